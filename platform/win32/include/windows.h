@@ -40,6 +40,12 @@
 #if __has_include(<win32/ioapi.h>)
 #  include <win32/ioapi.h>
 #endif
+#if __has_include(<win32/wingdi.h>)
+#  include <win32/wingdi.h>
+#endif
+#if __has_include(<win32/shellapi.h>)
+#  include <win32/shellapi.h>
+#endif
 #if __has_include(<win32/winuser.h>)
 #  include <win32/winuser.h>
 #endif
