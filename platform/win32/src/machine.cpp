@@ -1,5 +1,7 @@
 #include <win32x/machine.h>
 
+#include <win32x/inifile.h>
+
 #include <win32/debugapi.h>
 #include <win32test/machine.h>
 
@@ -68,20 +70,6 @@ void MakeRoot(const std::string& root)
     }
 }
 
-std::string Trim(const std::string& s)
-{
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
 }  // namespace
 
 std::string MachineRoot()
@@ -104,38 +92,21 @@ std::string MachineIniPath()
 
 std::vector<std::pair<std::string, std::string>> MachineSection(const std::string& section)
 {
-    std::vector<std::pair<std::string, std::string>> out;
-    std::ifstream in(MachineIniPath());
-    std::string line;
-    bool inSection = false;
-    while (std::getline(in, line)) {
-        std::string t = Trim(line);
-        if (t.empty() || t[0] == ';')
-            continue;
-        if (t[0] == '[') {
-            size_t close = t.find(']');
-            inSection = EqualNoCase(Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1)), section);
-            continue;
-        }
-        if (!inSection)
-            continue;
-        size_t eq = t.find('=');
-        if (eq == std::string::npos)
-            continue;
-        std::string value = Trim(t.substr(eq + 1));
-        if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') || (value.front() == '\'' && value.back() == '\'')))
-            value = value.substr(1, value.size() - 2);
-        out.emplace_back(Trim(t.substr(0, eq)), value);
-    }
-    return out;
+    std::string text;
+    DWORD error = 0;
+    if (!ReadWholeFile(MachineIniPath(), text, error))
+        return {};
+    return IniFile::Parse(text).Entries(section);
 }
 
 std::string MachineSetting(const std::string& section, const std::string& key, const std::string& def)
 {
+    // The last one counts: a section appended to the file overrides the defaults above it.
+    std::string value = def;
     for (auto& [k, v] : MachineSection(section))
         if (EqualNoCase(k, key))
-            return v;
-    return def;
+            value = v;
+    return value;
 }
 
 std::string ProgramPath()

@@ -1,0 +1,50 @@
+// Several writers of one INI file at once, in other processes and in other threads.
+#include <win32/profile.h>
+
+#include "store_spawn.h"
+#include "testroot.h"
+
+#include <string>
+#include <thread>
+
+namespace {
+
+class ProfileWriters : public win32test::MachineRootTest {
+protected:
+    static void ExpectKeys(const char* file, const char* section, const std::string& prefix, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            std::string key = prefix + std::to_string(i);
+            ASSERT_EQ(GetPrivateProfileIntA(section, key.c_str(), -1, file), UINT(i)) << key;
+        }
+    }
+};
+
+TEST_F(ProfileWriters, TwoProcessesWritingOneFileLoseNoKey)
+{
+    ASSERT_TRUE(WritePrivateProfileStringA("Tavik", "VideoStandard", "1", "sarvico.ini"));
+    pid_t a = storetest::StartHelper({"ini-keys", "sarvico.ini", "Tavik", "A", "200"});
+    pid_t b = storetest::StartHelper({"ini-keys", "SARVICO.INI", "tavik", "B", "200"});
+    ASSERT_EQ(storetest::WaitHelper(a), 0);
+    ASSERT_EQ(storetest::WaitHelper(b), 0);
+    ExpectKeys("sarvico.ini", "Tavik", "A", 200);
+    ExpectKeys("sarvico.ini", "Tavik", "B", 200);
+    EXPECT_EQ(GetPrivateProfileIntA("Tavik", "VideoStandard", 0, "sarvico.ini"), 1u);
+    char names[64];
+    EXPECT_EQ(GetPrivateProfileSectionNamesA(names, sizeof names, "sarvico.ini"), 6u);  // one section
+}
+
+TEST_F(ProfileWriters, ThreadsOfOneProcessLoseNoKey)
+{
+    auto writer = [](std::string prefix) {
+        for (int i = 0; i < 100; ++i)
+            WritePrivateProfileStringA("S", (prefix + std::to_string(i)).c_str(), std::to_string(i).c_str(), "threads.ini");
+    };
+    std::thread a(writer, "A"), b(writer, "B");
+    a.join();
+    b.join();
+    ExpectKeys("threads.ini", "S", "A", 100);
+    ExpectKeys("threads.ini", "S", "B", 100);
+}
+
+}  // namespace
