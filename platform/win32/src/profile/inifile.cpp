@@ -369,6 +369,11 @@ bool ReplaceFileContents(const std::string& linuxPath, std::string_view contents
         }
         exists = ::stat(target.c_str(), &st) == 0;
     }
+    // Replacing is not writing: a read-only file stays as it is, as a write to it would fail.
+    if (exists && (st.st_mode & 0222) == 0) {
+        error = ERROR_ACCESS_DENIED;
+        return false;
+    }
     size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);

@@ -157,17 +157,26 @@ LONG CopyName(const std::string& name, LPSTR buffer, LPDWORD chars)
     return ERROR_SUCCESS;
 }
 
-LONG OpenKeyEx(HKEY hKey, LPCSTR lpSubKey, REGSAM sam, PHKEY result)
+// The checks that opening and creating share: the result pointer, the parent, the subkey's names.
+LONG BeginOpen(HKEY hKey, LPCSTR lpSubKey, PHKEY result, std::optional<KeyRef>& ref, std::vector<std::string>& names)
 {
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    std::optional<KeyRef> ref = Resolve(hKey);
+    ref = Resolve(hKey);
     if (!ref)
         return ERROR_INVALID_HANDLE;
-    std::vector<std::string> names;
     if (!SplitPath(lpSubKey, names))
         return ERROR_BAD_PATHNAME;
+    return ERROR_SUCCESS;
+}
+
+LONG OpenKeyEx(HKEY hKey, LPCSTR lpSubKey, REGSAM sam, PHKEY result)
+{
+    std::optional<KeyRef> ref;
+    std::vector<std::string> names;
+    if (LONG status = BeginOpen(hKey, lpSubKey, result, ref, names))
+        return status;
     std::vector<std::string> path = ref->path;
     LONG status = Store::Get().Read(ref->hive, [&](const Key& root) -> LONG {
         const Key* key = Locate(root, *ref);
@@ -188,15 +197,10 @@ LONG OpenKeyEx(HKEY hKey, LPCSTR lpSubKey, REGSAM sam, PHKEY result)
 
 LONG CreateKeyEx(HKEY hKey, LPCSTR lpSubKey, REGSAM sam, PHKEY result, LPDWORD disposition)
 {
-    if (!result)
-        return ERROR_INVALID_PARAMETER;
-    *result = nullptr;
-    std::optional<KeyRef> ref = Resolve(hKey);
-    if (!ref)
-        return ERROR_INVALID_HANDLE;
+    std::optional<KeyRef> ref;
     std::vector<std::string> names;
-    if (!SplitPath(lpSubKey, names))
-        return ERROR_BAD_PATHNAME;
+    if (LONG status = BeginOpen(hKey, lpSubKey, result, ref, names))
+        return status;
     // Opening an existing key changes nothing and needs no write.
     HKEY existing = nullptr;
     LONG status = OpenKeyEx(hKey, lpSubKey, sam, &existing);

@@ -128,15 +128,15 @@ void AppendValue(std::string& out, const Value& v)
             out += kHex[c & 15];
         }
     }
-    out += "\r\n";
+    out += "\n";
 }
 
 void AppendKey(std::string& out, const Key& key, std::string& path, bool isRoot)
 {
     if (!key.values.empty() || (key.subkeys.empty() && !isRoot)) {
-        out += "\r\n[";
+        out += "\n[";
         out += path;
-        out += "]\r\n";
+        out += "]\n";
         for (const Value& v : key.values)
             AppendValue(out, v);
     }
@@ -383,8 +383,8 @@ std::string FormatHive(const Key& root, Hive hive)
 {
     std::string out = "; The registry hive ";
     out += HiveName(hive);
-    out += " of this machine, kept by the layer.\r\n"
-           "; A key is a line [path], followed by its values; see the layer's registry store.\r\n";
+    out += " of this machine, kept by the layer.\n"
+           "; A key is a line [path], followed by its values; see the layer's registry store.\n";
     std::string path;
     AppendKey(out, root, path, true);
     return out;

@@ -358,6 +358,16 @@ TEST_F(Profile, WinIniFormsUseWinIniOfTheWindowsFolder)
     EXPECT_EQ(GetProfileIntA("Desktop", "Pattern", 9), 9u);
 }
 
+TEST_F(Profile, AReadOnlyFileIsNotWritten)
+{
+    WriteRaw("test.ini", "[A]\nx=1\n");
+    fs::permissions(WindowsFolder() + "/test.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "2", "test.ini"));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ReadRaw("test.ini"), "[A]\nx=1\n");
+}
+
 TEST_F(Profile, KeepsAByteOrderMark)
 {
     WriteRaw("test.ini", "\xEF\xBB\xBF[A]\nx=1\n");

@@ -162,12 +162,12 @@ TEST_F(Registry, ValuesOfEveryTypeSurviveTheHiveFile)
     }
     // The common types read as a person would write them.
     std::string text = HiveText("HKEY_LOCAL_MACHINE");
-    EXPECT_NE(text.find("[SYSTEM\\CurrentControlSet\\Services\\KvtxKrnl\\Parameters]\r\n\"Status\"=dword:00020020\r\n"),
+    EXPECT_NE(text.find("[SYSTEM\\CurrentControlSet\\Services\\KvtxKrnl\\Parameters]\n\"Status\"=dword:00020020\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("\"Japanese\"=\"ディゾルブ\"\r\n"), std::string::npos);
-    EXPECT_NE(text.find("\"List\"=multi:\"one\",\"two,\\\"2\\\"\"\r\n"), std::string::npos);
-    EXPECT_NE(text.find("@=\"default\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\"Japanese\"=\"ディゾルブ\"\n"), std::string::npos);
+    EXPECT_NE(text.find("\"List\"=multi:\"one\",\"two,\\\"2\\\"\"\n"), std::string::npos);
+    EXPECT_NE(text.find("@=\"default\"\n"), std::string::npos);
 }
 
 TEST_F(Registry, QueryGivesSizesAndMoreData)
