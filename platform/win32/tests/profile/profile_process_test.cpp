@@ -4,6 +4,7 @@
 #include "store_spawn.h"
 #include "testroot.h"
 
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -22,16 +23,19 @@ protected:
 
 TEST_F(ProfileWriters, TwoProcessesWritingOneFileLoseNoKey)
 {
-    ASSERT_TRUE(WritePrivateProfileStringA("Tavik", "VideoStandard", "1", "sarvico.ini"));
+    // Both make the file, under two spellings of its name: there must be one file in the end.
     pid_t a = storetest::StartHelper({"ini-keys", "sarvico.ini", "Tavik", "A", "200"});
     pid_t b = storetest::StartHelper({"ini-keys", "SARVICO.INI", "tavik", "B", "200"});
     ASSERT_EQ(storetest::WaitHelper(a), 0);
     ASSERT_EQ(storetest::WaitHelper(b), 0);
     ExpectKeys("sarvico.ini", "Tavik", "A", 200);
     ExpectKeys("sarvico.ini", "Tavik", "B", 200);
-    EXPECT_EQ(GetPrivateProfileIntA("Tavik", "VideoStandard", 0, "sarvico.ini"), 1u);
     char names[64];
     EXPECT_EQ(GetPrivateProfileSectionNamesA(names, sizeof names, "sarvico.ini"), 6u);  // one section
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(root.driveC() + "/Windows"))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
 }
 
 TEST_F(ProfileWriters, ThreadsOfOneProcessLoseNoKey)

@@ -5,6 +5,7 @@
 
 #include "testroot.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>

@@ -8,6 +8,7 @@
 
 #include "testroot.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
