@@ -1,0 +1,1 @@
+#include "programstart.h"
