@@ -13,6 +13,9 @@
 #if __has_include(<win32/errmsg.h>)
 #  include <win32/errmsg.h>
 #endif
+#if __has_include(<win32/crt.h>)
+#  include <win32/crt.h>
+#endif
 #if __has_include(<win32/profile.h>)
 #  include <win32/profile.h>
 #endif

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 namespace win32::detail {
 
 // Linux folder of a drive letter (either case), empty when the letter is not mapped.
@@ -20,5 +22,18 @@ bool IsDevicePath(const std::string& path);
 // the Windows path of the Linux working directory.
 std::string CurrentWindowsDirectory();
 void SetCurrentWindowsDirectory(const std::string& fullPath);
+
+// Remembers the identity and modification time of a file, to re-read it only when it changed.
+struct FileStamp {
+    bool valid = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    struct timespec mtime {};
+
+    // True when the file differs from the one remembered (or is new, or gone); remembers it.
+    bool update(const std::string& linuxPath);
+    void reset() { valid = false; }
+};
 
 }  // namespace win32::detail

@@ -39,22 +39,22 @@ WIN32_API BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::string full, linux;
+    std::string full, linuxPath;
     DWORD error;
-    if (!FullWindowsPath(lpPathName, full, error) || !ToLinuxPath(full, linux, error)) {
+    if (!FullWindowsPath(lpPathName, full, error) || !ToLinuxPath(full, linuxPath, error)) {
         SetLastError(error);
         return FALSE;
     }
     struct stat st;
-    if (::stat(linux.c_str(), &st) != 0)
-        return FailErrnoForPath(errno, linux);
+    if (::stat(linuxPath.c_str(), &st) != 0)
+        return FailErrnoForPath(errno, linuxPath);
     if (!S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_DIRECTORY);
         return FALSE;
     }
     // The Linux working directory follows, so that programs this one starts begin there too.
-    if (::chdir(linux.c_str()) != 0)
-        return FailErrnoForPath(errno, linux);
+    if (::chdir(linuxPath.c_str()) != 0)
+        return FailErrnoForPath(errno, linuxPath);
     if (full.size() > 3 && full.back() == '\\')
         full.pop_back();
     SetCurrentWindowsDirectory(full);

@@ -25,11 +25,9 @@ namespace {
 struct DriveTable {
     std::mutex lock;
     bool valid = false;
-    std::string root;           // machine root the table was read for
-    struct timespec iniTime{};  // machine.ini as it was when read
-    off_t iniSize = -1;
-    ino_t iniIno = 0;
-    std::string folders[26];    // Linux folder per letter, empty when unmapped
+    std::string root;  // machine root the table was read for
+    FileStamp ini;     // machine.ini as it was when read
+    std::string folders[26];  // Linux folder per letter, empty when unmapped
 };
 
 DriveTable& drives()
@@ -39,6 +37,7 @@ DriveTable& drives()
         OnMachineRootChanged([table] {
             std::lock_guard<std::mutex> guard(table->lock);
             table->valid = false;
+            table->ini.reset();
         });
         return table;
     }();
@@ -57,10 +56,8 @@ std::string StripTrailingSlashes(std::string s)
 void RefreshDrives(DriveTable& t)
 {
     std::string root = MachineRoot();
-    struct stat st{};
-    bool haveIni = ::stat((root + "/machine.ini").c_str(), &st) == 0;
-    if (t.valid && t.root == root && haveIni && t.iniSize == st.st_size && t.iniIno == st.st_ino &&
-        t.iniTime.tv_sec == st.st_mtim.tv_sec && t.iniTime.tv_nsec == st.st_mtim.tv_nsec)
+    bool iniChanged = t.ini.update(root + "/machine.ini");
+    if (t.valid && t.root == root && !iniChanged)
         return;
     for (auto& f : t.folders)
         f.clear();
@@ -78,9 +75,6 @@ void RefreshDrives(DriveTable& t)
     }
     t.root = root;
     t.valid = true;
-    t.iniSize = haveIni ? st.st_size : -1;
-    t.iniIno = haveIni ? st.st_ino : 0;
-    t.iniTime = haveIni ? st.st_mtim : timespec{};
 }
 
 // ---- current directory -----------------------------------------------------------------------
@@ -176,6 +170,24 @@ std::string JoinLinux(const std::string& folder, const std::string& name)
 }
 
 }  // namespace
+
+bool FileStamp::update(const std::string& linuxPath)
+{
+    struct stat st;
+    if (::stat(linuxPath.c_str(), &st) != 0) {
+        bool changed = valid;
+        valid = false;
+        return changed;
+    }
+    bool same = valid && dev == st.st_dev && ino == st.st_ino && size == st.st_size &&
+                mtime.tv_sec == st.st_mtim.tv_sec && mtime.tv_nsec == st.st_mtim.tv_nsec;
+    valid = true;
+    dev = st.st_dev;
+    ino = st.st_ino;
+    size = st.st_size;
+    mtime = st.st_mtim;
+    return !same;
+}
 
 std::string DriveFolder(char letter)
 {
