@@ -19,6 +19,7 @@ WIN32_CXXAPI void OnProcessExit(std::function<void()> hook);
 struct StartOptions {
     std::string currentDirectory;  // Windows path; empty: the parent's
     bool inheritHandles = false;   // accepted; no handle crosses to the child
+    std::vector<std::string> environment;  // "name=value" entries; empty: the parent's
 };
 
 // What StartProgram gives back: handles in the caller's handle table.

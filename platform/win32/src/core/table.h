@@ -1,0 +1,189 @@
+// The machine's object table: one file under the machine root, mapped by every process of the
+// root, that holds every event, mutex, semaphore, thread, process and file mapping as a slot.
+//
+// One robust process-shared mutex guards the whole table, so a wait evaluates its whole set of
+// objects at once (wait-all takes all or nothing) and a process that dies holding the lock does
+// not stop the machine. Waiters sleep on futex words in the table: a wait on one object on the
+// slot's own word, a wait on several objects on the table's word; every state change bumps both.
+//
+// Each process has a record (pid and start time); a slot carries a bit for every process that
+// holds it, so the objects of processes that died are collected by whoever notices, and a
+// named object whose holders all died is gone.
+#pragma once
+
+#include <win32/types.h>
+
+#include "futex.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pthread.h>
+
+namespace win32::core {
+
+enum class SlotType : uint32_t { Free = 0, Event, Mutex, Semaphore, Thread, Process, Mapping, Section };
+
+const char* SlotTypeName(SlotType type);
+
+inline constexpr uint32_t kMaxSlots = 8192;
+inline constexpr uint32_t kMaxProcesses = 64;
+inline constexpr uint32_t kNameMax = 260;
+
+enum SlotFlag : uint32_t {
+    kManualReset = 1,   // event
+    kAbandoned = 2,     // mutex: its owner ended without releasing it
+    kExited = 4,        // thread, process: ended
+    kExitCodeSet = 8,   // thread, process: exitCode is the code the object ended with
+    kReaped = 16,       // process: a child whose parent reaps it (the parent reports its end)
+};
+
+struct ProcessRecord {
+    uint32_t pid;  // 0: free
+    uint32_t pad;
+    uint64_t startTime;
+};
+
+struct Slot {
+    uint32_t type;
+    uint32_t gen;       // bumped at every allocation, so a stale reference is detected
+    uint64_t holders;   // bit i: process record i holds the slot
+    uint32_t flags;
+    int32_t count;      // event: 0/1 signalled; semaphore: count; mutex: recursion
+    int32_t maxCount;   // semaphore
+    uint32_t ownerPid;  // mutex owner, 0 when free
+    uint32_t ownerTid;
+    uint32_t pulseSeq;  // event: bumped by PulseEvent
+    uint64_t ownerStart;
+    uint32_t pid;       // thread, process: whose; 0 while a child is being started
+    uint32_t tid;
+    uint64_t startTime;
+    uint32_t parentPid; // process: the process that started it
+    uint32_t exitCode;
+    uint32_t pulseTokens;
+    uint32_t wake;      // futex word of single-object waiters
+    uint32_t waiters;   // how many sleep on wake
+    uint32_t nextFree;  // free list: index + 1
+    uint64_t size;      // mapping, section: bytes
+    uint32_t nameHash;
+    uint32_t nameLen;   // 0: unnamed
+    char name[kNameMax];
+};
+
+struct TableHeader {
+    uint32_t magic;
+    uint32_t version;
+    uint64_t bytes;
+    pthread_mutex_t lock;
+    uint32_t seq;           // futex word of multi-object waiters
+    uint32_t multiWaiters;  // how many sleep on seq
+    uint32_t highWater;     // slots below have been used
+    uint32_t freeHead;      // index + 1 of the first free slot below highWater
+    ProcessRecord processes[kMaxProcesses];
+};
+
+struct TableLayout {
+    TableHeader header;
+    Slot slots[kMaxSlots];
+};
+
+class ObjectTable;
+
+// The table lock. Wakes the waiters of changed slots after unlocking.
+class TableGuard {
+public:
+    explicit TableGuard(ObjectTable& table);
+    ~TableGuard();
+    TableGuard(const TableGuard&) = delete;
+    TableGuard& operator=(const TableGuard&) = delete;
+    // Records a state change of a slot that waiters must see.
+    void changed(uint32_t index);
+    // Wakes every waiter (manual clock steps, collected processes).
+    void changedAll();
+
+private:
+    ObjectTable& table_;
+    std::vector<uint32_t> wake_;
+    bool wakeAll_ = false;
+    bool wakeSeq_ = false;
+};
+
+class ObjectTable : public std::enable_shared_from_this<ObjectTable> {
+public:
+    // The table of the current machine root, attached on first use (null when it cannot be).
+    static std::shared_ptr<ObjectTable> Current();
+
+    ~ObjectTable();
+
+    TableHeader& header() { return layout_->header; }
+    Slot& slot(uint32_t index) { return layout_->slots[index]; }
+    uint32_t processIndex() const { return processIndex_; }
+    uint32_t pid() const { return pid_; }
+    uint64_t startTime() const { return startTime_; }
+    const std::string& folder() const { return folder_; }
+
+    // All below: with the table locked.
+    // A new slot of a type (a SlotRef then holds it); -1 when the table is full or the name too
+    // long.
+    int allocSlot(TableGuard& guard, SlotType type, const char* name);
+    // The slot of a live object of that name (any type), -1 when none. Objects whose holders all
+    // died are collected on the way.
+    int findNamed(TableGuard& guard, const char* name);
+    // This process takes or drops a reference; the last drop of the last process frees the slot.
+    void hold(uint32_t index);
+    void release(TableGuard& guard, uint32_t index);
+    // Frees a slot from allocSlot that nobody came to hold (its set-up failed).
+    void discard(uint32_t index);
+    // A process of the machine ended: its mutexes are abandoned, its threads and process object
+    // end (killed: with a failure code unless one was recorded), its references are dropped.
+    void processEnded(TableGuard& guard, uint32_t pid, uint64_t startTime, bool killed);
+    // Looks for records of processes that died and collects them.
+    void collectDead(TableGuard& guard);
+    // This process ends: the mutexes its threads own are abandoned.
+    void abandonMutexesOf(TableGuard& guard, uint32_t pid, uint32_t tid);
+
+    // Linux path of the backing file of a mapping slot.
+    std::string mappingPath(uint32_t index, uint32_t gen) const;
+
+    // Locks the table mutex, repairing it when its owner died.
+    void lock();
+    void unlock();
+
+private:
+    ObjectTable() = default;
+    bool attach(const std::string& root);
+    void freeSlot(uint32_t index);
+    bool recordAlive(uint32_t record);
+
+    int fd_ = -1;
+    TableLayout* layout_ = nullptr;
+    std::string folder_;
+    uint32_t processIndex_ = 0;
+    uint32_t pid_ = 0;
+    uint64_t startTime_ = 0;
+    std::vector<uint32_t> localHolds_;  // handles of this process per slot (under the lock)
+};
+
+// A counted reference of this process to a slot. Made with the table locked; its destructor
+// takes the lock itself.
+class SlotRef {
+public:
+    SlotRef(std::shared_ptr<ObjectTable> table, uint32_t index);
+    ~SlotRef();
+    SlotRef(const SlotRef&) = delete;
+    SlotRef& operator=(const SlotRef&) = delete;
+    ObjectTable& table() const { return *table_; }
+    const std::shared_ptr<ObjectTable>& tablePtr() const { return table_; }
+    uint32_t index() const { return index_; }
+    uint32_t gen() const { return gen_; }
+    Slot& slot() const { return table_->slot(index_); }
+
+private:
+    std::shared_ptr<ObjectTable> table_;
+    uint32_t index_;
+    uint32_t gen_;
+};
+
+}  // namespace win32::core

@@ -1,0 +1,218 @@
+// Cross-process behaviour, with the helper program as the second process.
+#include <windows.h>
+#include <win32x/process.h>
+#include <win32x/shared.h>
+
+#include "testroot.h"
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TwoProcesses : public win32test::MachineRootTest {
+protected:
+    void SetUp() override
+    {
+        ready = CreateEventA(nullptr, FALSE, FALSE, "ready");
+        quit = CreateEventA(nullptr, TRUE, FALSE, "quit");
+    }
+    void TearDown() override
+    {
+        SetEvent(quit);
+        for (auto& pi : started) {
+            WaitForSingleObject(pi.hProcess, 10000);
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+        CloseHandle(ready);
+        CloseHandle(quit);
+    }
+
+    // Starts the helper with arguments; fails the test when it cannot.
+    PROCESS_INFORMATION start(const std::string& args)
+    {
+        std::string line = "core_helper.exe " + args;
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) << GetLastError();
+        started.push_back(pi);
+        return pi;
+    }
+    void waitReady() { ASSERT_EQ(WaitForSingleObject(ready, 20000), (DWORD)WAIT_OBJECT_0) << "the helper did not come up"; }
+    std::string rootFile(const std::string& name)
+    {
+        std::ifstream in(root.path() + "/" + name);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        return text;
+    }
+
+    HANDLE ready = nullptr;
+    HANDLE quit = nullptr;
+    std::vector<PROCESS_INFORMATION> started;
+};
+
+TEST_F(TwoProcesses, AMutexHeldByAnotherProcessTimesOutThenIsAbandonedWhenItIsKilled)
+{
+    PROCESS_INFORMATION a = start("hold-mutex kvtx32_vpif");
+    waitReady();
+    HANDLE m = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "kvtx32_vpif");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(WaitForSingleObject(m, 100), (DWORD)WAIT_TIMEOUT);
+    EXPECT_FALSE(ReleaseMutex(m));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_OWNER);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(a.dwProcessId), SIGKILL), 0);
+    EXPECT_EQ(WaitForSingleObject(m, 10000), (DWORD)WAIT_ABANDONED);
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_EQ(WaitForSingleObject(a.hProcess, 10000), (DWORD)WAIT_OBJECT_0) << "a killed process is signalled";
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(a.hProcess, &code));
+    EXPECT_NE(code, (DWORD)STILL_ACTIVE);
+    CloseHandle(m);
+}
+
+TEST_F(TwoProcesses, AnEventSetInOneProcessWakesAWaiterInTheOther)
+{
+    HANDLE e = CreateEventA(nullptr, FALSE, FALSE, "wake up");
+    start("set-event \"wake up\"");
+    EXPECT_EQ(WaitForSingleObject(e, 20000), (DWORD)WAIT_OBJECT_0);
+    CloseHandle(e);
+}
+
+TEST_F(TwoProcesses, ASharedSectionIsOneMemoryAndFreshOnceItsHoldersEnded)
+{
+    start("section kvtx32.dll first");
+    waitReady();
+    start("section KVTX32.DLL second");
+    waitReady();
+    EXPECT_EQ(rootFile("section-first.txt"), "created initial\n");
+    EXPECT_EQ(rootFile("section-second.txt"), "attached first\n") << "the second process sees what the first wrote";
+
+    // Both end normally: the next process makes the section anew from the image.
+    SetEvent(quit);
+    for (auto& pi : started)
+        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), (DWORD)WAIT_OBJECT_0);
+    ResetEvent(quit);
+    PROCESS_INFORMATION third = start("section kvtx32.dll third");
+    waitReady();
+    EXPECT_EQ(rootFile("section-third.txt"), "created initial\n");
+
+    // Killed without detaching: the section of a dead holder is not handed on either.
+    ::kill(static_cast<pid_t>(third.dwProcessId), SIGKILL);
+    EXPECT_EQ(WaitForSingleObject(third.hProcess, 10000), (DWORD)WAIT_OBJECT_0);
+    start("section kvtx32.dll fourth");
+    waitReady();
+    EXPECT_EQ(rootFile("section-fourth.txt"), "created initial\n");
+}
+
+TEST_F(TwoProcesses, ASectionAttachedHereIsSharedWithTheChild)
+{
+    bool created = false;
+    char image[64] = "initial";
+    char* mine = static_cast<char*>(win32::detail::AttachSharedSection("kvtx32", image, sizeof image, &created));
+    ASSERT_TRUE(mine);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(win32::detail::AttachSharedSection("Kvtx32", image, sizeof image, &created), mine);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(win32::detail::AttachSharedSection("kvtx32", image, sizeof image + 1, &created), mine)
+        << "attached already: the same section";
+    std::strcpy(mine, "parent");
+    start("section kvtx32 child");
+    waitReady();
+    EXPECT_EQ(rootFile("section-child.txt"), "attached parent\n");
+    EXPECT_STREQ(mine, "child");
+    for (int i = 0; i < 3; ++i)
+        win32::detail::DetachSharedSection("kvtx32", mine);
+}
+
+TEST_F(TwoProcesses, ANamedMappingWrittenByTheChildIsReadHere)
+{
+    HANDLE m = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 2 * 65536, "common buffer");
+    ASSERT_TRUE(m);
+    PROCESS_INFORMATION pi = start("write-mapping \"common buffer\" \"from the child\"");
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), (DWORD)WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    ASSERT_EQ(code, 0u);
+    char* view = static_cast<char*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, 0));
+    EXPECT_STREQ(view + 65536, "from the child");
+    UnmapViewOfFile(view);
+    CloseHandle(m);
+}
+
+TEST_F(TwoProcesses, TheChildGetsItsCommandLineExactlyThroughAQuotedPathWithBlanks)
+{
+    fs::create_directories(root.driveC() + "/Program Files/Tavik Tools");
+    fs::create_symlink(win32test::TestProgramFolder() + "/core_helper", root.driveC() + "/Program Files/Tavik Tools/core helper");
+    std::string line = "\"C:\\Program Files\\Tavik Tools\\core helper.exe\" cmdline  \"two  blanks\" back\\\\slash \"quote\\\"d\" last";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, "C:\\", &si, &pi)) << GetLastError();
+    EXPECT_NE(pi.dwProcessId, 0u);
+    EXPECT_EQ(pi.dwThreadId, pi.dwProcessId);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), (DWORD)WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(pi.hThread, 0), (DWORD)WAIT_OBJECT_0);
+    EXPECT_EQ(rootFile("cmdline.txt"), line + "\ntwo  blanks\nback\\\\slash\nquote\"d\nlast\n");
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+}
+
+TEST_F(TwoProcesses, ExitCodesAndExitHooksFollowHowTheProcessEnded)
+{
+    struct Case {
+        const char* args;
+        DWORD code;
+        bool hook;
+    } const cases[] = {
+        {"exit 0x12345678", 0x12345678, true},  // the full 32-bit code of ExitProcess
+        {"return 7", 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        fs::remove(root.path() + "/exit-hook.txt");
+        PROCESS_INFORMATION pi = start(c.args);
+        ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), (DWORD)WAIT_OBJECT_0);
+        DWORD code = 0;
+        EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(fs::exists(root.path() + "/exit-hook.txt"), c.hook);
+    }
+
+    fs::remove(root.path() + "/exit-hook.txt");
+    PROCESS_INFORMATION pi = start("wait");
+    waitReady();
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, (DWORD)STILL_ACTIVE);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), (DWORD)WAIT_TIMEOUT);
+    EXPECT_TRUE(TerminateProcess(pi.hProcess, 42));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), (DWORD)WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 42u);
+    EXPECT_FALSE(fs::exists(root.path() + "/exit-hook.txt")) << "a terminated process runs no hooks";
+    EXPECT_FALSE(TerminateProcess(pi.hProcess, 1)) << "already ended";
+}
+
+TEST_F(TwoProcesses, WinExecStartsByNameAndReportsAMissingProgram)
+{
+    HANDLE e = CreateEventA(nullptr, FALSE, FALSE, "winexec");
+    EXPECT_GT(WinExec("core_helper.exe set-event winexec", 1), 31u);
+    EXPECT_EQ(WaitForSingleObject(e, 20000), (DWORD)WAIT_OBJECT_0);
+    EXPECT_EQ(WinExec("zunvideo_missing.exe /335", 1), (UINT)ERROR_FILE_NOT_FOUND);
+    STARTUPINFOA si{};
+    PROCESS_INFORMATION pi{};
+    char line[] = "zunvideo_missing.exe /335";
+    EXPECT_FALSE(CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+    CloseHandle(e);
+}
+
+}  // namespace
