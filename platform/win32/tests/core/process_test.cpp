@@ -11,6 +11,11 @@
 #include <fstream>
 #include <string>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -76,6 +81,42 @@ TEST_F(TwoProcesses, AMutexHeldByAnotherProcessTimesOutThenIsAbandonedWhenItIsKi
     EXPECT_TRUE(GetExitCodeProcess(a.hProcess, &code));
     EXPECT_NE(code, (DWORD)STILL_ACTIVE);
     CloseHandle(m);
+}
+
+// Starts the helper as a shell would, not through the layer: nothing here reaps it or is told
+// of its end, so only the waits' own checks can notice that it died.
+pid_t SpawnOutsideTheLayer(std::vector<std::string> args)
+{
+    args.insert(args.begin(), win32test::TestProgramFolder() + "/core_helper");
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    return pid;
+}
+
+TEST_F(TwoProcesses, WhatAnUnrelatedProcessHeldIsHandedOnWhenItIsKilled)
+{
+    pid_t a = SpawnOutsideTheLayer({"hold-mutex", "kvtx32_dllmain"});
+    waitReady();
+    pid_t b = SpawnOutsideTheLayer({"section", "kvtx32.dll", "outside"});
+    waitReady();
+    HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, "kvtx32_dllmain");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(WaitForSingleObject(m, 100), (DWORD)WAIT_TIMEOUT);
+    ::kill(a, SIGKILL);
+    ::kill(b, SIGKILL);
+    EXPECT_EQ(WaitForSingleObject(m, 10000), (DWORD)WAIT_ABANDONED);
+    ReleaseMutex(m);
+    CloseHandle(m);
+    ::waitpid(a, nullptr, 0);
+    ::waitpid(b, nullptr, 0);
+
+    start("section kvtx32.dll after");
+    waitReady();
+    EXPECT_EQ(rootFile("section-after.txt"), "created initial\n") << "the killed holder's section is gone";
 }
 
 TEST_F(TwoProcesses, AnEventSetInOneProcessWakesAWaiterInTheOther)

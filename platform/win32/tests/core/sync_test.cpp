@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <win32test/clock.h>
 #include <win32test/machine.h>
 #include <win32x/sync.h>
 
@@ -14,10 +15,12 @@ namespace {
 
 class Sync : public win32test::MachineRootTest {};
 
-// Starts fn on a thread and waits until it is blocked in a wait (or done), judged by a short
-// grace period: used only where a test needs a waiter to be already waiting.
-void SettleWaiters()
+// Returns once n threads are inside a timed wait, and a moment more so that they sleep in it:
+// for tests that need the waiters to be waiting already.
+void SettleWaiters(int n)
 {
+    while (win32test::ClockWaiters() < n)
+        std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
@@ -66,10 +69,10 @@ TEST_F(Sync, SetEventReleasesOneWaiterOfAnAutoResetEventAndAllOfAManualOne)
         std::vector<std::thread> waiters;
         for (int i = 0; i < 3; ++i)
             waiters.emplace_back([&] {
-                if (WaitForSingleObject(e, 2000) == WAIT_OBJECT_0)
+                if (WaitForSingleObject(e, 500) == WAIT_OBJECT_0)
                     released++;
             });
-        SettleWaiters();
+        SettleWaiters(3);
         SetEvent(e);
         for (auto& t : waiters)
             t.join();
@@ -88,10 +91,10 @@ TEST_F(Sync, PulseEventReleasesOnlyThreadsAlreadyWaitingAndLeavesTheEventReset)
         std::vector<std::thread> waiters;
         for (int i = 0; i < 2; ++i)
             waiters.emplace_back([&] {
-                if (WaitForSingleObject(e, 1000) == WAIT_OBJECT_0)
+                if (WaitForSingleObject(e, 500) == WAIT_OBJECT_0)
                     released++;
             });
-        SettleWaiters();
+        SettleWaiters(2);
         EXPECT_TRUE(PulseEvent(e));
         for (auto& t : waiters)
             t.join();
@@ -244,7 +247,7 @@ TEST_F(Sync, WaitAllTakesNothingUntilEverythingIsFree)
 
     std::atomic<DWORD> all{0xDEAD};
     std::thread waiter([&] { all = WaitForMultipleObjects(3, set, TRUE, 5000); });
-    SettleWaiters();
+    SettleWaiters(1);
     EXPECT_EQ(all.load(), 0xDEADu);
     release = true;
     owner.join();
