@@ -197,21 +197,16 @@ WIN32_API HANDLE WINAPI OpenFileMappingA(DWORD dwDesiredAccess, BOOL bInheritHan
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto table = ObjectTable::Current();
-    if (!table) {
-        SetLastError(ERROR_GEN_FAILURE);
+    auto table = ObjectTable::CurrentOrFail();
+    if (!table)
         return nullptr;
-    }
     std::shared_ptr<MappingObject> obj;
     {
         TableGuard guard(*table);
-        int index = table->findNamed(guard, lpName);
+        DWORD error = 0;
+        int index = table->openNamed(guard, lpName, SlotType::Mapping, error);
         if (index < 0) {
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return nullptr;
-        }
-        if (table->slot(index).type != uint32_t(SlotType::Mapping)) {
-            SetLastError(ERROR_INVALID_HANDLE);
+            SetLastError(error);
             return nullptr;
         }
         int fd = OpenBacking(*table, index, false, 0, nullptr);

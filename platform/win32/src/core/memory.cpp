@@ -176,20 +176,25 @@ void* AllocData(size_t size, bool zero)
     return zero ? std::calloc(1, n) : std::malloc(n);
 }
 
-GlobalBlock* FindGlobal(Globals& g, HGLOBAL h, bool& isFixed)
-{
-    auto m = g.moveable.find(h);
-    if (m != g.moveable.end()) {
-        isFixed = false;
-        return m->second;
+// The block of a handle with the allocator locked; block is null (ERROR_INVALID_HANDLE set)
+// for a handle that names no block.
+struct GlobalRef {
+    explicit GlobalRef(HGLOBAL h) : lock(globals().lock)
+    {
+        Globals& g = globals();
+        if (auto m = g.moveable.find(h); m != g.moveable.end()) {
+            block = m->second;
+        } else if (auto f = g.fixed.find(h); f != g.fixed.end()) {
+            block = &f->second;
+            isFixed = true;
+        } else {
+            SetLastError(ERROR_INVALID_HANDLE);
+        }
     }
-    auto f = g.fixed.find(h);
-    if (f != g.fixed.end()) {
-        isFixed = true;
-        return &f->second;
-    }
-    return nullptr;
-}
+    std::unique_lock<std::mutex> lock;
+    GlobalBlock* block = nullptr;
+    bool isFixed = false;
+};
 
 }  // namespace
 
@@ -430,14 +435,11 @@ WIN32_API HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes)
 
 WIN32_API HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags)
 {
-    Globals& g = globals();
-    std::lock_guard<std::mutex> lock(g.lock);
-    bool isFixed = false;
-    GlobalBlock* block = FindGlobal(g, hMem, isFixed);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    GlobalRef ref(hMem);
+    GlobalBlock* block = ref.block;
+    bool isFixed = ref.isFixed;
+    if (!block)
         return nullptr;
-    }
     if (uFlags & GMEM_MODIFY)
         return hMem;
     size_t old = block->size;
@@ -458,6 +460,7 @@ WIN32_API HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags
             std::memset(static_cast<char*>(data) + old, 0, dwBytes - old);
     }
     if (isFixed) {
+        Globals& g = globals();
         GlobalBlock copy = *block;
         g.fixed.erase(hMem);
         copy.data = data;
@@ -472,14 +475,11 @@ WIN32_API HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags
 
 WIN32_API LPVOID WINAPI GlobalLock(HGLOBAL hMem)
 {
-    Globals& g = globals();
-    std::lock_guard<std::mutex> lock(g.lock);
-    bool isFixed = false;
-    GlobalBlock* block = FindGlobal(g, hMem, isFixed);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    GlobalRef ref(hMem);
+    GlobalBlock* block = ref.block;
+    bool isFixed = ref.isFixed;
+    if (!block)
         return nullptr;
-    }
     if (isFixed)
         return block->data;
     if (!block->data) {
@@ -492,14 +492,11 @@ WIN32_API LPVOID WINAPI GlobalLock(HGLOBAL hMem)
 
 WIN32_API BOOL WINAPI GlobalUnlock(HGLOBAL hMem)
 {
-    Globals& g = globals();
-    std::lock_guard<std::mutex> lock(g.lock);
-    bool isFixed = false;
-    GlobalBlock* block = FindGlobal(g, hMem, isFixed);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    GlobalRef ref(hMem);
+    GlobalBlock* block = ref.block;
+    bool isFixed = ref.isFixed;
+    if (!block)
         return FALSE;
-    }
     if (isFixed || block->locks == 0) {
         SetLastError(ERROR_NOT_LOCKED);
         return FALSE;
@@ -513,30 +510,21 @@ WIN32_API BOOL WINAPI GlobalUnlock(HGLOBAL hMem)
 
 WIN32_API SIZE_T WINAPI GlobalSize(HGLOBAL hMem)
 {
-    Globals& g = globals();
-    std::lock_guard<std::mutex> lock(g.lock);
-    bool isFixed = false;
-    GlobalBlock* block = FindGlobal(g, hMem, isFixed);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    return block->size;
+    GlobalRef ref(hMem);
+    return ref.block ? ref.block->size : 0;
 }
 
 WIN32_API HGLOBAL WINAPI GlobalFree(HGLOBAL hMem)
 {
     if (!hMem)
         return nullptr;
-    Globals& g = globals();
-    std::lock_guard<std::mutex> lock(g.lock);
-    bool isFixed = false;
-    GlobalBlock* block = FindGlobal(g, hMem, isFixed);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    GlobalRef ref(hMem);
+    GlobalBlock* block = ref.block;
+    bool isFixed = ref.isFixed;
+    if (!block)
         return hMem;
-    }
     std::free(block->data);
+    Globals& g = globals();
     if (isFixed) {
         g.fixed.erase(hMem);
     } else {

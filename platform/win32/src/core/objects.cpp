@@ -78,11 +78,9 @@ std::shared_ptr<Waitable> ObjectOf(HANDLE handle, SlotType type)
 template <class Init>
 HANDLE CreateNamed(SlotType type, LPCSTR name, Init init, LPSECURITY_ATTRIBUTES sa)
 {
-    auto table = ObjectTable::Current();
-    if (!table) {
-        SetLastError(ERROR_GEN_FAILURE);
+    auto table = ObjectTable::CurrentOrFail();
+    if (!table)
         return nullptr;
-    }
     if (name && std::strlen(name) >= kNameMax) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return nullptr;
@@ -124,21 +122,16 @@ HANDLE OpenNamed(SlotType type, LPCSTR name, BOOL inherit)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto table = ObjectTable::Current();
-    if (!table) {
-        SetLastError(ERROR_GEN_FAILURE);
+    auto table = ObjectTable::CurrentOrFail();
+    if (!table)
         return nullptr;
-    }
     std::shared_ptr<SyncObject> obj;
     {
         TableGuard guard(*table);
-        int index = table->findNamed(guard, name);
+        DWORD error = 0;
+        int index = table->openNamed(guard, name, type, error);
         if (index < 0) {
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return nullptr;
-        }
-        if (table->slot(index).type != uint32_t(type)) {
-            SetLastError(ERROR_INVALID_HANDLE);
+            SetLastError(error);
             return nullptr;
         }
         obj = std::make_shared<SyncObject>(table, index, type);

@@ -1,5 +1,6 @@
 #include "table.h"
 
+#include <win32/winerror.h>
 #include <win32x/clock.h>
 #include <win32x/machine.h>
 #include <win32x/process.h>
@@ -46,14 +47,16 @@ CurrentState& current()
     return *s;
 }
 
+// The table of the current root if one is attached; never attaches one.
+std::shared_ptr<ObjectTable> AttachedTable()
+{
+    std::lock_guard<std::mutex> g(current().lock);
+    return current().table;
+}
+
 void WakeAllOfCurrent()
 {
-    std::shared_ptr<ObjectTable> t;
-    {
-        std::lock_guard<std::mutex> g(current().lock);
-        t = current().table;
-    }
-    if (t) {
+    if (std::shared_ptr<ObjectTable> t = AttachedTable()) {
         TableGuard guard(*t);
         guard.changedAll();
     }
@@ -63,12 +66,7 @@ void WakeAllOfCurrent()
 // waiters' checks.
 void AbandonAtExit()
 {
-    std::shared_ptr<ObjectTable> t;
-    {
-        std::lock_guard<std::mutex> g(current().lock);
-        t = current().table;
-    }
-    if (t) {
+    if (std::shared_ptr<ObjectTable> t = AttachedTable()) {
         TableGuard guard(*t);
         t->abandonMutexesOf(guard, t->pid(), 0);
     }
@@ -113,6 +111,14 @@ std::shared_ptr<ObjectTable> ObjectTable::Current()
         s.table = std::move(t);
     }
     return s.table;
+}
+
+std::shared_ptr<ObjectTable> ObjectTable::CurrentOrFail()
+{
+    auto t = Current();
+    if (!t)
+        SetLastError(ERROR_GEN_FAILURE);
+    return t;
 }
 
 ObjectTable::~ObjectTable()
@@ -350,6 +356,16 @@ int ObjectTable::findNamed(TableGuard& guard, const char* name)
         return static_cast<int>(i);
     }
     return -1;
+}
+
+int ObjectTable::openNamed(TableGuard& guard, const char* name, SlotType type, DWORD& error)
+{
+    int index = findNamed(guard, name);
+    if (index < 0)
+        error = ERROR_FILE_NOT_FOUND;
+    else if (slot(index).type != uint32_t(type))
+        error = ERROR_INVALID_HANDLE, index = -1;
+    return index;
 }
 
 void ObjectTable::hold(uint32_t index)

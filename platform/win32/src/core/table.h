@@ -114,6 +114,8 @@ class ObjectTable : public std::enable_shared_from_this<ObjectTable> {
 public:
     // The table of the current machine root, attached on first use (null when it cannot be).
     static std::shared_ptr<ObjectTable> Current();
+    // Current() for a Win32 function: sets ERROR_GEN_FAILURE when there is no table.
+    static std::shared_ptr<ObjectTable> CurrentOrFail();
 
     ~ObjectTable();
 
@@ -131,6 +133,9 @@ public:
     // The slot of a live object of that name (any type), -1 when none. Objects whose holders all
     // died are collected on the way.
     int findNamed(TableGuard& guard, const char* name);
+    // findNamed for an Open function: the slot of that name and type, else -1 with error set to
+    // ERROR_FILE_NOT_FOUND (no such name) or ERROR_INVALID_HANDLE (a name of another type).
+    int openNamed(TableGuard& guard, const char* name, SlotType type, DWORD& error);
     // This process takes or drops a reference; the last drop of the last process frees the slot.
     void hold(uint32_t index);
     void release(TableGuard& guard, uint32_t index);

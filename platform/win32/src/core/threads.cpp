@@ -280,11 +280,9 @@ WIN32_API HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, S
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto table = ObjectTable::Current();
-    if (!table) {
-        SetLastError(ERROR_GEN_FAILURE);
+    auto table = ObjectTable::CurrentOrFail();
+    if (!table)
         return nullptr;
-    }
     InstallParkHandler();
     auto obj = NewThreadObject(table, 0);
     if (!obj) {
