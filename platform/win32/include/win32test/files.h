@@ -18,4 +18,8 @@ WIN32_CXXAPI void SetWriteFaultAfter(char drive, uint64_t bytes, DWORD error = E
 // Drops every fault set by these hooks (faults of machine.ini stay).
 WIN32_CXXAPI void ClearFileFaults();
 
+// Makes every file system act as one without direct I/O (as older tmpfs): opens with
+// FILE_FLAG_NO_BUFFERING then take the layer's fallback to normal I/O.
+WIN32_CXXAPI void SimulateNoDirectIo(bool on);
+
 }  // namespace win32test

@@ -1,5 +1,6 @@
 // FormatMessage: the system's message texts and the insert language of message strings.
 #include <win32/errmsg.h>
+#include <win32/memoryapi.h>
 #include <win32/winerror.h>
 
 #include <cstdio>
@@ -8,10 +9,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-// Local memory belongs to the memory part of the layer; allocated buffers come from there when
-// it is present, so that LocalFree releases them.
-WIN32_API HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) __attribute__((weak));
 
 namespace {
 
@@ -309,7 +306,8 @@ WIN32_API DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwM
     }
     if (dwFlags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
         size_t bytes = std::max<size_t>(out.size() + 1, nSize);
-        char* p = static_cast<char*>(LocalAlloc ? LocalAlloc(0 /* fixed */, bytes) : std::malloc(bytes));
+        // Local memory, so that the caller frees it with LocalFree.
+        char* p = static_cast<char*>(LocalAlloc(LMEM_FIXED, bytes));
         if (!p) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return 0;

@@ -4,22 +4,20 @@
 
 #include <win32/fileapi.h>
 #include <win32/ioapi.h>
+#include <win32/synchapi.h>
 #include <win32/winerror.h>
+#include <win32test/files.h>
 #include <win32x/faults.h>
 #include <win32x/files.h>
 #include <win32x/paths.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// Events belong to the synchronisation part of the layer; an OVERLAPPED's event is signalled
-// through these when that part is present.
-WIN32_API BOOL WINAPI SetEvent(HANDLE hEvent) __attribute__((weak));
-WIN32_API BOOL WINAPI ResetEvent(HANDLE hEvent) __attribute__((weak));
 
 namespace win32::detail {
 
@@ -71,7 +69,7 @@ void BeginOverlapped(LPOVERLAPPED ov)
 {
     ov->Internal = kStatusPending;
     ov->InternalHigh = 0;
-    if (ov->hEvent && ResetEvent)
+    if (ov->hEvent)
         ResetEvent(EventOf(ov));
 }
 
@@ -79,11 +77,23 @@ void CompleteOverlapped(LPOVERLAPPED ov, DWORD error, DWORD transferred)
 {
     ov->InternalHigh = transferred;
     ov->Internal = StatusFromError(error);
-    if (ov->hEvent && SetEvent)
+    if (ov->hEvent)
         SetEvent(EventOf(ov));
 }
 
 namespace {
+
+std::atomic<bool> g_noDirectIo{false};
+
+// open(2), where a test may make O_DIRECT refused as by a file system without it.
+int OpenLinux(const std::string& path, int flags, mode_t mode = 0)
+{
+    if ((flags & O_DIRECT) && g_noDirectIo.load(std::memory_order_relaxed)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::open(path.c_str(), flags, mode);
+}
 
 bool IsReadOnlyMode(mode_t mode)
 {
@@ -280,6 +290,11 @@ bool LinuxPathOrFail(LPCSTR windowsPath, std::string& linuxPath)
 
 }  // namespace win32::detail
 
+void win32test::SimulateNoDirectIo(bool on)
+{
+    win32::detail::g_noDirectIo.store(on);
+}
+
 using namespace win32::detail;
 
 WIN32_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
@@ -346,9 +361,9 @@ WIN32_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DW
                 SetLastError(ERROR_ACCESS_DENIED);
                 return INVALID_HANDLE_VALUE;
             }
-            fd = ::open(path.c_str(), accessFlags | extra | (noBuffering ? O_DIRECT : 0));
+            fd = OpenLinux(path, accessFlags | extra | (noBuffering ? O_DIRECT : 0));
             if (fd < 0 && noBuffering && errno == EINVAL)
-                fd = ::open(path.c_str(), accessFlags | extra);
+                fd = OpenLinux(path, accessFlags | extra);
             if (fd < 0 && errno != ENOENT)
                 break;
         } else {
@@ -358,9 +373,9 @@ WIN32_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DW
             }
             existed = false;
             int flags = accessFlags | extra | O_CREAT | O_EXCL;
-            fd = ::open(path.c_str(), flags | (noBuffering ? O_DIRECT : 0), createMode);
+            fd = OpenLinux(path, flags | (noBuffering ? O_DIRECT : 0), createMode);
             if (fd < 0 && noBuffering && errno == EINVAL)
-                fd = ::open(path.c_str(), flags, createMode);
+                fd = OpenLinux(path, flags, createMode);
             if (fd < 0 && errno != EEXIST)
                 break;
         }

@@ -403,6 +403,16 @@ TEST_F(FilesTest, OverlappedReadsAndWritesCompleteWithTheirOffsets)
     EXPECT_TRUE(GetOverlappedResult(h, &ov, &n, TRUE));
     EXPECT_EQ(std::string(buf, n), "adtail");
 
+    // The OVERLAPPED's event is signalled when the request is done.
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    ov.hEvent = event;
+    ov.Offset = 0;
+    ASSERT_TRUE(ReadFile(h, buf, 4, nullptr, &ov));
+    EXPECT_EQ(WaitForSingleObject(event, 0), (DWORD)WAIT_OBJECT_0);
+    CloseHandle(event);
+    ov.hEvent = nullptr;
+
     // At the end an overlapped read reports ERROR_HANDLE_EOF, also through the result.
     ov.Offset = 8;
     EXPECT_FALSE(ReadFile(h, buf, sizeof buf, nullptr, &ov));

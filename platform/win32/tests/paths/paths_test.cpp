@@ -6,6 +6,8 @@
 #include "testroot.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -188,6 +190,70 @@ TEST_F(Paths, FullPathNameGivesTheFilePart)
     EXPECT_EQ(part, nullptr);
 
     EXPECT_EQ(GetFullPathNameA("Data\\clip.avi", 5, buf, &part), strlen("C:\\Program Files\\Zun\\Data\\clip.avi") + 1);
+}
+
+TEST_F(Paths, SystemFoldersAreOnTheMachinesDriveC)
+{
+    struct Case {
+        UINT (*get)(LPSTR, UINT);
+        const char* path;
+    };
+    const Case cases[] = {
+        {GetWindowsDirectoryA, "C:\\Windows"},
+        {GetSystemDirectoryA, "C:\\Windows\\System32"},
+        {[](LPSTR b, UINT n) -> UINT { return GetTempPathA(n, b); }, "C:\\Windows\\Temp\\"},
+    };
+    for (const Case& c : cases) {
+        char buf[MAX_PATH];
+        EXPECT_EQ(c.get(buf, sizeof buf), strlen(c.path));
+        EXPECT_STREQ(buf, c.path);
+        EXPECT_EQ(c.get(buf, 3), strlen(c.path) + 1) << "too small: the size needed";
+        EXPECT_TRUE(fs::is_directory(linux(c.path))) << c.path;
+    }
+}
+
+TEST_F(Paths, TempFileNamesAreMadeUniqueAndCreated)
+{
+    char a[MAX_PATH], b[MAX_PATH];
+    UINT na = GetTempFileNameA("C:\\Windows\\Temp", "Zunlong", 0, a);
+    UINT nb = GetTempFileNameA("C:\\Windows\\Temp\\", "Zun", 0, b);
+    ASSERT_NE(na, 0u);
+    ASSERT_NE(nb, 0u);
+    EXPECT_STRNE(a, b);
+    char expected[MAX_PATH];
+    snprintf(expected, sizeof expected, "C:\\Windows\\Temp\\Zun%X.TMP", na);
+    EXPECT_STREQ(a, expected) << "three letters of the prefix, the number in hexadecimal";
+    EXPECT_TRUE(fs::exists(linux(a)));
+    EXPECT_TRUE(fs::exists(linux(b)));
+
+    // A number of the caller's: only the name, no file.
+    EXPECT_EQ(GetTempFileNameA("C:\\Windows\\Temp", "seg", 0x1A2B, a), 0x1A2Bu);
+    EXPECT_STREQ(a, "C:\\Windows\\Temp\\seg1A2B.TMP");
+    EXPECT_FALSE(fs::exists(linux(a)));
+
+    SetLastError(0);
+    EXPECT_EQ(GetTempFileNameA("C:\\Nowhere", "x", 0, a), 0u);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_DIRECTORY);
+}
+
+TEST_F(Paths, DrivesAreListedAndTyped)
+{
+    fs::remove_all(root.path() + "/relative");
+    DWORD mask = GetLogicalDrives();
+    EXPECT_EQ(mask, (1u << 2) | (1u << 3) | (1u << 4) | (1u << 25)) << "C, D, E and Z";
+    struct Case {
+        const char* root;
+        UINT type;
+    };
+    const Case cases[] = {
+        {"C:\\", DRIVE_FIXED},      {"d:", DRIVE_FIXED},          {"Z:\\", DRIVE_FIXED},
+        {"E:\\", DRIVE_NO_ROOT_DIR},  // mapped to a folder that is not there
+        {"Q:\\", DRIVE_NO_ROOT_DIR}, {"\\\\server\\share\\", DRIVE_NO_ROOT_DIR},
+        {nullptr, DRIVE_FIXED},       // the current drive
+        {"", DRIVE_UNKNOWN},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetDriveTypeA(c.root), c.type) << (c.root ? c.root : "(null)");
 }
 
 }  // namespace
