@@ -75,6 +75,9 @@ WIN32_CXXAPI std::string_view TrimBlanks(std::string_view s);
 // the first character that is not a digit, modulo 2^32; a text without digits is 0.
 WIN32_CXXAPI UINT ParseProfileInt(std::string_view text);
 
+// Everything an open file still holds, from where it stands; false (errno set) on a read error.
+WIN32_CXXAPI bool ReadAll(int fd, std::string& text);
+
 // The contents of a file; false (error set to a Windows code) when it cannot be read.
 WIN32_CXXAPI bool ReadWholeFile(const std::string& linuxPath, std::string& text, DWORD& error);
 

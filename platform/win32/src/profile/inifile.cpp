@@ -28,6 +28,15 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Adds a name unless the list has it already in some spelling.
+void AddOnce(std::vector<std::string>& names, const std::string& name)
+{
+    for (const std::string& n : names)
+        if (EqualNoCase(n, name))
+            return;
+    names.push_back(name);
+}
+
 std::string StripQuotes(std::string_view v)
 {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -189,13 +198,8 @@ std::vector<std::string> IniFile::SectionNames() const
 {
     std::vector<std::string> names;
     for (const Line& line : lines_) {
-        if (line.kind != Kind::Section)
-            continue;
-        bool seen = false;
-        for (const std::string& n : names)
-            seen = seen || EqualNoCase(n, line.name);
-        if (!seen)
-            names.push_back(line.name);
+        if (line.kind == Kind::Section)
+            AddOnce(names, line.name);
     }
     return names;
 }
@@ -207,13 +211,8 @@ std::vector<std::string> IniFile::Keys(std::string_view section) const
     if (h == std::string::npos)
         return keys;
     for (size_t i = h + 1, end = SectionEnd(h); i < end; ++i) {
-        if (lines_[i].kind != Kind::Entry)
-            continue;
-        bool seen = false;
-        for (const std::string& k : keys)
-            seen = seen || EqualNoCase(k, lines_[i].name);
-        if (!seen)
-            keys.push_back(lines_[i].name);
+        if (lines_[i].kind == Kind::Entry)
+            AddOnce(keys, lines_[i].name);
     }
     return keys;
 }
@@ -330,6 +329,22 @@ bool IniFile::ReplaceSection(std::string_view section, const std::vector<std::st
     return true;
 }
 
+bool ReadAll(int fd, std::string& text)
+{
+    text.clear();
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        text.append(buf, size_t(n));
+    }
+}
+
 bool ReadWholeFile(const std::string& linuxPath, std::string& text, DWORD& error)
 {
     int fd = ::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -337,23 +352,11 @@ bool ReadWholeFile(const std::string& linuxPath, std::string& text, DWORD& error
         error = WindowsErrorForPath(errno, linuxPath);
         return false;
     }
-    text.clear();
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = WindowsErrorFromErrno(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        text.append(buf, size_t(n));
-    }
+    bool ok = ReadAll(fd, text);
+    if (!ok)
+        error = WindowsErrorFromErrno(errno);
     ::close(fd);
-    return true;
+    return ok;
 }
 
 bool ReplaceFileContents(const std::string& linuxPath, std::string_view contents, DWORD& error)

@@ -472,18 +472,23 @@ Store::HiveState& Store::Refresh(Hive hive)
     h.path = path;
     h.st = {};
     h.loaded = true;
+    h.unreadable = false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno != ENOENT) {  // there, but closed to us: not an empty hive to write over
+            h.loaded = false;
+            h.unreadable = true;
+        }
         return h;  // no file: an empty hive
+    }
     std::string text;
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buf, size_t(n));
+    if (!ReadAll(fd, text)) {
+        // Read again next time; meanwhile nothing may be written over what could not be read.
+        DebugLog("registry: cannot read " + path);
+        ::close(fd);
+        h.loaded = false;
+        h.unreadable = true;
+        return h;
     }
     ::fstat(fd, &h.st);
     h.fd = fd;

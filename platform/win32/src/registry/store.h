@@ -82,6 +82,8 @@ public:
         if (!folderLock.locked())
             return ERROR_CANTWRITE;
         HiveState& h = Refresh(hive);
+        if (h.unreadable)
+            return ERROR_CANTREAD;
         bool changed = false;
         LONG result = f(h.root, changed);
         if (result == ERROR_SUCCESS && changed && !Save(hive))
@@ -100,6 +102,7 @@ private:
     struct HiveState {
         Key root;
         bool loaded = false;
+        bool unreadable = false;  // the file is there but could not be read
         std::string path;
         int fd = -1;  // the file that was read: kept open so that its inode cannot be reused
         struct stat st {};
