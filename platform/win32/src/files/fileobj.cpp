@@ -102,11 +102,23 @@ bool IsReadOnlyMode(mode_t mode)
 
 // O_DIRECT is a request: file systems without it (tmpfs) refuse the open or a transfer with
 // EINVAL. The handle then goes on with normal I/O; the Windows alignment rules still apply.
-void DropDirectIo(FileObject& f)
+// True when a failed transfer should simply be tried again.
+bool RetryTransfer(FileObject& f, int err)
 {
+    if (err == EINTR)
+        return true;
+    if (err != EINVAL || !f.noBuffering)
+        return false;
     int fl = ::fcntl(f.fd, F_GETFL);
-    if (fl >= 0 && (fl & O_DIRECT))
-        ::fcntl(f.fd, F_SETFL, fl & ~O_DIRECT);
+    if (fl < 0 || !(fl & O_DIRECT))
+        return false;
+    ::fcntl(f.fd, F_SETFL, fl & ~O_DIRECT);
+    return true;
+}
+
+DWORD TransferError(int err)
+{
+    return err == EBADF ? ERROR_ACCESS_DENIED : WindowsErrorFromErrno(err);
 }
 
 std::shared_ptr<FileObject> FileOrFail(HANDLE h)
@@ -118,6 +130,17 @@ std::shared_ptr<FileObject> FileOrFail(HANDLE h)
     return file;
 }
 
+// A file handle opened for writing, else null with the last error set.
+std::shared_ptr<FileObject> WritableFileOrFail(HANDLE h)
+{
+    std::shared_ptr<FileObject> f = FileOrFail(h);
+    if (f && !f->canWrite) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return f;
+}
+
 // Reads or writes up to count bytes at offset; returns the bytes moved and sets error.
 DWORD ReadAt(FileObject& f, void* buffer, DWORD count, off_t offset, DWORD& error)
 {
@@ -126,16 +149,9 @@ DWORD ReadAt(FileObject& f, void* buffer, DWORD count, off_t offset, DWORD& erro
     while (done < count) {
         ssize_t n = ::pread(f.fd, static_cast<char*>(buffer) + done, count - done, offset + done);
         if (n < 0) {
-            if (errno == EINTR)
+            if (RetryTransfer(f, errno))
                 continue;
-            if (errno == EINVAL && f.noBuffering) {
-                int fl = ::fcntl(f.fd, F_GETFL);
-                if (fl >= 0 && (fl & O_DIRECT)) {
-                    DropDirectIo(f);
-                    continue;
-                }
-            }
-            error = errno == EBADF ? ERROR_ACCESS_DENIED : WindowsErrorFromErrno(errno);
+            error = TransferError(errno);
             break;
         }
         if (n == 0)
@@ -169,16 +185,9 @@ DWORD WriteAt(FileObject& f, const void* buffer, DWORD count, off_t offset, DWOR
     while (done < limit) {
         ssize_t n = ::pwrite(f.fd, static_cast<const char*>(buffer) + done, limit - done, offset + done);
         if (n < 0) {
-            if (errno == EINTR)
+            if (RetryTransfer(f, errno))
                 continue;
-            if (errno == EINVAL && f.noBuffering) {
-                int fl = ::fcntl(f.fd, F_GETFL);
-                if (fl >= 0 && (fl & O_DIRECT)) {
-                    DropDirectIo(f);
-                    continue;
-                }
-            }
-            error = errno == EBADF ? ERROR_ACCESS_DENIED : WindowsErrorFromErrno(errno);
+            error = TransferError(errno);
             break;
         }
         done += static_cast<DWORD>(n);
@@ -517,13 +526,9 @@ WIN32_API BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToM
 
 WIN32_API BOOL WINAPI SetEndOfFile(HANDLE hFile)
 {
-    std::shared_ptr<FileObject> f = FileOrFail(hFile);
+    std::shared_ptr<FileObject> f = WritableFileOrFail(hFile);
     if (!f)
         return FALSE;
-    if (!f->canWrite) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     std::lock_guard<std::mutex> serial(f->lock);
     off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
     if (pos < 0 || ::ftruncate(f->fd, pos) != 0)
@@ -560,13 +565,9 @@ WIN32_API DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
 
 WIN32_API BOOL WINAPI FlushFileBuffers(HANDLE hFile)
 {
-    std::shared_ptr<FileObject> f = FileOrFail(hFile);
+    std::shared_ptr<FileObject> f = WritableFileOrFail(hFile);
     if (!f)
         return FALSE;
-    if (!f->canWrite) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     if (::fsync(f->fd) != 0)
         return FailErrno(errno);
     return TRUE;

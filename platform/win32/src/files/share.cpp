@@ -24,13 +24,19 @@ int AccessIndex(unsigned bit)
     return bit == kAccessRead ? 0 : bit == kAccessWrite ? 1 : 2;
 }
 
-bool MarkedByOthers(int fd, off_t offset)
+struct flock OneByte(short type, off_t offset)
 {
     struct flock fl {};
-    fl.l_type = F_WRLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = offset;
     fl.l_len = 1;
+    return fl;
+}
+
+bool MarkedByOthers(int fd, off_t offset)
+{
+    struct flock fl = OneByte(F_WRLCK, offset);
     if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
         return false;
     return fl.l_type != F_UNLCK;
@@ -38,11 +44,7 @@ bool MarkedByOthers(int fd, off_t offset)
 
 bool Mark(int fd, off_t offset)
 {
-    struct flock fl {};
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = offset;
-    fl.l_len = 1;
+    struct flock fl = OneByte(F_RDLCK, offset);
     return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
@@ -68,11 +70,7 @@ public:
         uint64_t h = (static_cast<uint64_t>(dev) * 0x9E3779B97F4A7C15ull) ^ static_cast<uint64_t>(ino);
         h ^= h >> 29;
         offset_ = static_cast<off_t>(h % (1u << 24));
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = offset_;
-        fl.l_len = 1;
+        struct flock fl = OneByte(F_WRLCK, offset_);
         while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
             if (errno != EINTR) {
                 fd_ = -1;
@@ -84,11 +82,7 @@ public:
     {
         if (fd_ < 0)
             return;
-        struct flock fl {};
-        fl.l_type = F_UNLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = offset_;
-        fl.l_len = 1;
+        struct flock fl = OneByte(F_UNLCK, offset_);
         ::fcntl(fd_, F_OFD_SETLK, &fl);
     }
     Gate(const Gate&) = delete;

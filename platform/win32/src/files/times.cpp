@@ -165,24 +165,24 @@ mode_t ProcessUmask()
 
 using namespace win32::detail;
 
-WIN32_API BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileTime)
+static BOOL ShiftFileTime(const FILETIME* from, LPFILETIME to, int64_t ticks)
 {
-    if (!lpFileTime || !lpLocalFileTime) {
+    if (!from || !to) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *lpLocalFileTime = FromTicks(Ticks(*lpFileTime) + CurrentBias());
+    *to = FromTicks(Ticks(*from) + ticks);
     return TRUE;
+}
+
+WIN32_API BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileTime)
+{
+    return ShiftFileTime(lpFileTime, lpLocalFileTime, CurrentBias());
 }
 
 WIN32_API BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime)
 {
-    if (!lpFileTime || !lpLocalFileTime) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    *lpFileTime = FromTicks(Ticks(*lpLocalFileTime) - CurrentBias());
-    return TRUE;
+    return ShiftFileTime(lpLocalFileTime, lpFileTime, -CurrentBias());
 }
 
 WIN32_API BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime)

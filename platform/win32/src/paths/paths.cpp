@@ -120,14 +120,17 @@ std::string TrimComponent(const std::string& c)
     return c.substr(0, end);
 }
 
-void SplitComponents(const std::string& s, size_t from, std::vector<std::string>& out)
+// Appends the components of s from position from to out, resolving "." and "..". Windows
+// paths take both separators and lose trailing dots and blanks of names; Linux paths split at
+// '/' only and keep names as they are.
+void SplitComponents(const std::string& s, size_t from, std::vector<std::string>& out, bool windows = true)
 {
     size_t i = from;
     while (i <= s.size()) {
         size_t j = i;
-        while (j < s.size() && !IsSep(s[j]))
+        while (j < s.size() && !(windows ? IsSep(s[j]) : s[j] == '/'))
             ++j;
-        std::string c = TrimComponent(s.substr(i, j - i));
+        std::string c = windows ? TrimComponent(s.substr(i, j - i)) : s.substr(i, j - i);
         if (c == "..") {
             if (!out.empty())
                 out.pop_back();
@@ -348,22 +351,7 @@ std::string ToWindowsPath(const std::string& linuxPath)
     // Lexically normal and absolute: ".." and "." resolved, no doubled or trailing slashes.
     std::string abs = linuxPath.empty() || linuxPath[0] != '/' ? LinuxWorkingDirectory() + "/" + linuxPath : linuxPath;
     std::vector<std::string> comps;
-    {
-        size_t i = 0;
-        while (i <= abs.size()) {
-            size_t j = abs.find('/', i);
-            if (j == std::string::npos)
-                j = abs.size();
-            std::string c = abs.substr(i, j - i);
-            if (c == "..") {
-                if (!comps.empty())
-                    comps.pop_back();
-            } else if (!c.empty() && c != ".") {
-                comps.push_back(c);
-            }
-            i = j + 1;
-        }
-    }
+    SplitComponents(abs, 0, comps, false);
     std::string norm = "/";
     for (size_t i = 0; i < comps.size(); ++i)
         norm += (i ? "/" : "") + comps[i];
