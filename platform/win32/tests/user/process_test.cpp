@@ -1,0 +1,155 @@
+// Windows and messages between processes of one machine root, with a helper process.
+#include "spawn.h"
+#include "usertest.h"
+
+using namespace usertest;
+
+namespace {
+
+class Processes : public UserTest {
+protected:
+    std::string folder = win32test::TestProgramFolder();
+};
+
+// Posts a marker behind what was posted before and waits until the helper has posted it back:
+// then the helper has handled everything posted before it.
+void WaitForHelperQueue(HWND helper, HWND mine, Recorder& r)
+{
+    size_t before = r.of(WM_APP).size();
+    ASSERT_TRUE(PostMessageA(helper, WM_APP + 3, reinterpret_cast<WPARAM>(mine), 0x7FFF));
+    ASSERT_TRUE(PumpUntil([&] { return r.of(WM_APP).size() > before; }));
+    EXPECT_EQ(r.of(WM_APP).back().wParam, 0x7FFFu);
+}
+
+TEST_F(Processes, PostsArriveInOrderAndSendMessageTimeoutAnswers)
+{
+    Helper helper(folder, {"serve", "HelperWindow", "Zun Video"});
+    Recorder r;
+    HWND mine = MakeWindow(r, "mine");
+    constexpr int kCount = 2000;
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_TRUE(PostMessageA(helper.hwnd, WM_APP, i, 0));
+    WaitForHelperQueue(helper.hwnd, mine, r);  // the helper posts back to a window of this process
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(helper.hwnd, WM_APP + 1, 0, 0, SMTO_NORMAL, 10000, &result));
+    EXPECT_EQ(result, (DWORD_PTR)kCount);
+    ASSERT_TRUE(SendMessageTimeoutA(helper.hwnd, WM_APP + 2, 0, 0, SMTO_ABORTIFHUNG, 10000, &result));
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(SendMessageA(helper.hwnd, WM_APP + 1, 0, 0), kCount);
+}
+
+TEST_F(Processes, SentMessagesOvertakePostedOnes)
+{
+    Helper helper(folder, {"serve", "HelperWindow", "order"});
+    Recorder r;
+    HWND mine = MakeWindow(r, "mine");
+    for (int i = 0; i < 200; ++i)
+        PostMessageA(helper.hwnd, WM_APP, i, 0);
+    // The helper sends back from inside this send; this thread answers while it waits.
+    r.handler = [](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_COPYDATA)
+            return 5;
+        return std::nullopt;
+    };
+    COPYDATASTRUCT cds{2, 1, const_cast<char*>("x")};
+    EXPECT_EQ(SendMessageA(helper.hwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(mine), reinterpret_cast<LPARAM>(&cds)), 5);
+    WaitForHelperQueue(helper.hwnd, mine, r);
+    EXPECT_EQ(SendMessageA(helper.hwnd, WM_APP + 2, 0, 0), 1);
+}
+
+TEST_F(Processes, FindWindowSeesTheWindowOfAnotherProcess)
+{
+    Helper helper(folder, {"serve", "HelperWindow", "Zun Video"});
+    EXPECT_EQ(FindWindowA("helperwindow", "ZUN VIDEO"), helper.hwnd);
+    EXPECT_TRUE(IsWindow(helper.hwnd));
+    DWORD pid = 0;
+    EXPECT_NE(GetWindowThreadProcessId(helper.hwnd, &pid), 0u);
+    EXPECT_EQ(pid, helper.processId);
+    char text[64];
+    EXPECT_EQ(GetWindowTextA(helper.hwnd, text, sizeof text), 9);
+    EXPECT_STREQ(text, "Zun Video");
+    EXPECT_EQ(GetClassNameA(helper.hwnd, text, sizeof text), 12);
+    EXPECT_STREQ(text, "HelperWindow");
+    EXPECT_EQ(GetWindowLongA(helper.hwnd, GWL_STYLE) & WS_CAPTION, (LONG)WS_CAPTION);
+    EXPECT_EQ(GetWindowLongPtrA(helper.hwnd, GWLP_WNDPROC), 0);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+}
+
+TEST_F(Processes, CopyDataCarriesItsBytesBothWays)
+{
+    Helper helper(folder, {"serve", "HelperWindow", "copy"});
+    std::string back;
+    Recorder r;
+    r.handler = [&](HWND, UINT msg, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+        if (msg != WM_COPYDATA)
+            return std::nullopt;
+        auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+        back.assign(static_cast<const char*>(cds->lpData), cds->cbData);
+        return 77;
+    };
+    HWND mine = MakeWindow(r, "mine");
+    std::string text = "clip0001.avi";
+    COPYDATASTRUCT cds{1, static_cast<DWORD>(text.size()), text.data()};
+    LRESULT sum = 1;
+    for (unsigned char c : text)
+        sum += c;
+    EXPECT_EQ(SendMessageA(helper.hwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(mine), reinterpret_cast<LPARAM>(&cds)),
+              sum);
+    // The helper answers by sending to this thread while it waits for the answer.
+    cds.dwData = 2;
+    EXPECT_EQ(SendMessageA(helper.hwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(mine), reinterpret_cast<LPARAM>(&cds)),
+              77);
+    EXPECT_EQ(back, "iva.1000pilc");
+}
+
+TEST_F(Processes, PostToAWindowOfAProcessThatEndedFails)
+{
+    for (const char* mode : {"exit", "kill"}) {
+        Helper helper(folder, {mode, "HelperWindow", "gone"});
+        helper.wait();
+        SetLastError(0);
+        EXPECT_FALSE(PostMessageA(helper.hwnd, WM_APP, 0, 0)) << mode;
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE) << mode;
+        EXPECT_FALSE(IsWindow(helper.hwnd)) << mode;
+        EXPECT_EQ(FindWindowA("HelperWindow", "gone"), nullptr) << mode;
+    }
+}
+
+TEST_F(Processes, SendToAProcessThatEndsWhileItWaitsFails)
+{
+    Helper helper(folder, {"serve", "HelperWindow", "dies"});
+    DWORD_PTR result = 0;
+    EXPECT_EQ(SendMessageTimeoutA(helper.hwnd, WM_APP + 4, 0, 0, SMTO_NORMAL, 60000, &result), 0);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
+    helper.wait();
+    EXPECT_FALSE(IsWindow(helper.hwnd));
+}
+
+TEST_F(Processes, RegisteredMessageHasTheSameNumberInBothProcesses)
+{
+    UINT here = RegisterWindowMessageA("tavik.clip.returned");
+    Helper helper(folder, {"serve", "HelperWindow", "atoms", "TAVIK.Clip.Returned"});
+    EXPECT_EQ(helper.atom, here);
+    Helper other(folder, {"serve", "HelperWindow", "atoms2", "tavik.other"});
+    EXPECT_NE(other.atom, here);
+    EXPECT_EQ(RegisterWindowMessageA("Tavik.Other"), other.atom);
+}
+
+TEST_F(Processes, BroadcastReachesTopLevelWindowsOfEveryProcess)
+{
+    Helper helper(folder, {"serve", "HelperWindow", "broadcast"});
+    Recorder r;
+    HWND mine = MakeWindow(r, "mine");
+    HWND child = MakeWindow(r, "child", WS_CHILD, mine, 1);
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(PostMessageA(HWND_BROADCAST, WM_APP, 0, 0));
+    PumpPending();
+    WaitForHelperQueue(helper.hwnd, mine, r);
+    EXPECT_EQ(SendMessageA(helper.hwnd, WM_APP + 1, 0, 0), 1);
+    auto seen = r.of(WM_APP);
+    ASSERT_EQ(seen.size(), 2u);  // the broadcast and the helper's answer, none for the child
+    EXPECT_EQ(seen[0].hwnd, mine);
+    EXPECT_EQ(seen[0].wParam, 0u);
+}
+
+}  // namespace
