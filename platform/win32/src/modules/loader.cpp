@@ -11,6 +11,7 @@
 #include <win32x/machine.h>
 #include <win32x/modules.h>
 #include <win32x/paths.h>
+#include <win32x/threads.h>
 
 #include <algorithm>
 #include <cstring>
@@ -101,6 +102,12 @@ void ExitDetach(void* base)
     }
 }
 
+// Threads that the layer starts tell the attached libraries, from the first one on.
+[[gnu::constructor]] void InstallThreadHooks()
+{
+    AddThreadHooks(NotifyThreadAttach, NotifyThreadDetach);
+}
+
 }  // namespace
 
 bool Attach(Image& image, LPVOID reserved)
@@ -115,6 +122,7 @@ bool Attach(Image& image, LPVOID reserved)
         return false;
     }
     image.attachedAt = ++g_attaches;
+    EnsureProcessExitHook();
     // The detach at exit must come before the library's statics are destroyed: a hook made now,
     // after they were all made, runs before them (and at its unload it finds nothing to do).
     if (!image.linked && image.dso && !image.exitHookSet) {

@@ -25,6 +25,9 @@ bool Attach(Image& image, LPVOID reserved);
 void Detach(Image& image, LPVOID reserved);
 inline const LPVOID kStaticOrExit = reinterpret_cast<LPVOID>(1);
 
+// Arranges, once, that ExitProcess (which ends without exit()) detaches every attached library.
+void EnsureProcessExitHook();
+
 // From now on the process is ending: libraries freed from a detach keep their files.
 void SetExiting();
 

@@ -5,6 +5,7 @@
 
 #include <win32x/machine.h>
 #include <win32x/modules.h>
+#include <win32x/process.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +46,16 @@ void ReportStartupFailure(const std::string& library)
 }
 
 }  // namespace
+
+namespace modules {
+
+void EnsureProcessExitHook()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { OnProcessExit(DetachAllAtExit); });
+}
+
+}  // namespace modules
 
 bool AttachLinkedModules(std::string& failedModule)
 {
@@ -88,7 +99,9 @@ void RunProgramStartup()
             std::exit(kExitLibraryInitFailed);
         }
         // Made after the libraries' statics and before the program's: at exit the program's
-        // statics go first, then the libraries hear their detach, then their statics go.
+        // statics go first, then the libraries hear their detach, then their statics go. The
+        // hook for ExitProcess is made first, so that this one runs before it at exit.
+        EnsureProcessExitHook();
         std::atexit(DetachAllAtExit);
     });
 }

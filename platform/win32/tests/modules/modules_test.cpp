@@ -274,6 +274,33 @@ TEST_F(Modules, LibraryWithoutATableLoadsButExportsNothing)
     EXPECT_EQ(FileNameOf(journal), BinFolder() + "\\modjournal.dll");
 }
 
+DWORD WINAPI ThreadBody(LPVOID)
+{
+    JournalAdd("thread body");
+    return 0;
+}
+
+void RunLayerThread()
+{
+    HANDLE thread = CreateThread(nullptr, 0, ThreadBody, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
+
+TEST_F(Modules, LayerThreadsAttachAndDetachUnlessTheLibraryTurnedThatOff)
+{
+    HMODULE m = Load("ModTest.dll");
+    ASSERT_NE(m, nullptr);
+    JournalTake();
+    RunLayerThread();
+    EXPECT_EQ(JournalTake(), (Lines{"ModDep thread attach", "ModTest thread attach", "thread body",
+                                    "ModTest thread detach", "ModDep thread detach"}));
+    EXPECT_TRUE(DisableThreadLibraryCalls(m));
+    RunLayerThread();
+    EXPECT_EQ(JournalTake(), (Lines{"ModDep thread attach", "thread body", "ModDep thread detach"}));
+}
+
 TEST(ProgramCommandLine, WinMainGetsWhatFollowsTheProgramName)
 {
     struct Case {
