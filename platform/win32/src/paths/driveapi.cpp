@@ -83,9 +83,7 @@ WIN32_API UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString,
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::string folder = lpPathName;
-    if (folder.empty())
-        folder = ".";
+    std::string folder(*lpPathName ? lpPathName : ".");
     if (folder.back() != '\\' && folder.back() != '/')
         folder += '\\';
     std::string prefix = lpPrefixString ? std::string(lpPrefixString).substr(0, 3) : std::string();
