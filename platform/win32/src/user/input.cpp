@@ -54,6 +54,17 @@ uint32_t TopLevelOf(uint32_t handle)
     return 0;
 }
 
+// The active or focus window while it still exists.
+HWND LiveWindow(uint32_t InputState::*field)
+{
+    uint32_t h;
+    {
+        std::lock_guard<std::mutex> guard(state().lock);
+        h = state().*field;
+    }
+    return FindLocal(h) ? ToHwnd(h) : nullptr;
+}
+
 bool IsInside(uint32_t handle, uint32_t top)
 {
     return handle && TopLevelOf(handle) == top;
@@ -209,12 +220,7 @@ WIN32_API SHORT WINAPI GetKeyState(int nVirtKey)
 
 WIN32_API HWND WINAPI GetActiveWindow(void)
 {
-    uint32_t h;
-    {
-        std::lock_guard<std::mutex> guard(state().lock);
-        h = state().active;
-    }
-    return FindLocal(h) ? ToHwnd(h) : nullptr;
+    return LiveWindow(&InputState::active);
 }
 
 WIN32_API HWND WINAPI SetActiveWindow(HWND hWnd)
@@ -263,12 +269,7 @@ WIN32_API BOOL WINAPI SetForegroundWindow(HWND hWnd)
 
 WIN32_API HWND WINAPI GetFocus(void)
 {
-    uint32_t h;
-    {
-        std::lock_guard<std::mutex> guard(state().lock);
-        h = state().focus;
-    }
-    return FindLocal(h) ? ToHwnd(h) : nullptr;
+    return LiveWindow(&InputState::focus);
 }
 
 WIN32_API HWND WINAPI SetFocus(HWND hWnd)

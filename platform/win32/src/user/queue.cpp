@@ -106,6 +106,7 @@ bool MakeFilter(HWND hWnd, UINT min, UINT max, Filter& f)
     return true;
 }
 
+// A message stamped with the time and the cursor position of now.
 MSG Generated(uint32_t hwnd, UINT msg, WPARAM w, LPARAM l)
 {
     MSG m{};
@@ -280,6 +281,47 @@ void CopyDataInto(SentMessage& rec, LPARAM lParam)
     }
 }
 
+std::shared_ptr<SentMessage> NewSent(uint32_t handle, UINT Msg, WPARAM wParam, LPARAM lParam, bool notify)
+{
+    auto rec = std::make_shared<SentMessage>();
+    rec->hwnd = handle;
+    rec->msg = Msg;
+    rec->wParam = wParam;
+    rec->lParam = lParam;
+    rec->wantsReply = !notify;
+    if (!notify)
+        rec->sender = CurrentQueue();
+    if (Msg == WM_COPYDATA && lParam)
+        CopyDataInto(*rec, lParam);
+    return rec;
+}
+
+// The table entry of a window of another process for a post or a send; sets the error otherwise.
+bool RemoteTarget(HWND hWnd, WindowSlot& slot)
+{
+    uint32_t h = HandleValue(hWnd);
+    Table* table = h ? Table::Current() : nullptr;
+    if (!table || !table->read(h, slot, false) || slot.ownerPid == static_cast<int>(ProcessId())) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    if (slot.ownerPid <= 0) {
+        SetLastError(ERROR_ACCESS_DENIED);  // the desktop
+        return false;
+    }
+    return true;
+}
+
+// A post or send to another process failed: the entry goes when its process has ended.
+bool RemoteFailed(const WindowSlot& slot)
+{
+    WindowSlot again;
+    if (Table* table = Table::Current())
+        table->read(slot.handle, again, true);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+}
+
 bool SendCore(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT flags, uint64_t deadline, bool notify,
               LRESULT* result)
 {
@@ -300,48 +342,23 @@ bool SendCore(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT flags, uin
             SetLastError(ERROR_TIMEOUT);
             return false;
         }
-        auto rec = std::make_shared<SentMessage>();
-        rec->hwnd = target->handle;
-        rec->msg = Msg;
-        rec->wParam = wParam;
-        rec->lParam = lParam;
-        rec->wantsReply = !notify;
-        if (!notify)
-            rec->sender = CurrentQueue();
-        if (Msg == WM_COPYDATA && lParam)
-            CopyDataInto(*rec, lParam);
+        auto rec = NewSent(target->handle, Msg, wParam, lParam, notify);
         if (!DeliverSent(*target->queue, rec)) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return false;
         }
         return notify || WaitForAnswer(rec, flags, deadline, result);
     }
-    uint32_t h = HandleValue(hWnd);
-    Table* table = h ? Table::Current() : nullptr;
     WindowSlot slot;
-    if (!table || !table->read(h, slot, false) || slot.ownerPid == static_cast<int>(ProcessId())) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (!RemoteTarget(hWnd, slot))
         return false;
-    }
-    if (slot.ownerPid <= 0 || PointerMessage(Msg)) {
+    if (PointerMessage(Msg)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    auto rec = std::make_shared<SentMessage>();
-    rec->hwnd = h;
-    rec->msg = Msg;
-    rec->wParam = wParam;
-    rec->lParam = lParam;
-    rec->wantsReply = !notify;
-    if (!notify)
-        rec->sender = CurrentQueue();
-    if (Msg == WM_COPYDATA && lParam)
-        CopyDataInto(*rec, lParam);
-    if (!RemoteSend(slot, rec, flags)) {
-        table->read(h, slot, true);  // frees the entry when its process has ended
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
-    }
+    auto rec = NewSent(slot.handle, Msg, wParam, lParam, notify);
+    if (!RemoteSend(slot, rec, flags))
+        return RemoteFailed(slot);
     return notify || WaitForAnswer(rec, flags, deadline, result);
 }
 
@@ -365,23 +382,10 @@ bool PostCore(HWND hWnd, const MSG& m)
         }
         return true;
     }
-    uint32_t h = HandleValue(hWnd);
-    Table* table = h ? Table::Current() : nullptr;
     WindowSlot slot;
-    if (!table || !table->read(h, slot, false) || slot.ownerPid == static_cast<int>(ProcessId())) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (!RemoteTarget(hWnd, slot))
         return false;
-    }
-    if (slot.ownerPid <= 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    if (!RemotePost(slot, m)) {
-        table->read(h, slot, true);
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
-    }
-    return true;
+    return RemotePost(slot, m) || RemoteFailed(slot);
 }
 
 char KeyChar(int vk)
@@ -413,6 +417,25 @@ char KeyChar(int vk)
         if (p.vk == vk)
             return shift ? p.shifted : p.plain;
     return 0;
+}
+
+// The queue that keeps the timers of a window (null: the calling thread's windowless timers).
+bool TimerQueue(HWND hWnd, std::shared_ptr<ThreadQueue>& q, uint32_t& h)
+{
+    h = 0;
+    if (!hWnd) {
+        q = CurrentQueue();
+        return true;
+    }
+    auto w = FindLocal(hWnd);
+    if (!w) {
+        // A window of another process keeps its timers there.
+        SetLastError(IsWindow(hWnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    q = w->queue;
+    h = w->handle;
+    return true;
 }
 
 }  // namespace
@@ -613,14 +636,7 @@ bool PostInputMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, const s
     auto w = FindLocal(hwnd);
     if (!w)
         return false;
-    MSG m{};
-    m.hwnd = hwnd;
-    m.message = msg;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = static_cast<DWORD>(NowMs());
-    m.pt = CursorPos();
-    return PostToQueue(*w->queue, m, true, text);
+    return PostToQueue(*w->queue, Generated(w->handle, msg, wParam, lParam), true, text);
 }
 
 }  // namespace win32::detail
@@ -634,15 +650,7 @@ WIN32_API BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam
         return FALSE;
     }
     auto q = idThread == ThreadId() ? CurrentQueue() : FindQueue(idThread);
-    if (!q || !PostToQueue(*q, [&] {
-            MSG m{};
-            m.message = Msg;
-            m.wParam = wParam;
-            m.lParam = lParam;
-            m.time = static_cast<DWORD>(NowMs());
-            m.pt = CursorPos();
-            return m;
-        }())) {
+    if (!q || !PostToQueue(*q, Generated(0, Msg, wParam, lParam))) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
@@ -658,13 +666,7 @@ WIN32_API BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lP
         SetLastError(ERROR_MESSAGE_SYNC_ONLY);
         return FALSE;
     }
-    MSG m{};
-    m.hwnd = hWnd;
-    m.message = Msg;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = static_cast<DWORD>(NowMs());
-    m.pt = CursorPos();
+    MSG m = Generated(HandleValue(hWnd), Msg, wParam, lParam);
     if (hWnd == HWND_BROADCAST) {
         for (uint32_t h : TopLevelWindows()) {
             m.hwnd = ToHwnd(h);
@@ -987,18 +989,9 @@ WIN32_API UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, T
 {
     uElapse = std::clamp<UINT>(uElapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
     std::shared_ptr<ThreadQueue> q;
-    uint32_t h = 0;
-    if (hWnd) {
-        auto w = FindLocal(hWnd);
-        if (!w) {
-            SetLastError(IsWindow(hWnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
-        q = w->queue;
-        h = w->handle;
-    } else {
-        q = CurrentQueue();
-    }
+    uint32_t h;
+    if (!TimerQueue(hWnd, q, h))
+        return 0;
     static std::atomic<UINT_PTR> nextId{0x7FFF};
     std::lock_guard<std::mutex> guard(q->lock);
     uint64_t due = NowMs() + uElapse;
@@ -1030,18 +1023,9 @@ WIN32_API UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, T
 WIN32_API BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent)
 {
     std::shared_ptr<ThreadQueue> q;
-    uint32_t h = 0;
-    if (hWnd) {
-        auto w = FindLocal(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        q = w->queue;
-        h = w->handle;
-    } else {
-        q = CurrentQueue();
-    }
+    uint32_t h;
+    if (!TimerQueue(hWnd, q, h))
+        return FALSE;
     std::lock_guard<std::mutex> guard(q->lock);
     auto it = std::find_if(q->timers.begin(), q->timers.end(),
                            [&](const Timer& t) { return t.hwnd == h && t.id == uIDEvent; });

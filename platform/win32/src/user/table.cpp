@@ -240,32 +240,24 @@ void Table::release(uint32_t handle)
 
 bool Table::read(uint32_t handle, WindowSlot& out, bool checkAlive)
 {
-    uint32_t index;
-    if (!DecodeHandle(handle, index))
-        return false;
-    lock();
-    WindowSlot& s = slots_[index];
-    bool ok = s.handle == handle;
-    if (ok && checkAlive && !aliveLocked(s)) {
-        s.handle = 0;
-        ok = false;
-    }
-    if (ok)
+    return update(handle, [&](WindowSlot& s) {
+        if (checkAlive && !aliveLocked(s)) {
+            s.handle = 0;
+            return false;
+        }
         out = s;
-    unlock();
-    return ok;
+        return true;
+    });
 }
 
-bool Table::update(uint32_t handle, const std::function<void(WindowSlot&)>& fn)
+bool Table::update(uint32_t handle, const std::function<bool(WindowSlot&)>& fn)
 {
     uint32_t index;
     if (!DecodeHandle(handle, index))
         return false;
     lock();
     WindowSlot& s = slots_[index];
-    bool ok = s.handle == handle;
-    if (ok)
-        fn(s);
+    bool ok = s.handle == handle && fn(s);
     unlock();
     return ok;
 }

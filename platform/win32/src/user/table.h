@@ -113,8 +113,8 @@ public:
     // Copies a live slot. With checkAlive, a slot of a process that has died is freed and
     // reported missing.
     bool read(uint32_t handle, WindowSlot& out, bool checkAlive = true);
-    // Changes a live slot under the lock.
-    bool update(uint32_t handle, const std::function<void(WindowSlot&)>& fn);
+    // Runs fn on a live slot under the lock; false when the slot is not live or fn says so.
+    bool update(uint32_t handle, const std::function<bool(WindowSlot&)>& fn);
     // Visits every live slot (after freeing those of dead processes), in slot order.
     void forEach(const std::function<void(const WindowSlot&)>& fn);
     // Frees every slot owned by this process (at exit) or by one of its threads.

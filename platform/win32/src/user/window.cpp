@@ -76,7 +76,10 @@ void SetLocalText(const std::shared_ptr<LocalWindow>& w, const std::string& text
         w->text = text;
     }
     if (Table* t = Table::Current())
-        t->update(w->handle, [&](WindowSlot& s) { StoreTableText(s, text); });
+        t->update(w->handle, [&](WindowSlot& s) {
+            StoreTableText(s, text);
+            return true;
+        });
 }
 
 void UpdateStyle(const std::shared_ptr<LocalWindow>& w, DWORD style)
@@ -86,7 +89,10 @@ void UpdateStyle(const std::shared_ptr<LocalWindow>& w, DWORD style)
         w->style = style;
     }
     if (Table* t = Table::Current())
-        t->update(w->handle, [&](WindowSlot& s) { s.style = style; });
+        t->update(w->handle, [&](WindowSlot& s) {
+            s.style = style;
+            return true;
+        });
 }
 
 DWORD StyleOf(const std::shared_ptr<LocalWindow>& w)
@@ -176,6 +182,16 @@ std::shared_ptr<LocalWindow> LocalOrError(HWND hwnd, bool& remote, WindowSlot* s
     }
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
+}
+
+// A window of this process for a call that changes it: a window of another process is refused.
+std::shared_ptr<LocalWindow> ChangeableWindow(HWND hwnd)
+{
+    bool remote;
+    auto w = LocalOrError(hwnd, remote, nullptr);
+    if (!w && remote)
+        SetLastError(ERROR_ACCESS_DENIED);
+    return w;
 }
 
 bool ActivatingShow(int cmd)
@@ -578,13 +594,9 @@ WIN32_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCST
 
 WIN32_API BOOL WINAPI DestroyWindow(HWND hWnd)
 {
-    bool remote;
-    auto w = LocalOrError(hWnd, remote, nullptr);
-    if (!w) {
-        if (remote)
-            SetLastError(ERROR_ACCESS_DENIED);
+    auto w = ChangeableWindow(hWnd);
+    if (!w)
         return FALSE;
-    }
     if (w->tid != ThreadId()) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -783,12 +795,9 @@ WIN32_API int WINAPI GetWindowTextLengthA(HWND hWnd)
 
 WIN32_API BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString)
 {
-    bool remote;
-    if (LocalOrError(hWnd, remote, nullptr))
-        return static_cast<BOOL>(SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString)));
-    if (remote)
-        SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
+    if (!ChangeableWindow(hWnd))
+        return FALSE;
+    return static_cast<BOOL>(SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString)));
 }
 
 // ---- window longs ----
@@ -830,16 +839,11 @@ WIN32_API LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex)
 
 WIN32_API LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
 {
-    bool remote;
-    auto w = LocalOrError(hWnd, remote, nullptr);
-    if (!w) {
-        if (remote)
-            SetLastError(ERROR_ACCESS_DENIED);
+    auto w = ChangeableWindow(hWnd);
+    if (!w)
         return 0;
-    }
     LONG_PTR old = 0;
     DWORD style = 0;
-    bool styleChanged = false;
     {
         std::lock_guard<std::mutex> guard(WindowsLock());
         switch (nIndex) {
@@ -867,7 +871,6 @@ WIN32_API LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNe
             old = static_cast<LONG>(w->style);
             w->style = static_cast<DWORD>(dwNewLong);
             style = w->style;
-            styleChanged = true;
             break;
         case GWL_EXSTYLE:
             old = static_cast<LONG>(w->exStyle);
@@ -891,9 +894,9 @@ WIN32_API LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNe
             case GWL_EXSTYLE: s.exStyle = static_cast<DWORD>(dwNewLong); break;
             case GWLP_USERDATA: s.userData = dwNewLong; break;
             }
+            return true;
         });
     }
-    (void)styleChanged;
     return old;
 }
 
@@ -993,13 +996,9 @@ WIN32_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPAR
 
 WIN32_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
 {
-    bool remote;
-    auto w = LocalOrError(hWnd, remote, nullptr);
-    if (!w) {
-        if (remote)
-            SetLastError(ERROR_ACCESS_DENIED);
+    auto w = ChangeableWindow(hWnd);
+    if (!w)
         return FALSE;
-    }
     DWORD style = StyleOf(w);
     bool was = (style & WS_VISIBLE) != 0;
     bool now = nCmdShow != SW_HIDE;
@@ -1039,13 +1038,9 @@ WIN32_API BOOL WINAPI IsWindowVisible(HWND hWnd)
 
 WIN32_API BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
 {
-    bool remote;
-    auto w = LocalOrError(hWnd, remote, nullptr);
-    if (!w) {
-        if (remote)
-            SetLastError(ERROR_ACCESS_DENIED);
+    auto w = ChangeableWindow(hWnd);
+    if (!w)
         return FALSE;
-    }
     DWORD style = StyleOf(w);
     bool wasDisabled = (style & WS_DISABLED) != 0;
     if (wasDisabled == !bEnable)
