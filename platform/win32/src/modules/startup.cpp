@@ -3,16 +3,14 @@
 #include "modules/images.h"
 #include "modules/loader.h"
 
+#include <win32/winuser.h>
 #include <win32x/machine.h>
 #include <win32x/modules.h>
 #include <win32x/process.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
-
-#include <unistd.h>
 
 namespace win32::detail {
 namespace {
@@ -40,9 +38,7 @@ void ReportStartupFailure(const std::string& library)
     }
     std::string text = "The library " + library + " failed to initialise. The program cannot start.";
     DebugLog(caption + ": " + text);
-    std::string line = caption + ": " + text + "\n";
-    ssize_t n = ::write(2, line.data(), line.size());
-    (void)n;
+    MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A program written to WinMain that links ModTest (and through it ModDep) at build time. It
 // records its statics and its WinMain in the journal, between the libraries' attach and detach,
 // and ends with the exit code named on its command line: "exit=N" returns it from WinMain,
-// "exitprocess=N" ends through ExitProcess. "load=<name>" loads a library that it never frees.
+// "exitprocess=N" ends through ExitProcess. "load=<name>" loads a library that it never frees;
+// "tellcwd" records the current directory.
 #include "journal.h"
 
 #include <windows.h>
@@ -27,6 +28,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     char path[MAX_PATH];
     GetModuleFileNameA(nullptr, path, sizeof path);
     JournalAdd(std::string("WinMain [") + commandLine + "] " + path);
+    if (std::strstr(commandLine, "tellcwd")) {
+        char cwd[MAX_PATH];
+        GetCurrentDirectoryA(sizeof cwd, cwd);
+        JournalAdd(std::string("cwd ") + cwd);
+    }
     if (const char* load = std::strstr(commandLine, "load=")) {
         std::string name(load + 5, std::strcspn(load + 5, " "));
         if (!LoadLibraryA(name.c_str()))

@@ -256,9 +256,9 @@ TEST_F(Modules, SystemLibraryNamesGiveTheLayersOwnFunctions)
     EXPECT_EQ(LoadLibraryA("USER32.DLL"), kernel);
     EXPECT_EQ(GetModuleHandleA("advapi32"), kernel);
     EXPECT_EQ(GetProcAddress(kernel, "GetLastError"), reinterpret_cast<void*>(&GetLastError));
-    EXPECT_EQ(GetProcAddress(kernel, "GetFullPathNameA"), reinterpret_cast<void*>(&GetFullPathNameA));
+    EXPECT_EQ(GetProcAddress(kernel, "GetDiskFreeSpaceExA"), reinterpret_cast<void*>(&GetDiskFreeSpaceExA));
     // A function named without its A or W form is its A form.
-    EXPECT_EQ(GetProcAddress(kernel, "GetFullPathName"), reinterpret_cast<void*>(&GetFullPathNameA));
+    EXPECT_EQ(GetProcAddress(kernel, "GetDiskFreeSpaceEx"), reinterpret_cast<void*>(&GetDiskFreeSpaceExA));
     // What the layer links is not the layer's.
     EXPECT_EQ(GetProcAddress(kernel, "malloc"), nullptr);
     EXPECT_EQ(GetProcAddress(kernel, "NoSuchFunction"), nullptr);
