@@ -120,11 +120,9 @@ void ForgetActivation(uint32_t handle)
 
 void ResetInput()
 {
+    detail::ResetKeyboardState();
     InputState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    std::memset(s.down, 0, sizeof s.down);
-    std::memset(s.toggled, 0, sizeof s.toggled);
-    std::memset(s.pressedSinceAsk, 0, sizeof s.pressedSinceAsk);
     s.cursor = POINT{};
     s.active = 0;
     s.focus = 0;

@@ -30,21 +30,31 @@ QueueRegistry& queues()
     return *r;
 }
 
-void ShutdownQueue(const std::shared_ptr<ThreadQueue>& q)
+// Empties a queue; the threads waiting for answers to its sent messages get a failure.
+void EmptyQueue(ThreadQueue& q, bool ending)
 {
     std::deque<std::shared_ptr<SentMessage>> pending;
     {
-        std::lock_guard<std::mutex> guard(q->lock);
-        q->alive = false;
-        pending.swap(q->sent);
-        q->tasks.clear();
-        q->posted.clear();
-        q->input.clear();
-        q->timers.clear();
-        q->paint.clear();
+        std::lock_guard<std::mutex> guard(q.lock);
+        if (ending)
+            q.alive = false;
+        pending.swap(q.sent);
+        q.tasks.clear();
+        q.posted.clear();
+        q.input.clear();
+        q.timers.clear();
+        q.paint.clear();
+        q.quit = false;
+        q.changeBits = 0;
+        ++q.serial;
     }
     for (auto& p : pending)
         CompleteSent(*p, 0, true);
+}
+
+void ShutdownQueue(const std::shared_ptr<ThreadQueue>& q)
+{
+    EmptyQueue(*q, true);
     DropThreadWindows(q->tid);
     std::lock_guard<std::mutex> guard(queues().lock);
     auto it = queues().queues.find(q->tid);
@@ -572,23 +582,8 @@ void ResetQueues()
             if (auto q = weak.lock())
                 all.push_back(q);
     }
-    for (auto& q : all) {
-        std::deque<std::shared_ptr<SentMessage>> pending;
-        {
-            std::lock_guard<std::mutex> guard(q->lock);
-            pending.swap(q->sent);
-            q->tasks.clear();
-            q->posted.clear();
-            q->input.clear();
-            q->timers.clear();
-            q->paint.clear();
-            q->quit = false;
-            q->changeBits = 0;
-            ++q->serial;
-        }
-        for (auto& p : pending)
-            CompleteSent(*p, 0, true);
-    }
+    for (auto& q : all)
+        EmptyQueue(*q, false);
 }
 
 }  // namespace win32::user
