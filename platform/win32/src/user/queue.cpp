@@ -47,6 +47,7 @@ void EmptyQueue(ThreadQueue& q, bool ending)
         q.quit = false;
         q.changeBits = 0;
         ++q.serial;
+        q.event.reset();  // an object of the old machine: a wait cannot mix it with new ones
     }
     for (auto& p : pending)
         CompleteSent(*p, 0, true);
