@@ -1,0 +1,297 @@
+#include "picture.h"
+
+#include <qmcmzdv.h>
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+namespace softcodec {
+namespace {
+
+constexpr int Clamp8(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// BT.601 in 16.16 fixed point: full-range RGB to studio-range Y (16..235) and U, V (16..240).
+constexpr int kYr = 16829, kYg = 33039, kYb = 6416;
+constexpr int kUr = -9714, kUg = -19070, kUb = 28784;
+constexpr int kVr = 28784, kVg = -24103, kVb = -4681;
+// And back.
+constexpr int kRgbY = 76309, kRv = 104597, kGu = -25675, kGv = -53279, kBu = 132201;
+
+inline void YuvToBgr(int y, int u, int v, uint8_t* out) {
+  const int l = (y - 16) * kRgbY + 32768;
+  u -= 128;
+  v -= 128;
+  out[0] = uint8_t(Clamp8((l + kBu * u) >> 16));
+  out[1] = uint8_t(Clamp8((l + kGu * u + kGv * v) >> 16));
+  out[2] = uint8_t(Clamp8((l + kRv * v) >> 16));
+}
+
+constexpr int BytesPerPixel(PixelFormat f) { return f == PixelFormat::Yuy2 ? 2 : f == PixelFormat::Bgr24 ? 3 : 4; }
+
+// One line (4:1:1) or line pair (4:2:0) of the planar picture is gathered at a time: each chroma
+// sample sums the four values it stands for (two pixel pairs of YUY2 chroma, or four pixels of
+// RGB in fixed point) before it is written.
+template <PixelFormat F, bool Is420>
+void ToPlanar(const Rows& src, int width, int height, AVFrame* dst) {
+  constexpr int kShift = Is420 ? 1 : 2;
+  int uSum[dv::kWidth / 2];
+  int vSum[dv::kWidth / 2];
+  const int chromaWidth = width >> kShift;
+  for (int y = 0; y < height; ++y) {
+    if (!Is420 || y % 2 == 0) {
+      std::memset(uSum, 0, sizeof(int) * size_t(chromaWidth));
+      std::memset(vSum, 0, sizeof(int) * size_t(chromaWidth));
+    }
+    const uint8_t* in = src.Row(y);
+    uint8_t* luma = dst->data[0] + ptrdiff_t(dst->linesize[0]) * y;
+    if constexpr (F == PixelFormat::Yuy2) {
+      for (int i = 0; i < width / 2; ++i) {
+        luma[2 * i] = in[4 * i];
+        luma[2 * i + 1] = in[4 * i + 2];
+        uSum[(2 * i) >> kShift] += in[4 * i + 1];
+        vSum[(2 * i) >> kShift] += in[4 * i + 3];
+      }
+    } else {
+      constexpr int kBytes = BytesPerPixel(F);
+      for (int x = 0; x < width; ++x) {
+        const int b = in[kBytes * x], g = in[kBytes * x + 1], r = in[kBytes * x + 2];
+        luma[x] = uint8_t((kYr * r + kYg * g + kYb * b + (16 << 16) + 32768) >> 16);
+        uSum[x >> kShift] += kUr * r + kUg * g + kUb * b;
+        vSum[x >> kShift] += kVr * r + kVg * g + kVb * b;
+      }
+    }
+    if (Is420 && y % 2 == 0) continue;
+    const int cy = Is420 ? y / 2 : y;
+    uint8_t* u = dst->data[1] + ptrdiff_t(dst->linesize[1]) * cy;
+    uint8_t* v = dst->data[2] + ptrdiff_t(dst->linesize[2]) * cy;
+    for (int i = 0; i < chromaWidth; ++i) {
+      if constexpr (F == PixelFormat::Yuy2) {
+        u[i] = uint8_t((uSum[i] + 1) >> 1);
+        v[i] = uint8_t((vSum[i] + 1) >> 1);
+      } else {
+        u[i] = uint8_t(Clamp8((uSum[i] + (128 << 18) + (1 << 17)) >> 18));
+        v[i] = uint8_t(Clamp8((vSum[i] + (128 << 18) + (1 << 17)) >> 18));
+      }
+    }
+  }
+}
+
+// Output line y comes from frame line y, or from line 2y + field of a halved picture; its chroma
+// from the chroma line that stands for that frame line.
+template <PixelFormat F, bool Is420, bool Halved>
+void FromPlanar(const AVFrame* src, int field, const Rows& dst, int width, int height) {
+  constexpr int kShift = (Is420 ? 1 : 2) - (Halved ? 1 : 0);
+  for (int y = 0; y < height; ++y) {
+    const int sy = Halved ? 2 * y + field : y;
+    const int cy = Is420 ? sy / 2 : sy;
+    const uint8_t* luma = src->data[0] + ptrdiff_t(src->linesize[0]) * sy;
+    const uint8_t* u = src->data[1] + ptrdiff_t(src->linesize[1]) * cy;
+    const uint8_t* v = src->data[2] + ptrdiff_t(src->linesize[2]) * cy;
+    auto lumaAt = [luma](int x) -> int { return Halved ? (luma[2 * x] + luma[2 * x + 1] + 1) >> 1 : luma[x]; };
+    uint8_t* out = dst.Row(y);
+    if constexpr (F == PixelFormat::Yuy2) {
+      for (int p = 0; p < width / 2; ++p) {
+        out[4 * p] = uint8_t(lumaAt(2 * p));
+        out[4 * p + 2] = uint8_t(lumaAt(2 * p + 1));
+        if constexpr (kShift == 0) {
+          out[4 * p + 1] = uint8_t((u[2 * p] + u[2 * p + 1] + 1) >> 1);
+          out[4 * p + 3] = uint8_t((v[2 * p] + v[2 * p + 1] + 1) >> 1);
+        } else {
+          out[4 * p + 1] = u[(2 * p) >> kShift];
+          out[4 * p + 3] = v[(2 * p) >> kShift];
+        }
+      }
+    } else {
+      constexpr int kBytes = BytesPerPixel(F);
+      for (int x = 0; x < width; ++x) {
+        YuvToBgr(lumaAt(x), u[x >> kShift], v[x >> kShift], out + kBytes * x);
+        if constexpr (kBytes == 4) out[kBytes * x + 3] = 0;
+      }
+    }
+  }
+}
+
+#if defined(__SSE2__)
+// The whole-frame YUY2 conversions are the codec's hot path: 16 pixels at a time.
+
+void Yuy2ToPlanarSse2(const Rows& src, int width, int height, AVFrame* dst) {
+  const __m128i low = _mm_set1_epi16(0x00FF);
+  const __m128i zero = _mm_setzero_si128();
+  const bool is420 = dst->format == AV_PIX_FMT_YUV420P;
+  for (int y = 0; y < height; y += is420 ? 2 : 1) {
+    const uint8_t* a = src.Row(y);
+    const uint8_t* b = is420 ? src.Row(y + 1) : a;
+    uint8_t* lumaA = dst->data[0] + ptrdiff_t(dst->linesize[0]) * y;
+    uint8_t* lumaB = lumaA + dst->linesize[0];
+    const int cy = is420 ? y / 2 : y;
+    uint8_t* u = dst->data[1] + ptrdiff_t(dst->linesize[1]) * cy;
+    uint8_t* v = dst->data[2] + ptrdiff_t(dst->linesize[2]) * cy;
+    for (int x = 0; x < width; x += 16) {
+      const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * x));
+      const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * x + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(lumaA + x),
+                       _mm_packus_epi16(_mm_and_si128(a0, low), _mm_and_si128(a1, low)));
+      // U0 V0 U1 V1 ... of the eight pixel pairs
+      __m128i chroma = _mm_packus_epi16(_mm_srli_epi16(a0, 8), _mm_srli_epi16(a1, 8));
+      if (is420) {
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * x));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * x + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lumaB + x),
+                         _mm_packus_epi16(_mm_and_si128(b0, low), _mm_and_si128(b1, low)));
+        chroma = _mm_avg_epu8(chroma, _mm_packus_epi16(_mm_srli_epi16(b0, 8), _mm_srli_epi16(b1, 8)));
+      }
+      __m128i us = _mm_and_si128(chroma, low);   // eight U as 16-bit
+      __m128i vs = _mm_srli_epi16(chroma, 8);    // eight V
+      if (is420) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), _mm_packus_epi16(us, zero));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x / 2), _mm_packus_epi16(vs, zero));
+        continue;
+      }
+      // 4:1:1: the average of each two neighbouring pairs.
+      us = _mm_avg_epu16(_mm_and_si128(us, _mm_set1_epi32(0xFFFF)), _mm_srli_epi32(us, 16));
+      vs = _mm_avg_epu16(_mm_and_si128(vs, _mm_set1_epi32(0xFFFF)), _mm_srli_epi32(vs, 16));
+      const uint32_t u4 = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(us, zero), zero)));
+      const uint32_t v4 = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(vs, zero), zero)));
+      std::memcpy(u + x / 4, &u4, 4);
+      std::memcpy(v + x / 4, &v4, 4);
+    }
+  }
+}
+
+void PlanarToYuy2Sse2(const AVFrame* src, const Rows& dst, int width, int height) {
+  const bool is420 = src->format == AV_PIX_FMT_YUV420P;
+  for (int y = 0; y < height; ++y) {
+    const int cy = is420 ? y / 2 : y;
+    const uint8_t* luma = src->data[0] + ptrdiff_t(src->linesize[0]) * y;
+    const uint8_t* u = src->data[1] + ptrdiff_t(src->linesize[1]) * cy;
+    const uint8_t* v = src->data[2] + ptrdiff_t(src->linesize[2]) * cy;
+    uint8_t* out = dst.Row(y);
+    for (int x = 0; x < width; x += 16) {
+      const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x));
+      __m128i uv;
+      if (is420) {
+        uv = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x / 2)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + x / 2)));
+      } else {
+        uint32_t u4, v4;
+        std::memcpy(&u4, u + x / 4, 4);
+        std::memcpy(&v4, v + x / 4, 4);
+        uv = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(u4)), _mm_cvtsi32_si128(int(v4)));
+        uv = _mm_unpacklo_epi16(uv, uv);  // each sample for two pairs
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi8(ys, uv));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 16), _mm_unpackhi_epi8(ys, uv));
+    }
+  }
+}
+#endif
+
+template <PixelFormat F>
+void FromPlanarAs(const AVFrame* src, int field, const Rows& dst, int width, int height) {
+  const bool is420 = src->format == AV_PIX_FMT_YUV420P;
+#if defined(__SSE2__)
+  if (F == PixelFormat::Yuy2 && field < 0 && width % 16 == 0) return PlanarToYuy2Sse2(src, dst, width, height);
+#endif
+  if (field < 0)
+    (is420 ? FromPlanar<F, true, false> : FromPlanar<F, false, false>)(src, 0, dst, width, height);
+  else
+    (is420 ? FromPlanar<F, true, true> : FromPlanar<F, false, true>)(src, field, dst, width, height);
+}
+
+template <PixelFormat F>
+void ToPlanarAs(const Rows& src, int width, int height, AVFrame* dst) {
+#if defined(__SSE2__)
+  if (F == PixelFormat::Yuy2 && width % 16 == 0) return Yuy2ToPlanarSse2(src, width, height, dst);
+#endif
+  (dst->format == AV_PIX_FMT_YUV420P ? ToPlanar<F, true> : ToPlanar<F, false>)(src, width, height, dst);
+}
+
+}  // namespace
+
+size_t RowBytes(PixelFormat format, int width) {
+  return (size_t(width) * size_t(BytesPerPixel(format)) + 3) & ~size_t(3);
+}
+
+std::optional<PictureLayout> ReadPictureHeader(const BITMAPINFOHEADER* header, bool allowHalved) {
+  if (!header) return std::nullopt;
+  PictureLayout layout{};
+  if (header->biSize & SOFTCODEC_FLAGS)
+    layout.flags411 = (header->biSize & SOFTCODEC_FLAG_411) != 0;
+  else if (header->biSize < sizeof(BITMAPINFOHEADER))
+    return std::nullopt;
+
+  if (header->biBitCount == 16 && header->biCompression == MAKEFOURCC('Y', 'U', 'Y', '2'))
+    layout.format = PixelFormat::Yuy2;
+  else if (header->biBitCount == 24 && header->biCompression == BI_RGB)
+    layout.format = PixelFormat::Bgr24;
+  else if (header->biBitCount == 32 && header->biCompression == BI_RGB)
+    layout.format = PixelFormat::Bgr32;
+  else
+    return std::nullopt;
+
+  const int64_t lines = header->biHeight < 0 ? -int64_t(header->biHeight) : int64_t(header->biHeight);
+  const int width = header->biWidth;
+  const auto isLines = [lines](int divisor) {
+    return lines == dv::Lines(dv::Standard::Pal) / divisor || lines == dv::Lines(dv::Standard::Ntsc) / divisor;
+  };
+  if (width == dv::kWidth && isLines(1))
+    layout.halved = false;
+  else if (allowHalved && width == dv::kWidth / 2 && isLines(2))
+    layout.halved = true;
+  else
+    return std::nullopt;
+  layout.width = width;
+  layout.height = int(lines);
+  const int frameLines = layout.halved ? layout.height * 2 : layout.height;
+  layout.standard = frameLines == dv::Lines(dv::Standard::Pal) ? dv::Standard::Pal : dv::Standard::Ntsc;
+  // YUV pictures are top-down whatever the sign of the height; only RGB DIBs turn over.
+  layout.bottomUp = layout.format != PixelFormat::Yuy2 && header->biHeight > 0;
+
+  const size_t natural = RowBytes(layout.format, layout.width);
+  if (header->biSizeImage == 0) {
+    layout.pitch = ptrdiff_t(natural);
+  } else {
+    // A stated image size gives the row pitch; one that is no whole number of rows, or too small
+    // for the picture, would make us write past the caller's buffer.
+    if (header->biSizeImage % uint32_t(layout.height) != 0) return std::nullopt;
+    const size_t pitch = header->biSizeImage / uint32_t(layout.height);
+    if (pitch < natural) return std::nullopt;
+    layout.pitch = ptrdiff_t(pitch);
+  }
+  return layout;
+}
+
+void PictureToPlanar(PixelFormat format, const Rows& src, int width, int height, AVFrame* dst) {
+  switch (format) {
+    case PixelFormat::Yuy2: return ToPlanarAs<PixelFormat::Yuy2>(src, width, height, dst);
+    case PixelFormat::Bgr24: return ToPlanarAs<PixelFormat::Bgr24>(src, width, height, dst);
+    case PixelFormat::Bgr32: return ToPlanarAs<PixelFormat::Bgr32>(src, width, height, dst);
+  }
+}
+
+void PlanarToPicture(const AVFrame* src, int field, PixelFormat format, const Rows& dst, int width, int height) {
+  switch (format) {
+    case PixelFormat::Yuy2: return FromPlanarAs<PixelFormat::Yuy2>(src, field, dst, width, height);
+    case PixelFormat::Bgr24: return FromPlanarAs<PixelFormat::Bgr24>(src, field, dst, width, height);
+    case PixelFormat::Bgr32: return FromPlanarAs<PixelFormat::Bgr32>(src, field, dst, width, height);
+  }
+}
+
+void DoubleField(const Rows& rows, int height, size_t rowBytes, bool firstField) {
+  for (int y = 0; y + 1 < height; y += 2) {
+    if (firstField)
+      std::memcpy(rows.Row(y + 1), rows.Row(y), rowBytes);
+    else
+      std::memcpy(rows.Row(y), rows.Row(y + 1), rowBytes);
+  }
+}
+
+}  // namespace softcodec
