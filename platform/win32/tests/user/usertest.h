@@ -1,4 +1,4 @@
-// Shared pieces of the window and message tests: a window class whose procedure records every
+// Helpers of the window and message tests: a window class whose procedure records every
 // message and can answer through a handler, and a fixture with a fresh machine root.
 #pragma once
 
