@@ -325,36 +325,41 @@ WIN32_API BOOL WINAPI FreeLibrary(HMODULE hLibModule)
 
 WIN32_API FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
 {
-    Image* image = LookupModule(hModule);
-    if (!image) {
+    bool byOrdinal = IS_INTRESOURCE(lpProcName);
+    bool layer = false;
+    const void* address = nullptr;
+    bool found = WithImage(hModule, [&](const Image& image) {
+        layer = image.isLayer;
+        if (byOrdinal) {
+            auto it = image.byOrdinal.find(LOWORD(reinterpret_cast<ULONG_PTR>(lpProcName)));
+            if (it != image.byOrdinal.end())
+                address = image.exports[it->second].address;
+        } else if (lpProcName) {
+            auto it = image.byName.find(lpProcName);
+            if (it != image.byName.end())
+                address = image.exports[it->second].address;
+        }
+    });
+    if (!found) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    bool byOrdinal = IS_INTRESOURCE(lpProcName);
-    if (image->isLayer && !byOrdinal && lpProcName) {
+    if (layer && !byOrdinal && lpProcName) {
         // The layer's own C functions, by their names; a name without its A or W form finds the A
         // form. Only what the layer itself defines counts, not what it links.
+        const Image& self = LayerImage();
         for (std::string name : {std::string(lpProcName), std::string(lpProcName) + "A"}) {
-            void* address = dlsym(image->dlHandle, name.c_str());
+            void* symbol = dlsym(self.dlHandle, name.c_str());
             Dl_info info{};
-            if (address && dladdr(address, &info) && reinterpret_cast<uintptr_t>(info.dli_fbase) == image->base)
-                return address;
+            if (symbol && dladdr(symbol, &info) && reinterpret_cast<uintptr_t>(info.dli_fbase) == self.base) {
+                address = symbol;
+                break;
+            }
         }
+    }
+    if (!address)
         SetLastError(ERROR_PROC_NOT_FOUND);
-        return nullptr;
-    }
-    std::lock_guard<std::mutex> guard(TableLock());
-    if (byOrdinal) {
-        auto it = image->byOrdinal.find(LOWORD(reinterpret_cast<ULONG_PTR>(lpProcName)));
-        if (it != image->byOrdinal.end())
-            return const_cast<void*>(image->exports[it->second].address);
-    } else if (lpProcName) {
-        auto it = image->byName.find(lpProcName);
-        if (it != image->byName.end())
-            return const_cast<void*>(image->exports[it->second].address);
-    }
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return nullptr;
+    return const_cast<void*>(address);
 }
 
 WIN32_API HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
@@ -372,6 +377,7 @@ WIN32_API HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
         return nullptr;
     }
     std::string stem = ModuleStem(name);
+    ProgramImage();  // in the table before it is searched
     std::lock_guard<std::mutex> guard(TableLock());
     const Image* best = nullptr;
     for (auto& [base, image] : Images()) {
@@ -426,20 +432,20 @@ namespace win32::detail {
 
 std::string ModuleWindowsPath(HMODULE module)
 {
-    Image* image = LookupModule(module);
-    if (!image)
+    std::string folder, name;
+    if (!WithImage(module, [&](const Image& image) {
+            folder = fs::path(image.linuxPath).parent_path().string();
+            name = WindowsFileName(image);
+        }))
         return "";
-    std::lock_guard<std::mutex> guard(TableLock());
-    return ToWindowsPath(fs::path(image->linuxPath).parent_path().string()) + "\\" + WindowsFileName(*image);
+    return ToWindowsPath(folder) + "\\" + name;
 }
 
 std::string ModuleLinuxPath(HMODULE module)
 {
-    Image* image = LookupModule(module);
-    if (!image)
-        return "";
-    std::lock_guard<std::mutex> guard(TableLock());
-    return image->linuxPath;
+    std::string path;
+    WithImage(module, [&](const Image& image) { path = image.linuxPath; });
+    return path;
 }
 
 HMODULE ModuleFromAddress(const void* address)

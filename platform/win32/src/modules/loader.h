@@ -31,8 +31,23 @@ void EnsureProcessExitHook();
 // From now on the process is ending: libraries freed from a detach keep their files.
 void SetExiting();
 
-// The image of a handle (null: the program), or null.
+// The image of a handle (null: the program), or null. The pointer holds while the loader lock
+// is held; without it, use WithImage.
 Image* LookupModule(HMODULE module);
+
+// Runs f on the image of a handle (null: the program) with the table locked; false when there
+// is none.
+template <class F>
+bool WithImage(HMODULE module, F&& f)
+{
+    Image& program = ProgramImage();  // made before the lock is taken
+    std::lock_guard<std::mutex> guard(TableLock());
+    Image* image = module ? FindImage(reinterpret_cast<uintptr_t>(module)) : &program;
+    if (!image)
+        return false;
+    f(*image);
+    return true;
+}
 
 // The bases of the attached images, in the order they were attached.
 std::vector<uintptr_t> AttachedImages();

@@ -8,8 +8,10 @@
 
 #include "testroot.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
@@ -234,6 +236,7 @@ TEST_F(Modules, GetModuleFileNameGivesWindowsPathsWithTheDeclaredNames)
     EXPECT_EQ(FileNameOf(dep), BinFolder() + "\\ModDep.drv");
     EXPECT_EQ(FileNameOf(nullptr), BinFolder() + "\\win32_modules_tests.exe");
     EXPECT_EQ(FileNameOf(GetModuleHandleA(nullptr)), FileNameOf(nullptr));
+    EXPECT_EQ(GetModuleHandleA("WIN32_MODULES_TESTS.EXE"), GetModuleHandleA(nullptr));
 
     // A short buffer is filled and terminated; the result says it was too short.
     std::string full = FileNameOf(dep);
@@ -272,6 +275,26 @@ TEST_F(Modules, LibraryWithoutATableLoadsButExportsNothing)
     HMODULE journal = Load("modjournal");
     ASSERT_NE(journal, nullptr);
     EXPECT_EQ(FileNameOf(journal), BinFolder() + "\\modjournal.dll");
+}
+
+TEST_F(Modules, LookupsRaceSafelyWithLoadAndFree)
+{
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            HMODULE m = GetModuleHandleA("ModTest.dll");
+            GetProcAddress(m, "ModTestAdd");
+            FileNameOf(m);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        HMODULE m = LoadLibraryA("ModTest.dll");
+        ASSERT_NE(m, nullptr);
+        EXPECT_NE(GetProcAddress(m, "ModTestAdd"), nullptr);
+        FreeLibrary(m);
+    }
+    done = true;
+    reader.join();
 }
 
 DWORD WINAPI ThreadBody(LPVOID)
