@@ -5,6 +5,8 @@
 
 #include <win32x/machine.h>
 
+#include "threadstate.h"
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -39,6 +41,8 @@ void SetApp(CWinApp* pApp, CWinThread* pAppThread)
 {
     State().app.store(pApp);
     State().appThread.store(pAppThread);
+    // The thread that makes the application object is the program's main thread.
+    SetCurrentThreadObject(pAppThread);
 }
 
 void SetAppName(LPCTSTR lpszAppName)

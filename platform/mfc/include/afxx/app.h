@@ -6,7 +6,8 @@
 
 namespace afx::detail {
 
-// The application object, and the same object as the CWinThread of the program's main thread.
+// The application object, and the same object as the CWinThread of the program's main
+// thread; called on that thread.
 void SetApp(CWinApp* pApp, CWinThread* pAppThread);
 void SetAppName(LPCTSTR lpszAppName);
 void SetInstanceHandle(HINSTANCE hInstance);

@@ -5,6 +5,7 @@
 #include <afx.h>
 
 class CCmdTarget;
+class CWinThread;
 struct AFX_CMDHANDLERINFO;
 
 namespace afx::detail {
@@ -18,5 +19,10 @@ void SetLoadStringHook(LoadStringHook hook);
 // installed, no command target handles a command.
 using CmdMsgHook = BOOL (*)(CCmdTarget* pTarget, UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
 void SetCmdMsgHook(CmdMsgHook hook);
+
+// Gives a thread's message map a message taken from its queue (CWinThread's
+// PreTranslateMessage); TRUE when the message was handled.
+using PreTranslateHook = BOOL (*)(CWinThread* pThread, MSG* pMsg);
+void SetPreTranslateHook(PreTranslateHook hook);
 
 }  // namespace afx::detail
