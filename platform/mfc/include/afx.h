@@ -493,6 +493,7 @@ private:
     void CheckLoading() const;
     void CheckStoring() const;
     DWORD ReadStringLength(size_t& nCharSize);
+    DWORD TakeMapIndex();
     bool ReadLine(std::string& line, size_t nMaxChars);
 
     struct LoadEntry {

@@ -404,6 +404,29 @@ CRuntimeClass* PASCAL CRuntimeClass::Load(CArchive& ar, UINT* pwSchemaNum)
     return pClass;
 }
 
+namespace {
+
+// A class or object seen before: its index as a WORD tag, or from 0x7FFF on as 0x7FFF and a
+// DWORD (with the top bit set for a class).
+void WriteReference(CArchive& ar, DWORD nIndex, bool bClass)
+{
+    if (nIndex < kBigObjectTag) {
+        ar << static_cast<WORD>(bClass ? (kClassTag | nIndex) : nIndex);
+    } else {
+        ar << kBigObjectTag;
+        ar << (bClass ? (kBigClassTag | nIndex) : nIndex);
+    }
+}
+
+}  // namespace
+
+DWORD CArchive::TakeMapIndex()
+{
+    if (m_nMapCount >= kMaxMapCount)
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    return m_nMapCount++;
+}
+
 void CArchive::WriteClass(const CRuntimeClass* pClassRef)
 {
     CheckStoring();
@@ -411,20 +434,13 @@ void CArchive::WriteClass(const CRuntimeClass* pClassRef)
         AfxThrowNotSupportedException();  // the class is not serialisable
     auto it = m_storeMap.find(pClassRef);
     if (it != m_storeMap.end()) {
-        DWORD nIndex = it->second;
-        if (nIndex < kBigObjectTag) {
-            *this << static_cast<WORD>(kClassTag | nIndex);
-        } else {
-            *this << kBigObjectTag;
-            *this << (kBigClassTag | nIndex);
-        }
+        WriteReference(*this, it->second, true);
         return;
     }
-    if (m_nMapCount >= kMaxMapCount)
-        AfxThrowArchiveException(CArchiveException::badIndex);
+    DWORD nIndex = TakeMapIndex();
     *this << kNewClassTag;
     pClassRef->Store(*this);
-    m_storeMap.emplace(pClassRef, m_nMapCount++);
+    m_storeMap.emplace(pClassRef, nIndex);
 }
 
 void CArchive::WriteObject(const CObject* pOb)
@@ -436,27 +452,19 @@ void CArchive::WriteObject(const CObject* pOb)
     }
     auto it = m_storeMap.find(pOb);
     if (it != m_storeMap.end()) {
-        DWORD nIndex = it->second;
-        if (nIndex < kBigObjectTag) {
-            *this << static_cast<WORD>(nIndex);
-        } else {
-            *this << kBigObjectTag;
-            *this << nIndex;
-        }
+        WriteReference(*this, it->second, false);
         return;
     }
     WriteClass(pOb->GetRuntimeClass());
-    if (m_nMapCount >= kMaxMapCount)
-        AfxThrowArchiveException(CArchiveException::badIndex);
-    m_storeMap.emplace(pOb, m_nMapCount++);
+    m_storeMap.emplace(pOb, TakeMapIndex());
     const_cast<CObject*>(pOb)->Serialize(*this);
 }
 
 void CArchive::MapObject(const CObject* pOb)
 {
     if (IsStoring()) {
-        if (pOb && m_storeMap.emplace(pOb, m_nMapCount).second)
-            ++m_nMapCount;
+        if (pOb && m_storeMap.find(pOb) == m_storeMap.end())
+            m_storeMap.emplace(pOb, TakeMapIndex());
     } else {
         m_loadArray.push_back({const_cast<CObject*>(pOb), false, 0});
     }
@@ -521,6 +529,8 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
         return pOb;
     }
 
+    if (m_loadArray.size() >= kMaxMapCount)
+        AfxThrowArchiveException(CArchiveException::badIndex, m_pFile->GetFilePath());
     CObject* pOb = pClass->CreateObject();
     if (!pOb)
         AfxThrowMemoryException();

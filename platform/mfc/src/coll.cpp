@@ -61,24 +61,48 @@ void SerializeNumbers(CArchive& ar, afx::detail::ArrayImpl<T>& array)
     }
 }
 
+// Objects and strings travel one by one: the count, then each element by its own operator.
+template <class T>
+void SerializeEach(CArchive& ar, afx::detail::ArrayImpl<T>& array)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<DWORD_PTR>(array.GetSize()));
+        for (INT_PTR i = 0; i < array.GetSize(); ++i)
+            ar << array[i];
+        return;
+    }
+    DWORD_PTR nCount = ar.ReadCount();
+    array.RemoveAll();
+    for (DWORD_PTR i = 0; i < nCount; ++i) {
+        T element{};
+        ar >> element;
+        array.Add(element);
+    }
+}
+
+template <class T>
+void SerializeEach(CArchive& ar, afx::detail::ListImpl<T>& list)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<DWORD_PTR>(list.GetCount()));
+        for (POSITION pos = list.GetHeadPosition(); pos;)
+            ar << list.GetNext(pos);
+        return;
+    }
+    DWORD_PTR nCount = ar.ReadCount();
+    for (DWORD_PTR i = 0; i < nCount; ++i) {
+        T element{};
+        ar >> element;
+        list.AddTail(element);
+    }
+}
+
 }  // namespace
 
 void CObArray::Serialize(CArchive& ar)
 {
     CObject::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar.WriteCount(static_cast<DWORD_PTR>(m_nSize));
-        for (INT_PTR i = 0; i < m_nSize; ++i)
-            ar << m_pData[i];
-    } else {
-        DWORD_PTR nCount = ar.ReadCount();
-        RemoveAll();
-        for (DWORD_PTR i = 0; i < nCount; ++i) {
-            CObject* pOb;
-            ar >> pOb;
-            Add(pOb);
-        }
-    }
+    SerializeEach(ar, *this);
 }
 
 void CByteArray::Serialize(CArchive& ar)
@@ -102,53 +126,19 @@ void CDWordArray::Serialize(CArchive& ar)
 void CStringArray::Serialize(CArchive& ar)
 {
     CObject::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar.WriteCount(static_cast<DWORD_PTR>(m_nSize));
-        for (INT_PTR i = 0; i < m_nSize; ++i)
-            ar << m_pData[i];
-    } else {
-        DWORD_PTR nCount = ar.ReadCount();
-        RemoveAll();
-        for (DWORD_PTR i = 0; i < nCount; ++i) {
-            CString s;
-            ar >> s;
-            Add(s);
-        }
-    }
+    SerializeEach(ar, *this);
 }
 
 void CObList::Serialize(CArchive& ar)
 {
     CObject::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar.WriteCount(static_cast<DWORD_PTR>(m_nCount));
-        for (CNode* p = m_pNodeHead; p; p = p->pNext)
-            ar << p->data;
-    } else {
-        DWORD_PTR nCount = ar.ReadCount();
-        for (DWORD_PTR i = 0; i < nCount; ++i) {
-            CObject* pOb;
-            ar >> pOb;
-            AddTail(pOb);
-        }
-    }
+    SerializeEach(ar, *this);
 }
 
 void CStringList::Serialize(CArchive& ar)
 {
     CObject::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar.WriteCount(static_cast<DWORD_PTR>(m_nCount));
-        for (CNode* p = m_pNodeHead; p; p = p->pNext)
-            ar << p->data;
-    } else {
-        DWORD_PTR nCount = ar.ReadCount();
-        for (DWORD_PTR i = 0; i < nCount; ++i) {
-            CString s;
-            ar >> s;
-            AddTail(s);
-        }
-    }
+    SerializeEach(ar, *this);
 }
 
 void CMapStringToString::Serialize(CArchive& ar)

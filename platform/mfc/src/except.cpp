@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 IMPLEMENT_DYNAMIC(CException, CObject)
 IMPLEMENT_DYNAMIC(CMemoryException, CException)
@@ -31,9 +30,13 @@ BOOL CopyMessage(const char* text, LPTSTR lpszError, UINT nMaxError, PUINT pnHel
     return TRUE;
 }
 
-// A text with the file's name in place of %s.
-BOOL FileMessage(const char* format, const CString& fileName, LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext)
+// The text of a cause (of the generic one when the cause is unknown) with the file's name in
+// place of %s.
+template <size_t N>
+BOOL CauseMessage(const char* const (&texts)[N], int cause, const CString& fileName, LPTSTR lpszError, UINT nMaxError,
+                  PUINT pnHelpContext)
 {
+    const char* format = texts[(cause >= 0 && cause < static_cast<int>(N)) ? cause : 1];
     CString text;
     text.Format(format, fileName.IsEmpty() ? "an unnamed file" : static_cast<LPCTSTR>(fileName));
     return CopyMessage(text, lpszError, nMaxError, pnHelpContext);
@@ -92,8 +95,7 @@ BOOL CArchiveException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT 
         "%s holds an object of an unknown or unexpected kind.",
         "%s holds an object of a version this program cannot read.",
     };
-    int cause = (m_cause >= 0 && m_cause < static_cast<int>(std::size(texts))) ? m_cause : genericException;
-    return FileMessage(texts[cause], m_strFileName, lpszError, nMaxError, pnHelpContext);
+    return CauseMessage(texts, m_cause, m_strFileName, lpszError, nMaxError, pnHelpContext);
 }
 
 CFileException::CFileException(int cause, LONG lOsError, LPCTSTR lpszArchiveName)
@@ -120,8 +122,7 @@ BOOL CFileException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnH
         "The disk is full; %s could not be written.",
         "The end of %s was reached.",
     };
-    int cause = (m_cause >= 0 && m_cause < static_cast<int>(std::size(texts))) ? m_cause : genericException;
-    return FileMessage(texts[cause], m_strFileName, lpszError, nMaxError, pnHelpContext);
+    return CauseMessage(texts, m_cause, m_strFileName, lpszError, nMaxError, pnHelpContext);
 }
 
 int PASCAL CFileException::OsErrorToException(LONG lOsError)

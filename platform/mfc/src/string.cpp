@@ -450,40 +450,42 @@ LPTSTR CString::GetBufferSetLength(int nNewLength)
     return m_str.data();
 }
 
+namespace {
+
+template <class A, class B>
+CString Concat(const A& a, const B& b)
+{
+    CString r;
+    r += a;
+    r += b;
+    return r;
+}
+
+}  // namespace
+
 CString AFXAPI operator+(const CString& s1, const CString& s2)
 {
-    CString r(s1);
-    r += s2;
-    return r;
+    return Concat(s1, s2);
 }
 
 CString AFXAPI operator+(const CString& s, LPCTSTR psz)
 {
-    CString r(s);
-    r += psz;
-    return r;
+    return Concat(s, psz);
 }
 
 CString AFXAPI operator+(LPCTSTR psz, const CString& s)
 {
-    CString r;
-    r += psz;
-    r += s;
-    return r;
+    return Concat(psz, s);
 }
 
 CString AFXAPI operator+(const CString& s, TCHAR ch)
 {
-    CString r(s);
-    r += ch;
-    return r;
+    return Concat(s, ch);
 }
 
 CString AFXAPI operator+(TCHAR ch, const CString& s)
 {
-    CString r(ch);
-    r += s;
-    return r;
+    return Concat(ch, s);
 }
 
 bool AFXAPI operator==(const CString& s1, const CString& s2)

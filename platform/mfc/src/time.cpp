@@ -175,46 +175,50 @@ BOOL CTime::GetAsSystemTime(SYSTEMTIME& st) const
     return TRUE;
 }
 
+namespace {
+
+// A field of the local time of t, plus offset; 0 when the time has no local form.
+int LocalField(const CTime& t, int std::tm::*field, int offset)
+{
+    struct tm parts;
+    return t.GetLocalTm(&parts) ? parts.*field + offset : 0;
+}
+
+}  // namespace
+
 int CTime::GetYear() const
 {
-    struct tm t;
-    return GetLocalTm(&t) ? t.tm_year + 1900 : 0;
+    return LocalField(*this, &std::tm::tm_year, 1900);
 }
 
 int CTime::GetMonth() const
 {
-    struct tm t;
-    return GetLocalTm(&t) ? t.tm_mon + 1 : 0;
+    return LocalField(*this, &std::tm::tm_mon, 1);
 }
 
 int CTime::GetDay() const
 {
-    struct tm t;
-    return GetLocalTm(&t) ? t.tm_mday : 0;
+    return LocalField(*this, &std::tm::tm_mday, 0);
 }
 
 int CTime::GetHour() const
 {
-    struct tm t;
-    return GetLocalTm(&t) ? t.tm_hour : 0;
+    return LocalField(*this, &std::tm::tm_hour, 0);
 }
 
 int CTime::GetMinute() const
 {
-    struct tm t;
-    return GetLocalTm(&t) ? t.tm_min : 0;
+    return LocalField(*this, &std::tm::tm_min, 0);
 }
 
 int CTime::GetSecond() const
 {
-    struct tm t;
-    return GetLocalTm(&t) ? t.tm_sec : 0;
+    return LocalField(*this, &std::tm::tm_sec, 0);
 }
 
 int CTime::GetDayOfWeek() const
 {
-    struct tm t;
-    return GetLocalTm(&t) ? t.tm_wday + 1 : 0;
+    return LocalField(*this, &std::tm::tm_wday, 1);
 }
 
 CString CTime::Format(LPCTSTR pFormat) const

@@ -6,19 +6,6 @@
 
 namespace {
 
-// The cause of the CArchiveException that body throws, or -1 when it throws none.
-int ArchiveCause(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (CArchiveException* e) {
-        int cause = e->m_cause;
-        e->Delete();
-        return cause;
-    }
-    return -1;
-}
-
 Bytes ClassHeader(WORD schema, const std::string& name)
 {
     return Le16(0xFFFF) + Le16(schema) + Le16(static_cast<WORD>(name.size())) + Text(name);
@@ -139,7 +126,7 @@ TEST(ArchiveStrings, Utf16MarkedStringsAreReadAsUtf8)
 TEST(ArchiveStrings, ADamagedLengthEndsInEndOfFile)
 {
     Bytes bytes = Bytes{0xFF} + Le16(0xFFFF) + Le32(0xFFFFFFF0) + Text("short");
-    EXPECT_EQ(ArchiveCause([&] {
+    EXPECT_EQ(CauseOf<CArchiveException>([&] {
                   Load(bytes, [](CArchive& ar) {
                       CString s;
                       ar >> s;
@@ -210,6 +197,24 @@ TEST(ArchiveObjects, ClassesAndObjectsAreWrittenOnceAndReferredToByIndex)
         delete first;
         delete second;
         delete third;
+    });
+}
+
+// An object entered into the map is written, and read, as a reference only.
+TEST(ArchiveObjects, MappedObjectsAreReferences)
+{
+    CTestPoint known(1, 1);
+    Bytes bytes = Store([&](CArchive& ar) {
+        ar.MapObject(&known);
+        ar << &known;
+    });
+    EXPECT_EQ(bytes, Le16(1));
+    CTestPoint mine(2, 2);
+    Load(bytes, [&](CArchive& ar) {
+        ar.MapObject(&mine);
+        CTestPoint* p = nullptr;
+        ar >> p;
+        EXPECT_EQ(p, &mine);
     });
 }
 
@@ -325,7 +330,7 @@ TEST(ArchiveRefusals, UnknownAndUnserialisableClassNamesAreBadClass)
 {
     for (const char* name : {"CNoSuchClass", "CTestCreatable", "CObject"}) {
         Bytes image = ClassHeader(1, name) + Le32(0);
-        EXPECT_EQ(ArchiveCause([&] { Load(image, [](CArchive& ar) { delete ar.ReadObject(nullptr); }); }),
+        EXPECT_EQ(CauseOf<CArchiveException>([&] { Load(image, [](CArchive& ar) { delete ar.ReadObject(nullptr); }); }),
                   CArchiveException::badClass)
             << name;
     }
@@ -336,7 +341,7 @@ TEST(ArchiveRefusals, AWrongClassForThePlaceIsRefusedBeforeAnythingIsMade)
     CTestLabel label("x");
     Bytes labelImage = Store([&](CArchive& ar) { ar << &label; });
     int liveLabels = CTestLabel::s_nLive;
-    EXPECT_EQ(ArchiveCause([&] {
+    EXPECT_EQ(CauseOf<CArchiveException>([&] {
                   Load(labelImage, [](CArchive& ar) {
                       CTestPoint* p = nullptr;
                       ar >> p;
@@ -348,7 +353,7 @@ TEST(ArchiveRefusals, AWrongClassForThePlaceIsRefusedBeforeAnythingIsMade)
     // A reference to an object of another class is refused too.
     CTestPoint point(1, 1);
     Bytes twice = Store([&](CArchive& ar) { ar << &point << &point; });
-    EXPECT_EQ(ArchiveCause([&] {
+    EXPECT_EQ(CauseOf<CArchiveException>([&] {
                   Load(twice, [](CArchive& ar) {
                       CTestPoint* p;
                       ar >> p;
@@ -373,7 +378,7 @@ TEST(ArchiveRefusals, ReferencesToNothingAreBadIndex)
         {"object index naming a class", ClassHeader(1, "CTestPoint") + Le32(1) + Le32(2) + Le16(0x0001)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ArchiveCause([&] {
+        EXPECT_EQ(CauseOf<CArchiveException>([&] {
                       Load(c.image, [](CArchive& ar) {
                           std::vector<std::unique_ptr<CObject>> owned;
                           for (;;)
@@ -388,7 +393,7 @@ TEST(ArchiveRefusals, ReferencesToNothingAreBadIndex)
 TEST(ArchiveRefusals, AnotherSchemaOfAFixedClassIsBadSchema)
 {
     Bytes image = ClassHeader(5, "CTestPoint") + Le32(1) + Le32(2);
-    EXPECT_EQ(ArchiveCause([&] { Load(image, [](CArchive& ar) { delete ar.ReadObject(nullptr); }); }),
+    EXPECT_EQ(CauseOf<CArchiveException>([&] { Load(image, [](CArchive& ar) { delete ar.ReadObject(nullptr); }); }),
               CArchiveException::badSchema);
 }
 
@@ -426,7 +431,7 @@ TEST(ArchiveRefusals, TruncatedArchivesEndInEndOfFile)
     int livePoints = CTestPoint::s_nLive;
     for (size_t n = 0; n < full.size(); ++n) {
         Bytes cut(full.begin(), full.begin() + static_cast<long>(n));
-        EXPECT_EQ(ArchiveCause([&] {
+        EXPECT_EQ(CauseOf<CArchiveException>([&] {
                       Load(cut, [](CArchive& ar) {
                           CObArray array;
                           try {
@@ -446,7 +451,7 @@ TEST(ArchiveRefusals, TruncatedArchivesEndInEndOfFile)
 
 TEST(ArchiveModes, WritingALoadingArchiveAndReadingAStoringOneAreRefused)
 {
-    EXPECT_EQ(ArchiveCause([] {
+    EXPECT_EQ(CauseOf<CArchiveException>([] {
                   Load(Le32(1) + Le32(2), [](CArchive& ar) {
                       DWORD d;
                       ar >> d;
@@ -454,7 +459,7 @@ TEST(ArchiveModes, WritingALoadingArchiveAndReadingAStoringOneAreRefused)
                   });
               }),
               CArchiveException::readOnly);
-    EXPECT_EQ(ArchiveCause([] {
+    EXPECT_EQ(CauseOf<CArchiveException>([] {
                   Store([](CArchive& ar) {
                       ar << static_cast<DWORD>(1);
                       DWORD d;

@@ -20,19 +20,6 @@ std::vector<DWORD> Values(const CDWordArray& a)
     return std::vector<DWORD>(a.GetData(), a.GetData() + a.GetSize());
 }
 
-// 1 when body throws an exception of class E (which is then deleted).
-template <class E, class F>
-int InvalidArg(F body)
-{
-    try {
-        body();
-    } catch (E* e) {
-        e->Delete();
-        return 1;
-    }
-    return 0;
-}
-
 }  // namespace
 
 TEST(Arrays, SetSizeGrowsInStepsOfTheGrowByCount)
@@ -65,7 +52,7 @@ TEST(Arrays, SetSizeGrowsInStepsOfTheGrowByCount)
     b.SetSize(100);
     b.Add(1);
     EXPECT_GE(b.Room(), 105);
-    EXPECT_EQ(InvalidArg<CInvalidArgException>([&] { b.SetSize(-1); }), 1);
+    EXPECT_TRUE(Throws<CInvalidArgException>([&] { b.SetSize(-1); }));
 }
 
 TEST(Arrays, InsertAtAndRemoveAtMoveTheOtherElements)
@@ -109,10 +96,10 @@ TEST(Arrays, IndexesOutsideTheArrayAreRefused)
 {
     CDWordArray a;
     a.Add(1);
-    EXPECT_EQ(InvalidArg<CInvalidArgException>([&] { a.GetAt(1); }), 1);
-    EXPECT_EQ(InvalidArg<CInvalidArgException>([&] { a.SetAt(-1, 0); }), 1);
-    EXPECT_EQ(InvalidArg<CInvalidArgException>([&] { a.RemoveAt(0, 2); }), 1);
-    EXPECT_EQ(InvalidArg<CInvalidArgException>([&] { a.InsertAt(-1, 0); }), 1);
+    EXPECT_TRUE(Throws<CInvalidArgException>([&] { a.GetAt(1); }));
+    EXPECT_TRUE(Throws<CInvalidArgException>([&] { a.SetAt(-1, 0); }));
+    EXPECT_TRUE(Throws<CInvalidArgException>([&] { a.RemoveAt(0, 2); }));
+    EXPECT_TRUE(Throws<CInvalidArgException>([&] { a.InsertAt(-1, 0); }));
     EXPECT_EQ(a.GetSize(), 1);
 }
 
@@ -201,7 +188,7 @@ TEST(Lists, KeepOrderThroughInsertionAndRemoval)
     EXPECT_EQ(list.GetTail(), "e");
     list.RemoveAll();
     EXPECT_TRUE(list.IsEmpty());
-    EXPECT_EQ(InvalidArg<CInvalidArgException>([&] { list.RemoveHead(); }), 1);
+    EXPECT_TRUE(Throws<CInvalidArgException>([&] { list.RemoveHead(); }));
 }
 
 TEST(Lists, TypedPointerListsHandOutTheirType)
@@ -338,7 +325,7 @@ TEST(CollectionForms, ADamagedCountEndsInEndOfFile)
     Bytes damaged = Le16(0xFFFF) + Le32(0xFFFFFFF0) + Bytes{1, 2, 3};
     Load(damaged, [](CArchive& ar) {
         CByteArray loaded;
-        EXPECT_EQ(InvalidArg<CArchiveException>([&] { loaded.Serialize(ar); }), 1);
+        EXPECT_TRUE(Throws<CArchiveException>([&] { loaded.Serialize(ar); }));
     });
 }
 

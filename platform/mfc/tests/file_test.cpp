@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -34,19 +35,6 @@ protected:
     }
 };
 
-// The cause of the CFileException that body throws, or -1.
-int FileCause(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (CFileException* e) {
-        int cause = e->m_cause;
-        e->Delete();
-        return cause;
-    }
-    return -1;
-}
-
 }  // namespace
 
 TEST(FileOpenFlags, MapToTheCreateFileWords)
@@ -72,6 +60,42 @@ TEST(FileOpenFlags, MapToTheCreateFileWords)
         EXPECT_EQ(share, c.share) << std::hex << c.flags;
         EXPECT_EQ(creation, c.creation) << std::hex << c.flags;
     }
+}
+
+TEST(MemFiles, GrowAttachAndDetach)
+{
+    CMemFile grown(16);
+    grown.Seek(20, CFile::begin);
+    grown.Write("x", 1);
+    EXPECT_EQ(grown.GetLength(), 21u);
+    BYTE head[21];
+    grown.SeekToBegin();
+    ASSERT_EQ(grown.Read(head, sizeof head), 21u);
+    EXPECT_EQ(head[0], 0);  // the gap reads as zeros
+    EXPECT_EQ(head[20], 'x');
+    BYTE* block = grown.Detach();
+    EXPECT_EQ(grown.GetLength(), 0u);
+    EXPECT_EQ(block[20], 'x');
+    std::free(block);
+
+    // A fixed block is the file and cannot grow.
+    BYTE fixed[4] = {1, 2, 3, 4};
+    CMemFile file(fixed, sizeof fixed);
+    EXPECT_EQ(file.GetLength(), 4u);
+    file.Seek(2, CFile::begin);
+    file.Write("\x09", 1);
+    EXPECT_EQ(fixed[2], 9);
+    EXPECT_TRUE(Throws<CMemoryException>([&] { file.Write("abc", 3); }));
+    EXPECT_EQ(CauseOf<CFileException>([&] { file.Seek(-1, CFile::begin); }), CFileException::badSeek);
+    EXPECT_EQ(file.Detach(), fixed);
+
+    // A growable block of the caller's starts empty and grows with realloc.
+    BYTE* own = static_cast<BYTE*>(std::malloc(2));
+    file.Attach(own, 2, 8);
+    EXPECT_EQ(file.GetLength(), 0u);
+    file.Write("0123456789", 10);
+    EXPECT_EQ(file.GetLength(), 10u);
+    std::free(file.Detach());
 }
 
 TEST_F(Files, ShareModesDecideWhoElseMayOpen)
@@ -129,7 +153,7 @@ TEST_F(Files, OpenCreatesTruncatesOrKeeps)
     EXPECT_EQ(e.m_lOsError, ERROR_FILE_NOT_FOUND);
     EXPECT_STREQ(e.m_strFileName, "C:\\nothing.here");
     EXPECT_EQ(missing.m_hFile, CFile::hFileNull);
-    EXPECT_EQ(FileCause([] { CFile f("C:\\no\\such\\folder\\x", CFile::modeRead); }), CFileException::badPath);
+    EXPECT_EQ(CauseOf<CFileException>([] { CFile f("C:\\no\\such\\folder\\x", CFile::modeRead); }), CFileException::badPath);
 }
 
 TEST_F(Files, ReadWriteSeekAndLength)
@@ -146,7 +170,7 @@ TEST_F(Files, ReadWriteSeekAndLength)
     EXPECT_EQ(f.Seek(2, CFile::current), 2u);
     f.SetLength(3);
     EXPECT_EQ(f.GetLength(), 3u);
-    EXPECT_EQ(FileCause([&] { f.Seek(-10, CFile::begin); }), CFileException::badSeek);
+    EXPECT_EQ(CauseOf<CFileException>([&] { f.Seek(-10, CFile::begin); }), CFileException::badSeek);
     f.Close();
     EXPECT_EQ(f.m_hFile, CFile::hFileNull);
     EXPECT_EQ(Content("data.bin"), "abc");
@@ -171,11 +195,11 @@ TEST_F(Files, RenameRemoveAndStatus)
         ASSERT_TRUE(open.GetStatus(openStatus));
         EXPECT_EQ(openStatus.m_size, 1000u);
         // An open file without delete sharing cannot be removed.
-        EXPECT_EQ(FileCause([] { CFile::Remove("C:\\new.avi"); }), CFileException::sharingViolation);
+        EXPECT_EQ(CauseOf<CFileException>([] { CFile::Remove("C:\\new.avi"); }), CFileException::sharingViolation);
     }
     CFile::Remove("C:\\new.avi");
     EXPECT_FALSE(fs::exists(OnDisk("new.avi")));
-    EXPECT_EQ(FileCause([] { CFile::Remove("C:\\new.avi"); }), CFileException::fileNotFound);
+    EXPECT_EQ(CauseOf<CFileException>([] { CFile::Remove("C:\\new.avi"); }), CFileException::fileNotFound);
     EXPECT_FALSE(CFile::GetStatus("C:\\new.avi", status));
 }
 

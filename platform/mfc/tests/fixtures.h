@@ -16,6 +16,34 @@ Bytes Text(const std::string& s);
 Bytes Le16(WORD w);
 Bytes Le32(DWORD d);
 
+// The m_cause of the exception of class E that body throws (the exception is deleted), or -1
+// when it throws none.
+template <class E>
+int CauseOf(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (E* e) {
+        int cause = e->m_cause;
+        e->Delete();
+        return cause;
+    }
+    return -1;
+}
+
+// TRUE when body throws an exception of class E (which is then deleted).
+template <class E>
+bool Throws(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (E* e) {
+        e->Delete();
+        return true;
+    }
+    return false;
+}
+
 // What an archive stores, and an archive that loads the given bytes.
 Bytes Store(const std::function<void(CArchive&)>& body);
 void Load(const Bytes& bytes, const std::function<void(CArchive&)>& body);

@@ -3,6 +3,8 @@
 
 #include "testroot.h"
 
+#include <afxx/app.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -160,4 +162,33 @@ TEST_F(Diagnostics, TraceGoesToTheDebugLog)
 #else
     EXPECT_EQ(line, "");
 #endif
+}
+
+TEST_F(Diagnostics, AssertEndsTheProgramInDebugBuildsAndVerifyAlwaysEvaluates)
+{
+    int evaluated = 0;
+    VERIFY(++evaluated == 1);
+    EXPECT_EQ(evaluated, 1);
+#ifdef _DEBUG
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(ASSERT(evaluated == 2), "assertion failed");
+#endif
+}
+
+TEST(AppHooks, ReturnWhatTheApplicationSetsAndTheProgramNameBefore)
+{
+    EXPECT_STREQ(AfxGetAppName(), "mfc_core_tests");
+    EXPECT_EQ(AfxGetApp(), nullptr);
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(0x1000);
+    HINSTANCE resources = reinterpret_cast<HINSTANCE>(0x2000);
+    afx::detail::SetInstanceHandle(instance);
+    EXPECT_EQ(AfxGetInstanceHandle(), instance);
+    EXPECT_EQ(AfxGetResourceHandle(), instance);
+    AfxSetResourceHandle(resources);
+    EXPECT_EQ(AfxGetResourceHandle(), resources);
+    afx::detail::SetAppName("Zun Edit");
+    EXPECT_STREQ(AfxGetAppName(), "Zun Edit");
+    afx::detail::SetAppName("mfc_core_tests");
+    AfxSetResourceHandle(nullptr);
+    afx::detail::SetInstanceHandle(nullptr);
 }

@@ -1,5 +1,6 @@
 // CString over UTF-8 bytes: the members as the class library's ANSI strings behave.
-#include <afxwin.h>
+#include "fixtures.h"
+
 #include <afxx/hooks.h>
 
 #include <gtest/gtest.h>
@@ -184,12 +185,8 @@ TEST(CStringIndexes, OutsideTheStringAreRefused)
 {
     CString s("ab");
     for (int index : {-1, 2, 100}) {
-        try {
-            s.SetAt(index, 'x');
-            ADD_FAILURE() << "SetAt " << index;
-        } catch (CInvalidArgException* e) {
-            e->Delete();
-        }
+        EXPECT_TRUE(Throws<CInvalidArgException>([&] { s.SetAt(index, 'x'); })) << index;
+        EXPECT_TRUE(Throws<CInvalidArgException>([&] { s.GetAt(index); })) << index;
     }
     EXPECT_STREQ(s, "ab");
 }
