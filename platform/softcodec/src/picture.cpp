@@ -5,7 +5,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 extern "C" {
@@ -166,7 +166,57 @@ void Yuy2ToPlanarSse2(const Rows& src, int width, int height, AVFrame* dst) {
   }
 }
 
+// One output line from its luma line and chroma lines, pixels [x, width) in steps of 16.
+void PackYuy2Sse2(const uint8_t* luma, const uint8_t* u, const uint8_t* v, bool is420, int x, int width,
+                  uint8_t* out) {
+  for (; x < width; x += 16) {
+    const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x));
+    __m128i uv;
+    if (is420) {
+      uv = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x / 2)),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + x / 2)));
+    } else {
+      uint32_t u4, v4;
+      std::memcpy(&u4, u + x / 4, 4);
+      std::memcpy(&v4, v + x / 4, 4);
+      uv = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(u4)), _mm_cvtsi32_si128(int(v4)));
+      uv = _mm_unpacklo_epi16(uv, uv);  // each sample for two pairs
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi8(ys, uv));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 16), _mm_unpackhi_epi8(ys, uv));
+  }
+}
+
+// The same, 32 pixels at a time where the processor has AVX2; answers the pixels it did.
+__attribute__((target("avx2"))) int PackYuy2Avx2(const uint8_t* luma, const uint8_t* u, const uint8_t* v,
+                                                 bool is420, int width, uint8_t* out) {
+  int x = 0;
+  for (; x + 32 <= width; x += 32) {
+    const __m256i ys = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma + x));
+    __m128i lo, hi;  // chroma pairs of pixels 0-15 and 16-31
+    if (is420) {
+      const __m128i us = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + x / 2));
+      const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + x / 2));
+      lo = _mm_unpacklo_epi8(us, vs);
+      hi = _mm_unpackhi_epi8(us, vs);
+    } else {
+      const __m128i uv = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x / 4)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + x / 4)));
+      lo = _mm_unpacklo_epi16(uv, uv);
+      hi = _mm_unpackhi_epi16(uv, uv);
+    }
+    const __m256i uv = _mm256_set_m128i(hi, lo);
+    // Unpacking works in 128-bit halves: a holds pixels 0-7 and 16-23, b 8-15 and 24-31.
+    const __m256i a = _mm256_unpacklo_epi8(ys, uv);
+    const __m256i b = _mm256_unpackhi_epi8(ys, uv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * x), _mm256_permute2x128_si256(a, b, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * x + 32), _mm256_permute2x128_si256(a, b, 0x31));
+  }
+  return x;
+}
+
 void PlanarToYuy2Sse2(const AVFrame* src, const Rows& dst, int width, int height) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
   const bool is420 = src->format == AV_PIX_FMT_YUV420P;
   for (int y = 0; y < height; ++y) {
     const int cy = is420 ? y / 2 : y;
@@ -174,22 +224,8 @@ void PlanarToYuy2Sse2(const AVFrame* src, const Rows& dst, int width, int height
     const uint8_t* u = src->data[1] + ptrdiff_t(src->linesize[1]) * cy;
     const uint8_t* v = src->data[2] + ptrdiff_t(src->linesize[2]) * cy;
     uint8_t* out = dst.Row(y);
-    for (int x = 0; x < width; x += 16) {
-      const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x));
-      __m128i uv;
-      if (is420) {
-        uv = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x / 2)),
-                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + x / 2)));
-      } else {
-        uint32_t u4, v4;
-        std::memcpy(&u4, u + x / 4, 4);
-        std::memcpy(&v4, v + x / 4, 4);
-        uv = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(u4)), _mm_cvtsi32_si128(int(v4)));
-        uv = _mm_unpacklo_epi16(uv, uv);  // each sample for two pairs
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi8(ys, uv));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 16), _mm_unpackhi_epi8(ys, uv));
-    }
+    const int done = avx2 ? PackYuy2Avx2(luma, u, v, is420, width, out) : 0;
+    PackYuy2Sse2(luma, u, v, is420, done, width, out);
   }
 }
 #endif
