@@ -170,6 +170,9 @@ class CException : public CObject {
     DECLARE_DYNAMIC(CException)
 public:
     explicit CException(BOOL bAutoDelete = TRUE) : m_bAutoDelete(bAutoDelete) {}
+    // An exception freed inside a CATCH block (Delete, or delete) is no longer the block's to
+    // free when it ends.
+    ~CException() override;
     // Frees an exception made with new (auto-delete); one on the stack stays.
     void Delete();
     // A text for the user; FALSE when the exception has none.
@@ -274,12 +277,15 @@ public:
 [[noreturn]] void AFXAPI AfxThrowFileException(int cause, LONG lOsError = -1, LPCTSTR lpszFileName = NULL);
 
 namespace afx::detail {
-// The exception a TRY block caught: deleted when the block ends, unless THROW_LAST passes it on.
+// The exception a TRY block caught: deleted when the block ends, unless THROW_LAST passes it on
+// or the handler freed it itself. The links of a thread form a chain, innermost first, so that
+// a freed exception can be taken out of the link that holds it.
 class ExceptionLink {
 public:
-    ExceptionLink() = default;
+    ExceptionLink() : m_pPrev(Innermost()) { Innermost() = this; }
     ~ExceptionLink()
     {
+        Innermost() = m_pPrev;
         if (m_pException)
             m_pException->Delete();
     }
@@ -288,7 +294,13 @@ public:
     void Caught(CException* e) { m_pException = e; }
     void Release() { m_pException = nullptr; }
 
+    // Called as an exception is destroyed: no link of the thread holds it any longer.
+    static void Forget(const CException* e);
+
 private:
+    static ExceptionLink*& Innermost();  // of the calling thread
+
+    ExceptionLink* m_pPrev;
     CException* m_pException = nullptr;
 };
 }  // namespace afx::detail

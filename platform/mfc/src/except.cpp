@@ -44,6 +44,29 @@ BOOL CauseMessage(const char* const (&texts)[N], int cause, const CString& fileN
 
 }  // namespace
 
+namespace afx::detail {
+
+ExceptionLink*& ExceptionLink::Innermost()
+{
+    thread_local ExceptionLink* t_pInnermost = nullptr;
+    return t_pInnermost;
+}
+
+void ExceptionLink::Forget(const CException* e)
+{
+    for (ExceptionLink* link = Innermost(); link; link = link->m_pPrev) {
+        if (link->m_pException == e)
+            link->m_pException = nullptr;
+    }
+}
+
+}  // namespace afx::detail
+
+CException::~CException()
+{
+    afx::detail::ExceptionLink::Forget(this);
+}
+
 void CException::Delete()
 {
     if (m_bAutoDelete)

@@ -104,6 +104,41 @@ TEST(ExceptionMacros, CatchDeletesTheExceptionAndThrowLastPassesItOn)
     EXPECT_EQ(CCountedException::s_nLive, 1);
 }
 
+// Handlers written either way free the exception once: by Delete or delete in the block, or
+// by the block's end; passed on to an outer block, by that one.
+TEST(ExceptionMacros, AHandlerThatFreesTheExceptionItselfFreesItOnce)
+{
+    TRY
+    {
+        THROW(new CCountedException);
+    }
+    CATCH(CException, e)
+    {
+        e->Delete();
+    }
+    END_CATCH
+    EXPECT_EQ(CCountedException::s_nLive, 0);
+
+    TRY
+    {
+        TRY
+        {
+            THROW(new CCountedException);
+        }
+        CATCH_ALL(e)
+        {
+            THROW_LAST();
+        }
+        END_CATCH_ALL
+    }
+    CATCH(CException, e)
+    {
+        delete e;
+    }
+    END_CATCH
+    EXPECT_EQ(CCountedException::s_nLive, 0);
+}
+
 TEST(Exceptions, FileCausesFollowTheSystemErrors)
 {
     struct Case {
