@@ -10,27 +10,34 @@
 // ---- element helpers; a program may specialise them for its own element types ----
 
 // Archive form of array and map elements. By default an element is its bytes; a CString is
-// its string form, and a pointer to a CObject an object reference.
+// its string form, and a pointer to a CObject an object reference. Other pointers (handles,
+// addresses) and objects that own resources have no archive form: archiving them is refused
+// with CNotSupportedException. (They are refused when archived, not when the collection is
+// made, since every CArray and CMap has a Serialize, archived or not.)
 template <class TYPE>
 void AFXAPI SerializeElements(CArchive& ar, TYPE* pElements, INT_PTR nCount)
 {
-    if constexpr (std::is_pointer_v<TYPE> && std::is_base_of_v<CObject, std::remove_cv_t<std::remove_pointer_t<TYPE>>>) {
+    using Pointee = std::remove_cv_t<std::remove_pointer_t<TYPE>>;
+    if constexpr (std::is_pointer_v<TYPE> && std::is_base_of_v<CObject, Pointee>) {
         for (INT_PTR i = 0; i < nCount; ++i) {
             if (ar.IsStoring()) {
                 ar << pElements[i];
             } else {
-                CObject* pOb = ar.ReadObject(std::remove_cv_t<std::remove_pointer_t<TYPE>>::GetThisClass());
+                CObject* pOb = ar.ReadObject(Pointee::GetThisClass());
                 pElements[i] = static_cast<TYPE>(pOb);
             }
         }
-    } else {
-        static_assert(std::is_trivially_copyable_v<TYPE> && !std::is_pointer_v<TYPE>,
-                      "give this element type its own SerializeElements");
+    } else if constexpr (std::is_trivially_copyable_v<TYPE> && !std::is_pointer_v<TYPE>) {
         UINT nBytes = static_cast<UINT>(nCount * sizeof(TYPE));
         if (ar.IsStoring())
             ar.Write(pElements, nBytes);
         else if (ar.Read(pElements, nBytes) != nBytes)
             AfxThrowArchiveException(CArchiveException::endOfFile);
+    } else {
+        (void)ar;
+        (void)pElements;
+        (void)nCount;
+        AfxThrowNotSupportedException();
     }
 }
 

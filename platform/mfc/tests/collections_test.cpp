@@ -347,3 +347,26 @@ TEST(CollectionForms, TemplateArraysSerialiseTheirElements)
         EXPECT_STREQ(loaded[0], "abc");
     });
 }
+
+// Collections of handles and plain addresses are ordinary collections; only archiving them is
+// refused, since an address means nothing in a file.
+TEST(CollectionForms, AddressesAreKeptButNeverArchived)
+{
+    int a = 1, b = 2;
+    CArray<HANDLE, HANDLE> handles;
+    handles.Add(&a);
+    handles.InsertAt(0, &b);
+    EXPECT_EQ(handles[1], &a);
+    CMap<void*, void*, int*, int*> owners;
+    owners.SetAt(&a, &b);
+    int* found = nullptr;
+    EXPECT_TRUE(owners.Lookup(&a, found));
+    EXPECT_EQ(found, &b);
+
+    EXPECT_TRUE(Throws<CNotSupportedException>([&] { Store([&](CArchive& ar) { handles.Serialize(ar); }); }));
+    EXPECT_TRUE(Throws<CNotSupportedException>([&] { Store([&](CArchive& ar) { owners.Serialize(ar); }); }));
+    Load(Le16(1) + Le32(0) + Le32(0), [](CArchive& ar) {
+        CArray<int*, int*> loaded;
+        EXPECT_TRUE(Throws<CNotSupportedException>([&] { loaded.Serialize(ar); }));
+    });
+}
