@@ -1,0 +1,535 @@
+// kvtxkrnld: the one owner of the simulated board of a machine root. It holds the register window
+// and the common buffer in shared memory that every client maps, runs the board's video clock,
+// counts the board's interrupts for the clients' waits, and carries out their register stores.
+// A client that opens the device starts it when none runs; it ends some seconds after its last
+// client has gone, and the next one starts with a fresh board, as after a restart of the driver.
+#include "settings.h"
+
+#include "../kernel/protocol.h"
+
+#include <boardsim/clock.h>
+
+#include <kvtxkrnl/kvtxkrnl.h>
+
+#include <win32/winerror.h>
+#include <win32/winreg.h>
+#include <win32x/machine.h>
+#include <win32x/process.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kvtxkrnl {
+namespace {
+
+using namespace std::chrono;
+using boardsim::LogLevel;
+
+constexpr const char* kParametersKey = "SYSTEM\\CurrentControlSet\\Services\\KvtxKrnl\\Parameters";
+// Fake but stable physical addresses of the two areas, as the board's BIOS would assign them.
+constexpr uint32_t kWindowPhysical = 0xE0000000;
+constexpr uint32_t kCommonPhysical = 0x10000000;
+constexpr size_t kPage = 4096;
+// Programs, control area, status mirror and common memory come before the frame ring; a smaller
+// buffer would leave the library's control words outside it.
+constexpr size_t kFixedAreas = 0xF000;
+// The fixed areas, 32 PAL frames and 8 PAL thumbnails.
+constexpr size_t kDefaultCommonSize = (kFixedAreas + 32 * 144000 + 8 * 23040 + kPage - 1) / kPage * kPage;
+// The common buffer must not reach the register window's physical address.
+constexpr size_t kMaxCommonSize = kWindowPhysical - kCommonPhysical;
+// How long a daemon waits for its first client, whatever the linger.
+constexpr double kStartGraceSeconds = 2.0;
+
+class LogFile
+{
+public:
+    void Open(const std::string& path, LogLevel level)
+    {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        level_ = level;
+    }
+    ~LogFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    void SetLevel(LogLevel level) { level_ = level; }
+
+    void Write(LogLevel level, std::string_view text)
+    {
+        if (fd_ < 0 || level > level_.load())
+            return;
+        auto now = system_clock::now();
+        std::time_t t = system_clock::to_time_t(now);
+        std::tm tm;
+        ::localtime_r(&t, &tm);
+        char stamp[64];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+        char head[96];
+        std::snprintf(head, sizeof head, "%s.%03d %-7s ", stamp,
+                      int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000), LevelName(level));
+        std::string line = head;
+        line.append(text);
+        line += '\n';
+        std::lock_guard guard(lock_);
+        [[maybe_unused]] ssize_t n = ::write(fd_, line.data(), line.size());
+    }
+
+private:
+    std::mutex lock_;
+    int fd_ = -1;
+    std::atomic<LogLevel> level_{LogLevel::Info};
+};
+
+// A shared-memory area that the daemon passes to its clients as a descriptor.
+struct SharedArea
+{
+    int fd = -1;
+    uint8_t* data = nullptr;
+    size_t size = 0;
+
+    bool Make(const char* name, size_t bytes)
+    {
+        fd = ::memfd_create(name, MFD_CLOEXEC);
+        if (fd < 0 || ::ftruncate(fd, off_t(bytes)) < 0)
+            return false;
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (p == MAP_FAILED)
+            return false;
+        data = static_cast<uint8_t*>(p);
+        size = bytes;
+        return true;
+    }
+    ~SharedArea()
+    {
+        if (data)
+            ::munmap(data, size);
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+uint32_t Word(const uint8_t* buffer, uint32_t offset)
+{
+    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(buffer) + offset))
+        .load(std::memory_order_relaxed);
+}
+
+std::string Hex(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+class Daemon
+{
+public:
+    int Run();
+
+private:
+    struct Connection
+    {
+        int fd = -1;
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+
+    bool Setup();
+    size_t CommonSize();
+    void WriteStatusBits(uint32_t bits);
+    void Serve();
+    void Talk(Connection& connection);
+    void Apply(const DaemonSettings& settings);
+    std::string Reload();
+    std::string StatusReport();
+    void Wake();
+    void Uncount(const std::string& who, bool device);
+    void Log(LogLevel level, const std::string& text) { log_.Write(level, text); }
+
+    std::string root_;
+    LogFile log_;
+    std::mutex settingsLock_;
+    DaemonSettings settings_;
+    SharedArea window_, common_, control_;
+    std::unique_ptr<boardsim::Board> board_;
+    std::unique_ptr<InterruptCounter> counter_;
+    std::unique_ptr<boardsim::RealTimeClock> clock_;
+    int listen_ = -1;
+    int wake_ = -1;
+    std::mutex clientsLock_;
+    std::list<Connection> connections_;  // touched by the serving thread only
+    // Connections that are or may become device clients: counted from their accept, so that the
+    // daemon never ends under a client that is still saying hello.
+    unsigned clients_ = 0;
+    steady_clock::time_point idleSince_;
+    bool hadClient_ = false;
+    std::atomic<bool> stop_{false};
+};
+
+size_t Daemon::CommonSize()
+{
+    HKEY key;
+    DWORD value = 0, type = 0, size = sizeof value;
+    bool present = false;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kParametersKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        present = RegQueryValueExA(key, "Allocate", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                      ERROR_SUCCESS &&
+                  type == REG_DWORD && size == sizeof value;
+        RegCloseKey(key);
+    }
+    if (!present)
+        return kDefaultCommonSize;
+    size_t bytes = (size_t(value) + kPage - 1) / kPage * kPage;
+    if (bytes < kFixedAreas || bytes > kMaxCommonSize) {
+        size_t fixed = std::clamp(bytes, kFixedAreas, kMaxCommonSize);
+        Log(LogLevel::Warning, "Allocate " + std::to_string(value) + " leaves no room for the fixed areas or " +
+                                   "runs into the register window; " + std::to_string(fixed) + " bytes instead");
+        bytes = fixed;
+    }
+    return bytes;
+}
+
+void Daemon::WriteStatusBits(uint32_t bits)
+{
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kParametersKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS) {
+        Log(LogLevel::Error, "cannot write the Status value");
+        return;
+    }
+    RegSetValueExA(key, "Status", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&bits), sizeof bits);
+    RegCloseKey(key);
+    Log(LogLevel::Info, "Status " + Hex(bits) + " written");
+}
+
+bool Daemon::Setup()
+{
+    std::vector<std::string> errors;
+    settings_ = ReadSettingsFile(root_, &errors);
+    log_.Open(wire::LogPath(root_), settings_.logLevel);
+    Log(LogLevel::Info, "kvtxkrnld " + std::to_string(::getpid()) + " starts for " + root_);
+    for (const std::string& e : errors)
+        Log(LogLevel::Warning, "board.ini: " + e);
+
+    size_t size = CommonSize();
+    if (!window_.Make("kvtx-register-window", 0x1000) || !common_.Make("kvtx-common-buffer", size) ||
+        !control_.Make("kvtx-control", wire::kControlPageSize)) {
+        Log(LogLevel::Error, std::string("cannot make the shared memory: ") + std::strerror(errno));
+        return false;
+    }
+    boardsim::BoardSettings bs;
+    bs.standard = settings_.standard;
+    bs.revision = settings_.revision;
+    bs.registerPhysical = kWindowPhysical;
+    bs.commonBufferPhysical = kCommonPhysical;
+    bs.commonBufferSize = size;
+    bs.faults = settings_.faults;
+    try {
+        board_ = std::make_unique<boardsim::Board>(
+            bs, boardsim::BoardMemory{{window_.data, window_.size}, {common_.data, common_.size}});
+    } catch (const std::exception& e) {
+        Log(LogLevel::Error, std::string("cannot make the board: ") + e.what());
+        return false;
+    }
+    board_->SetLogSink([this](LogLevel level, std::string_view text) { log_.Write(level, text); }, settings_.logLevel);
+    auto* page = reinterpret_cast<wire::ControlPage*>(control_.data);
+    counter_ = std::make_unique<InterruptCounter>(page->interrupts, common_.data);
+    board_->SetInterruptObserver([this] { counter_->Count(); });
+    if (settings_.statusBits)
+        WriteStatusBits(*settings_.statusBits);
+    clock_ = std::make_unique<boardsim::RealTimeClock>(*board_, settings_.speed);
+
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    listen_ = wire::Listen(root_);
+    if (wake_ < 0 || listen_ < 0) {
+        Log(LogLevel::Error, std::string("cannot listen: ") + std::strerror(errno));
+        return false;
+    }
+    Log(LogLevel::Info, "register window at " + Hex(kWindowPhysical) + ", common buffer of " + std::to_string(size) +
+                            " bytes at " + Hex(kCommonPhysical) + "; " +
+                            (settings_.standard == boardsim::VideoStandard::Pal ? "PAL" : "NTSC") + ", speed " +
+                            std::to_string(settings_.speed));
+    return true;
+}
+
+void Daemon::Wake()
+{
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
+}
+
+void Daemon::Serve()
+{
+    idleSince_ = steady_clock::now();
+    while (!stop_) {
+        int timeout = -1;
+        {
+            std::lock_guard guard(clientsLock_);
+            if (clients_ == 0) {
+                double linger;
+                {
+                    std::lock_guard s(settingsLock_);
+                    linger = settings_.lingerSeconds;
+                }
+                // The client that started the daemon gets the time to connect, however short the
+                // linger.
+                if (!hadClient_)
+                    linger = std::max(linger, kStartGraceSeconds);
+                auto end = idleSince_ + duration_cast<steady_clock::duration>(duration<double>(linger));
+                auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
+                if (left <= 0) {
+                    Log(LogLevel::Info, "no client for " + std::to_string(linger) + " s");
+                    break;
+                }
+                timeout = int(std::min<long long>(left + 1, 1000));
+            }
+        }
+        pollfd fds[2] = {{listen_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        if (::poll(fds, 2, timeout) < 0 && errno != EINTR)
+            break;
+        if (fds[1].revents & POLLIN) {
+            uint64_t n;
+            [[maybe_unused]] ssize_t r = ::read(wake_, &n, sizeof n);
+        }
+        if (fds[0].revents & POLLIN) {
+            int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                {
+                    std::lock_guard guard(clientsLock_);
+                    ++clients_;
+                }
+                Connection& c = connections_.emplace_back();
+                c.fd = fd;
+                c.thread = std::thread([this, &c] { Talk(c); });
+            }
+        }
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if (it->done) {
+                it->thread.join();
+                ::close(it->fd);
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+void Daemon::Talk(Connection& c)
+{
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    ::getsockopt(c.fd, SOL_SOCKET, SO_PEERCRED, &peer, &length);
+    std::string who = "process " + std::to_string(peer.pid);
+
+    wire::Request request{};
+    bool device = false, counted = true;
+    if (wire::Receive(c.fd, &request, sizeof request) == long(sizeof request) && request.op == uint32_t(wire::Op::Hello) &&
+        request.b == wire::kVersion) {
+        device = request.a == uint32_t(wire::Peer::Device);
+        bool greeted = true;
+        if (device) {
+            wire::Welcome welcome{wire::kVersion, kWindowPhysical, kCommonPhysical, uint32_t(common_.size)};
+            int fds[wire::kWelcomeFds] = {window_.fd, common_.fd, control_.fd};
+            greeted = wire::Send(c.fd, &welcome, sizeof welcome, fds, wire::kWelcomeFds);
+            if (greeted) {
+                std::lock_guard guard(clientsLock_);
+                hadClient_ = true;
+                Log(LogLevel::Info, who + " opened the board (" + std::to_string(clients_) + " clients)");
+            }
+        } else {
+            Uncount(who, false);
+            counted = false;
+            wire::Reply ok{1, 0};
+            greeted = wire::Send(c.fd, &ok, sizeof ok);
+        }
+        // A device's stores come in bursts: the next one is looked for a moment before sleeping.
+        unsigned spin = device ? wire::kStoreSpinUs : 0;
+        while (greeted && wire::ReceiveSoon(c.fd, &request, sizeof request, spin) == long(sizeof request)) {
+            wire::Reply reply{1, 0};
+            auto op = wire::Op(request.op);
+            if (device && op == wire::Op::Store) {
+                board_->WriteRegister(request.a, request.b);
+            } else if (!device && op == wire::Op::Status) {
+                std::string text = StatusReport();
+                if (!wire::Send(c.fd, text.data(), text.size()))
+                    break;
+                continue;
+            } else if (!device && op == wire::Op::Reload) {
+                std::string text = Reload();
+                if (!wire::Send(c.fd, text.data(), text.size()))
+                    break;
+                continue;
+            } else if (!device && op == wire::Op::Stop) {
+                Log(LogLevel::Info, who + " asks the daemon to end");
+                stop_ = true;
+                Wake();
+            } else {
+                Log(LogLevel::Warning, who + " sent an unknown request " + std::to_string(request.op));
+                break;
+            }
+            if (!wire::Send(c.fd, &reply, sizeof reply))
+                break;
+        }
+    }
+    if (counted)
+        Uncount(who, device);
+    c.done = true;
+    Wake();
+}
+
+void Daemon::Uncount(const std::string& who, bool device)
+{
+    std::lock_guard guard(clientsLock_);
+    if (--clients_ == 0)
+        idleSince_ = steady_clock::now();
+    if (device)
+        Log(LogLevel::Info, who + " closed the board (" + std::to_string(clients_) + " clients)");
+}
+
+void Daemon::Apply(const DaemonSettings& s)
+{
+    DaemonSettings old;
+    {
+        std::lock_guard guard(settingsLock_);
+        old = settings_;
+        settings_ = s;
+    }
+    if (s.logLevel != old.logLevel) {
+        log_.SetLevel(s.logLevel);
+        board_->SetLogSink([this](LogLevel level, std::string_view text) { log_.Write(level, text); }, s.logLevel);
+    }
+    if (s.faults != old.faults)
+        board_->SetFaults(s.faults);
+    if (s.standard != old.standard)
+        board_->SetStandard(s.standard);
+    if (s.speed != old.speed) {
+        clock_->SetSpeed(s.speed);
+        Log(LogLevel::Info, "clock speed " + std::to_string(s.speed));
+    }
+    if (s.revision != old.revision)
+        Log(LogLevel::Info, "Board.Revision takes effect when the daemon starts again");
+    if (s.statusBits != old.statusBits)
+        Log(LogLevel::Info, "Faults.StatusBits takes effect when the daemon starts again");
+}
+
+std::string Daemon::Reload()
+{
+    std::vector<std::string> errors;
+    DaemonSettings s = ReadSettingsFile(root_, &errors);
+    Log(LogLevel::Info, "board.ini read again");
+    std::string text;
+    for (const std::string& e : errors) {
+        Log(LogLevel::Warning, "board.ini: " + e);
+        text += e + "\n";
+    }
+    Apply(s);
+    return text;
+}
+
+std::string Daemon::StatusReport()
+{
+    std::ostringstream out;
+    unsigned clients;
+    {
+        std::lock_guard guard(clientsLock_);
+        clients = clients_;
+    }
+    const auto* page = reinterpret_cast<const wire::ControlPage*>(control_.data);
+    out << "kvtxkrnld: " << ::getpid() << "\n";
+    out << "clients: " << clients << "\n";
+    out << "interrupts: " << page->interrupts.load() << "\n";
+    out << "clock speed: " << clock_->Speed() << "\n";
+    for (uint32_t offset : {0xC020u, 0xC030u, 0xC040u, uint32_t(KVTX_INTERRUPT_COUNTER_OFFSET)}) {
+        char name[16];
+        std::snprintf(name, sizeof name, "0x%04X", offset);
+        out << name << ": " << Hex(Word(common_.data, offset)) << "\n";
+    }
+    out << board_->StatusText();
+    return out.str();
+}
+
+int Daemon::Run()
+{
+    root_ = win32::detail::MachineRoot();
+    // One daemon per root: the pid file's lock. A daemon that is still ending holds it a moment.
+    wire::FileLock pidLock(wire::PidPath(root_), 5000);
+    if (!pidLock.Locked())
+        return 3;
+    uint32_t pid = uint32_t(::getpid());
+    std::string id = std::to_string(pid) + " " + std::to_string(win32::detail::ProcessStartTime(pid)) + "\n";
+    if (::ftruncate(pidLock.Fd(), 0) < 0 || ::pwrite(pidLock.Fd(), id.data(), id.size(), 0) != ssize_t(id.size()))
+        return 3;
+
+    int code = 0;
+    if (Setup())
+        Serve();
+    else
+        code = 4;
+
+    // No new client from here on; then the ones connected see the board go.
+    if (listen_ >= 0) {
+        ::close(listen_);
+        std::string path = wire::SocketPath(root_);
+        if (!path.empty())
+            ::unlink(path.c_str());
+    }
+    for (Connection& c : connections_)
+        ::shutdown(c.fd, SHUT_RDWR);
+    for (Connection& c : connections_) {
+        c.thread.join();
+        ::close(c.fd);
+    }
+    clock_.reset();
+    board_.reset();
+    if (wake_ >= 0)
+        ::close(wake_);
+    Log(LogLevel::Info, "kvtxkrnld " + std::to_string(pid) + " ends");
+    [[maybe_unused]] int r = ::ftruncate(pidLock.Fd(), 0);
+    return code;
+}
+
+// A daemon keeps no terminal and no pipe of the program that started it (a test runner waits for
+// its pipes to close), and a signal to that program's group does not reach it. What would still
+// go to standard error (a crash report) goes to the log.
+void Detach(const std::string& root)
+{
+    int null = ::open("/dev/null", O_RDWR);
+    int log = ::open(wire::LogPath(root).c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(log >= 0 ? log : null, 2);
+    }
+    for (int fd : {null, log})
+        if (fd > 2)
+            ::close(fd);
+    ::setsid();
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
+}  // namespace kvtxkrnl
+
+int main()
+{
+    kvtxkrnl::Detach(win32::detail::MachineRoot());
+    kvtxkrnl::Daemon daemon;
+    return daemon.Run();
+}

@@ -1,0 +1,173 @@
+// kvtxboard: looks at and changes the simulated board of the machine root while programs run.
+//   kvtxboard status               the board's state and the daemon's clients and counts
+//   kvtxboard set KEY=VALUE ...    writes Section.Key=Value into board.ini; a running daemon
+//                                  reads it again at once
+//   kvtxboard stop                 ends the daemon (its clients' requests fail from then on)
+// The tool never starts a daemon.
+#include "../daemon/settings.h"
+#include "../kernel/protocol.h"
+
+#include <win32/profile.h>
+#include <win32x/machine.h>
+#include <win32x/paths.h>
+#include <win32x/process.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace kvtxkrnl;
+
+constexpr int kAnswerTimeoutMs = 5000;
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: kvtxboard status\n"
+                 "       kvtxboard set Section.Key=Value ...\n"
+                 "       kvtxboard stop\n");
+    return 2;
+}
+
+// A control connection to the running daemon, or -1 when none runs.
+int Open(const std::string& root)
+{
+    int fd = wire::Connect(root);
+    if (fd < 0)
+        return -1;
+    wire::Reply reply{};
+    if (!wire::Call(fd, {uint32_t(wire::Op::Hello), uint32_t(wire::Peer::Control), wire::kVersion}, reply,
+                    kAnswerTimeoutMs) ||
+        !reply.ok) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends a request whose answer is a text.
+bool Ask(int fd, wire::Op op, std::string& text)
+{
+    wire::Request request{uint32_t(op), 0, 0};
+    std::vector<char> buffer(1 << 16);
+    if (!wire::Send(fd, &request, sizeof request))
+        return false;
+    long n = wire::Receive(fd, buffer.data(), buffer.size(), kAnswerTimeoutMs);
+    if (n < 0)
+        return false;
+    text.assign(buffer.data(), size_t(n));
+    return true;
+}
+
+int Status(const std::string& root)
+{
+    int fd = Open(root);
+    if (fd < 0) {
+        std::printf("kvtxkrnld is not running\n");
+        return 1;
+    }
+    std::string text;
+    bool ok = Ask(fd, wire::Op::Status, text);
+    ::close(fd);
+    if (!ok) {
+        std::fprintf(stderr, "kvtxboard: the daemon did not answer\n");
+        return 1;
+    }
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+int Set(const std::string& root, int argc, char** argv)
+{
+    struct Change
+    {
+        std::string section, key, value;
+    };
+    std::vector<Change> changes;
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i];
+        size_t eq = arg.find('=');
+        if (eq == std::string::npos)
+            return Usage();
+        Change c;
+        std::string error;
+        c.value = arg.substr(eq + 1);
+        if (!CheckSetting(arg.substr(0, eq), c.value, c.section, c.key, error)) {
+            std::fprintf(stderr, "kvtxboard: %s\n", error.c_str());
+            return 1;
+        }
+        changes.push_back(c);
+    }
+    std::string ini = win32::detail::ToWindowsPath(wire::BoardIniPath(root));
+    for (const Change& c : changes) {
+        if (!WritePrivateProfileStringA(c.section.c_str(), c.key.c_str(), c.value.c_str(), ini.c_str())) {
+            std::fprintf(stderr, "kvtxboard: cannot write %s\n", wire::BoardIniPath(root).c_str());
+            return 1;
+        }
+    }
+    int fd = Open(root);
+    if (fd < 0)
+        return 0;  // the next daemon reads it when it starts
+    std::string complaints;
+    bool ok = Ask(fd, wire::Op::Reload, complaints);
+    ::close(fd);
+    if (!ok) {
+        std::fprintf(stderr, "kvtxboard: the daemon did not answer\n");
+        return 1;
+    }
+    if (!complaints.empty()) {
+        std::fprintf(stderr, "kvtxboard: the daemon did not take:\n%s", complaints.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int Stop(const std::string& root)
+{
+    std::optional<wire::DaemonId> id = wire::RunningDaemon(root);
+    int fd = Open(root);
+    if (fd < 0) {
+        std::printf("kvtxkrnld is not running\n");
+        return 0;
+    }
+    wire::Reply reply{};
+    bool asked = wire::Call(fd, {uint32_t(wire::Op::Stop), 0, 0}, reply, kAnswerTimeoutMs);
+    ::close(fd);
+    if (!asked) {
+        std::fprintf(stderr, "kvtxboard: the daemon did not answer\n");
+        return 1;
+    }
+    // Back only when it has gone, so that the next open meets a fresh board.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (id && win32::detail::IsProcessAlive(id->pid, id->startTime)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "kvtxboard: the daemon does not end\n");
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    std::string command = argv[1];
+    std::string root = win32::detail::MachineRoot();
+    if (command == "status" && argc == 2)
+        return Status(root);
+    if (command == "set" && argc > 2)
+        return Set(root, argc - 2, argv + 2);
+    if (command == "stop" && argc == 2)
+        return Stop(root);
+    return Usage();
+}
