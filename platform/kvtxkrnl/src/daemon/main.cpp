@@ -137,6 +137,13 @@ std::string Hex(uint32_t value)
     return text;
 }
 
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 class Daemon
 {
 public:
@@ -264,7 +271,7 @@ bool Daemon::Setup()
     Log(LogLevel::Info, "register window at " + Hex(kWindowPhysical) + ", common buffer of " + std::to_string(size) +
                             " bytes at " + Hex(kCommonPhysical) + "; " +
                             (settings_.standard == boardsim::VideoStandard::Pal ? "PAL" : "NTSC") + ", speed " +
-                            std::to_string(settings_.speed));
+                            Number(settings_.speed));
     return true;
 }
 
@@ -294,7 +301,7 @@ void Daemon::Serve()
                 auto end = idleSince_ + duration_cast<steady_clock::duration>(duration<double>(linger));
                 auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
                 if (left <= 0) {
-                    Log(LogLevel::Info, "no client for " + std::to_string(linger) + " s");
+                    Log(LogLevel::Info, "no client for " + Number(linger) + " s");
                     break;
                 }
                 timeout = int(std::min<long long>(left + 1, 1000));
@@ -421,7 +428,7 @@ void Daemon::Apply(const DaemonSettings& s)
         board_->SetStandard(s.standard);
     if (s.speed != old.speed) {
         clock_->SetSpeed(s.speed);
-        Log(LogLevel::Info, "clock speed " + std::to_string(s.speed));
+        Log(LogLevel::Info, "clock speed " + Number(s.speed));
     }
     if (s.revision != old.revision)
         Log(LogLevel::Info, "Board.Revision takes effect when the daemon starts again");
