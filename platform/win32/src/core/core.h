@@ -55,8 +55,9 @@ public:
     std::atomic<bool> alive{true};
     std::atomic<bool> finished{false};
     std::atomic<int> priority{0};
-    uint32_t suspendCount = 0;  // futex word: the thread parks while non-zero
-    uint32_t parkAck = 0;       // futex word: bumped by the thread when it takes a park signal
+    uint32_t suspendCount = 0;  // the thread parks while non-zero
+    uint32_t parkSeq = 0;       // futex word: bumped at every change of suspendCount
+    uint32_t parkAck = 0;       // futex word: bumped by the parked thread each time it sees itself suspended
     DWORD (*start)(void*) = nullptr;
     void* parameter = nullptr;
 };

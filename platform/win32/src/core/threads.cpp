@@ -92,13 +92,17 @@ void ParkHandler(int)
 {
     int saved = errno;
     if (ThreadObject* self = t_self) {
-        Atomic(self->parkAck).fetch_add(1);
-        FutexWake(&self->parkAck, INT_MAX, false);
+        // Acknowledged at every look that finds the thread suspended, not only on entry: a
+        // SuspendThread that follows a ResumeThread before this handler has left finds the thread
+        // parked here still, while its own signal stays pending until the handler returns. The
+        // wait is on the change counter, so no change between the look and the wait is missed.
         for (;;) {
-            uint32_t c = Atomic(self->suspendCount).load();
-            if (!c)
+            uint32_t seq = Atomic(self->parkSeq).load();
+            if (!Atomic(self->suspendCount).load())
                 break;
-            FutexWait(&self->suspendCount, c, -1, false);
+            Atomic(self->parkAck).fetch_add(1);
+            FutexWake(&self->parkAck, INT_MAX, false);
+            FutexWait(&self->parkSeq, seq, -1, false);
         }
     }
     errno = saved;
@@ -120,10 +124,10 @@ void InstallParkHandler()
 void ParkSelf(ThreadObject& self)
 {
     for (;;) {
-        uint32_t c = Atomic(self.suspendCount).load();
-        if (!c)
+        uint32_t seq = Atomic(self.parkSeq).load();
+        if (!Atomic(self.suspendCount).load())
             return;
-        FutexWait(&self.suspendCount, c, -1, false);
+        FutexWait(&self.parkSeq, seq, -1, false);
     }
 }
 
@@ -368,15 +372,20 @@ WIN32_API DWORD WINAPI SuspendThread(HANDLE hThread)
         SetLastError(156);  // ERROR_SIGNAL_REFUSED
         return DWORD(-1);
     }
+    // Read before the change: every acknowledgement the thread gives once it sees the change is
+    // a new one.
+    uint32_t ack = Atomic(obj->parkAck).load();
     Atomic(obj->suspendCount).store(prev + 1);
+    Atomic(obj->parkSeq).fetch_add(1);
     if (prev == 0 && obj->started) {
         if (obj.get() == t_self) {
             lock.unlock();
             ParkSelf(*obj);
             return prev;
         }
-        // The thread is stopped when this returns: wait for its handler to take the signal.
-        uint32_t ack = Atomic(obj->parkAck).load();
+        // The thread is stopped when this returns: wait for its handler to take the signal, or,
+        // when it is still parked from the last suspension, to look at its count again.
+        FutexWake(&obj->parkSeq, INT_MAX, false);
         if (pthread_kill(obj->pthread, ParkSignal()) == 0) {
             for (int i = 0; i < 200 && Atomic(obj->parkAck).load() == ack; ++i)
                 FutexWait(&obj->parkAck, ack, 10 * 1000000, false);
@@ -399,8 +408,9 @@ WIN32_API DWORD WINAPI ResumeThread(HANDLE hThread)
     if (prev == 0)
         return 0;
     Atomic(obj->suspendCount).store(prev - 1);
+    Atomic(obj->parkSeq).fetch_add(1);
     if (prev == 1)
-        FutexWake(&obj->suspendCount, INT_MAX, false);
+        FutexWake(&obj->parkSeq, INT_MAX, false);
     return prev;
 }
 

@@ -101,6 +101,33 @@ TEST_F(Threads, SuspendThreadReallyStopsABusyThread)
     CloseHandle(t);
 }
 
+// A suspension that follows a resumption at once meets the thread before it has left its park:
+// each one must still stop it, and at once (were any of them to wait for a signal that cannot
+// come yet, these cycles would outlast the test's time limit).
+TEST_F(Threads, SuspendRightAfterResumeStopsTheThreadAgain)
+{
+    g_spins = 0;
+    g_stop = false;
+    HANDLE t = CreateThread(nullptr, 0, Spin, nullptr, 0, nullptr);
+    ASSERT_TRUE(t);
+    while (g_spins < 1000)
+        std::this_thread::yield();
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(SuspendThread(t), 0u) << "cycle " << i;
+        long frozen = g_spins;
+        for (int k = 0; k < 20; ++k)
+            std::this_thread::yield();
+        ASSERT_EQ(g_spins.load(), frozen) << "cycle " << i;
+        ASSERT_EQ(ResumeThread(t), 1u) << "cycle " << i;
+    }
+    long before = g_spins;
+    while (g_spins == before)
+        std::this_thread::yield();
+    g_stop = true;
+    EXPECT_EQ(WaitForSingleObject(t, 5000), (DWORD)WAIT_OBJECT_0);
+    CloseHandle(t);
+}
+
 std::mutex g_hookLock;
 std::vector<std::string> g_hookLog;
 
