@@ -1,0 +1,163 @@
+// Board connections: VPOpen and VPClose, counted system-wide in control word 0xC020, the
+// first-connection set-up with the interrupt test, and the second counted pair KvtInitialize /
+// KvtTerminate.
+#include "board.h"
+
+#include <mmsystem.h>
+
+namespace kvtx {
+namespace {
+
+constexpr UINT kStop = MB_OK | MB_ICONSTOP;
+
+void FirstConnectionSetUp()
+{
+    uint32_t remembered = GetControl(kInputChannel);
+    SetControl(kBoardRoute, 0xFFFF);
+    SetControl(kInputChannel, 0xFFFF);
+    SetControl(kOverlayRoute, 0xFFFF);
+    SetControl(kAudioRouteClass, 1);
+    WriteReg(kRegIer, 0x08000000);
+    // A program is only ever replaced after it acknowledged its end.
+    SignalledStopRpsTask0();
+    StartIdleProgram();
+    if (Proc().pal) {
+        KvtSetInputChannel(0);
+        BusyWait(40);
+    }
+    KvtSetInputChannel(remembered);
+}
+
+// One second of interrupts: too few means the board's interrupts do not arrive, a second that
+// passes far too fast or too slow means the timer is broken. Either is recorded in the driver's
+// "Status", which makes later loads of the library refuse the board.
+bool InterruptTest()
+{
+    uint32_t threshold = Proc().pal ? 20 : 25;
+    uint32_t first = KvtGetInterruptCounter();
+    DWORD start = timeGetTime();
+    DWORD elapsed = 0;
+    uint32_t count = 0;
+    for (;;) {
+        elapsed = timeGetTime() - start;
+        count = KvtGetInterruptCounter() - first;
+        if (elapsed >= 1000 || count > threshold)
+            break;
+        Sleep(0);
+    }
+    DWORD failure = 0;
+    if (elapsed < 500 || elapsed > 2000)
+        failure = 0x20000;
+    else if (count < threshold)
+        failure = 0x10000;
+    if (!failure)
+        return true;
+    BoardMessage(StartupMessageText(failure), kStop, GetActiveWindow());
+    WriteRegistryDword(kDriverParametersKey, "Status", failure);
+    return false;
+}
+
+}  // namespace
+
+}  // namespace kvtx
+
+using namespace kvtx;
+
+extern "C" {
+
+BOOL WINAPI VPOpen(DWORD showSplash)
+{
+    if (!HasBoard())
+        return FALSE;
+    BoardSharedData& s = Shared();
+    if (!s.boardUp) {
+        s.boardUp = BringUpBoard(showSplash) ? 1 : 0;
+        if (!s.boardUp)
+            return FALSE;
+        SetControl(kOpenCount, 0);
+    }
+    if (!TryLockBoard())
+        return FALSE;
+    if (GetControl(kOpenCount) == 0)
+        FirstConnectionSetUp();
+    Control(kOpenCount).fetch_add(1);
+    if (!s.irqTestPending) {
+        UnlockBoard();
+        return TRUE;
+    }
+    bool passed = InterruptTest();
+    UnlockBoard();
+    if (passed)
+        return TRUE;
+    // The caller holds no connection after a failure: the one counted above is closed again, and
+    // with it the board when it was the only one.
+    VPClose();
+    return FALSE;
+}
+
+BOOL WINAPI VPClose(void)
+{
+    if (!HasBoard())
+        return FALSE;
+    if (ThisProcessRunsInterruptThread())
+        StopInterruptThread();
+    if (!LockBoard())
+        return FALSE;
+    uint32_t open = GetControl(kOpenCount);
+    if (open == 0) {
+        // Nothing is open: a count below zero would make the next VPOpen skip its set-up.
+        UnlockBoard();
+        return TRUE;
+    }
+    SetControl(kOpenCount, --open);
+    if (open == 0)
+        WriteReg(kRegIer, 0);
+    UnlockBoard();
+    if (open != 0)
+        return TRUE;
+    StopBoardActivity();
+    SetControl(kTransferMode, 0xFFFFFFFF);
+    SetControl(kDriverState, 0);
+    SetControl(kQueuedDeckCommand, 0);
+    BoardSharedData& s = Shared();
+    if (s.boardUp) {
+        TakeDownBoard();
+        s.boardUp = 0;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI KvtInitialize(void)
+{
+    if (!HasBoard())
+        return FALSE;
+    if (Control(kInitializeCount).fetch_add(1) != 0)
+        return TRUE;
+    if (VPOpen(0))
+        return TRUE;
+    // Counted only when the board was opened, so that the next call opens it again.
+    Control(kInitializeCount).fetch_sub(1);
+    return FALSE;
+}
+
+BOOL WINAPI KvtTerminate(void)
+{
+    if (!HasBoard())
+        return FALSE;
+    std::atomic_ref<uint32_t> count = Control(kInitializeCount);
+    uint32_t current = count.load();
+    do {
+        if (current == 0)
+            return FALSE;
+    } while (!count.compare_exchange_weak(current, current - 1));
+    if (current == 1)
+        VPClose();
+    return TRUE;
+}
+
+DWORD WINAPI KvtGetVersion(void)
+{
+    return Shared().boardRevision;
+}
+
+}  // extern "C"

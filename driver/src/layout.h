@@ -1,0 +1,50 @@
+// The fixed layout of the RPS area (the kernel driver's common buffer): programs, control area,
+// DV status mirror, common memory, frame ring and thumbnails.
+#pragma once
+
+#include <cstdint>
+
+namespace kvtx {
+
+// Control area words (byte offsets in the RPS area).
+enum ControlWord : uint32_t {
+    kFrameCounter = 0xC000,
+    kFramesConsumed = 0xC004,
+    kTransferMode = 0xC008,
+    kPlaybackZero = 0xC00C,
+    kQueuedDeckCommand = 0xC010,
+    kAudioModeChanged = 0xC018,
+    kThumbnailBase = 0xC01C,
+    kOpenCount = 0xC020,
+    kTask0Address = 0xC024,
+    kTask1Address = 0xC028,
+    kFpgaConfigured = 0xC030,
+    kAudioRouteClass = 0xC034,
+    kInputChannel = 0xC038,
+    kBoardRoute = 0xC03C,
+    kDriverState = 0xC040,
+    kInitializeCount = 0xC048,
+    kOverlayOn = 0xC04C,
+    kOverlayRoute = 0xC070,
+    kPauseFieldWord = 0xC0BC,
+    kCopy1004 = 0xC0A0,
+    kCopy100A = 0xC0A4,
+    kCopy100C = 0xC0A8,
+    kCopy100E = 0xC0AC,
+    kInterruptCounter = 0xC110,
+    kSerialTable = 0xC210,
+    kConverterBytes = 0xC260,
+    kChannelStatusSamples = 0xC2B0,
+    kDeckCommandBlock = 0xC320,
+};
+
+inline constexpr uint32_t kStatusMirrorOffset = 0xC400;
+inline constexpr uint32_t kCommonMemOffset = 0xC800;
+inline constexpr uint32_t kRingOffset = 0xF000;
+inline constexpr uint32_t kProgramAreaBytes = 0xC000;
+inline constexpr uint32_t kSerialTableWords = 34;
+
+inline constexpr uint32_t kRingSlots = 32;
+inline constexpr uint32_t kThumbnails = 8;
+
+}  // namespace kvtx
