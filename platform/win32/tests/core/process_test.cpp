@@ -3,6 +3,7 @@
 #include <win32x/process.h>
 #include <win32x/shared.h>
 
+#include "child.h"
 #include "testroot.h"
 
 #include <csignal>
@@ -10,11 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -83,36 +79,24 @@ TEST_F(TwoProcesses, AMutexHeldByAnotherProcessTimesOutThenIsAbandonedWhenItIsKi
     CloseHandle(m);
 }
 
-// Starts the helper as a shell would, not through the layer: nothing here reaps it or is told
-// of its end, so only the waits' own checks can notice that it died.
-pid_t SpawnOutsideTheLayer(std::vector<std::string> args)
-{
-    args.insert(args.begin(), win32test::TestProgramFolder() + "/core_helper");
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    return pid;
-}
-
+// The helpers are started as a shell would, not through the layer: nothing here reaps them or
+// is told of their end, so only the waits' own checks can notice that they died.
 TEST_F(TwoProcesses, WhatAnUnrelatedProcessHeldIsHandedOnWhenItIsKilled)
 {
-    pid_t a = SpawnOutsideTheLayer({"hold-mutex", "kvtx32_dllmain"});
+    win32test::ChildProgram a("core_helper", {"hold-mutex", "kvtx32_dllmain"});
     waitReady();
-    pid_t b = SpawnOutsideTheLayer({"section", "kvtx32.dll", "outside"});
+    win32test::ChildProgram b("core_helper", {"section", "kvtx32.dll", "outside"});
     waitReady();
     HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, "kvtx32_dllmain");
     ASSERT_TRUE(m);
     EXPECT_EQ(WaitForSingleObject(m, 100), (DWORD)WAIT_TIMEOUT);
-    ::kill(a, SIGKILL);
-    ::kill(b, SIGKILL);
+    a.kill();
+    b.kill();
     EXPECT_EQ(WaitForSingleObject(m, 10000), (DWORD)WAIT_ABANDONED);
     ReleaseMutex(m);
     CloseHandle(m);
-    ::waitpid(a, nullptr, 0);
-    ::waitpid(b, nullptr, 0);
+    a.wait();
+    b.wait();
 
     start("section kvtx32.dll after");
     waitReady();

@@ -1,14 +1,9 @@
 // Share modes between processes: another process holds a file open while this one opens,
 // deletes and moves it; when the holder dies its claim goes with it.
+#include "child.h"
 #include "filetest.h"
 
-#include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <string>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using filetest::FilesTest;
 using filetest::Handle;
@@ -19,34 +14,12 @@ namespace {
 class Holder {
 public:
     Holder(const std::string& path, const char* access, const char* share)
+        : child_("win32_share_holder", {path, access, share},
+                 win32test::ChildProgram::kPipeInput | win32test::ChildProgram::kPipeOutput),
+          answer_(child_.readLine())
     {
-        int toChild[2], fromChild[2];
-        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(toChild[0], 0);
-            ::dup2(fromChild[1], 1);
-            ::close(toChild[1]);
-            ::close(fromChild[0]);
-            std::string program = win32test::TestProgramFolder() + "/win32_share_holder";
-            ::execl(program.c_str(), program.c_str(), path.c_str(), access, share, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(toChild[0]);
-        ::close(fromChild[1]);
-        stdin_ = toChild[1];
-        char buf[64] = {};
-        size_t got = 0;
-        while (got < sizeof buf - 1) {
-            ssize_t n = ::read(fromChild[0], buf + got, 1);
-            if (n <= 0 || buf[got] == '\n')
-                break;
-            got += static_cast<size_t>(n);
-        }
-        ::close(fromChild[0]);
-        answer_ = std::string(buf, got);
     }
+
     ~Holder() { release(); }
 
     // "held", or "error <code>" when the holder could not open the file.
@@ -55,31 +28,18 @@ public:
     // Lets the holder close the file and end, and waits for it.
     void release()
     {
-        if (stdin_ >= 0) {
-            ::close(stdin_);
-            stdin_ = -1;
-        }
-        reap();
+        child_.closeInput();
+        child_.wait();
     }
     // Ends the holder without letting it close anything.
     void kill()
     {
-        if (pid_ > 0)
-            ::kill(pid_, SIGKILL);
-        release();
+        child_.kill();
+        child_.wait();
     }
 
 private:
-    void reap()
-    {
-        if (pid_ > 0) {
-            int status;
-            ::waitpid(pid_, &status, 0);
-            pid_ = -1;
-        }
-    }
-    pid_t pid_ = -1;
-    int stdin_ = -1;
+    win32test::ChildProgram child_;
     std::string answer_;
 };
 

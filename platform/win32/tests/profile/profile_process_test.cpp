@@ -1,7 +1,7 @@
 // Several writers of one INI file at once, in other processes and in other threads.
 #include <win32/profile.h>
 
-#include "store_spawn.h"
+#include "child.h"
 #include "testroot.h"
 
 #include <filesystem>
@@ -24,10 +24,10 @@ protected:
 TEST_F(ProfileWriters, TwoProcessesWritingOneFileLoseNoKey)
 {
     // Both make the file, under two spellings of its name: there must be one file in the end.
-    pid_t a = storetest::StartHelper({"ini-keys", "sarvico.ini", "Tavik", "A", "200"});
-    pid_t b = storetest::StartHelper({"ini-keys", "SARVICO.INI", "tavik", "B", "200"});
-    ASSERT_EQ(storetest::WaitHelper(a), 0);
-    ASSERT_EQ(storetest::WaitHelper(b), 0);
+    win32test::ChildProgram a("win32_store_helper", {"ini-keys", "sarvico.ini", "Tavik", "A", "200"});
+    win32test::ChildProgram b("win32_store_helper", {"ini-keys", "SARVICO.INI", "tavik", "B", "200"});
+    ASSERT_EQ(a.wait(), 0);
+    ASSERT_EQ(b.wait(), 0);
     ExpectKeys("sarvico.ini", "Tavik", "A", 200);
     ExpectKeys("sarvico.ini", "Tavik", "B", 200);
     char names[64];

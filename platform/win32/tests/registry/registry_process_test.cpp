@@ -2,14 +2,25 @@
 #include <win32/winerror.h>
 #include <win32/winreg.h>
 
-#include "store_spawn.h"
+#include "child.h"
 #include "testroot.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
 const char kParameters[] = "SYSTEM\\CurrentControlSet\\Services\\KvtxKrnl\\Parameters";
+
+// Runs the store helper to its end: its exit code, and what it printed.
+int RunHelper(const std::vector<std::string>& args, std::string* output = nullptr)
+{
+    win32test::ChildProgram helper("win32_store_helper", args, win32test::ChildProgram::kPipeOutput);
+    std::string text = helper.readAll();
+    if (output)
+        *output = text;
+    return helper.wait();
+}
 
 class RegistryProcesses : public win32test::MachineRootTest {
 protected:
@@ -32,24 +43,24 @@ TEST_F(RegistryProcesses, EachSeesWhatTheOtherWrote)
     ASSERT_EQ(RegSetValueExA(key, "Status", 0, REG_DWORD, reinterpret_cast<BYTE*>(&status), sizeof status),
               ERROR_SUCCESS);
     std::string out;
-    ASSERT_EQ(storetest::RunHelper({"reg-get", "system\\currentcontrolset\\services\\kvtxkrnl\\parameters", "STATUS"}, &out), 0);
+    ASSERT_EQ(RunHelper({"reg-get", "system\\currentcontrolset\\services\\kvtxkrnl\\parameters", "STATUS"}, &out), 0);
     EXPECT_EQ(out, "32\n");
 
     // Writes of the other process, one right after the other, each reach this process's open key.
     for (int i = 1; i <= 20; ++i) {
-        ASSERT_EQ(storetest::RunHelper({"reg-set", kParameters, "Status", std::to_string(i * 0x10000)}), 0);
+        ASSERT_EQ(RunHelper({"reg-set", kParameters, "Status", std::to_string(i * 0x10000)}), 0);
         ASSERT_EQ(Read(key, "Status"), DWORD(i * 0x10000)) << i;
     }
     RegCloseKey(key);
-    EXPECT_EQ(storetest::RunHelper({"reg-get", kParameters, "Missing"}), 2);
+    EXPECT_EQ(RunHelper({"reg-get", kParameters, "Missing"}), 2);
 }
 
 TEST_F(RegistryProcesses, TwoWritersOfOneKeyLoseNoValue)
 {
-    pid_t a = storetest::StartHelper({"reg-values", "SOFTWARE\\Sarvico\\Race", "A", "200"});
-    pid_t b = storetest::StartHelper({"reg-values", "SOFTWARE\\SARVICO\\RACE", "B", "200"});
-    ASSERT_EQ(storetest::WaitHelper(a), 0);
-    ASSERT_EQ(storetest::WaitHelper(b), 0);
+    win32test::ChildProgram a("win32_store_helper", {"reg-values", "SOFTWARE\\Sarvico\\Race", "A", "200"});
+    win32test::ChildProgram b("win32_store_helper", {"reg-values", "SOFTWARE\\SARVICO\\RACE", "B", "200"});
+    ASSERT_EQ(a.wait(), 0);
+    ASSERT_EQ(b.wait(), 0);
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Sarvico\\Race", 0, KEY_READ, &key), ERROR_SUCCESS);
     DWORD values = 0;

@@ -41,16 +41,13 @@ int main(int argc, char** argv)
     int posts = argc > 1 ? std::atoi(argv[1]) : 10000;
     std::string root = (std::filesystem::temp_directory_path() / ("tavik-latency-" + std::to_string(::getpid()))).string();
     win32test::SetMachineRoot(root);
-    std::string folder = std::filesystem::path(argv[0]).parent_path().string();
-    if (folder.empty())
-        folder = ".";
 
     WNDCLASSA wc{};
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = "LatencyProbe";
     RegisterClassA(&wc);
     HWND mine = CreateWindowExA(0, "LatencyProbe", "probe", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    usertest::Helper helper(folder, {"serve", "LatencyEcho", "echo"});
+    usertest::Helper helper({"serve", "LatencyEcho", "echo"});
 
     MSG m;
     for (int i = 0; i < posts; ++i) {

@@ -6,10 +6,7 @@ using namespace usertest;
 
 namespace {
 
-class Processes : public UserTest {
-protected:
-    std::string folder = win32test::TestProgramFolder();
-};
+class Processes : public UserTest {};
 
 // Posts a marker behind what was posted before and waits until the helper has posted it back:
 // then the helper has handled everything posted before it.
@@ -23,7 +20,7 @@ void WaitForHelperQueue(HWND helper, HWND mine, Recorder& r)
 
 TEST_F(Processes, PostsArriveInOrderAndSendMessageTimeoutAnswers)
 {
-    Helper helper(folder, {"serve", "HelperWindow", "Zun Video"});
+    Helper helper({"serve", "HelperWindow", "Zun Video"});
     Recorder r;
     HWND mine = MakeWindow(r, "mine");
     constexpr int kCount = 2000;
@@ -40,7 +37,7 @@ TEST_F(Processes, PostsArriveInOrderAndSendMessageTimeoutAnswers)
 
 TEST_F(Processes, SentMessagesOvertakePostedOnes)
 {
-    Helper helper(folder, {"serve", "HelperWindow", "order"});
+    Helper helper({"serve", "HelperWindow", "order"});
     Recorder r;
     HWND mine = MakeWindow(r, "mine");
     for (int i = 0; i < 200; ++i)
@@ -59,7 +56,7 @@ TEST_F(Processes, SentMessagesOvertakePostedOnes)
 
 TEST_F(Processes, FindWindowSeesTheWindowOfAnotherProcess)
 {
-    Helper helper(folder, {"serve", "HelperWindow", "Zun Video"});
+    Helper helper({"serve", "HelperWindow", "Zun Video"});
     EXPECT_EQ(FindWindowA("helperwindow", "ZUN VIDEO"), helper.hwnd);
     EXPECT_TRUE(IsWindow(helper.hwnd));
     DWORD pid = 0;
@@ -77,7 +74,7 @@ TEST_F(Processes, FindWindowSeesTheWindowOfAnotherProcess)
 
 TEST_F(Processes, CopyDataCarriesItsBytesBothWays)
 {
-    Helper helper(folder, {"serve", "HelperWindow", "copy"});
+    Helper helper({"serve", "HelperWindow", "copy"});
     std::string back;
     Recorder r;
     r.handler = [&](HWND, UINT msg, WPARAM, LPARAM l) -> std::optional<LRESULT> {
@@ -105,7 +102,7 @@ TEST_F(Processes, CopyDataCarriesItsBytesBothWays)
 TEST_F(Processes, PostToAWindowOfAProcessThatEndedFails)
 {
     for (const char* mode : {"exit", "kill"}) {
-        Helper helper(folder, {mode, "HelperWindow", "gone"});
+        Helper helper({mode, "HelperWindow", "gone"});
         helper.wait();
         SetLastError(0);
         EXPECT_FALSE(PostMessageA(helper.hwnd, WM_APP, 0, 0)) << mode;
@@ -117,7 +114,7 @@ TEST_F(Processes, PostToAWindowOfAProcessThatEndedFails)
 
 TEST_F(Processes, SendToAProcessThatEndsWhileItWaitsFails)
 {
-    Helper helper(folder, {"serve", "HelperWindow", "dies"});
+    Helper helper({"serve", "HelperWindow", "dies"});
     DWORD_PTR result = 0;
     EXPECT_EQ(SendMessageTimeoutA(helper.hwnd, WM_APP + 4, 0, 0, SMTO_NORMAL, 60000, &result), 0);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
@@ -128,16 +125,16 @@ TEST_F(Processes, SendToAProcessThatEndsWhileItWaitsFails)
 TEST_F(Processes, RegisteredMessageHasTheSameNumberInBothProcesses)
 {
     UINT here = RegisterWindowMessageA("tavik.clip.returned");
-    Helper helper(folder, {"serve", "HelperWindow", "atoms", "TAVIK.Clip.Returned"});
+    Helper helper({"serve", "HelperWindow", "atoms", "TAVIK.Clip.Returned"});
     EXPECT_EQ(helper.atom, here);
-    Helper other(folder, {"serve", "HelperWindow", "atoms2", "tavik.other"});
+    Helper other({"serve", "HelperWindow", "atoms2", "tavik.other"});
     EXPECT_NE(other.atom, here);
     EXPECT_EQ(RegisterWindowMessageA("Tavik.Other"), other.atom);
 }
 
 TEST_F(Processes, BroadcastReachesTopLevelWindowsOfEveryProcess)
 {
-    Helper helper(folder, {"serve", "HelperWindow", "broadcast"});
+    Helper helper({"serve", "HelperWindow", "broadcast"});
     Recorder r;
     HWND mine = MakeWindow(r, "mine");
     HWND child = MakeWindow(r, "child", WS_CHILD, mine, 1);
