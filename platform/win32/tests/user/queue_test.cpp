@@ -356,6 +356,56 @@ TEST_F(Queues, MsgWaitWakesForObjectsAndForNewMessages)
     CloseHandle(event);
 }
 
+TEST_F(Queues, WaitMessageReturnsForWhatIsNewOnly)
+{
+    Recorder r;
+    HWND w = MakeWindow(r);
+    PumpPending();
+    PostMessageA(w, WM_APP, 0, 0);
+    EXPECT_TRUE(WaitMessage()) << "a message not looked at yet is new";
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+
+    // The message peeked at stays in the queue, but only the next arrival ends the wait.
+    std::atomic<bool> posted{false};
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        posted = true;
+        PostMessageA(w, WM_APP + 1, 0, 0);
+    });
+    EXPECT_TRUE(WaitMessage());
+    EXPECT_TRUE(posted);
+    poster.join();
+    EXPECT_EQ(PumpPending(), 2);
+}
+
+TEST_F(Queues, SendNotifyMessageDoesNotWaitAndIsHandledAsASentMessage)
+{
+    Recorder r;
+    std::promise<void> letGo;
+    std::shared_future<void> gate = letGo.get_future().share();
+    r.handler = [&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_APP)
+            gate.wait();  // the receiver is busy, the notifier must not be
+        return std::nullopt;
+    };
+    WindowThread other(r);
+    EXPECT_TRUE(SendNotifyMessageA(other.hwnd(), WM_APP, 1, 2));
+    EXPECT_TRUE(SendNotifyMessageA(other.hwnd(), WM_APP + 1, 3, 4));
+    letGo.set_value();
+    EXPECT_EQ(SendMessageA(other.hwnd(), WM_NULL, 0, 0), 0);  // both were handled before this
+    EXPECT_EQ(r.messages({WM_APP, WM_APP + 1}), (std::vector<UINT>{WM_APP, WM_APP + 1}));
+    EXPECT_EQ(r.of(WM_APP + 1)[0].lParam, 4);
+
+    // To a window of this thread it is a plain call; a pointer message to another thread is refused.
+    HWND mine = MakeWindow(r);
+    r.handler = nullptr;
+    EXPECT_TRUE(SendNotifyMessageA(mine, WM_APP + 2, 0, 0));
+    EXPECT_EQ(r.of(WM_APP + 2).size(), 1u);
+    EXPECT_FALSE(SendNotifyMessageA(other.hwnd(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x")));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_MESSAGE_SYNC_ONLY);
+}
+
 DWORD g_timerCalls = 0;
 UINT_PTR g_timerId = 0;
 HWND g_timerHwnd = reinterpret_cast<HWND>(1);
