@@ -1,4 +1,5 @@
 // The path functions of the API: current directory and full path names.
+#include "files/fileimpl.h"
 #include "paths/drives.h"
 
 #include <win32/fileapi.h>
@@ -13,20 +14,6 @@
 #include <unistd.h>
 
 using namespace win32::detail;
-
-namespace {
-
-// The Windows convention for string results: the length without the terminator when it fits,
-// else the size the buffer needs (terminator included) and nothing written.
-DWORD CopyOut(const std::string& s, DWORD size, LPSTR buffer)
-{
-    if (!buffer || size < s.size() + 1)
-        return static_cast<DWORD>(s.size() + 1);
-    std::memcpy(buffer, s.c_str(), s.size() + 1);
-    return static_cast<DWORD>(s.size());
-}
-
-}  // namespace
 
 WIN32_API DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer)
 {
