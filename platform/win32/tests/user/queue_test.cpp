@@ -398,10 +398,10 @@ TEST_F(Queues, SendNotifyMessageDoesNotWaitAndIsHandledAsASentMessage)
     EXPECT_EQ(r.of(WM_APP + 1)[0].lParam, 4);
 
     // To a window of this thread it is a plain call; a pointer message to another thread is refused.
-    HWND mine = MakeWindow(r);
-    r.handler = nullptr;
+    Recorder here;
+    HWND mine = MakeWindow(here);
     EXPECT_TRUE(SendNotifyMessageA(mine, WM_APP + 2, 0, 0));
-    EXPECT_EQ(r.of(WM_APP + 2).size(), 1u);
+    EXPECT_EQ(here.of(WM_APP + 2).size(), 1u);
     EXPECT_FALSE(SendNotifyMessageA(other.hwnd(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x")));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_MESSAGE_SYNC_ONLY);
 }
