@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"Default", "", VER_PLATFORM_WIN32_NT, 5, 0, 2195, 0x08930005, ""},
         VersionCase{"NT4", "[System]\nVersion=4.0\nBuild=1381\nCSDVersion=Service Pack 6\n", VER_PLATFORM_WIN32_NT, 4, 0,
                     1381, 0x05650004, "Service Pack 6"},
+        // Only the platform given: the version is the one that platform had by default.
+        VersionCase{"Win98", "[System]\nPlatform=9x\n", VER_PLATFORM_WIN32_WINDOWS, 4, 10, 0x040A08AE, 0x80000A04, ""},
         VersionCase{"Win98SE", "[System]\nPlatform=9x\nVersion=4.10\nBuild=2222\nCSDVersion= A \n",
                     VER_PLATFORM_WIN32_WINDOWS, 4, 10, 0x040A08AE, 0x80000A04, "A"},
         // 9x keeps the build in the low word; programs test that word against 1080.
