@@ -1,0 +1,128 @@
+// A program of the suite as far as the library's cross-process tests need one: it links kvtx32
+// (attached at start, detached at exit), owns a window that counts the interrupt messages, and
+// answers one line on standard output for every command line on standard input.
+#include "shared.h"
+
+#include <kvtx32.h>
+
+#include <windows.h>
+#include <win32x/shared.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr UINT kCommandMessage = WM_APP + 1;
+
+DWORD g_mainThread = 0;
+uint64_t g_count = 0;
+uint32_t g_first = 0;
+uint32_t g_last = 0;
+uint64_t g_steps = 0;  // messages whose counter was one more than the one before
+
+LRESULT CALLBACK Window(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_COMMAND && wParam == ID_BOARD_INTERRUPT) {
+        uint32_t counter = static_cast<uint32_t>(lParam);
+        if (g_count == 0)
+            g_first = counter;
+        else if (counter == g_last + 1)
+            ++g_steps;
+        g_last = counter;
+        ++g_count;
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+struct Shared {
+    Shared()
+        : data(static_cast<kvtx::BoardSharedData*>(win32::detail::AttachSharedSection(
+              kvtx::kSharedSectionName, nullptr, sizeof(kvtx::BoardSharedData), nullptr)))
+    {
+    }
+    ~Shared() { win32::detail::DetachSharedSection(kvtx::kSharedSectionName, data); }
+    kvtx::BoardSharedData* data;
+};
+
+std::string Run(const std::string& line, HWND window)
+{
+    std::istringstream in(line);
+    std::string command;
+    in >> command;
+    std::ostringstream out;
+    if (command == "state") {
+        Shared s;
+        out << "attached " << kvtx::Proc().attached << " count " << s.data->attachCount << " port0 "
+            << kvtx::Proc().portName[0] << " trackpitch " << s.data->trackPitch << " table " << s.data->multiply[1][1];
+    } else if (command == "poke") {
+        Shared s;
+        s.data->multiply[1][1] = 12345;
+        out << "ok";
+    } else if (command == "open") {
+        DWORD splash = 0;
+        in >> splash;
+        out << "ok " << VPOpen(splash);
+    } else if (command == "close") {
+        out << "ok " << VPClose();
+    } else if (command == "register") {
+        out << "ok " << SetCallbackWindowHandle(window);
+    } else if (command == "disable") {
+        out << "ok " << DisableCallbackWindowHandle();
+    } else if (command == "enable") {
+        out << "ok " << (EnableCallbackWindowHandle() == window);
+    } else if (command == "reset") {
+        g_count = g_steps = g_first = g_last = 0;
+        out << "ok";
+    } else if (command == "seen") {
+        out << "seen " << g_count << " first " << g_first << " last " << g_last << " steps " << g_steps;
+    } else if (command == "thread") {
+        Shared s;
+        out << "here " << (kvtx::Proc().interruptThread != nullptr) << " run " << s.data->interruptRun << " posting "
+            << s.data->postingWindow;
+    } else if (command == "counter") {
+        out << "counter " << KvtGetInterruptCounter();
+    } else {
+        out << "unknown " << command;
+    }
+    return out.str();
+}
+
+}  // namespace
+
+int main()
+{
+    g_mainThread = GetCurrentThreadId();
+    WNDCLASSA c{};
+    c.lpfnWndProc = Window;
+    c.lpszClassName = "Kvtx32Peer";
+    RegisterClassA(&c);
+    HWND window = CreateWindowExA(0, c.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    std::cout << "ready" << std::endl;
+
+    std::thread reader([] {
+        for (std::string line; std::getline(std::cin, line);) {
+            if (line == "exit")
+                break;
+            PostThreadMessageA(g_mainThread, kCommandMessage, 0, reinterpret_cast<LPARAM>(new std::string(line)));
+        }
+        PostThreadMessageA(g_mainThread, WM_QUIT, 0, 0);
+    });
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == kCommandMessage) {
+            std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(msg.lParam));
+            std::cout << Run(*line, window) << std::endl;
+            continue;
+        }
+        DispatchMessageA(&msg);
+    }
+    reader.join();
+    DestroyWindow(window);
+    return 0;
+}
