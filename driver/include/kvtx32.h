@@ -67,3 +67,4 @@ KVTX_API BOOL WINAPI KvtSetInputChannel(DWORD route);
 #ifdef __cplusplus
 }
 #endif
+#include "kvtx32_dv.h"

@@ -143,33 +143,6 @@ bool SetDeckPluginName(int input, uint32_t protocol)
     return true;
 }
 
-// The library's own build of the tables; a definition elsewhere in the library takes its place.
-__attribute__((weak)) void BuildConversionTables(BoardSharedData& s)
-{
-    static constexpr int32_t kFactors[9] = {77, 150, 29, 44, 87, 131, 131, 110, 21};
-    for (int t = 0; t < 9; ++t)
-        for (int m = 0; m < 256; ++m)
-            s.multiply[t][m] = kFactors[t] * m;
-    for (int i = 0; i < 256; ++i) {
-        int c = i - 128;
-        s.crTable[i] = uint32_t(uint16_t(45 * c)) << 16 | uint16_t(88 * c);
-        s.cbTable[i] = uint32_t(uint16_t(22 * c)) << 16 | uint16_t(111 * c);
-    }
-    // Above 241 the range compresses into the last values: each row is the first input of a run.
-    static constexpr struct {
-        int from;
-        uint8_t value;
-    } kRuns[] = {{242, 242}, {244, 243}, {246, 244}, {248, 245}, {250, 246}, {253, 247}, {256, 248},
-                 {260, 249}, {266, 250}, {274, 251}, {284, 252}, {298, 253}, {318, 254}, {346, 255}};
-    for (int v = -128; v <= 383; ++v) {
-        uint8_t out = v <= 0 ? 0 : v <= 241 ? static_cast<uint8_t>(v) : 0;
-        for (const auto& run : kRuns)
-            if (v >= run.from)
-                out = run.value;
-        s.rangeTable[v + 128] = out;
-    }
-}
-
 }  // namespace kvtx
 
 using namespace kvtx;

@@ -1,0 +1,90 @@
+// Hardware compression and decompression through the board: the states and routes they take,
+// the compression program and the pipeline of two input buffers.
+#include "dvtest.h"
+
+namespace {
+
+constexpr uint32_t kDriverState = 0xC040;
+constexpr uint32_t kTask0 = 0xC024;
+
+class CodecStateTest : public dvtest::BoardTest
+{
+protected:
+    void SetUp() override { Open(); }
+
+    // Waits (on the layer clock) for the compression program to hand back the next frame.
+    bool Fetch(std::vector<uint8_t>& frame)
+    {
+        return PumpUntil([&] { return KvtCompressFrameYUVpOut(frame.data()) != 0; }, 1000);
+    }
+
+    std::vector<uint8_t> picture = std::vector<uint8_t>(720 * 480 * 2, 0x80);
+    std::vector<uint8_t> frame = std::vector<uint8_t>(120000);
+};
+
+TEST_F(CodecStateTest, CompressionRunsItsProgramOnTheEncoderRoute)
+{
+    const uint32_t idle = Word(kTask0);
+    ASSERT_TRUE(KvtCompressBegin());
+    EXPECT_EQ(Word(kDriverState), 33u);
+    EXPECT_EQ(Word(0xC03C), 48u);
+    EXPECT_NE(Word(kTask0), 0u);
+    EXPECT_TRUE(KvtCompressBegin());
+    EXPECT_EQ(Word(kDriverState), 33u);
+
+    EXPECT_TRUE(KvtCompressEnd());
+    EXPECT_EQ(Word(kDriverState), 0u);
+    EXPECT_EQ(Word(kTask0), idle);
+    EXPECT_FALSE(KvtCompressEnd());
+}
+
+TEST_F(CodecStateTest, DecompressionTakesTheDecoderRouteWhateverTheSize)
+{
+    drivertest::SharedView view;
+    ASSERT_TRUE(KvtDecompressBeginEx(360, 240, 16));
+    EXPECT_EQ(Word(kDriverState), 49u);
+    EXPECT_EQ(Word(0xC03C), 49u);
+    EXPECT_EQ(view->decompressWidth, 360u);
+    EXPECT_EQ(view->decompressHeight, 240u);
+    EXPECT_TRUE(KvtDecompressEnd());
+    EXPECT_EQ(Word(kDriverState), 0u);
+    EXPECT_FALSE(KvtDecompressEnd());
+
+    // Compression leaves decompression for its own state, and back.
+    ASSERT_TRUE(KvtDecompressBegin());
+    ASSERT_TRUE(KvtCompressBegin());
+    EXPECT_EQ(Word(kDriverState), 33u);
+    ASSERT_TRUE(KvtDecompressBegin());
+    EXPECT_EQ(Word(kDriverState), 49u);
+    EXPECT_EQ(Word(0xC03C), 49u);
+}
+
+TEST_F(CodecStateTest, PipelineHoldsTwoPicturesUntilTheyAreFetched)
+{
+    EXPECT_FALSE(KvtCompressFrameYUVpOut(frame.data()));
+    EXPECT_EQ(Word(kDriverState), 33u);  // the fetch began compression
+
+    EXPECT_TRUE(KvtCompressFrameYUVpIn(picture.data()));
+    EXPECT_TRUE(KvtCompressFrameYUVpIn(picture.data()));
+    EXPECT_FALSE(KvtCompressFrameYUVpIn(picture.data()));
+
+    ASSERT_TRUE(Fetch(frame));
+    EXPECT_TRUE(KvtCompressFrameYUVpIn(picture.data()));
+    EXPECT_FALSE(KvtCompressFrameYUVpIn(picture.data()));
+    ASSERT_TRUE(Fetch(frame));
+    ASSERT_TRUE(Fetch(frame));
+    EXPECT_FALSE(KvtCompressFrameYUVpOut(frame.data()));
+}
+
+TEST_F(CodecStateTest, PipelineRefusesAnotherRoute)
+{
+    ASSERT_TRUE(KvtCompressBegin());
+    SetRoute(16);
+    EXPECT_FALSE(KvtCompressFrameYUVpIn(picture.data()));
+    SetRoute(48);
+    EXPECT_TRUE(KvtCompressFrameYUVpIn(picture.data()));
+    SetRoute(16);
+    EXPECT_FALSE(KvtCompressFrameYUVpOut(frame.data()));
+}
+
+}  // namespace
