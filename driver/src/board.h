@@ -32,7 +32,7 @@ BOOL TryLockBoard();
 BOOL UnlockBoard();
 
 // A time-out message of a board operation, or a pause of ErrorPause seconds in its place.
-int ShowBoardMessage(HWND owner, const char* text, const char* caption, UINT style);
+KVTX_INTERNAL int ShowBoardMessage(HWND owner, const char* text, const char* caption, UINT style);
 // A message box with the library's caption.
 int BoardMessage(const char* text, UINT style, HWND owner = nullptr);
 bool JapaneseSystem();

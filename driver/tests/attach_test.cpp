@@ -1,5 +1,6 @@
 // Loading the library: the platform check, the driver's start-up failure bits, the kernel link,
 // the first process's configuration and the last one's save.
+#include "board.h"
 #include "drivertest.h"
 
 #include <cstring>
@@ -147,6 +148,22 @@ TEST_F(Loading, FirstProcessLoadsTheConfigurationAndBuildsTheTables)
     EXPECT_EQ(shared->multiply[2][255], 29 * 255);
     EXPECT_EQ(shared->rangeTable[300 + 128], 253);
     EXPECT_STREQ(shared->caption, "Tavik[32]");
+}
+
+// Time-out messages pause ErrorPause seconds in place of the box when the setting asks so.
+TEST_F(Loading, BoardMessagesPauseInsteadWhenErrorPauseIsSet)
+{
+    WriteSetting("ErrorPause", "2");
+    Attach();
+    DWORD start = timeGetTime();
+    EXPECT_EQ(kvtx::ShowBoardMessage(nullptr, "BeginCapture : Time out.", "Tavik[32]", MB_OK), 1);
+    EXPECT_GE(timeGetTime() - start, 2000u);
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    kvtx::Shared().errorPause = 0;
+    boxes.answer(IDCANCEL);
+    EXPECT_EQ(kvtx::ShowBoardMessage(nullptr, "BeginCapture : Time out.", "Tavik[32]", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"BeginCapture : Time out."});
 }
 
 struct SavedKey {

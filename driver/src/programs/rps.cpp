@@ -119,6 +119,18 @@ public:
 
     void JumpToNext() { E({kJump, Here() + 8}); }
 
+    // The start of a capture or playback slot block: the frame gate, the frame register of the
+    // direction (0x1026 capture, 0x1024 playback), the kept registers.
+    void SlotOpening(uint32_t frameCommand)
+    {
+        E(0x00020000);
+        Gate();
+        E(0x20020000);
+        Debi(0x100A0000, 0, frameCommand);
+        Forward();
+        E({0x10100000, 0x24100000});
+    }
+
     std::vector<uint32_t> Take() { return std::move(words_); }
 
 private:
@@ -147,12 +159,8 @@ void PlaybackBody(Program& p, uint32_t dispatch, uint32_t returnOperand)
     uint32_t first = p.Here();
     for (uint32_t k = 0; k < kRingSlots; ++k) {
         uint32_t start = p.Here();
-        p.E(0x00020000);
-        p.Gate();
-        p.E(0x20020000);
-        p.Debi(0x100A0000, 0, 0x00041024);
-        p.Forward();
-        p.E({0x10100000, 0x24100000, 0x90000139, kCounterHold});
+        p.SlotOpening(0x00041024);
+        p.E({0x90000139, kCounterHold});
         p.PlaybackMirror();
         p.Serial();
         size_t running = p.JumpForward(0x81000000);
@@ -209,12 +217,7 @@ std::vector<uint32_t> BuildCaptureProgram(const RpsTarget& target)
     uint32_t first = p.Here();
     for (uint32_t k = 0; k < kRingSlots; ++k) {
         uint32_t start = p.Here();
-        p.E(0x00020000);
-        p.Gate();
-        p.E(0x20020000);
-        p.Debi(0x100A0000, 0, 0x00041026);
-        p.Forward();
-        p.E({0x10100000, 0x24100000});
+        p.SlotOpening(0x00041026);
         p.Mirror();
         for (uint32_t i = 0; i < p.S(); ++i)
             p.Debi(0x104A0000, p.SlotAddress(k, i), 0x5D211022);
