@@ -1,0 +1,17 @@
+// Small services of the engine that the editor and the programs use as well.
+#pragma once
+
+#include <windows.h>
+
+// Shows the system's text for the calling thread's last error in an information box.
+void ShowLastError();
+
+// Scales the source rectangle of src into the destination rectangle of dst, bilinear in 16.16
+// fixed point, each byte of a pixel on its own. Rectangles are in pixels, right and bottom
+// exclusive. Source rows are the source rectangle's width in pixels, padded to 4 bytes;
+// destination rows are dstStride bytes apart. Bytes per pixel 1 to 4, else nothing is written.
+// Always 1.
+BOOL ResizeBilinear(BYTE* dst, const BYTE* src, const RECT& dstRect, const RECT& srcRect, LONG dstStride, int nBytesPerPixel);
+
+// Free bytes of the drive that root names ("C:\"), 0 when they cannot be learned.
+ULONGLONG GetDiskFreeBytes(LPCTSTR lpszRoot);
