@@ -202,6 +202,9 @@ BOOL BeginCompression()
     const uint32_t lines = q.scaler[2] & 0x1FF80000;
     WriteReg(0x58, (q.scaler[2] & 0xE007FFFF) | (lines ? lines - 0x80000 : 0));
     WriteReg(kRegMc2, 0x07100710);
+    // Signals 0 and 1 tell the program that an input buffer is ready, 3 and 4 that its frame is
+    // not fetched yet; what the interrupt thread or playback left in them must not start a frame.
+    WriteReg(kRegMc2, 0xD8000000);
     StartCompressProgram();
     SetControl(kDriverState, kStateCompressing);
     return TRUE;

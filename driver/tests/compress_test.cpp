@@ -76,6 +76,20 @@ TEST_F(CodecStateTest, PipelineHoldsTwoPicturesUntilTheyAreFetched)
     EXPECT_FALSE(KvtCompressFrameYUVpOut(frame.data()));
 }
 
+TEST_F(CodecStateTest, CompressionStartsWithoutAPictureNobodyFed)
+{
+    // On the analog input the interrupt thread's work raises signal 0, which the compression
+    // program takes for a fed input buffer.
+    ASSERT_EQ(Word(0xC03C), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return (board->ReadRegister(0x100) & 0x0800) != 0; }, 1000));
+    const uint64_t before = board->State().encoderInBytes;
+    ASSERT_TRUE(KvtCompressBegin());
+    const uint64_t fields = board->Fields();
+    ASSERT_TRUE(PumpUntil([&] { return board->Fields() - fields >= 10; }, 1000));
+    EXPECT_EQ(board->State().encoderInBytes - before, 2 * 600u);  // the two blocks that prime the encoder
+    EXPECT_FALSE(KvtCompressFrameYUVpOut(frame.data()));
+}
+
 TEST_F(CodecStateTest, PipelineRefusesAnotherRoute)
 {
     ASSERT_TRUE(KvtCompressBegin());

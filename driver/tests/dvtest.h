@@ -28,15 +28,20 @@ protected:
         boardsim::BoardSettings settings;
         settings.standard = standard;
         Attach(settings);
+        BeforeOpen();
         ASSERT_TRUE(VPOpen(0));
         opened = true;
     }
+
+    // What the board should have around it before the first connection.
+    virtual void BeforeOpen() {}
 
     void TearDown() override
     {
         if (opened)
             VPClose();
         opened = false;
+        Detach();
     }
 
     uint8_t Byte(uint32_t offset) const
