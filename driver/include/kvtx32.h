@@ -67,4 +67,5 @@ KVTX_API BOOL WINAPI KvtSetInputChannel(DWORD route);
 #ifdef __cplusplus
 }
 #endif
+#include "kvtx32_av.h"
 #include "kvtx32_dv.h"
