@@ -48,6 +48,27 @@ private:
     uint8_t bytes_[kSize] = {};
 };
 
+// A field start of the video clock, as the board logic sees it.
+struct FieldStart
+{
+    uint64_t field = 0;          // fields since power-on, this one included
+    bool first = false;          // the first field of a frame
+    bool pal = false;            // the clock runs at 50 fields a second
+    uint64_t rpsInterrupts = 0;  // interrupt commands the RPS tasks executed so far
+};
+
+// What the board logic may do to the chip at a field start, as the board's wiring and the kernel
+// side do: raise or drop an RPS signal (MC2 signals 0-4) and read or store a register through the
+// chip's own register handlers.
+class ChipAccess
+{
+public:
+    virtual ~ChipAccess() = default;
+    virtual void SetSignal(unsigned signal, bool on) = 0;
+    virtual uint32_t Register(uint32_t offset) const = 0;
+    virtual void SetRegister(uint32_t offset, uint32_t value) = 0;
+};
+
 // What the configured FPGA connects its data ports and registers to. The board register file
 // (DEBI 0x1000-0x103F) stores every register itself and calls this for the data ports
 // 0x1020/0x1030 (written) and 0x1022/0x1032 (read), after every register write, and before
@@ -63,6 +84,8 @@ public:
     virtual std::optional<uint16_t> RegisterRead(uint16_t address) { return std::nullopt; }
     virtual void PortWrite(uint16_t port, std::span<const uint8_t> data) {}
     virtual void PortRead(uint16_t port, std::span<uint8_t> data);
+    // At every field start, before the RPS tasks run on it.
+    virtual void FieldStarted(const FieldStart& field, ChipAccess& chip) {}
 };
 
 // Until the DV side exists, data read from the capture and encoder ports is this word, repeated.

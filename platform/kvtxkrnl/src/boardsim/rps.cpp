@@ -196,6 +196,29 @@ bool Board::Impl::Step(unsigned task)
 
 // ---- video clock
 
+namespace {
+
+// The chip as the board logic may touch it at a field start. Registers go through the handlers,
+// as a client's stores do; the tasks pick the effect up when they run right after.
+struct LogicChipAccess final : ChipAccess
+{
+    explicit LogicChipAccess(Board::Impl& chip) : chip(chip) {}
+    void SetSignal(unsigned signal, bool on) override
+    {
+        if (signal < 5)
+            chip.SetSignals(1u << signal, on);
+    }
+    uint32_t Register(uint32_t offset) const override
+    {
+        return offset < kWindowSize && offset % 4 == 0 ? chip.Reg(offset) : 0;
+    }
+    void SetRegister(uint32_t offset, uint32_t value) override { chip.StoreRegister(offset, value); }
+
+    Board::Impl& chip;
+};
+
+}  // namespace
+
 uint64_t Board::Impl::FieldPeriod() const
 {
     // 1/50 s or 1001/60000 s, in thirds of a nanosecond.
@@ -223,6 +246,8 @@ void Board::Impl::FieldStart()
     events |= kEventVerticalSync;
     uint32_t psr = Reg(kPsr);
     SetReg(kPsr, first ? psr | kStatusFida | kStatusFidb : psr & ~(kStatusFida | kStatusFidb));
+    LogicChipAccess chip{*this};
+    logic->FieldStarted({fields, first, settings.standard == VideoStandard::Pal, rpsInterrupts}, chip);
     RunTasks();
 }
 

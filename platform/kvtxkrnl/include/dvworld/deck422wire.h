@@ -1,0 +1,69 @@
+// How the deck remote plug-ins reach the simulated RS-422 deck: a sequenced-packet Unix socket
+// in the abstract namespace, one per machine root and serial port, served by whoever runs the
+// board's world (the board daemon, or a test). A request and its reply are one packet each.
+// Header-only: the plug-ins include it without linking the world.
+#pragma once
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace dvworld::deck422 {
+
+// Protocols of the plug-ins; a deck answers only the one it speaks.
+enum class Protocol : uint32_t { Deckio = 1, Mii = 33, Ajd = 49 };
+
+enum class Op : uint32_t {
+    Hello = 1,     // arg: the protocol
+    Command = 2,   // arg: the Transport state asked for; bit 8 set: one frame back, bit 9: forward
+    Status = 3,    // value: the status word
+    Timecode = 4,  // value: BCD timecode, hours in byte 3
+    UserBits = 5,  // value: the user bits
+};
+
+struct Request
+{
+    uint32_t op;
+    uint32_t arg;
+};
+static_assert(sizeof(Request) == 8);
+
+struct Reply
+{
+    uint32_t ok;
+    uint32_t value;
+};
+static_assert(sizeof(Reply) == 8);
+
+inline constexpr uint32_t kStepBack = 1u << 8;
+inline constexpr uint32_t kStepForward = 1u << 9;
+
+// Status word bits besides the transport state in bits 0-7.
+inline constexpr uint32_t kStatusTape = 1u << 8;     // a tape is in
+inline constexpr uint32_t kStatusLocked = 1u << 9;   // playing or recording at normal speed
+
+// The port a setup names ("COM1:" to "COM7:", any case), as "COM1" .. "COM7"; empty otherwise.
+inline std::string PortName(std::string_view text)
+{
+    if (text.size() != 5 || text[4] != ':' || text[3] < '1' || text[3] > '7')
+        return {};
+    for (int i = 0; i < 3; ++i)
+        if (std::toupper(static_cast<unsigned char>(text[size_t(i)])) != "COM"[i])
+            return {};
+    return std::string("COM") + text[3];
+}
+
+// The abstract socket name of a port of a machine root (without the leading NUL).
+inline std::string SocketName(const std::string& root, const std::string& port)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : root)
+        hash = (hash ^ c) * 1099511628211ull;
+    char text[64];
+    std::snprintf(text, sizeof text, "tavik-deck422-%016llx-%s", (unsigned long long)hash, port.c_str());
+    return text;
+}
+
+}  // namespace dvworld::deck422

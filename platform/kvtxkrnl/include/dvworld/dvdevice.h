@@ -1,0 +1,144 @@
+// The devices on the board's DV connectors: a deck with (or without) a tape, or a camera. The
+// board's DV controller sends them AV/C commands, asks for their transport state, tape position
+// and timecode, takes the frames they send and hands them the board's DV output.
+#pragma once
+
+#include <dvworld/tape.h>
+#include <dvworld/timecode.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace dvworld {
+
+// Transport states, numbered as the controller reports them.
+enum class Transport : uint8_t {
+    Unknown = 0,
+    Eject = 1,
+    Stop = 2,
+    FastForward = 3,
+    Rewind = 4,
+    Record = 5,
+    RecordPause = 6,
+    Play = 7,
+    Cue = 8,
+    Review = 9,
+    Pause = 10,
+    Frame = 11,
+    Slow5 = 12,
+    X2 = 13,
+    ReversePause = 14,
+    Slow10 = 15,
+    X1 = 16,
+    X20 = 17,
+    ReverseFrame = 18,
+    ReverseSlow10 = 19,
+    ReverseSlow5 = 20,
+    ReverseX1 = 21,
+    ReverseX2 = 22,
+    ReverseX20 = 23,
+};
+
+// Response codes of AV/C commands and status inquiries.
+enum class AvcResponse : uint8_t {
+    NotImplemented = 0x8,
+    Accepted = 0x9,
+    Rejected = 0xA,
+    InTransition = 0xB,
+    Stable = 0xC,
+    Changed = 0xD,
+    Interim = 0xF,
+};
+
+// Recording formats, as the top two bits of the controller's format byte.
+enum class DvFormat : uint8_t { Dvcam = 0x00, Dvcpro = 0x40, Lp = 0x80, Sp = 0xC0 };
+
+// Absolute track numbers per frame of a format, as a fraction.
+struct TrackUnits
+{
+    int numerator, denominator;
+};
+TrackUnits TrackUnitsOf(DvFormat format, Standard standard);
+
+struct DeviceStatus
+{
+    Transport transport = Transport::Unknown;
+    bool valid = false;             // the device reports a transport state
+    std::optional<uint32_t> track;  // absolute track number of the tape position
+    DvFormat format = DvFormat::Sp;
+};
+
+class DvDevice
+{
+public:
+    virtual ~DvDevice() = default;
+    virtual std::string Describe() const = 0;
+    virtual Standard standard() const = 0;
+
+    // A frame period of the board's clock begins.
+    virtual void Tick() = 0;
+    // The frame the device sends in this period, whole or (withPicture false) with only its
+    // packs and audio right; false when it sends none.
+    virtual bool SentFrame(uint8_t* frame, bool withPicture) = 0;
+    virtual DeviceStatus Status() = 0;
+    virtual std::optional<Timecode> CurrentTimecode() = 0;
+    // An AV/C command frame: command type, subunit address, opcode, operands.
+    virtual AvcResponse Command(std::span<const uint8_t> frame) = 0;
+    // A frame of the board's DV output reaching the device in this period.
+    virtual void Receive(const uint8_t* frame) = 0;
+};
+
+struct DeckSettings
+{
+    Transport transport = Transport::Stop;  // where it stands when plugged in
+    DvFormat format = DvFormat::Sp;
+    int windSpeed = 25;                     // times play speed in fast forward and rewind
+    int searchSpeed = 10;                   // times play speed of cue and review
+    double threadSeconds = 0.5;             // from a stopped tape to a moving picture
+    double prerollSeconds = 3.0;            // a search ends this long in play before its target
+    bool operator==(const DeckSettings&) const = default;
+};
+
+// The mechanics of a tape transport: where the tape stands and how it moves in each state.
+// Threading the tape from a stopped or winding state takes a while before it moves; the ends of
+// the tape stop it.
+class TapeMotion
+{
+public:
+    TapeMotion(int64_t frames, Standard standard, const DeckSettings& settings);
+
+    Transport transport() const { return transport_; }
+    int64_t Frame() const;
+    void SetFrame(int64_t frame);
+    bool Threading() const { return threading_ > 0; }
+    // The state a command asks for; Frame and ReverseFrame also step one frame.
+    void Go(Transport t);
+    // A frame of the clock passes.
+    void Tick();
+    double Speed() const;
+    int windSpeed() const { return settings_.windSpeed; }
+
+private:
+    int64_t frames_;
+    DeckSettings settings_;
+    int threadFrames_;
+    Transport transport_ = Transport::Stop;
+    double position_ = 0;
+    int step_ = 0;
+    int threading_ = 0;
+};
+
+// The tape is wrapped round the head drum in these states: not in stop, eject and winding.
+bool Threaded(Transport t);
+
+// A deck; without a tape it stands in EJECT and refuses what needs one.
+std::unique_ptr<DvDevice> MakeDeck(std::unique_ptr<Tape> tape, const DeckSettings& settings);
+
+// A camera in camera mode: it sends its picture (the generated programme, with the record-run
+// timecode counting from the scene's start) and refuses transport commands.
+std::unique_ptr<DvDevice> MakeCamera(const GeneratedTapeSettings& scene);
+
+}  // namespace dvworld

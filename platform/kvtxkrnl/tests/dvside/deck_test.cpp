@@ -1,0 +1,246 @@
+// The devices on the DV connectors through the DV controller: AV/C transport commands sent as
+// the driver's deck control sends them, the transport state, tape position and timecode the
+// board reports, and timecode requests.
+#include "dvtest.h"
+
+#include <cstring>
+
+using namespace dvtest;
+using namespace boardsim;
+
+namespace {
+
+class Deck : public WorldTest
+{
+protected:
+    void SetUp() override {}
+
+    // The device on DV1 as the status mirror reports it.
+    uint8_t Transport() { return Mirror(0x24E); }
+    uint32_t Track() { return (Word(0xC400 + 0x248) >> 1) & 0x7FFFFF; }
+    int64_t TapeFrame()
+    {
+        const auto tc = world->Device(1)->CurrentTimecode();
+        return tc ? dvworld::FrameOfTimecode(*tc, standard()) : -1;
+    }
+    uint64_t BoardFrame() { return board->Fields() / 2; }
+
+    void BuildDeck(const std::string& keys)
+    {
+        Build("[DV1]\nDevice=deck\nTape=generated\n" + keys);
+        Start(boardtest::IdleProgram(Target()), false);
+    }
+};
+
+TEST_F(Deck, PlayCommandMakesTheTimecodeAdvanceAtTheFrameRate)
+{
+    BuildDeck("Transport=stop\nTimecode=00:10:00:00\n");
+    Frames(1);
+    EXPECT_EQ(Transport(), 2);
+    SendDeckCommand(0xC3, 0x75);
+    Frames(2);
+    EXPECT_EQ(boardtest::At(*board, 0xC0E0)[1], 0) << "the command bytes were taken";
+    EXPECT_EQ(Transport(), 7);
+    EXPECT_EQ(ControllerByte(0x246), 0x9) << "the deck accepted";
+
+    // Stop to play: the tape stands for about half a second, then moves a frame a frame.
+    const int64_t start = TapeFrame();
+    Frames(10);
+    EXPECT_EQ(TapeFrame(), start);
+    Frames(10);
+    const auto [code1, tc1] = RequestTimecode();
+    const uint64_t at1 = BoardFrame();
+    Frames(100);
+    const auto [code2, tc2] = RequestTimecode();
+    const uint64_t at2 = BoardFrame();
+    EXPECT_EQ(code1 & 0xFF, 12u);
+    EXPECT_EQ(code2 & 0xFF, 12u);
+    auto frameOf = [](uint32_t bcd) {
+        using softcodec::dv::FromBcd;
+        return dvworld::FrameOfTimecode({FromBcd(uint8_t(bcd >> 24)), FromBcd(uint8_t(bcd >> 16)),
+                                         FromBcd(uint8_t(bcd >> 8)), FromBcd(uint8_t(bcd))},
+                                        Standard::Pal);
+    };
+    EXPECT_GT(frameOf(tc1), 10 * 60 * 25);
+    EXPECT_EQ(frameOf(tc2) - frameOf(tc1), int64_t(at2 - at1));
+}
+
+struct RequestCase
+{
+    const char* name;
+    const char* ini;
+    uint32_t code;  // low byte of the answer
+    uint32_t bcd;
+};
+
+class TimecodeRequest : public Deck, public ::testing::WithParamInterface<RequestCase>
+{
+};
+
+TEST_P(TimecodeRequest, AnswersWhatTheDeviceOnTheSelectedConnectorSays)
+{
+    Build(GetParam().ini);
+    Start(boardtest::IdleProgram(Target()), false);
+    Frames(1);
+    const auto [code, bcd] = RequestTimecode();
+    EXPECT_EQ(code & 0xFF, GetParam().code);
+    EXPECT_EQ(bcd, GetParam().bcd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, TimecodeRequest,
+    ::testing::Values(RequestCase{"PausedDeck", "[DV1]\nDevice=deck\nTimecode=10:20:30:04\nTransport=pause\n", 12, 0x10203004},
+                      RequestCase{"DeckWithoutTape", "[DV1]\nDevice=deck\nTape=none\n", 12, 0xFFFFFFFF},
+                      RequestCase{"Nothing", "[DV1]\nDevice=none\n", 5, 0xFFFFFFFF}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Deck, CameraAnswersItsRunningTimecodeAndRefusesTransportCommands)
+{
+    Build("[DV1]\nDevice=camera\nTimecode=02:00:00:00\n");
+    Start(boardtest::IdleProgram(Target()), false);
+    Frames(25);
+    const auto [code, bcd] = RequestTimecode();
+    EXPECT_EQ(code & 0xFF, 12u);
+    EXPECT_EQ(bcd >> 16, 0x0200u) << std::hex << bcd;  // a second in from 02:00:00:00
+    EXPECT_EQ(Mirror(0x25E) & 0x40, 0) << "no transport state";
+    SendDeckCommand(0xC3, 0x75);
+    Frames(2);
+    EXPECT_EQ(ControllerByte(0x246), 0xA) << "rejected";
+}
+
+struct TransportCase
+{
+    const char* name;
+    uint8_t opcode, operand;
+    uint8_t state;  // as the mirror reports it
+    int speed;      // frames the tape moves a frame, once threaded
+};
+
+class Transports : public Deck, public ::testing::WithParamInterface<TransportCase>
+{
+};
+
+TEST_P(Transports, CommandBringsTheDeckToItsStateAndSpeed)
+{
+    const TransportCase& c = GetParam();
+    BuildDeck("Transport=pause\nTimecode=00:00:00:00\n");
+    SendDeckCommand(0xC3, 0x3E);  // x20 forward to get away from the start
+    Frames(2 + 1500 / 20);
+    SendDeckCommand(0xC3, 0x7D);
+    Frames(3);
+    SendDeckCommand(c.opcode, c.operand);
+    Frames(2);
+    EXPECT_EQ(Transport(), c.state);
+    Frames(20);  // past any threading
+    const int64_t from = TapeFrame();
+    const uint32_t fromTrack = Track();
+    Frames(10);
+    EXPECT_EQ(TapeFrame() - from, 10 * c.speed);
+    EXPECT_EQ(int64_t(Track()) - int64_t(fromTrack), 10 * c.speed * 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Transports,
+    ::testing::Values(TransportCase{"Play", 0xC3, 0x75, 7, 1}, TransportCase{"Pause", 0xC3, 0x7D, 10, 0},
+                      TransportCase{"ReversePause", 0xC3, 0x6D, 14, 0}, TransportCase{"X2", 0xC3, 0x39, 13, 2},
+                      TransportCase{"X20", 0xC3, 0x3E, 17, 20}, TransportCase{"ReverseX1", 0xC3, 0x48, 21, -1},
+                      TransportCase{"ReverseX20", 0xC3, 0x4E, 23, -20}, TransportCase{"Cue", 0xC3, 0x3F, 8, 10},
+                      TransportCase{"Review", 0xC3, 0x4F, 9, -10}, TransportCase{"FastForward", 0xC4, 0x75, 3, 25},
+                      TransportCase{"Rewind", 0xC4, 0x65, 4, -25}, TransportCase{"Stop", 0xC4, 0x60, 2, 0},
+                      TransportCase{"Record", 0xC2, 0x75, 5, 1}, TransportCase{"RecordPause", 0xC2, 0x7D, 6, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Deck, FrameStepsMoveOneFrameAndStand)
+{
+    BuildDeck("Transport=pause\nTimecode=00:00:10:00\n");
+    const int64_t from = TapeFrame();
+    SendDeckCommand(0xC3, 0x30);
+    Frames(5);
+    EXPECT_EQ(Transport(), 11);
+    EXPECT_EQ(TapeFrame(), from + 1);
+    SendDeckCommand(0xC3, 0x30);
+    Frames(2);
+    SendDeckCommand(0xC3, 0x40);
+    Frames(5);
+    EXPECT_EQ(Transport(), 18);
+    EXPECT_EQ(TapeFrame(), from + 1);
+}
+
+TEST_F(Deck, SlowSpeedsShowEachFrameForSeveralPeriods)
+{
+    BuildDeck("Transport=pause\n");
+    SendDeckCommand(0xC3, 0x35);  // 1/5
+    Frames(52);
+    EXPECT_EQ(Transport(), 12);
+    EXPECT_EQ(TapeFrame(), 10);
+}
+
+TEST_F(Deck, SearchWindsToThePrerollPointAndPlaysUpToTheTimecode)
+{
+    BuildDeck("Transport=stop\nTimecode=01:00:00:00\n");
+    // TIME CODE control to 01:20:00:00: the command block carries the eight-byte AV/C frame.
+    const uint8_t bytes[10] = {0xBF, 0x08, 0x00, 0x20, 0x51, 0x20, 0x00, 0x00, 0x20, 0x01};
+    std::memcpy(boardtest::At(*board, 0xC0E0), bytes, sizeof bytes);
+    Frames(2);
+    EXPECT_EQ(Transport(), 3) << "winding";
+    std::vector<uint8_t> states;
+    for (int i = 0; i < 2000 && Transport() != 10; ++i) {
+        Frames(1);
+        if (states.empty() || states.back() != Transport())
+            states.push_back(Transport());
+    }
+    EXPECT_EQ(states, (std::vector<uint8_t>{3, 7, 10}));
+    EXPECT_EQ(TapeFrame(), dvworld::FrameOfTimecode({1, 20, 0, 0}, Standard::Pal));
+}
+
+TEST_F(Deck, EjectTakesTheTapeOutAndCommandsAreRefused)
+{
+    BuildDeck("Transport=pause\n");
+    SendDeckCommand(0xC1, 0x60);
+    Frames(2);
+    EXPECT_EQ(Transport(), 1);
+    EXPECT_EQ(Track(), 0x7FFFFFu);
+    SendDeckCommand(0xC3, 0x75);
+    Frames(2);
+    EXPECT_EQ(ControllerByte(0x246), 0xA);
+    EXPECT_EQ(Transport(), 1);
+}
+
+TEST_F(Deck, StatusMirrorKeepsTheControllerBlockAtItsOwnOffsets)
+{
+    BuildDeck("Transport=play\nFormat=DVCAM\n");
+    SetRoute(Route::Dv1);
+    SetAudioClass(1, 0xB8);
+    Frames(30);
+    EXPECT_EQ(Mirror(0x24E), 7);
+    EXPECT_EQ(Mirror(0x25E) & 0x40, 0x40);
+    EXPECT_EQ(Mirror(0x241) & 7, 0) << "48 kHz, 16 bit";
+    EXPECT_EQ(Mirror(0x243) & 0xC0, 0x00) << "DVCAM";
+    EXPECT_EQ(Mirror(0x243) & 7, 1);
+    EXPECT_EQ(Track() % 18, 0u);
+    // The idle program's copy of 0x200-0x27F lands at 0x180, and the packs of the stream at 0.
+    EXPECT_EQ(Mirror(0x180 + 0x4E), 7);
+    EXPECT_EQ(Mirror(0), 0x13);
+    EXPECT_EQ(Mirror(90), 0x61);
+    EXPECT_EQ(Mirror(0x69), 0x50);
+}
+
+TEST_F(Deck, CommandsWaitWhileTheLastBlockIsNotYetSent)
+{
+    Build("[DV1]\nDevice=deck\nTransport=stop\n");
+    // No program runs: the block waits at 0xC320 with signal 1 raised, the next command queued.
+    Frames(1);
+    SendDeckCommand(0xC3, 0x75);
+    Frames(1);
+    EXPECT_EQ(boardtest::At(*board, 0xC320)[5], 0x75);
+    EXPECT_TRUE(board->ReadRegister(saa7146::kMc2) & boardtest::SignalBit(1));
+    SendDeckCommand(0xC3, 0x7D);
+    Frames(2);
+    EXPECT_EQ(boardtest::At(*board, 0xC0E1)[0], 0x04) << "still queued";
+    Start(boardtest::IdleProgram(Target()), false);
+    Frames(3);
+    EXPECT_EQ(Mirror(0x24E), 10) << "both commands reached the deck, in order";
+    EXPECT_FALSE(board->ReadRegister(saa7146::kMc2) & boardtest::SignalBit(1));
+}
+
+}  // namespace
