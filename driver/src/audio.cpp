@@ -1,6 +1,7 @@
 // Audio through the board's DV controller: sampling rate and width, DV audio mode and mix, the
 // route class of the controller, mutes and the timed mute, peak levels, and the rates of the
 // digital audio input and output.
+#include "av_internal.h"
 #include "board.h"
 #include "dv_internal.h"
 
@@ -109,19 +110,6 @@ uint8_t FormatByte()
         break;
     }
     return f;
-}
-
-// Waits for the next field: PSR bit 8 changes within 66 ms.
-bool WaitFieldChange()
-{
-    const uint32_t field = ReadReg(kRegPsr) & 0x100;
-    const DWORD start = timeGetTime();
-    while ((ReadReg(kRegPsr) & 0x100) == field) {
-        if (Elapsed(start, 66))
-            return false;
-        Sleep(0);
-    }
-    return true;
 }
 
 bool AudioUnmuted()
