@@ -96,6 +96,19 @@ TEST_P(CodecBoardTest, PictureComesBackInBothRowOrders)
     EXPECT_TRUE(KvtDecompressEnd());
 }
 
+TEST_P(CodecBoardTest, RangeSettingPressesWhiteIntoTheKnee)
+{
+    const Standard s = GetParam();
+    std::vector<uint8_t> white(size_t(kRowBytes) * s.lines, 255), frame(s.frameBytes), out(white.size());
+    ASSERT_TRUE(KvtCompressFrame(white.data(), frame.data()));
+    ASSERT_TRUE(KvtDecompressFrame(frame.data(), out.data()));
+    EXPECT_NEAR(out[out.size() / 2], 254, 1);
+    ASSERT_TRUE(KvtSetAdjustment(14, 1));
+    ASSERT_TRUE(KvtDecompressFrame(frame.data(), out.data()));
+    EXPECT_NEAR(out[out.size() / 2], 247, 1);
+    KvtSetAdjustment(14, 0);
+}
+
 TEST_P(CodecBoardTest, PipelinedFramesComeInFeedingOrder)
 {
     const Standard s = GetParam();

@@ -99,6 +99,20 @@ TEST_F(DeckCommandTest, PendingCommandRefusesTheNextUntilTheControllerTookIt)
     EXPECT_EQ(Sent(), Avc(0xC3, 0x75));
 }
 
+TEST_F(DeckCommandTest, QueuedPathTakesEveryCodeWithItsContinuousBit)
+{
+    ASSERT_TRUE(KvtSetAdjustment(10, 0));
+    EXPECT_EQ(KvtDeckControlContinuous(135), 1u);
+    EXPECT_EQ(Word(0xC010), 0x80000087u);
+    EXPECT_EQ(KvtDeckControl(4), 0u);  // the board side has not taken the last one
+    SetWord(0xC010, 0);
+    EXPECT_EQ(KvtDeckControl(4), 1u);
+    EXPECT_EQ(Word(0xC010), 4u);
+    EXPECT_EQ(Sent(), std::vector<uint8_t>(6, 0));
+    EXPECT_EQ(Word(0xC0B4), 0u);
+    ASSERT_TRUE(KvtSetAdjustment(10, 1));
+}
+
 TEST_F(DeckCommandTest, OtherRoutesSendWithoutAMute)
 {
     SetRoute(32);
