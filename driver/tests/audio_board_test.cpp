@@ -32,8 +32,7 @@ TEST_F(AudioBoardTest, RateChangeOnAnAnalogInputReprogramsTheController)
 
 TEST_F(AudioBoardTest, DigitalInputRateIsTheSourcesRate)
 {
-    drivertest::SharedView view;
-    view->vin1AudioMap = 0x90;
+    Shared().vin1AudioMap = 0x90;
     for (int rate : {32000, 44100, 48000, 0}) {
         dvworld::WorldSettings settings = worldSettings;
         settings.analog.digitalRate = rate;

@@ -14,13 +14,7 @@ constexpr uint32_t kChannelStatus = 0xC2B0;
 class AudioTest : public dvtest::BoardTest
 {
 protected:
-    void SetUp() override
-    {
-        Open();
-        view = std::make_unique<drivertest::SharedView>();
-    }
-
-    kvtx::BoardSharedData& Shared() const { return *view->get(); }
+    void SetUp() override { Open(); }
 
     // The 33 samples of the digital input's channel status: bit 9 of samples 1-32 carries bits
     // 0-31 of the consumer channel status, each byte received least significant bit first.
@@ -39,8 +33,6 @@ protected:
                 .store(sample);
         }
     }
-
-    std::unique_ptr<drivertest::SharedView> view;
 };
 
 TEST_F(AudioTest, TimedMutesMergeWithTheOnePending)

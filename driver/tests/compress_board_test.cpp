@@ -43,6 +43,19 @@ std::vector<uint8_t> TestPicture(uint32_t lines)
     return bmp;
 }
 
+// The software codec's description of a picture of the standard.
+BITMAPINFOHEADER Header(uint32_t lines, WORD bits, DWORD compression)
+{
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(header);
+    header.biWidth = kWidth;
+    header.biHeight = LONG(lines);
+    header.biPlanes = 1;
+    header.biBitCount = bits;
+    header.biCompression = compression;
+    return header;
+}
+
 double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
     double sum = 0;
@@ -78,12 +91,7 @@ TEST_P(CodecBoardTest, PictureComesBackInBothRowOrders)
     ASSERT_TRUE(KvtCompressFrame(picture.data(), frame.data()));
 
     // The frame is a DV frame of the standard that any decoder reads.
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof(header);
-    header.biWidth = kWidth;
-    header.biHeight = LONG(s.lines);
-    header.biPlanes = 1;
-    header.biBitCount = 24;
+    const BITMAPINFOHEADER header = Header(s.lines, 24, 0);
     std::vector<uint8_t> decoded(picture.size());
     ASSERT_TRUE(SoftCodecDecodeDV(frame.data(), &header, decoded.data()));
     EXPECT_EQ(frame[3] & 0x80, s.standard == VideoStandard::Pal ? 0x80 : 0x00);
@@ -126,13 +134,7 @@ TEST_P(CodecBoardTest, PipelinedFramesComeInFeedingOrder)
     ASSERT_TRUE(KvtCompressFrameYUVpIn(pictures[1].data()));
     EXPECT_FALSE(KvtCompressFrameYUVpIn(pictures[2].data()));
 
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof(header);
-    header.biWidth = kWidth;
-    header.biHeight = LONG(s.lines);
-    header.biPlanes = 1;
-    header.biBitCount = 16;
-    header.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
+    const BITMAPINFOHEADER header = Header(s.lines, 16, MAKEFOURCC('Y', 'U', 'Y', '2'));
     auto meanLuma = [&](const std::vector<uint8_t>& frame) {
         std::vector<uint8_t> yuy2(size_t(kWidth) * 2 * s.lines);
         EXPECT_TRUE(SoftCodecDecodeDV(frame.data(), &header, yuy2.data()));

@@ -40,12 +40,11 @@ TEST_F(CodecStateTest, CompressionRunsItsProgramOnTheEncoderRoute)
 
 TEST_F(CodecStateTest, DecompressionTakesTheDecoderRouteWhateverTheSize)
 {
-    drivertest::SharedView view;
     ASSERT_TRUE(KvtDecompressBeginEx(360, 240, 16));
     EXPECT_EQ(Word(kDriverState), 49u);
     EXPECT_EQ(Word(0xC03C), 49u);
-    EXPECT_EQ(view->decompressWidth, 360u);
-    EXPECT_EQ(view->decompressHeight, 240u);
+    EXPECT_EQ(Shared().decompressWidth, 360u);
+    EXPECT_EQ(Shared().decompressHeight, 240u);
     EXPECT_TRUE(KvtDecompressEnd());
     EXPECT_EQ(Word(kDriverState), 0u);
     EXPECT_FALSE(KvtDecompressEnd());

@@ -31,6 +31,7 @@ protected:
         BeforeOpen();
         ASSERT_TRUE(VPOpen(0));
         opened = true;
+        view = std::make_unique<drivertest::SharedView>();
     }
 
     // What the board should have around it before the first connection.
@@ -41,6 +42,7 @@ protected:
         if (opened)
             VPClose();
         opened = false;
+        view.reset();
         Detach();
     }
 
@@ -63,7 +65,11 @@ protected:
     void SetRoute(uint32_t route) const { SetWord(0xC03C, route); }
     bool AudioMuted() const { return (Word(0xC0A4) & 0x2000) == 0; }
 
+    kvtx::BoardSharedData& Shared() const { return *view->get(); }
+
     bool opened = false;
+    // The library's shared record, once the board is open.
+    std::unique_ptr<drivertest::SharedView> view;
 };
 
 }  // namespace dvtest

@@ -19,7 +19,6 @@ protected:
     void SetUp() override
     {
         Open();
-        view = std::make_unique<drivertest::SharedView>();
         SetRoute(16);
         SetWord(kRequest, 0);
     }
@@ -44,9 +43,8 @@ protected:
         });
     }
 
-    int32_t Nesting() const { return std::atomic_ref<int32_t>((*view)->timecodeNesting).load(); }
+    int32_t Nesting() const { return std::atomic_ref<int32_t>(Shared().timecodeNesting).load(); }
 
-    std::unique_ptr<drivertest::SharedView> view;
     std::atomic<int> served{0};
     std::jthread server;
 };
