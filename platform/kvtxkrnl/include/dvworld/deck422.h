@@ -59,7 +59,7 @@ public:
 
 private:
     void Serve();
-    bool Answer(const deck422::Request& request, deck422::Reply& reply);
+    bool Answer(const deck422::Request& request, bool& understood, deck422::Reply& reply);
     Timecode TimecodeAt(int64_t position) const;
 
     Deck422Settings settings_;

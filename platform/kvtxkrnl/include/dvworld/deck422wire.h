@@ -4,6 +4,8 @@
 // Header-only: the plug-ins include it without linking the world.
 #pragma once
 
+#include <dvworld/transport.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +19,7 @@ enum class Protocol : uint32_t { Deckio = 1, Mii = 33, Ajd = 49 };
 
 enum class Op : uint32_t {
     Hello = 1,     // arg: the protocol
-    Command = 2,   // arg: the Transport state asked for; bit 8 set: one frame back, bit 9: forward
+    Command = 2,   // arg: the Transport state asked for, with kStepBack or kStepForward for a frame step
     Status = 3,    // value: the status word
     Timecode = 4,  // value: BCD timecode, hours in byte 3
     UserBits = 5,  // value: the user bits
@@ -40,7 +42,7 @@ static_assert(sizeof(Reply) == 8);
 inline constexpr uint32_t kStepBack = 1u << 8;
 inline constexpr uint32_t kStepForward = 1u << 9;
 
-// Status word bits besides the transport state in bits 0-7.
+// Status word: the Transport state in bits 0-7, and these.
 inline constexpr uint32_t kStatusTape = 1u << 8;     // a tape is in
 inline constexpr uint32_t kStatusLocked = 1u << 9;   // playing or recording at normal speed
 

@@ -95,52 +95,59 @@ Timecode Deck422::TimecodeAt(int64_t position) const
 // One thread serves every connection of the port: the plug-ins of any number of processes.
 void Deck422::Serve()
 {
-    std::vector<int> peers;
+    struct Peer
+    {
+        int fd;
+        bool understood;  // it spoke the deck's protocol
+    };
+    std::vector<Peer> peers;
     while (!stop_) {
         std::vector<pollfd> fds{{listen_, POLLIN, 0}, {wake_, POLLIN, 0}};
-        for (int peer : peers)
-            fds.push_back({peer, POLLIN, 0});
+        for (const Peer& peer : peers)
+            fds.push_back({peer.fd, POLLIN, 0});
         if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
             break;
         if (fds[0].revents & POLLIN)
-            if (const int peer = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC); peer >= 0)
-                peers.push_back(peer);
+            if (const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC); fd >= 0)
+                peers.push_back({fd, false});
         for (size_t i = 2; i < fds.size(); ++i) {
-            const int peer = fds[i].fd;
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
+            Peer& peer = peers[i - 2];
             Request request{};
-            const ssize_t n = ::recv(peer, &request, sizeof request, 0);
+            const ssize_t n = ::recv(peer.fd, &request, sizeof request, 0);
             if (n == ssize_t(sizeof request)) {
                 Reply reply{};
-                if (Answer(request, reply))
-                    ::send(peer, &reply, sizeof reply, MSG_NOSIGNAL);
+                if (Answer(request, peer.understood, reply))
+                    ::send(peer.fd, &reply, sizeof reply, MSG_NOSIGNAL);
                 continue;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
-            ::close(peer);
-            std::erase(peers, peer);
+            ::close(peer.fd);
+            peer.fd = -1;
         }
+        std::erase_if(peers, [](const Peer& p) { return p.fd < 0; });
     }
-    for (int peer : peers)
-        ::close(peer);
+    for (const Peer& peer : peers)
+        ::close(peer.fd);
 }
 
 // The deck's answer to a request; false when it keeps silent: a deck that does not answer at
 // all, or one of another protocol, which does not understand what it hears.
-bool Deck422::Answer(const Request& request, Reply& reply)
+bool Deck422::Answer(const Request& request, bool& understood, Reply& reply)
 {
     std::lock_guard lock(mutex_);
     ++requests_;
     if (settings_.fault == Deck422Fault::NoAnswer)
         return false;
     if (Op(request.op) == Op::Hello) {
-        if (Protocol(request.arg) != settings_.protocol)
-            return false;
+        understood = Protocol(request.arg) == settings_.protocol;
         reply = {1, 0};
-        return true;
+        return understood;
     }
+    if (!understood)
+        return false;
     switch (Op(request.op)) {
     case Op::Command: {
         const Transport t = Transport(request.arg & 0xFF);

@@ -148,7 +148,9 @@ uint16_t CompressSample12(int16_t sample)
     const int offset = 256 * (segment + 1);
     if (x > 0)
         return uint16_t(((x >> shift) + offset) & 0xFFF);
-    return uint16_t((((x + 1) >> shift) - offset - 1) & 0xFFF);
+    // The last negative segment reaches one code below the range (and one onto the error code,
+    // 0x800): the loudest negative samples take the last code instead of turning positive.
+    return uint16_t(std::max(((x + 1) >> shift) - offset - 1, -2047) & 0xFFF);
 }
 
 int16_t ExpandSample12(uint16_t code)

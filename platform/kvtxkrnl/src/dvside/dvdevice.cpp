@@ -39,7 +39,7 @@ bool Threaded(Transport t)
 TapeMotion::TapeMotion(int64_t frames, Standard standard, const DeckSettings& settings)
     : frames_(frames),
       settings_(settings),
-      threadFrames_(int(std::lround(settings.threadSeconds * FramesPerSecond(standard)))),
+      threadFrames_(int(settings.threadSeconds * FramesPerSecond(standard))),
       transport_(settings.transport)
 {
 }
@@ -78,9 +78,9 @@ void TapeMotion::Go(Transport t)
     if (!Threaded(t))
         threading_ = 0;
     if (t == Transport::Frame)
-        step_ = 1;
+        ++step_;
     else if (t == Transport::ReverseFrame)
-        step_ = -1;
+        --step_;
     transport_ = t;
 }
 

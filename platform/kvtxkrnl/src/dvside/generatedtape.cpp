@@ -13,6 +13,8 @@ extern "C" {
 }
 
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <cstring>
 #include <ctime>
 #include <numbers>
@@ -22,12 +24,41 @@ namespace dvworld {
 
 namespace dv = softcodec::dv;
 
+namespace {
+
+// A second of a tone at a rate: the tone repeats after it exactly.
+struct ToneTable
+{
+    int rate, hz;
+    std::vector<int16_t> samples;
+};
+
+const std::vector<int16_t>& ToneSecond(int rate, int hz)
+{
+    static std::mutex lock;
+    static std::deque<ToneTable> tables;
+    std::lock_guard guard(lock);
+    for (const ToneTable& t : tables)
+        if (t.rate == rate && t.hz == hz)
+            return t.samples;
+    ToneTable& t = tables.emplace_back(ToneTable{rate, hz, std::vector<int16_t>(size_t(rate))});
+    for (int i = 0; i < rate; ++i) {
+        // The phase over whole periods of the rate, so that every second is the same.
+        const int64_t phase = (int64_t(i) * hz) % rate;
+        t.samples[size_t(i)] = int16_t(std::lround(kToneAmplitude * std::sin(2 * std::numbers::pi * double(phase) / rate)));
+    }
+    return t.samples;
+}
+
+}  // namespace
+
 int16_t ToneSample(int channel, int64_t index, int rate)
 {
-    const int hz = channel == 0 ? kToneLeftHz : kToneRightHz;
-    // The phase over whole periods of the sample rate, so that long tapes keep their precision.
-    const int64_t phase = (index * hz) % rate;
-    return int16_t(std::lround(kToneAmplitude * std::sin(2 * std::numbers::pi * double(phase) / rate)));
+    const std::vector<int16_t>& second = ToneSecond(rate, channel == 0 ? kToneLeftHz : kToneRightHz);
+    int64_t i = index % rate;
+    if (i < 0)
+        i += rate;
+    return second[size_t(i)];
 }
 
 namespace {
@@ -194,23 +225,32 @@ public:
     {
         if (position < 0 || position >= settings_.frames)
             return false;
-        // A frame is often asked for twice: for its packs, then with its picture.
+        // Frames are asked for twice (for their packs, then with their picture), and a deck
+        // playing backwards asks for those a run of the muxer passed on its way.
         const size_t bytes = FrameBytes(settings_.standard);
-        if (position == lastPosition_) {
-            std::memcpy(frame, last_.data(), bytes);
-            return true;
-        }
-        if (!MakeControl(position, frame))
-            return false;
-        last_.assign(frame, frame + bytes);
-        lastPosition_ = position;
-        return true;
+        for (const auto& [at, kept] : made_)
+            if (at == position) {
+                std::memcpy(frame, kept.data(), bytes);
+                return true;
+            }
+        return MakeControl(position, frame);
+    }
+
+    void Keep(int64_t position, const uint8_t* frame)
+    {
+        made_.emplace_back(position, std::vector<uint8_t>(frame, frame + FrameBytes(settings_.standard)));
+        if (made_.size() > kKept)
+            made_.pop_front();
     }
 
     bool MakeControl(int64_t position, uint8_t* frame)
     {
-        if (ownPacking_)
-            return OwnControl(position, frame);
+        if (ownPacking_) {
+            if (!OwnControl(position, frame))
+                return false;
+            Keep(position, frame);
+            return true;
+        }
         const int fps = FramesPerSecond(settings_.standard);
         // A run goes on when the frame lies ahead of it within a second; else a new one starts.
         if (!muxer_ || position < muxer_->Next() || position > muxer_->Next() + fps) {
@@ -220,14 +260,13 @@ public:
                 return false;
             }
         }
-        while (muxer_->Next() < position)
+        while (muxer_->Next() <= position) {
+            const int64_t at = muxer_->Next();
             if (!muxer_->Step(standIn_.data(), frame)) {
                 muxer_.reset();
                 return false;
             }
-        if (!muxer_->Step(standIn_.data(), frame)) {
-            muxer_.reset();
-            return false;
+            Keep(at, frame);
         }
         return true;
     }
@@ -282,8 +321,9 @@ private:
     std::vector<uint8_t> scratch_;
     std::unique_ptr<Muxer> muxer_;
     bool ownPacking_ = false;
-    std::vector<uint8_t> last_;
-    int64_t lastPosition_ = -1;
+    // The frames made last, a second and a bit of them.
+    static constexpr size_t kKept = 32;
+    std::deque<std::pair<int64_t, std::vector<uint8_t>>> made_;
 };
 
 }  // namespace
