@@ -267,6 +267,7 @@ void ProcessDetach()
         DetachBoardLibrary();
     else if (ThisProcessRunsInterruptThread())
         StopInterruptThread();
+    FreeRemotePlugin();
     p.attached = FALSE;
     if (p.splashTimer)
         KillTimer(nullptr, p.splashTimer);

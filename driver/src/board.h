@@ -136,6 +136,8 @@ BOOL SwitchRoute(uint32_t route);
 void DeckThreadStarted();
 void DeckAfterInterrupt();
 void DeckThreadEnding();
+// Unloads the deck remote plug-in unless this process's interrupt thread still runs.
+void FreeRemotePlugin();
 
 // The colour conversion tables of the shared record, built by the first attach.
 void BuildConversionTables(BoardSharedData& shared);

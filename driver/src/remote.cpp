@@ -4,6 +4,8 @@
 #include "board.h"
 #include "dv_internal.h"
 
+#include <win32x/modules.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -66,12 +68,19 @@ bool Find(HMODULE module, const char* name, Proc& out)
     return out != nullptr;
 }
 
-void Unload()
+// Closes the plug-in's port; the plug-in stays loaded.
+void Terminate()
 {
     Remote& r = g_remote;
     if (r.handle.load() && r.terminate)
         r.terminate(r.handle.load());
     r.handle = 0;
+}
+
+void Unload()
+{
+    Remote& r = g_remote;
+    Terminate();
     if (r.module)
         FreeLibrary(r.module);
     r.module = nullptr;
@@ -106,6 +115,14 @@ void Load(uint32_t input)
         return;
     }
     r.handle = r.setup(&r.block);
+}
+
+// The interrupt thread loads plug-ins only while no other thread holds the loader: a process
+// whose library detaches waits for this thread under the loader lock. A load put off so is
+// tried again at the next interrupt.
+void LoadFromThread(uint32_t input)
+{
+    win32::detail::TryWithLoaderLock([input] { Load(input); });
 }
 
 void SendPending()
@@ -240,7 +257,7 @@ void ResetAnalogFrameCount()
 void DeckThreadStarted()
 {
     const uint32_t route = GetControl(kBoardRoute);
-    Load(route <= 1 ? route : 0);
+    LoadFromThread(route <= 1 ? route : 0);
 }
 
 void DeckAfterInterrupt()
@@ -253,7 +270,7 @@ void DeckAfterInterrupt()
     const uint32_t route = GetControl(kBoardRoute);
     if (route <= 1) {
         if (r.input != static_cast<int>(route))
-            Load(route);
+            LoadFromThread(route);
         PollRemote();
         SetMirrorSignal(true);
         Reading& reading = r.history[r.index];
@@ -268,12 +285,20 @@ void DeckAfterInterrupt()
     }
 }
 
+// The ending thread only closes the port: a process detaching waits for the thread under the
+// loader lock, so the thread must not unload a library. The detach frees the plug-in after it.
 void DeckThreadEnding()
 {
-    Unload();
+    Terminate();
     g_remote.input = -1;
     g_remote.pending = 0;
     g_remote.holdOff = 0;
+}
+
+void FreeRemotePlugin()
+{
+    if (!ThisProcessRunsInterruptThread())
+        Unload();
 }
 
 }  // namespace kvtx

@@ -85,10 +85,14 @@ protected:
             registers = std::make_shared<RegisterLog>();
             board->SetBoardLogic(registers);
         }
+        BeforeOpen();
         ASSERT_TRUE(VPOpen(0));
         opened = true;
     }
     void Open() { Open(Board{}); }
+
+    // What the board should have around it before the first connection.
+    virtual void BeforeOpen() {}
 
     void TearDown() override
     {

@@ -33,8 +33,10 @@ struct Line
     int fd = -1;  // -1: nothing listens on the port
 };
 
-std::mutex g_lock;
-std::map<DWORD, Line> g_lines;
+// Kept alive to the very end: the driver's interrupt thread may still poll while the process
+// runs its exit handlers.
+std::mutex& g_lock = *new std::mutex;
+std::map<DWORD, Line>& g_lines = *new std::map<DWORD, Line>;
 DWORD g_next = 1;
 
 int ConnectAbstract(const std::string& name)

@@ -4,6 +4,7 @@
 
 #include <win32/types.h>
 
+#include <functional>
 #include <string>
 
 namespace win32::detail {
@@ -38,5 +39,11 @@ WIN32_CXXAPI HMODULE ModuleFromAddress(const void* address);
 
 // The Linux path of a module's file ("" for an unknown handle; null is the program).
 WIN32_CXXAPI std::string ModuleLinuxPath(HMODULE module);
+
+// Runs work (which may load and free libraries) under the loader lock when the lock is free or
+// already this thread's, and returns true; returns false at once, without running it, while
+// another thread loads, frees or detaches a library. For threads that a detaching library waits
+// for: they must never block on the lock its detach holds.
+WIN32_CXXAPI bool TryWithLoaderLock(const std::function<void()>& work);
 
 }  // namespace win32::detail

@@ -256,6 +256,19 @@ std::vector<uintptr_t> AttachedImages()
 using namespace win32::detail;
 using namespace win32::detail::modules;
 
+namespace win32::detail {
+
+WIN32_CXXAPI bool TryWithLoaderLock(const std::function<void()>& work)
+{
+    std::unique_lock<std::recursive_mutex> loader(LoaderLock(), std::try_to_lock);
+    if (!loader.owns_lock())
+        return false;
+    work();
+    return true;
+}
+
+}  // namespace win32::detail
+
 WIN32_API HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
 {
     if (!lpLibFileName || !*lpLibFileName) {
