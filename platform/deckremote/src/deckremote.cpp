@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 
 #include <poll.h>
@@ -33,10 +34,24 @@ struct Line
     int fd = -1;  // -1: nothing listens on the port
 };
 
-// Kept alive to the very end: the driver's interrupt thread may still poll while the process
-// runs its exit handlers.
-std::mutex& g_lock = *new std::mutex;
-std::map<DWORD, Line>& g_lines = *new std::map<DWORD, Line>;
+// The driver's interrupt thread may still poll while the process runs its exit handlers: the
+// table is never destroyed, only emptied when the library goes, and a handle it no longer
+// holds finds no line.
+using Lines = std::map<DWORD, Line>;
+std::mutex g_lock;
+alignas(Lines) unsigned char g_linesStorage[sizeof(Lines)];
+Lines& g_lines = *new (g_linesStorage) Lines;
+struct LinesCloser
+{
+    ~LinesCloser()
+    {
+        std::lock_guard lock(g_lock);
+        for (auto& [handle, line] : g_lines)
+            if (line.fd >= 0)
+                ::close(line.fd);
+        g_lines.clear();
+    }
+} g_linesCloser;
 DWORD g_next = 1;
 
 int ConnectAbstract(const std::string& name)
