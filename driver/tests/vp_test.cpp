@@ -40,7 +40,8 @@ TEST_F(Bus, KeptCopiesAnswerAndAreForwardedByTheRunningProgram)
     EXPECT_EQ(BoardRegister(0x1004), before);
     EXPECT_EQ(Word(0xC0A0), 0x0567u);
     EXPECT_EQ(board->ReadRegister(0x28), 0x0567u);
-    board->AdvanceFields(2);
+    // The program forwards the kept copies once a frame, whichever field the board is in now.
+    board->AdvanceFields(4);
     EXPECT_EQ(BoardRegister(0x1004), 0x0567);
     ticker->Resume();
 
