@@ -133,6 +133,9 @@ struct BoardState
     BoardFaults faults;
 };
 
+// Appends one formatted line to a status text.
+void AppendStatusLine(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 class Board
 {
 public:

@@ -30,19 +30,6 @@ const char* PhaseName(FpgaPhase phase)
     return "?";
 }
 
-void Line(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-void Line(std::string& out, const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    out += text;
-    out += '\n';
-}
-
 std::string FaultList(const BoardFaults& f)
 {
     std::string s;
@@ -69,32 +56,43 @@ std::string FaultList(const BoardFaults& f)
 
 }  // namespace
 
+void AppendStatusLine(std::string& out, const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    out += text;
+    out += '\n';
+}
+
 std::string Board::StatusText() const
 {
     std::lock_guard lock(impl_->mutex);
     const Impl& c = *impl_;
     BoardState s = c.Snapshot();
     std::string out;
-    Line(out, "board: revision 0x%03X, %s, FPGA %s", s.revision, s.standard == VideoStandard::Pal ? "PAL" : "NTSC",
-         PhaseName(s.fpga.phase));
-    Line(out, "clock: field %llu, %.3f s", (unsigned long long)s.fields, s.time.count() / 1e9);
+    AppendStatusLine(out, "board: revision 0x%03X, %s, FPGA %s", s.revision, s.standard == VideoStandard::Pal ? "PAL" : "NTSC",
+                     PhaseName(s.fpga.phase));
+    AppendStatusLine(out, "clock: field %llu, %.3f s", (unsigned long long)s.fields, s.time.count() / 1e9);
     for (unsigned t = 0; t < 2; ++t) {
         const RpsTaskState& task = s.tasks[t];
         uint32_t offset = task.pc - c.settings.commonBufferPhysical;
         if (!task.running)
-            Line(out, "rps task %u: stopped at 0x%08X (offset 0x%04X), %llu commands", t, task.pc, offset,
-                 (unsigned long long)task.commands);
+            AppendStatusLine(out, "rps task %u: stopped at 0x%08X (offset 0x%04X), %llu commands", t, task.pc, offset,
+                             (unsigned long long)task.commands);
         else if (task.waiting)
-            Line(out, "rps task %u: waiting at 0x%08X (offset 0x%04X) on 0x%08X, %llu commands", t, task.pc, offset,
-                 task.waitCondition, (unsigned long long)task.commands);
+            AppendStatusLine(out, "rps task %u: waiting at 0x%08X (offset 0x%04X) on 0x%08X, %llu commands", t, task.pc, offset,
+                             task.waitCondition, (unsigned long long)task.commands);
         else
-            Line(out, "rps task %u: running at 0x%08X (offset 0x%04X), %llu commands", t, task.pc, offset,
-                 (unsigned long long)task.commands);
+            AppendStatusLine(out, "rps task %u: running at 0x%08X (offset 0x%04X), %llu commands", t, task.pc, offset,
+                             (unsigned long long)task.commands);
     }
-    Line(out, "interrupts: %llu from the RPS, %llu raised; IER 0x%08X ISR 0x%08X",
-         (unsigned long long)s.rpsInterrupts, (unsigned long long)s.boardInterrupts, c.Reg(kIer), c.Reg(kIsr));
-    Line(out, "registers: MC1 0x%04X MC2 0x%04X PSR 0x%08X EC1 %u events 0x%06X", c.Reg(kMc1), c.Reg(kMc2), c.Reg(kPsr),
-         s.eventCounters[0], s.events);
+    AppendStatusLine(out, "interrupts: %llu from the RPS, %llu raised; IER 0x%08X ISR 0x%08X",
+                     (unsigned long long)s.rpsInterrupts, (unsigned long long)s.boardInterrupts, c.Reg(kIer), c.Reg(kIsr));
+    AppendStatusLine(out, "registers: MC1 0x%04X MC2 0x%04X PSR 0x%08X EC1 %u events 0x%06X", c.Reg(kMc1), c.Reg(kMc2), c.Reg(kPsr),
+                     s.eventCounters[0], s.events);
     if (c.bufferSize >= 0xC400) {
         static const uint32_t kWords[] = {0xC000, 0xC004, 0xC008, 0xC024, 0xC028, 0xC030, 0xC03C, 0xC040, 0xC110};
         std::string words;
@@ -104,11 +102,11 @@ std::string Board::StatusText() const
             std::snprintf(item, sizeof item, " %04X=%08X", offset, value);
             words += item;
         }
-        Line(out, "control:%s", words.c_str());
+        AppendStatusLine(out, "control:%s", words.c_str());
     }
-    Line(out, "fpga: %s, %llu stream bytes, %llu image bits, %u extra clocks, %u configurations; DONE %d STATUS %d",
-         PhaseName(s.fpga.phase), (unsigned long long)s.fpga.streamBytes, (unsigned long long)s.fpga.imageBits,
-         s.fpga.initClocks, s.fpga.configurations, s.fpga.done, s.fpga.status);
+    AppendStatusLine(out, "fpga: %s, %llu stream bytes, %llu image bits, %u extra clocks, %u configurations; DONE %d STATUS %d",
+                     PhaseName(s.fpga.phase), (unsigned long long)s.fpga.streamBytes, (unsigned long long)s.fpga.imageBits,
+                     s.fpga.initClocks, s.fpga.configurations, s.fpga.done, s.fpga.status);
     for (unsigned row = 0; row < 4; ++row) {
         std::string regs;
         for (unsigned i = 0; i < 8; ++i) {
@@ -117,15 +115,15 @@ std::string Board::StatusText() const
             std::snprintf(item, sizeof item, " %04X=%04X", 0x1000 + 2 * index, s.boardRegisters[index]);
             regs += item;
         }
-        Line(out, "board registers:%s", regs.c_str());
+        AppendStatusLine(out, "board registers:%s", regs.c_str());
     }
-    Line(out, "ports: 1020 in %llu bytes, 1022 out %llu, 1030 in %llu, 1032 out %llu", (unsigned long long)s.decoderInBytes,
-         (unsigned long long)s.interfaceOutBytes, (unsigned long long)s.encoderInBytes, (unsigned long long)s.encoderOutBytes);
-    Line(out, "debi: %llu transfers, %llu errors; i2c: %llu messages, %llu errors", (unsigned long long)s.debiTransfers,
-         (unsigned long long)s.debiErrors, (unsigned long long)s.i2cMessages, (unsigned long long)s.i2cErrors);
-    Line(out, "i2c devices: decoder 0x48, encoder 0x54, EEPROM 0xA0 %s",
-         s.faults.eepromMissing ? "missing" : s.faults.eepromWithoutSignature ? "blank" : "present");
-    Line(out, "faults: %s", FaultList(s.faults).c_str());
+    AppendStatusLine(out, "ports: 1020 in %llu bytes, 1022 out %llu, 1030 in %llu, 1032 out %llu", (unsigned long long)s.decoderInBytes,
+                     (unsigned long long)s.interfaceOutBytes, (unsigned long long)s.encoderInBytes, (unsigned long long)s.encoderOutBytes);
+    AppendStatusLine(out, "debi: %llu transfers, %llu errors; i2c: %llu messages, %llu errors", (unsigned long long)s.debiTransfers,
+                     (unsigned long long)s.debiErrors, (unsigned long long)s.i2cMessages, (unsigned long long)s.i2cErrors);
+    AppendStatusLine(out, "i2c devices: decoder 0x48, encoder 0x54, EEPROM 0xA0 %s",
+                     s.faults.eepromMissing ? "missing" : s.faults.eepromWithoutSignature ? "blank" : "present");
+    AppendStatusLine(out, "faults: %s", FaultList(s.faults).c_str());
     return out;
 }
 

@@ -89,18 +89,6 @@ const char* PathName(VideoPath path)
     return "?";
 }
 
-void Line(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Line(std::string& out, const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    out += text;
-    out += '\n';
-}
-
 }  // namespace
 
 DvSide::Impl::Impl(Board& board)
@@ -288,27 +276,27 @@ std::string DvSide::StatusText() const
     const DvSideState s = State();
     std::string out;
     static const char* const kConnectors[] = {"A (DV1)", "B (DV2)", "C (DV3)", "D (DV2 on the box)"};
-    Line(out, "dv side: path %s, connector %s, analog input %u, audio class %u%s%s%s", PathName(s.path),
-         kConnectors[s.connector], s.analogInput + 1, s.audioClass, s.ready ? ", ready" : "", s.busy ? ", busy" : "",
-         s.muted ? ", muted" : "");
-    Line(out, "dv audio: analog packed at %d Hz%s; peaks %u %u", s.captureFormat.rate,
-         s.captureFormat.twelveBit ? " 12 bit" : " 16 bit", s.peakLeft, s.peakRight);
+    AppendStatusLine(out, "dv side: path %s, connector %s, analog input %u, audio class %u%s%s%s", PathName(s.path),
+                     kConnectors[s.connector], s.analogInput + 1, s.audioClass, s.ready ? ", ready" : "", s.busy ? ", busy" : "",
+                     s.muted ? ", muted" : "");
+    AppendStatusLine(out, "dv audio: analog packed at %d Hz%s; peaks %u %u", s.captureFormat.rate,
+                     s.captureFormat.twelveBit ? " 12 bit" : " 16 bit", s.peakLeft, s.peakRight);
     std::string converter;
     for (uint16_t c : s.converterCommands) {
         char item[16];
         std::snprintf(item, sizeof item, " 0x%03X", c);
         converter += item;
     }
-    Line(out, "dv converter commands:%s", converter.empty() ? " none" : converter.c_str());
-    Line(out, "dv services: %llu timecode requests, %llu commands (last answer %u)",
-         (unsigned long long)s.timecodeRequests, (unsigned long long)s.commands, s.lastResponse);
-    Line(out, "dv frames: %llu delivered, %llu played, %llu encoded, %llu decoded, %llu thumbnails",
-         (unsigned long long)s.framesDelivered, (unsigned long long)s.framesPlayed,
-         (unsigned long long)s.framesEncoded, (unsigned long long)s.framesDecoded, (unsigned long long)s.thumbnails);
+    AppendStatusLine(out, "dv converter commands:%s", converter.empty() ? " none" : converter.c_str());
+    AppendStatusLine(out, "dv services: %llu timecode requests, %llu commands (last answer %u)",
+                     (unsigned long long)s.timecodeRequests, (unsigned long long)s.commands, s.lastResponse);
+    AppendStatusLine(out, "dv frames: %llu delivered, %llu played, %llu encoded, %llu decoded, %llu thumbnails",
+                     (unsigned long long)s.framesDelivered, (unsigned long long)s.framesPlayed,
+                     (unsigned long long)s.framesEncoded, (unsigned long long)s.framesDecoded, (unsigned long long)s.thumbnails);
     std::lock_guard lock(impl_->mutex);
     for (unsigned c = 0; c < kDvConnectors; ++c)
         if (impl_->devices[c])
-            Line(out, "dv connector %s: %s", kConnectors[c], impl_->devices[c]->Describe().c_str());
+            AppendStatusLine(out, "dv connector %s: %s", kConnectors[c], impl_->devices[c]->Describe().c_str());
     return out;
 }
 
