@@ -31,7 +31,6 @@ constexpr DWORD kMixWindowMs = 100;
 constexpr DWORD kReadyWaitMs = 3000;
 constexpr uint32_t kRouteClassPlayback = 2;
 constexpr uint32_t kRoutePlayback = 32;
-constexpr uint32_t kChannelStatusOffset = 0xC2B0;
 
 uint16_t g_muteCount = 0;  // this process's
 
@@ -451,7 +450,7 @@ DWORD WINAPI KvtGetDairSamplingRate(void)
     if (mapping != 0x90 && mapping != 0xA0)
         return 0;
     uint16_t samples[33];
-    auto* words = reinterpret_cast<uint16_t*>(Proc().kernel.rpsUser + kChannelStatusOffset);
+    auto* words = reinterpret_cast<uint16_t*>(Proc().kernel.rpsUser + kChannelStatusSamples);
     for (int i = 0; i < 33; ++i)
         samples[i] = std::atomic_ref<uint16_t>(words[i]).load(std::memory_order_relaxed);
     return ChannelStatusRate(samples);

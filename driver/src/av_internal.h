@@ -12,26 +12,6 @@
 
 namespace kvtx {
 
-// Control words of the video path and the ring (byte offsets in the RPS area).
-enum AvControlWord : uint32_t {
-    kCopyStatusFlags = 0xC078,  // bytes 0xC078-0xC07B, cleared together
-    kCopyStatusByte = 0xC079,
-    kOutputRateCode = 0xC07C,
-    kSyncRecDelayWord = 0xC080,
-    kSyncRecStartWord = 0xC084,
-    kSyncRecLeadWord = 0xC088,
-    kSyncRecPauseWord = 0xC08C,
-    kBeginCaptureWord = 0xC050,
-    kStartCaptureWord = 0xC054,
-    kBeginPlaybackWord = 0xC058,
-    kStartPlaybackWord = 0xC05C,
-    kBeginCompressWord = 0xC060,
-    kBeginDecompressWord = 0xC064,
-    kFramesPlayed = 0xC100,
-    kPlaybackStarting = 0xC104,
-    kThumbnailsMade = 0xC10C,
-};
-
 // MC2 words of the RPS signals: bit 13 ends the program, 14 runs the transfer, 15 pauses it.
 inline constexpr uint32_t kMc2RunPauseClear = 0xC0000000;
 inline constexpr uint32_t kMc2Run = 0xC0004000;

@@ -11,7 +11,6 @@
 namespace kvtx {
 namespace {
 
-constexpr uint32_t kQueuedCommandWord = 0xC010;
 constexpr uint32_t kCommandBytes = 0xC0E0;  // byte 1 non-zero while a command is pending
 constexpr uint32_t kDeckTypeMirror = 0x24E;
 constexpr uint32_t kLastPlainCode = 14;
@@ -151,7 +150,7 @@ DWORD WINAPI KvtDeckControl(DWORD code)
     }
     if (Proc().deckCommandPath == 0) {
         uint32_t none = 0;
-        return Control(kQueuedCommandWord).compare_exchange_strong(none, code, std::memory_order_relaxed) ? 1 : 0;
+        return Control(kQueuedDeckCommand).compare_exchange_strong(none, code, std::memory_order_relaxed) ? 1 : 0;
     }
     if (CommandPending() || code > kLastTapeCommand)
         return 0;

@@ -36,6 +36,23 @@ enum ControlWord : uint32_t {
     kConverterBytes = 0xC260,
     kChannelStatusSamples = 0xC2B0,
     kDeckCommandBlock = 0xC320,
+    // The video path and the frame ring.
+    kCopyStatusFlags = 0xC078,  // bytes 0xC078-0xC07B, cleared together
+    kCopyStatusByte = 0xC079,
+    kOutputRateCode = 0xC07C,
+    kSyncRecDelayWord = 0xC080,
+    kSyncRecStartWord = 0xC084,
+    kSyncRecLeadWord = 0xC088,
+    kSyncRecPauseWord = 0xC08C,
+    kBeginCaptureWord = 0xC050,
+    kStartCaptureWord = 0xC054,
+    kBeginPlaybackWord = 0xC058,
+    kStartPlaybackWord = 0xC05C,
+    kBeginCompressWord = 0xC060,
+    kBeginDecompressWord = 0xC064,
+    kFramesPlayed = 0xC100,
+    kPlaybackStarting = 0xC104,
+    kThumbnailsMade = 0xC10C,
 };
 
 inline constexpr uint32_t kStatusMirrorOffset = 0xC400;
