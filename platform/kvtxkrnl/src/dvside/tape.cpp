@@ -15,11 +15,12 @@ namespace dv = softcodec::dv;
 
 namespace {
 
-bool ReadAt(int fd, uint64_t offset, void* data, size_t size)
+// Whole transfers at an offset: pread/pwrite until all is moved, an error or the end of the file.
+template <typename Byte, typename Transfer>
+bool WholeAt(Transfer transfer, int fd, uint64_t offset, Byte* p, size_t size)
 {
-    auto* p = static_cast<uint8_t*>(data);
     while (size) {
-        const ssize_t n = ::pread(fd, p, size, off_t(offset));
+        const ssize_t n = transfer(fd, p, size, off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -29,6 +30,16 @@ bool ReadAt(int fd, uint64_t offset, void* data, size_t size)
         size -= size_t(n);
     }
     return true;
+}
+
+bool ReadAt(int fd, uint64_t offset, void* data, size_t size)
+{
+    return WholeAt(::pread, fd, offset, static_cast<uint8_t*>(data), size);
+}
+
+bool WriteAt(int fd, uint64_t offset, const void* data, size_t size)
+{
+    return WholeAt(::pwrite, fd, offset, static_cast<const uint8_t*>(data), size);
 }
 
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -244,19 +255,7 @@ bool Tape::Record(int64_t position, const uint8_t* frame)
             return false;
     }
     const size_t bytes = FrameBytes(standard());
-    const uint8_t* p = frame;
-    uint64_t offset = uint64_t(position) * bytes;
-    for (size_t left = bytes; left;) {
-        const ssize_t n = ::pwrite(recordingFd_, p, left, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += uint64_t(n);
-        left -= size_t(n);
-    }
-    return true;
+    return WriteAt(recordingFd_, uint64_t(position) * bytes, frame, bytes);
 }
 
 }  // namespace dvworld
