@@ -1,0 +1,258 @@
+// Synchronised recording and recording to a deck end to end: the board with its DV side plays
+// frames of a generated tape through the ring's handshake to the monitor and the deck on DV1.
+// An armed recording holds the output on its frame and takes nothing from the ring; its abort
+// disarms and the queue then plays on from the held frame, in order, none lost. A deck put into
+// record through the library's deck commands keeps on its tape exactly the frames the output
+// sent, one a frame period, and nothing after it was told to stop.
+#include "avworldtest.h"
+
+#include <dvworld/monitor.h>
+#include <dvworld/tape.h>
+
+#include <softcodec/dvframe.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <thread>
+
+namespace {
+
+using avtest::AvWorldTest;
+using dvworld::Transport;
+
+constexpr uint32_t kAhead = 31;  // frames the writer keeps queued beyond the one on output at most
+constexpr uint32_t kDeckRecord = 133;  // the tape commands of KvtDeckControl
+constexpr uint32_t kDeckStop = 130;
+
+// Consecutive repeats as one.
+std::vector<uint32_t> Collapsed(const std::vector<uint32_t>& sums)
+{
+    std::vector<uint32_t> out;
+    for (uint32_t c : sums)
+        if (out.empty() || out.back() != c)
+            out.push_back(c);
+    return out;
+}
+
+bool Contains(const std::vector<uint32_t>& within, const std::vector<uint32_t>& run)
+{
+    return std::search(within.begin(), within.end(), run.begin(), run.end()) != within.end();
+}
+
+class SyncRecEndToEnd : public AvWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        worldSettings.dv[0].deck.transport = Transport::Stop;
+        worldSettings.dv[0].name = "master";
+        OpenWorld(true);
+        tape = dvworld::MakeGeneratedTape({.standard = dvworld::Standard::Pal});
+    }
+
+    // Frames of the tape, made before the playback: the writer must keep ahead of the board.
+    const std::vector<uint8_t>& TapeFrame(int64_t position)
+    {
+        std::vector<uint8_t>& frame = frames[position];
+        if (frame.empty()) {
+            frame.resize(dvworld::FrameBytes(standard));
+            EXPECT_TRUE(tape->ReadFrame(position, frame.data()));
+        }
+        return frame;
+    }
+    uint32_t Checksum(int64_t position) { return dvworld::VideoChecksum(TapeFrame(position).data(), standard); }
+    std::vector<uint32_t> Checksums(int64_t from, int64_t count)
+    {
+        std::vector<uint32_t> out;
+        for (int64_t p = from; p < from + count; ++p)
+            out.push_back(Checksum(p));
+        return out;
+    }
+
+    // Frame n of the playback (tape position n) into its slot, reported.
+    void Queue(uint32_t n)
+    {
+        const std::vector<uint8_t>& frame = TapeFrame(n);
+        std::memcpy(KvtGetPlaybackFrameAddr(n), frame.data(), frame.size());
+        KvtSetPlaybackFrame(n + 1);
+    }
+
+    // The writer's loop over frames 0 .. count - 1, never more than kAhead ahead of the board;
+    // the first five are queued by the caller's start. `during` runs once a turn with the frames
+    // played so far.
+    void Play(uint32_t count, const std::function<void()>& start, const std::function<void(uint32_t)>& during)
+    {
+        uint32_t next = 0;
+        for (; next < 5; ++next)
+            Queue(next);
+        start();
+        const DWORD began = timeGetTime();
+        while (KvtGetPlaybackFrame() < count) {
+            while (next < count && next - KvtGetPlaybackFrame() < kAhead)
+                Queue(next++);
+            during(KvtGetPlaybackFrame());
+            if (HasFatalFailure())
+                return;
+            ASSERT_LT(timeGetTime() - began, 120000u) << "the playback does not move";
+            std::this_thread::yield();
+        }
+    }
+
+    // The video checksums the monitor showed, from entry `from` on.
+    std::vector<uint32_t> Shown(size_t from = 0) const
+    {
+        std::vector<uint32_t> out;
+        const std::vector<dvworld::MonitorEntry> entries = world->monitor()->Entries();
+        for (size_t i = from; i < entries.size(); ++i)
+            out.push_back(entries[i].videoChecksum);
+        return out;
+    }
+    size_t ShownCount() const { return world->monitor()->Entries().size(); }
+
+    bool WaitFrames(DWORD count)
+    {
+        const uint32_t until = KvtGetInterruptCounter() + count;
+        return PumpUntil([&] { return KvtGetInterruptCounter() >= until; }, 10000);
+    }
+
+    // As the programs send a deck command: again until the driver takes it.
+    bool DeckCommand(DWORD code)
+    {
+        return PumpUntil([&] { return KvtDeckControl(code) != 0; }, 5000);
+    }
+    Transport DeckTransport() const { return world->Device(1)->Status().transport; }
+
+    // What the tape of the deck holds where something was recorded: tape position and checksum.
+    std::vector<std::pair<int64_t, uint32_t>> Recorded() const
+    {
+        std::vector<std::pair<int64_t, uint32_t>> out;
+        std::unique_ptr<dvworld::TapeSource> file = dvworld::OpenDvFile(dvworld::TapesFolder(root.path()) / "master.dv");
+        if (!file)
+            return out;
+        std::vector<uint8_t> frame(dvworld::FrameBytes(standard));
+        for (int64_t p = 0; p < file->Frames(); ++p)
+            if (file->ReadFrame(p, frame.data()) && softcodec::dv::FrameStandard(frame.data()))
+                out.emplace_back(p, dvworld::VideoChecksum(frame.data(), standard));
+        return out;
+    }
+
+    std::unique_ptr<dvworld::TapeSource> tape;
+    std::map<int64_t, std::vector<uint8_t>> frames;
+};
+
+// Armed before the start (the recording begins the transport) and while the output runs: in
+// both the board holds the frame going out, takes nothing more from the ring until the board
+// side lets go, and after the abort and the resume the queue plays on without a frame lost.
+TEST_F(SyncRecEndToEnd, AnArmedRecordingHoldsTheOutputAndAfterItsAbortTheQueuePlaysOnInOrder)
+{
+    constexpr uint32_t kFrames = 80;
+    constexpr DWORD kHeld = 8;  // far fewer frames than the transport wait of an armed recording
+    for (uint32_t armAt : {0u, 30u}) {
+        SCOPED_TRACE(testing::Message() << "armed at played frame " << armAt);
+        Checksums(0, kFrames);
+        ASSERT_TRUE(KvtBeginPlayback());
+        const size_t before = ShownCount();
+        bool armed = false, released = false;
+        auto arm = [&] {
+            ASSERT_TRUE(KvtSyncRec(KvtGetPlaybackFrame() + 10, 7, -7));
+            armed = true;
+            EXPECT_EQ(KvtGetDriverState(), 18u);
+            EXPECT_TRUE(KvtIsSyncRec());
+        };
+        Play(
+            kFrames,
+            [&] {
+                if (armAt == 0)
+                    arm();
+                else
+                    ASSERT_TRUE(KvtStartPlayback());
+            },
+            [&](uint32_t played) {
+                if (!armed && played >= armAt)
+                    arm();
+                if (!armed || released)
+                    return;
+                // The frame going out when the pause came may still count.
+                ASSERT_TRUE(WaitFrames(1));
+                const uint32_t held = KvtGetPlaybackFrame();
+                const size_t shownAt = ShownCount();
+                ASSERT_TRUE(WaitFrames(kHeld));
+                EXPECT_EQ(KvtGetPlaybackFrame(), held) << "armed, nothing more leaves the ring";
+                const std::vector<uint32_t> holding = Shown(shownAt);
+                EXPECT_GE(holding.size(), size_t(kHeld) / 2) << "the held frame keeps going out";
+                EXPECT_LE(Collapsed(holding).size(), 1u) << "one frame held on the output";
+
+                ASSERT_TRUE(KvtSyncRecAbort());
+                EXPECT_FALSE(KvtIsSyncRec());
+                EXPECT_EQ(Word(0xC084), 0u);
+                EXPECT_EQ(Word(0xC08C), 0u);
+                EXPECT_EQ(KvtGetDriverState(), 18u) << "the playback stays";
+                EXPECT_EQ(KvtPausePlayback(0), 0u);
+                EXPECT_EQ(board->ReadRegister(0x100) & 0xC000, 0x4000u) << "running, the pause let go";
+                released = true;
+            });
+        ASSERT_TRUE(released);
+        ASSERT_TRUE(KvtStopPlayback());
+        ASSERT_TRUE(KvtEndPlayback());
+        const std::vector<uint32_t> shown = Collapsed(Shown(before));
+        const std::vector<uint32_t> expected = Checksums(0, kFrames);
+        ASSERT_GE(shown.size(), expected.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), shown.begin()))
+            << "the frames from the first on, each once, none lost at the hold";
+    }
+}
+
+// The deck records the frame the output sent in each frame period at the next tape position:
+// the tape holds the monitor's frames one for one over a run of consecutive positions, every
+// played frame among them, and none of the frames that went out after the deck stopped.
+TEST_F(SyncRecEndToEnd, TheDeckKeepsExactlyTheFramesTheOutputSentWhileItRecorded)
+{
+    constexpr uint32_t kRecorded = 60, kFrames = 100;
+    Checksums(0, kFrames);
+    ASSERT_TRUE(KvtSetInputChannel(16));
+    ASSERT_TRUE(DeckCommand(kDeckRecord));
+    ASSERT_TRUE(PumpUntil([&] { return DeckTransport() == Transport::Record; }, 5000));
+    // The tape threads before it records: twice that long in frames.
+    ASSERT_TRUE(WaitFrames(DWORD(std::lround(worldSettings.dv[0].deck.threadSeconds * 25 * 2))));
+    EXPECT_TRUE(Recorded().empty()) << "nothing was played yet";
+
+    ASSERT_TRUE(KvtBeginPlayback());
+    const size_t before = ShownCount();
+    size_t shownAtStop = 0;
+    Play(
+        kFrames, [] { ASSERT_TRUE(KvtStartPlayback()); },
+        [&](uint32_t played) {
+            if (played < kRecorded || shownAtStop)
+                return;
+            ASSERT_TRUE(DeckCommand(kDeckStop));
+            ASSERT_TRUE(PumpUntil([&] { return DeckTransport() == Transport::Stop; }, 5000));
+            shownAtStop = ShownCount();
+        });
+    ASSERT_NE(shownAtStop, 0u);
+    ASSERT_TRUE(KvtStopPlayback());
+    ASSERT_TRUE(KvtEndPlayback());
+    ASSERT_TRUE(WaitFrames(5));
+    EXPECT_EQ(DeckTransport(), Transport::Stop) << "the deck stays stopped";
+
+    const std::vector<std::pair<int64_t, uint32_t>> recorded = Recorded();
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(recorded.back().first - recorded.front().first + 1, int64_t(recorded.size()))
+        << "no hole in the recording";
+    std::vector<uint32_t> onTape;
+    for (const auto& [position, sum] : recorded)
+        onTape.push_back(sum);
+    const std::vector<uint32_t> shown = Shown(before);
+    const auto run = std::search(shown.begin(), shown.end(), onTape.begin(), onTape.end());
+    ASSERT_NE(run, shown.end()) << "the tape holds what the output sent, frame for frame";
+    EXPECT_LE(size_t(run - shown.begin()) + onTape.size(), shownAtStop - before)
+        << "nothing recorded after the deck stopped";
+    EXPECT_TRUE(Contains(Collapsed(onTape), Checksums(0, kRecorded))) << "every frame played while recording";
+    const std::vector<uint32_t> late = Checksums(kFrames - 10, 10);
+    for (uint32_t sum : onTape)
+        EXPECT_EQ(std::find(late.begin(), late.end(), sum), late.end()) << "a frame played after the stop";
+}
+
+}  // namespace
