@@ -57,7 +57,7 @@ TEST_F(CaptureEndToEnd, TakesEveryFrameOfAPalTapeOnDv1InOrder)
     ASSERT_TRUE(KvtStopCapture());
     ASSERT_TRUE(KvtEndCapture());
 
-    std::unique_ptr<dvworld::TapeSource> tape = dvworld::MakeGeneratedTape({.standard = dvworld::Standard::Pal});
+    std::unique_ptr<dvworld::TapeSource> tape = dvworld::MakeGeneratedTape(dvworld::GeneratedTapeSettings{});
     int64_t first = -1;
     for (uint32_t k = 0; k < kFrames; ++k) {
         SCOPED_TRACE(k);

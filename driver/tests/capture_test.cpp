@@ -185,8 +185,9 @@ TEST_P(CaptureTimeOut, ShowsItsMessageOrPausesAndGoesOn)
     WriteSetting("ErrorPause", c.errorPause);
     Open();
     ASSERT_TRUE(KvtSetInputChannel(16));
-    if (c.atEnd)
+    if (c.atEnd) {
         ASSERT_TRUE(KvtBeginCapture());
+    }
     RunDeafProgram();
     const size_t shown = boxes.boxes().size();
     const DWORD before = timeGetTime();

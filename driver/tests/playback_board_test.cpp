@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         OpenWorld(true);
-        tape = dvworld::MakeGeneratedTape({.standard = dvworld::Standard::Pal});
+        tape = dvworld::MakeGeneratedTape(dvworld::GeneratedTapeSettings{});
     }
 
     // Frames of the tape, made once: the writer must keep ahead of the board, which runs as fast

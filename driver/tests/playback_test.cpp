@@ -262,8 +262,9 @@ TEST_P(PlaybackTimeOut, ShowsItsMessageAndGoesOn)
 {
     const bool atEnd = GetParam();
     Open();
-    if (atEnd)
+    if (atEnd) {
         ASSERT_TRUE(KvtBeginPlayback());
+    }
     // A program hung on an event the board never raises does not acknowledge the stop.
     constexpr uint32_t kAt = 0xB000;
     const uint32_t words[] = {0x20000008, 0x80000000, board->CommonBufferPhysical() + kAt};
@@ -277,8 +278,9 @@ TEST_P(PlaybackTimeOut, ShowsItsMessageAndGoesOn)
     const std::vector<win32test::MessageBoxRecord> all = boxes.boxes();
     ASSERT_EQ(all.size(), shown + 1);
     EXPECT_EQ(all.back().text, atEnd ? "EndPlayback : Time out." : "BeginPlayback : Time out.");
-    if (!atEnd)
+    if (!atEnd) {
         ASSERT_TRUE(KvtEndPlayback());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, PlaybackTimeOut, ::testing::Bool(),
