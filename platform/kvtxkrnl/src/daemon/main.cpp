@@ -3,11 +3,15 @@
 // counts the board's interrupts for the clients' waits, and carries out their register stores.
 // A client that opens the device starts it when none runs; it ends some seconds after its last
 // client has gone, and the next one starts with a fresh board, as after a restart of the driver.
+// Around the board it builds the world that board.ini describes (the DV devices, the analog
+// source, the RS-422 deck, the monitor) and plugs in again what changes when the file is read
+// again.
 #include "settings.h"
 
 #include "../kernel/protocol.h"
 
 #include <boardsim/clock.h>
+#include <dvworld/world.h>
 
 #include <kvtxkrnl/kvtxkrnl.h>
 
@@ -162,7 +166,9 @@ private:
     void WriteStatusBits(uint32_t bits);
     void Serve();
     void Talk(Connection& connection);
-    void Apply(const DaemonSettings& settings);
+    void Apply(const DaemonSettings& settings, const dvworld::WorldSettings& world);
+    void BuildWorld(const dvworld::WorldSettings& settings);
+    void LogProblems();
     std::string Reload();
     std::string StatusReport();
     void Wake();
@@ -175,6 +181,11 @@ private:
     DaemonSettings settings_;
     SharedArea window_, common_, control_;
     std::unique_ptr<boardsim::Board> board_;
+    // Held while the world is built, plugged in again or read, and over a whole reading of
+    // board.ini, so that two readings do not interleave.
+    std::mutex worldLock_;
+    std::unique_ptr<dvworld::World> world_;
+    size_t problemsLogged_ = 0;  // of world_->Problems()
     std::unique_ptr<InterruptCounter> counter_;
     std::unique_ptr<boardsim::RealTimeClock> clock_;
     int listen_ = -1;
@@ -228,7 +239,9 @@ void Daemon::WriteStatusBits(uint32_t bits)
 bool Daemon::Setup()
 {
     std::vector<std::string> errors;
-    settings_ = ReadSettingsFile(root_, &errors);
+    const win32::detail::IniFile ini = ReadBoardIni(root_, &errors);
+    settings_ = ReadSettings(ini, &errors);
+    const dvworld::WorldSettings world = dvworld::ReadWorldSettings(ini, &errors);
     log_.Open(wire::LogPath(root_), settings_.logLevel);
     Log(LogLevel::Info, "kvtxkrnld " + std::to_string(::getpid()) + " starts for " + root_);
     for (const std::string& e : errors)
@@ -260,6 +273,16 @@ bool Daemon::Setup()
     board_->SetInterruptObserver([this] { counter_->Count(); });
     if (settings_.statusBits)
         WriteStatusBits(*settings_.statusBits);
+    // The world is on the connectors before the board's time runs and before any client comes.
+    {
+        std::lock_guard guard(worldLock_);
+        try {
+            BuildWorld(world);
+        } catch (const std::exception& e) {
+            Log(LogLevel::Error, std::string("cannot build the world: ") + e.what());
+            return false;
+        }
+    }
     clock_ = std::make_unique<boardsim::RealTimeClock>(*board_, settings_.speed);
 
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -410,7 +433,26 @@ void Daemon::Uncount(const std::string& who, bool device)
         Log(LogLevel::Info, who + " closed the board (" + std::to_string(clients_) + " clients)");
 }
 
-void Daemon::Apply(const DaemonSettings& s)
+// With worldLock_ held.
+void Daemon::BuildWorld(const dvworld::WorldSettings& settings)
+{
+    world_.reset();
+    problemsLogged_ = 0;
+    world_ = std::make_unique<dvworld::World>(*board_, root_, settings);
+    LogProblems();
+}
+
+// With worldLock_ held: what the world met since the last call.
+void Daemon::LogProblems()
+{
+    const std::vector<std::string> problems = world_->Problems();
+    for (size_t i = std::min(problemsLogged_, problems.size()); i < problems.size(); ++i)
+        Log(LogLevel::Warning, "world: " + problems[i]);
+    problemsLogged_ = problems.size();
+}
+
+// With worldLock_ held.
+void Daemon::Apply(const DaemonSettings& s, const dvworld::WorldSettings& world)
 {
     DaemonSettings old;
     {
@@ -424,8 +466,26 @@ void Daemon::Apply(const DaemonSettings& s)
     }
     if (s.faults != old.faults)
         board_->SetFaults(s.faults);
-    if (s.standard != old.standard)
+    if (s.standard != old.standard) {
+        // The generated tapes, the camera and the analog source are of the board's standard: the
+        // world is built again for the new one.
+        world_.reset();
         board_->SetStandard(s.standard);
+        Log(LogLevel::Info, std::string("standard ") + (s.standard == boardsim::VideoStandard::Pal ? "PAL" : "NTSC") +
+                                "; the world is built again");
+        try {
+            BuildWorld(world);
+        } catch (const std::exception& e) {
+            Log(LogLevel::Error, std::string("cannot build the world: ") + e.what());
+        }
+    } else if (world_) {
+        try {
+            world_->Apply(world);
+        } catch (const std::exception& e) {
+            Log(LogLevel::Error, std::string("cannot plug in the world's changes: ") + e.what());
+        }
+        LogProblems();
+    }
     if (s.speed != old.speed) {
         clock_->SetSpeed(s.speed);
         Log(LogLevel::Info, "clock speed " + Number(s.speed));
@@ -438,15 +498,18 @@ void Daemon::Apply(const DaemonSettings& s)
 
 std::string Daemon::Reload()
 {
+    std::lock_guard guard(worldLock_);
     std::vector<std::string> errors;
-    DaemonSettings s = ReadSettingsFile(root_, &errors);
+    const win32::detail::IniFile ini = ReadBoardIni(root_, &errors);
+    DaemonSettings s = ReadSettings(ini, &errors);
+    const dvworld::WorldSettings world = dvworld::ReadWorldSettings(ini, &errors);
     Log(LogLevel::Info, "board.ini read again");
     std::string text;
     for (const std::string& e : errors) {
         Log(LogLevel::Warning, "board.ini: " + e);
         text += e + "\n";
     }
-    Apply(s);
+    Apply(s, world);
     return text;
 }
 
@@ -469,6 +532,9 @@ std::string Daemon::StatusReport()
         out << name << ": " << Hex(Word(common_.data, offset)) << "\n";
     }
     out << board_->StatusText();
+    std::lock_guard guard(worldLock_);
+    if (world_)
+        out << world_->StatusText();
     return out.str();
 }
 
@@ -504,6 +570,7 @@ int Daemon::Run()
         ::close(c.fd);
     }
     clock_.reset();
+    world_.reset();  // it holds on to the board
     board_.reset();
     if (wake_ >= 0)
         ::close(wake_);

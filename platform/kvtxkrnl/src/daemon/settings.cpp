@@ -176,14 +176,19 @@ DaemonSettings ReadSettings(const win32::detail::IniFile& ini, std::vector<std::
     return settings;
 }
 
-DaemonSettings ReadSettingsFile(const std::string& root, std::vector<std::string>* errors)
+win32::detail::IniFile ReadBoardIni(const std::string& root, std::vector<std::string>* errors)
 {
     std::string text;
     DWORD error = 0;
     if (!win32::detail::ReadWholeFile(wire::BoardIniPath(root), text, error) && error != ERROR_FILE_NOT_FOUND &&
         errors)
         errors->push_back("board.ini cannot be read (error " + std::to_string(error) + ")");
-    return ReadSettings(win32::detail::IniFile::Parse(text), errors);
+    return win32::detail::IniFile::Parse(text);
+}
+
+DaemonSettings ReadSettingsFile(const std::string& root, std::vector<std::string>* errors)
+{
+    return ReadSettings(ReadBoardIni(root, errors), errors);
 }
 
 bool CheckSetting(std::string_view name, std::string_view value, std::string& section, std::string& key,

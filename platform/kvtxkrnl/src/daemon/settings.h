@@ -8,6 +8,8 @@
 //            EepromMissing, EepromWithoutSignature; StatusBits (written to the driver's "Status"
 //            value when the daemon starts)
 //   [Log]    Level=Error | Warning | Info | Debug (or 0-3)
+// The world around the board (DV1-DV3, Analog, Deck422, Monitor) is read from the same file by
+// dvworld::ReadWorldSettings.
 #pragma once
 
 #include <boardsim/board.h>
@@ -38,6 +40,9 @@ struct DaemonSettings
 // The settings of an INI text. A value that does not read keeps the default and adds a line
 // to errors ("Clock.Speed: ...").
 DaemonSettings ReadSettings(const win32::detail::IniFile& ini, std::vector<std::string>* errors = nullptr);
+
+// <root>/board.ini, empty when there is none.
+win32::detail::IniFile ReadBoardIni(const std::string& root, std::vector<std::string>* errors = nullptr);
 
 // The settings of <root>/board.ini (defaults when there is none).
 DaemonSettings ReadSettingsFile(const std::string& root, std::vector<std::string>* errors = nullptr);

@@ -54,7 +54,19 @@ const std::vector<int16_t>& ToneSecond(int rate, int hz)
 
 int16_t ToneSample(int channel, int64_t index, int rate)
 {
-    const std::vector<int16_t>& second = ToneSecond(rate, channel == 0 ? kToneLeftHz : kToneRightHz);
+    // Every frame asks for a frame's worth of samples of both tones, even on an idle board: the
+    // table of each channel's last tone is kept by the thread, so that only a new rate takes the
+    // tables' lock.
+    struct Last
+    {
+        int rate = 0;
+        const std::vector<int16_t>* second = nullptr;
+    };
+    thread_local Last last[2];
+    Last& l = last[channel == 0 ? 0 : 1];
+    if (!l.second || l.rate != rate)
+        l = {rate, &ToneSecond(rate, channel == 0 ? kToneLeftHz : kToneRightHz)};
+    const std::vector<int16_t>& second = *l.second;
     int64_t i = index % rate;
     if (i < 0)
         i += rate;

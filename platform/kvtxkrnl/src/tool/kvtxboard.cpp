@@ -1,19 +1,26 @@
 // kvtxboard: looks at and changes the simulated board of the machine root while programs run.
 //   kvtxboard status               the board's state and the daemon's clients and counts
-//   kvtxboard set KEY=VALUE ...    writes Section.Key=Value into board.ini; a running daemon
-//                                  reads it again at once
+//   kvtxboard set KEY=VALUE ...    writes Section.Key=Value into board.ini, the board's keys
+//                                  and the world's (DV1.Transport=stop, Analog.Signal1=0, ...);
+//                                  a running daemon reads it again at once
+//   kvtxboard monitor [LINES]      the last lines (50) of the monitor's log: the frames the
+//                                  board played out
 //   kvtxboard stop                 ends the daemon (its clients' requests fail from then on)
 // The tool never starts a daemon.
 #include "../daemon/settings.h"
 #include "../kernel/protocol.h"
+
+#include <dvworld/world.h>
 
 #include <win32/profile.h>
 #include <win32x/machine.h>
 #include <win32x/paths.h>
 #include <win32x/process.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +38,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: kvtxboard status\n"
                  "       kvtxboard set Section.Key=Value ...\n"
+                 "       kvtxboard monitor [lines]\n"
                  "       kvtxboard stop\n");
     return 2;
 }
@@ -97,8 +105,16 @@ int Set(const std::string& root, int argc, char** argv)
             return Usage();
         Change c;
         std::string error;
+        const std::string name = arg.substr(0, eq);
         c.value = arg.substr(eq + 1);
-        if (!CheckSetting(arg.substr(0, eq), c.value, c.section, c.key, error)) {
+        // A value is one line of the file: a line break would write keys of its own.
+        if (c.value.find_first_of("\r\n") != std::string::npos) {
+            std::fprintf(stderr, "kvtxboard: the value of %s is more than one line\n", name.c_str());
+            return 1;
+        }
+        // The world's sections are checked by the world, the others by the daemon's settings.
+        const bool world = dvworld::CheckWorldSetting(name, c.value, c.section, c.key, error);
+        if (world ? !error.empty() : !CheckSetting(name, c.value, c.section, c.key, error)) {
             std::fprintf(stderr, "kvtxboard: %s\n", error.c_str());
             return 1;
         }
@@ -125,6 +141,24 @@ int Set(const std::string& root, int argc, char** argv)
         std::fprintf(stderr, "kvtxboard: the daemon did not take:\n%s", complaints.c_str());
         return 1;
     }
+    return 0;
+}
+
+int Monitor(const std::string& root, const char* count)
+{
+    size_t lines = 50;
+    if (count) {
+        const std::string_view text(count);
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), lines);
+        if (ec != std::errc() || end != text.data() + text.size() || lines == 0)
+            return Usage();
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(dvworld::MonitorLogPath(root), error)) {
+        std::fprintf(stderr, "kvtxboard: no monitor log in %s\n", root.c_str());
+        return 1;
+    }
+    std::fputs(dvworld::MonitorReport(root, lines).c_str(), stdout);
     return 0;
 }
 
@@ -167,6 +201,8 @@ int main(int argc, char** argv)
         return Status(root);
     if (command == "set" && argc > 2)
         return Set(root, argc - 2, argv + 2);
+    if (command == "monitor" && (argc == 2 || argc == 3))
+        return Monitor(root, argc == 3 ? argv[2] : nullptr);
     if (command == "stop" && argc == 2)
         return Stop(root);
     return Usage();
