@@ -75,6 +75,8 @@ void ApplyTrackPitch()
     UnlockBoard();
 }
 
+// The geometry is set for the route as it stands once the mutex is had: a route switch of another
+// process while this call waited has set it for its own route already.
 BOOL SetDisplayAdapter(DWORD value)
 {
     Shared().displayAdapter = Low16(value);
@@ -83,7 +85,9 @@ BOOL SetDisplayAdapter(DWORD value)
         return TRUE;
     if (!LockBoard())
         return FALSE;
-    SetOverlayGeometry(route);
+    const uint32_t now = CurrentRoute();
+    if (IsAnalogRoute(now) || IsDvRoute(now))
+        SetOverlayGeometry(now);
     UnlockBoard();
     return TRUE;
 }

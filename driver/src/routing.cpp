@@ -334,7 +334,9 @@ DWORD WINAPI KvtGetInputChannel(void)
 }
 
 // Outside a DV route the select bits change alone; they are a read-modify-write of board register
-// 0x100A, which a route switch of another process changes too, so it takes the board mutex.
+// 0x100A, which a route switch of another process changes too, so it takes the board mutex. A
+// switch to a DV input that came while this call waited for the mutex makes it a route switch:
+// the select bits alone would leave the route word naming one connector and the bits another.
 BOOL WINAPI KvtSetConnectedDV(DWORD route)
 {
     if (!HasBoard())
@@ -343,6 +345,10 @@ BOOL WINAPI KvtSetConnectedDV(DWORD route)
         return KvtSetInputChannel(route);
     if (!LockBoard())
         return FALSE;
+    if (IsDvRoute(CurrentRoute())) {
+        UnlockBoard();
+        return KvtSetInputChannel(route);
+    }
     BOOL result = SetDvSelectBits(route);
     UnlockBoard();
     return result;
