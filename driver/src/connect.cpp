@@ -69,15 +69,21 @@ BOOL WINAPI VPOpen(DWORD showSplash)
 {
     if (!HasBoard())
         return FALSE;
+    // The board-up flag is read, brought up and set with the board mutex held (the bring-up
+    // takes it again, it nests): otherwise an open that found the mutex taken could mark down a
+    // board that another open had just brought up, and the next open would bring it up a second
+    // time over the open connections.
+    if (!TryLockBoard())
+        return FALSE;
     BoardSharedData& s = Shared();
     if (!s.boardUp) {
         s.boardUp = BringUpBoard(showSplash) ? 1 : 0;
-        if (!s.boardUp)
+        if (!s.boardUp) {
+            UnlockBoard();
             return FALSE;
+        }
         SetControl(kOpenCount, 0);
     }
-    if (!TryLockBoard())
-        return FALSE;
     if (GetControl(kOpenCount) == 0)
         FirstConnectionSetUp();
     Control(kOpenCount).fetch_add(1);
@@ -110,11 +116,13 @@ BOOL WINAPI VPClose(void)
         return TRUE;
     }
     SetControl(kOpenCount, --open);
-    if (open == 0)
-        WriteReg(kRegIer, 0);
-    UnlockBoard();
-    if (open != 0)
+    if (open != 0) {
+        UnlockBoard();
         return TRUE;
+    }
+    // The last connection stops and takes down the board before it lets the mutex go: an open in
+    // between would get a connection to a board that is then stopped under it.
+    WriteReg(kRegIer, 0);
     StopBoardActivity();
     SetControl(kTransferMode, 0xFFFFFFFF);
     SetControl(kDriverState, 0);
@@ -124,6 +132,7 @@ BOOL WINAPI VPClose(void)
         TakeDownBoard();
         s.boardUp = 0;
     }
+    UnlockBoard();
     return TRUE;
 }
 

@@ -68,6 +68,21 @@ std::string Run(const std::string& line, HWND window)
         DWORD splash = 0;
         in >> splash;
         out << "ok " << VPOpen(splash);
+    } else if (command == "openretry") {
+        // Tries until connected, as a program does that finds the board busy.
+        long long tries = 0;
+        BOOL opened = FALSE;
+        DWORD start = GetTickCount();
+        while (!opened && GetTickCount() - start < 30000) {
+            ++tries;
+            opened = VPOpen(0);
+        }
+        out << "ok " << opened << " tries " << tries;
+    } else if (command == "board") {
+        Shared s;
+        auto* area = static_cast<const uint32_t*>(GetRpsAddress());
+        out << "open " << (area ? area[0xC020 / 4] : 0) << " bringup " << s.data->bringUpCount << " up "
+            << s.data->boardUp << " task0 " << (area ? area[0xC024 / 4] : 0);
     } else if (command == "close") {
         out << "ok " << VPClose();
     } else if (command == "register") {

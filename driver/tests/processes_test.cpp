@@ -112,4 +112,42 @@ TEST_F(Processes, TheInterruptThreadFollowsTheCallbackWindow)
     EXPECT_EQ(a.Exit(), 0);
 }
 
+// Two programs that open at the same moment, each retrying while the board is busy: one brings
+// the board up, both are connected, and the counts say so; the last close takes the board down.
+TEST_F(Processes, TwoOpensAtOnceShareOneBringUp)
+{
+    WriteSetting("IrqTest", "0");
+    PeerProcess a("kvtx32_peer");
+    PeerProcess b("kvtx32_peer");
+    for (int round = 0; round < 3; ++round) {
+        std::string answers[2];
+        {
+            std::jthread first([&] { answers[0] = a.Ask("openretry"); });
+            answers[1] = b.Ask("openretry");
+        }
+        for (const std::string& answer : answers)
+            ASSERT_EQ(PeerProcess::Field(answer, "ok"), 1) << answer << ", round " << round;
+        std::string board = a.Ask("board");
+        EXPECT_EQ(PeerProcess::Field(board, "open"), 2) << board << ", round " << round;
+        EXPECT_EQ(PeerProcess::Field(board, "bringup"), 1) << board << ", round " << round;
+        EXPECT_EQ(PeerProcess::Field(board, "up"), 1) << board << ", round " << round;
+        EXPECT_NE(PeerProcess::Field(board, "task0"), 0) << board << ", round " << round;
+
+        ASSERT_EQ(a.Ask("close"), "ok 1");
+        board = b.Ask("board");
+        EXPECT_EQ(PeerProcess::Field(board, "open"), 1) << board << ", round " << round;
+        EXPECT_NE(PeerProcess::Field(board, "task0"), 0) << board << ", round " << round;
+        ASSERT_EQ(b.Ask("close"), "ok 1");
+        board = a.Ask("board");
+        EXPECT_EQ(PeerProcess::Field(board, "open"), 0) << board << ", round " << round;
+        EXPECT_EQ(PeerProcess::Field(board, "bringup"), 0) << board << ", round " << round;
+        EXPECT_EQ(PeerProcess::Field(board, "up"), 0) << board << ", round " << round;
+        EXPECT_EQ(PeerProcess::Field(board, "task0"), 0) << board << ", round " << round;
+        if (HasFailure())
+            break;
+    }
+    EXPECT_EQ(a.Exit(), 0);
+    EXPECT_EQ(b.Exit(), 0);
+}
+
 }  // namespace

@@ -1,0 +1,180 @@
+// The lifetime of a board connection against others at the same moment: opens that race each
+// other and the last close, the last close in the middle of board work, the interrupt thread
+// when another process took it over, and the splash of a library that unloads.
+#include "drivertest.h"
+#include "board.h"
+
+#include <kvtx32_av.h>
+#include <kvtx32_dv.h>
+#include <boardsim/saa7146.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <latch>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using drivertest::LibraryTest;
+using drivertest::SharedView;
+using drivertest::WriteSetting;
+using namespace boardsim::saa7146;
+
+// Tries VPOpen until it succeeds, as a program does that finds the board busy; false when none
+// succeeded in a time far beyond any bring-up.
+bool OpenPersistently()
+{
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < limit) {
+        if (VPOpen(0))
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+class Lifetime : public LibraryTest
+{
+protected:
+    void SetUp() override
+    {
+        WriteSetting("IrqTest", "0");
+        Attach();
+    }
+
+    // One bring-up holds the board with `connections` connections open, its idle program running.
+    void ExpectBoardUp(uint32_t connections, int round)
+    {
+        SharedView shared;
+        EXPECT_EQ(Word(0xC020), connections) << "round " << round;
+        EXPECT_EQ(shared->bringUpCount, 1u) << "round " << round;
+        EXPECT_EQ(shared->boardUp, 1u) << "round " << round;
+        EXPECT_TRUE(board->State().tasks[0].running) << "round " << round;
+        EXPECT_EQ(board->ReadRegister(kIer), 0x08000000u) << "round " << round;
+    }
+    void ExpectBoardDown(int round)
+    {
+        SharedView shared;
+        EXPECT_EQ(Word(0xC020), 0u) << "round " << round;
+        EXPECT_EQ(shared->bringUpCount, 0u) << "round " << round;
+        EXPECT_EQ(shared->boardUp, 0u) << "round " << round;
+        EXPECT_FALSE(board->State().tasks[0].running) << "round " << round;
+    }
+};
+
+// Programs that start together all retry until they are connected: one of them brings the board
+// up, the others only count, and none of the failed tries marks down the board another brought up
+// (which would have the next try bring it up a second time over the open connections).
+TEST_F(Lifetime, OpensAtOnceBringTheBoardUpOnce)
+{
+    constexpr int kOpeners = 4;
+    for (int round = 0; round < 5; ++round) {
+        std::latch start(kOpeners);
+        std::atomic<int> opened{0};
+        {
+            std::vector<std::jthread> openers;
+            for (int i = 0; i < kOpeners; ++i)
+                openers.emplace_back([&] {
+                    start.arrive_and_wait();
+                    if (OpenPersistently())
+                        ++opened;
+                });
+        }
+        ASSERT_EQ(opened.load(), kOpeners) << "round " << round;
+        ExpectBoardUp(kOpeners, round);
+        for (int i = 0; i < kOpeners; ++i)
+            ASSERT_TRUE(VPClose());
+        ExpectBoardDown(round);
+        if (HasFailure())
+            return;
+    }
+}
+
+// An open that comes while the last connection closes either finds the board still up before the
+// close or brings it up after it: it never holds a connection to the board the close takes down.
+TEST_F(Lifetime, AnOpenDuringTheLastCloseGetsARunningBoard)
+{
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(VPOpen(0));
+        bool opened = false;
+        {
+            // The opener starts when the close has counted its connection off.
+            std::jthread opener([&] {
+                while (Word(0xC020) != 0)
+                    std::this_thread::yield();
+                opened = OpenPersistently();
+            });
+            ASSERT_TRUE(VPClose());
+        }
+        ASSERT_TRUE(opened) << "round " << round;
+        ExpectBoardUp(1, round);
+        ASSERT_TRUE(VPClose());
+        ExpectBoardDown(round);
+        if (HasFailure())
+            return;
+    }
+}
+
+struct Activity {
+    const char* name;
+    std::function<bool()> begin;
+    uint32_t state;
+};
+
+class LastCloseDuring : public Lifetime, public ::testing::WithParamInterface<Activity>
+{
+};
+
+// The last close leaves whatever the board does: the programs stop, the driver state is idle, the
+// transfer mode is idle and no deck command waits; what compression changed in the scaler is put
+// back; and the next open finds an idle board that it brings up as the first.
+TEST_P(LastCloseDuring, StopsTheWorkAndLeavesTheDriverIdle)
+{
+    const Activity& a = GetParam();
+    ASSERT_TRUE(VPOpen(0));
+    const uint32_t scaler[3] = {board->ReadRegister(0x50), board->ReadRegister(0x54), board->ReadRegister(0x58)};
+    ASSERT_TRUE(a.begin());
+    ASSERT_EQ(KvtGetDriverState(), a.state);
+    SetWord(0xC010, 3);
+
+    ASSERT_TRUE(VPClose());
+    EXPECT_EQ(Word(0xC040), uint32_t(KVT_STATE_IDLE));
+    EXPECT_EQ(Word(0xC008), 0xFFFFFFFFu);
+    EXPECT_EQ(Word(0xC010), 0u);
+    EXPECT_EQ(Word(0xC024), 0u);
+    boardsim::BoardState state = board->State();
+    EXPECT_FALSE(state.tasks[0].running);
+    EXPECT_FALSE(state.tasks[1].running);
+    EXPECT_EQ(board->ReadRegister(kIer), 0u);
+    EXPECT_EQ(board->ReadRegister(0xFC) & 0x70, 0u) << "video DMA left on";
+    EXPECT_EQ(board->ReadRegister(0x50), scaler[0]);
+    EXPECT_EQ(board->ReadRegister(0x54), scaler[1]);
+    EXPECT_EQ(board->ReadRegister(0x58), scaler[2]);
+    ExpectBoardDown(0);
+
+    ASSERT_TRUE(VPOpen(0));
+    EXPECT_EQ(KvtGetDriverState(), uint32_t(KVT_STATE_IDLE));
+    ExpectBoardUp(1, 0);
+    ASSERT_TRUE(VPClose());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Activities, LastCloseDuring,
+    ::testing::Values(
+        Activity{"Capturing", [] { return KvtSetInputChannel(16) && KvtBeginCapture() && KvtStartCapture(); },
+                 KVT_STATE_CAPTURING},
+        Activity{"Playing",
+                 [] {
+                     if (!KvtBeginPlayback())
+                         return false;
+                     KvtSetPlaybackFrame(8);
+                     return KvtStartPlayback() != FALSE;
+                 },
+                 KVT_STATE_PLAYING},
+        Activity{"Compressing", [] { return KvtCompressBegin() != FALSE; }, KVT_STATE_COMPRESSING},
+        Activity{"Decompressing", [] { return KvtDecompressBegin() != FALSE; }, KVT_STATE_DECOMPRESSING}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
