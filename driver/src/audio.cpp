@@ -129,7 +129,9 @@ void Unmute()
 }
 
 // Runs body with the RPS task stopped (and started again when it ran), under the board mutex:
-// another process's route switch or capture begin must not find its program stopped by us.
+// another process's route switch or capture begin must not find its program stopped by us. A
+// program that did not stop in time was stopped all the same: body is left out and the program
+// goes on.
 template <class Body>
 BOOL WithTaskStopped(Body body)
 {
@@ -138,11 +140,10 @@ BOOL WithTaskStopped(Body body)
     const uint32_t program = GetControl(kTask0Address);
     const bool ran = Task0Running();
     BOOL result = FALSE;
-    if (!ran || SignalledStopRpsTask0()) {
+    if (!ran || SignalledStopRpsTask0())
         result = body();
-        if (ran)
-            StartRpsTask0(program);
-    }
+    if (ran)
+        StartRpsTask0(program);
     UnlockBoard();
     return result;
 }

@@ -62,6 +62,13 @@ uint8_t* YuvInput(uint32_t buffer)
     return Proc().ringUser + size_t(buffer * kYuvBufferStride + kYuvBufferStart) * Proc().difSequences;
 }
 
+// Signals 0 and 1 tell the program that an input buffer is ready, 3 and 4 that its frame is not
+// fetched yet; cleared, no buffer is taken for a fed one.
+void ClearBufferSignals()
+{
+    WriteReg(kRegMc2, 0xD8000000);
+}
+
 void StartCompressProgram()
 {
     const RpsTarget target = CurrentRpsTarget();
@@ -123,7 +130,7 @@ void FinishFrame(uint8_t* frame, void* destination)
 bool FetchLocked(void* destination)
 {
     Pipeline& q = g_pipeline;
-    if (GetControl(kBoardRoute) != kRouteEncoder || !q.busy[q.fetch])
+    if (!FrameFitsCallersBuffer() || GetControl(kBoardRoute) != kRouteEncoder || !q.busy[q.fetch])
         return false;
     const uint32_t pending = q.fetch ? (1u << 12 | 1u << 15) : (1u << 11 | 1u << 14);
     if (ReadReg(kRegMc2) & pending)
@@ -138,7 +145,7 @@ bool FetchLocked(void* destination)
 bool FeedLocked(const void* source)
 {
     Pipeline& q = g_pipeline;
-    if (GetControl(kBoardRoute) != kRouteEncoder || q.busy[q.feed])
+    if (!FrameFitsCallersBuffer() || GetControl(kBoardRoute) != kRouteEncoder || q.busy[q.feed])
         return false;
     // A synchronous compression leaves the program stopped; a feed then would never be served.
     if (!Task0Running())
@@ -158,6 +165,26 @@ bool FeedLocked(const void* source)
     return true;
 }
 
+// The pipeline emptied, with the board mutex held: the program stopped between frames, the
+// signals of both buffers cleared, no buffer held, and the program started again.
+void RestartPipelineLocked()
+{
+    SignalledStopRpsTask0();
+    ClearBufferSignals();
+    Pipeline& q = g_pipeline;
+    q.feed = q.fetch = 0;
+    q.busy[0] = q.busy[1] = false;
+    StartCompressProgram();
+}
+
+// A program that did not stop in time was stopped all the same; the one that ran is started
+// again, so that interrupts, counters and the status mirror go on.
+void RestartAfterStopTimeOut(uint32_t program)
+{
+    if (program)
+        StartRpsTask0(program);
+}
+
 // Runs body with the board mutex and the compression state; 0 when either is not had.
 template <class Body>
 BOOL Compressing(Body body)
@@ -171,6 +198,11 @@ BOOL Compressing(Body body)
 
 }  // namespace
 
+bool FrameFitsCallersBuffer()
+{
+    return !Proc().pal || Shared().videoStandard != 0;
+}
+
 BOOL BeginCompression()
 {
     const uint32_t state = GetControl(kDriverState);
@@ -180,8 +212,11 @@ BOOL BeginCompression()
         return FALSE;
     if (state != kStateIdle)
         LeaveDriverState();
-    if (!SignalledStopRpsTask0())
+    const uint32_t running = GetControl(kTask0Address);
+    if (!SignalledStopRpsTask0()) {
+        RestartAfterStopTimeOut(running);
         return FALSE;
+    }
     Pipeline& q = g_pipeline;
     q.feed = q.fetch = 0;
     q.busy[0] = q.busy[1] = false;
@@ -202,9 +237,8 @@ BOOL BeginCompression()
     const uint32_t lines = q.scaler[2] & 0x1FF80000;
     WriteReg(0x58, (q.scaler[2] & 0xE007FFFF) | (lines ? lines - 0x80000 : 0));
     WriteReg(kRegMc2, 0x07100710);
-    // Signals 0 and 1 tell the program that an input buffer is ready, 3 and 4 that its frame is
-    // not fetched yet; what the interrupt thread or playback left in them must not start a frame.
-    WriteReg(kRegMc2, 0xD8000000);
+    // What the interrupt thread or playback left in the buffer signals must not start a frame.
+    ClearBufferSignals();
     StartCompressProgram();
     SetControl(kDriverState, kStateCompressing);
     return TRUE;
@@ -212,8 +246,11 @@ BOOL BeginCompression()
 
 BOOL EndCompression()
 {
-    if (!SignalledStopRpsTask0())
+    const uint32_t running = GetControl(kTask0Address);
+    if (!SignalledStopRpsTask0()) {
+        RestartAfterStopTimeOut(running);
         return FALSE;
+    }
     Pipeline& q = g_pipeline;
     // Only the process that began the compression holds the registers it changed.
     if (q.scalerSaved)
@@ -243,6 +280,8 @@ BOOL WINAPI KvtCompressFrame(const void* bitmap, void* dvFrame)
     if (!bitmap || !dvFrame)
         return FALSE;
     return Compressing([&]() -> BOOL {
+        if (!FrameFitsCallersBuffer())
+            return FALSE;
         if (Task0Running() && !SignalledStopRpsTask0())
             return FALSE;
         if (GetControl(kBoardRoute) != kRouteEncoder)
@@ -293,6 +332,13 @@ BOOL WINAPI KvtCompressFrameYUV(const void* picture, void* dvFrame)
             return TRUE;
         Sleep(1);
     } while (timeGetTime() - start < kFetchTimeoutMs);
+    // The picture is given up with the pipeline: left there, its buffer would stay held and its
+    // frame, arriving late, would answer the next picture.
+    if (HasBoard() && LockBoard()) {
+        if (GetControl(kDriverState) == kStateCompressing && GetControl(kBoardRoute) == kRouteEncoder)
+            RestartPipelineLocked();
+        UnlockBoard();
+    }
     return FALSE;
 }
 

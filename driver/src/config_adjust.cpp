@@ -66,11 +66,11 @@ void ApplyTrackPitch()
         return;
     if (DriverState() == KVT_STATE_IDLE) {
         const uint32_t program = GetControl(kTask0Address);
-        if (!program || SignalledStopRpsTask0()) {
+        // A program that did not stop in time was stopped all the same; it goes on unprogrammed.
+        if (!program || SignalledStopRpsTask0())
             ProgramAudioController(GetControl(kAudioRouteClass));
-            if (program)
-                StartRpsTask0(program);
-        }
+        if (program)
+            StartRpsTask0(program);
     }
     UnlockBoard();
 }

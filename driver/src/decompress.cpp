@@ -60,11 +60,15 @@ BOOL DecompressFrame(const void* dvFrame, void* bitmap, int32_t rowStep)
         return FALSE;
     ProcessState& p = Proc();
     BOOL result = FALSE;
-    if (GetControl(kDriverState) == kStateDecompressing || BeginDecompression(kPictureWidth, 480)) {
+    const bool fits = FrameFitsCallersBuffer();
+    if (fits && (GetControl(kDriverState) == kStateDecompressing || BeginDecompression(kPictureWidth, 480))) {
         Shared().decompressRowStep = rowStep;
         const uint32_t program = GetControl(kTask0Address);
         const bool ran = Task0Running();
-        if (!ran || SignalledStopRpsTask0()) {
+        if (ran && !SignalledStopRpsTask0()) {
+            // Stopped all the same: the program that ran goes on, the frame is not decoded.
+            StartRpsTask0(program);
+        } else {
             if (GetControl(kBoardRoute) != kRouteDecoder)
                 SwitchRoute(kRouteDecoder);
             std::memcpy(p.ringUser, dvFrame, p.frameBytes);

@@ -44,6 +44,11 @@ void SilenceFrameAudio(uint8_t* frame, uint32_t sequences);
 // Header blocks of every sequence, as a frame assembled from the codec's sequences needs them.
 void WriteFrameHeaders(uint8_t* frame, uint32_t sequences, bool pal);
 
+// The frame geometry is this process's from its attach, while programs size their pictures and
+// frames from the standard setting, which may have changed since: false while a PAL frame would
+// not fit the NTSC buffers the setting implies.
+bool FrameFitsCallersBuffer();
+
 // The compression and decompression states, entered with the board mutex held from any state
 // that may leave for them; 0 when refused or when the RPS task did not stop in time.
 BOOL BeginCompression();

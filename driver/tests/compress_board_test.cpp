@@ -5,7 +5,10 @@
 
 #include <qmcmzdv.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -159,7 +162,137 @@ TEST_P(CodecBoardTest, PipelinedFramesComeInFeedingOrder)
     EXPECT_TRUE(KvtCompressEnd());
 }
 
+// A picture whose frame does not come within the 5000 ms (the board stands still while the layer
+// clock moves on) is given up: the next picture is answered with its own frame, not the late one,
+// and two time-outs hold no input buffer.
+TEST_P(CodecBoardTest, AFrameTooLateAnswersNoLaterPicture)
+{
+    const Standard s = GetParam();
+    auto flat = [&](uint8_t y) {
+        std::vector<uint8_t> yuy2(size_t(kWidth) * 2 * s.lines);
+        for (size_t i = 0; i < yuy2.size(); i += 2) {
+            yuy2[i] = y;
+            yuy2[i + 1] = 128;
+        }
+        return yuy2;
+    };
+    const BITMAPINFOHEADER header = Header(s.lines, 16, MAKEFOURCC('Y', 'U', 'Y', '2'));
+    auto meanLuma = [&](const std::vector<uint8_t>& frame) {
+        std::vector<uint8_t> yuy2(size_t(kWidth) * 2 * s.lines);
+        EXPECT_TRUE(SoftCodecDecodeDV(frame.data(), &header, yuy2.data()));
+        double sum = 0;
+        for (size_t i = 0; i < yuy2.size(); i += 2)
+            sum += yuy2[i];
+        return sum / double(yuy2.size() / 2);
+    };
+    const std::vector<uint8_t> dark = flat(50), light = flat(190);
+    std::vector<uint8_t> frame(s.frameBytes);
+    ASSERT_TRUE(KvtCompressBegin());
+    for (int timeOuts = 1; timeOuts <= 2; ++timeOuts) {
+        SCOPED_TRACE(testing::Message() << timeOuts << " time-outs");
+        for (int i = 0; i < timeOuts; ++i) {
+            ticker->Pause();
+            std::atomic<bool> returned{false};
+            std::thread clock([&] {
+                while (!returned.load()) {
+                    win32test::AdvanceClock(10);
+                    std::this_thread::yield();
+                }
+            });
+            const DWORD start = timeGetTime();
+            EXPECT_FALSE(KvtCompressFrameYUV(dark.data(), frame.data()));
+            EXPECT_GE(timeGetTime() - start, 5000u);
+            returned = true;
+            clock.join();
+            ticker->Resume();
+        }
+        ASSERT_TRUE(KvtCompressFrameYUV(light.data(), frame.data()));
+        EXPECT_NEAR(meanLuma(frame), 190, 2.0);
+        EXPECT_FALSE(KvtCompressFrameYUVpOut(frame.data())) << "no late frame waits behind it";
+    }
+    EXPECT_TRUE(KvtCompressEnd());
+}
+
 INSTANTIATE_TEST_SUITE_P(Standards, CodecBoardTest, ::testing::ValuesIn(kStandards),
                          [](const auto& info) { return info.param.standard == VideoStandard::Pal ? "Pal" : "Ntsc"; });
+
+// The frame geometry is the process's from its attach, while programs size their buffers from the
+// standard setting, which changes at once. A PAL process after a change to NTSC moves no PAL
+// frame or picture through NTSC-sized buffers; an NTSC process moves its frames into the larger
+// PAL-sized ones as before.
+struct StandardChange {
+    VideoStandard process;
+    DWORD setting;  // adjustment 1 when the calls are made
+    bool refused;
+};
+
+class StandardChangeTest : public dvtest::WorldTest, public ::testing::WithParamInterface<StandardChange>
+{
+protected:
+    void SetUp() override { Open(GetParam().process); }
+};
+
+TEST_P(StandardChangeTest, FramesNeverOutgrowTheBuffersOfTheSetting)
+{
+    const StandardChange c = GetParam();
+    const bool pal = c.process == VideoStandard::Pal;
+    constexpr size_t kGuard = 256 * 1024;
+    constexpr uint8_t kUntouched = 0xA5;
+    // Buffers as the setting sizes them, each followed by guard bytes.
+    const uint32_t lines = c.setting ? 576 : 480;
+    const size_t frameBytes = c.setting ? 144000 : 120000;
+    auto buffer = [&](size_t bytes) { return std::vector<uint8_t>(bytes + kGuard, kUntouched); };
+    auto guardKept = [&](const std::vector<uint8_t>& b, size_t bytes) {
+        return std::all_of(b.begin() + ptrdiff_t(bytes), b.end(), [&](uint8_t v) { return v == kUntouched; });
+    };
+
+    // A frame of the process's own standard to decode, encoded before the change.
+    std::vector<uint8_t> own(pal ? 144000 : 120000);
+    const std::vector<uint8_t> ownPicture = TestPicture(pal ? 576 : 480);
+    ASSERT_TRUE(KvtCompressFrame(ownPicture.data(), own.data()));
+    own.resize(frameBytes + kGuard);
+    const std::vector<uint8_t> picture = [&] {
+        std::vector<uint8_t> p = TestPicture(lines);
+        p.resize(p.size() + kGuard);
+        return p;
+    }();
+    std::vector<uint8_t> yuy2 = buffer(size_t(kWidth) * 2 * lines);
+    ASSERT_TRUE(KvtSetAdjustment(1, c.setting));
+
+    const size_t bitmapBytes = size_t(kRowBytes) * lines;
+    for (auto decode : {KvtDecompressFrame, KvtDecompressFrameBottomUp}) {
+        std::vector<uint8_t> bitmap = buffer(bitmapBytes);
+        EXPECT_EQ(decode(own.data(), bitmap.data()), c.refused ? FALSE : TRUE);
+        EXPECT_TRUE(guardKept(bitmap, bitmapBytes));
+    }
+    std::vector<uint8_t> frame = buffer(frameBytes);
+    EXPECT_EQ(KvtCompressFrame(picture.data(), frame.data()), c.refused ? FALSE : TRUE);
+    EXPECT_TRUE(guardKept(frame, frameBytes));
+    EXPECT_EQ(KvtCompressFrameYUV(yuy2.data(), frame.data()), c.refused ? FALSE : TRUE);
+    EXPECT_TRUE(guardKept(frame, frameBytes));
+    if (!c.refused)
+        return;
+
+    // A picture fed before the change: its frame waits until the setting fits it again.
+    ASSERT_TRUE(KvtSetAdjustment(1, 1));
+    std::vector<uint8_t> palPicture(size_t(kWidth) * 2 * 576, 0x80);
+    ASSERT_TRUE(KvtCompressFrameYUVpIn(palPicture.data()));
+    ASSERT_TRUE(KvtSetAdjustment(1, 0));
+    ASSERT_TRUE(PumpUntil([&] { return (board->ReadRegister(0x100) & (1u << 11 | 1u << 14)) == 0; }, 5000));
+    EXPECT_FALSE(KvtCompressFrameYUVpOut(frame.data()));
+    EXPECT_TRUE(guardKept(frame, frameBytes));
+    ASSERT_TRUE(KvtSetAdjustment(1, 1));
+    std::vector<uint8_t> palFrame(144000);
+    EXPECT_TRUE(KvtCompressFrameYUVpOut(palFrame.data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, StandardChangeTest,
+                         ::testing::Values(StandardChange{VideoStandard::Pal, 0, true},
+                                           StandardChange{VideoStandard::Pal, 1, false},
+                                           StandardChange{VideoStandard::Ntsc, 1, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.process == VideoStandard::Pal ? "Pal" : "Ntsc") +
+                                    (info.param.setting ? "SetToPal" : "SetToNtsc");
+                         });
 
 }  // namespace

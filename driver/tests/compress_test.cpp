@@ -100,4 +100,49 @@ TEST_F(CodecStateTest, PipelineRefusesAnotherRoute)
     EXPECT_FALSE(KvtCompressFrameYUVpOut(frame.data()));
 }
 
+// A program deaf to the stop signal: the frame, audio and adjustment calls that stop RPS task 0
+// for their work give it up, and the program the library had started runs on, so that the
+// interrupts, the counters and the status mirror do not stop with it.
+struct DeafCase {
+    const char* name;
+    bool decompressing;  // the call runs in the decompression state
+    DWORD (*call)();
+    DWORD result;
+};
+
+const DeafCase kDeafCases[] = {
+    {"DecompressFrame", true,
+     [] {
+         std::vector<uint8_t> frame(120000), bitmap(720 * 480 * 3);
+         return DWORD(KvtDecompressFrame(frame.data(), bitmap.data()));
+     },
+     0},
+    {"CompressBegin", false, [] { return DWORD(KvtCompressBegin()); }, 0},
+    {"SamplingRate", false, [] { return KvtSetSamplingRate(44100); }, 0},
+    {"AudioMix", false, [] { return KvtSetAudioMix(3); }, 0},
+    {"TrackPitch", false, [] { return DWORD(KvtSetAdjustment(8, 128)); }, 1},
+};
+
+class DeafProgram : public dvtest::BoardTest, public ::testing::WithParamInterface<DeafCase>
+{
+protected:
+    void SetUp() override { Open(); }
+};
+
+TEST_P(DeafProgram, TheStoppedProgramRunsOn)
+{
+    const DeafCase c = GetParam();
+    if (c.decompressing) {
+        ASSERT_TRUE(KvtDecompressBegin());
+    }
+    const uint32_t state = Word(kDriverState);
+    RunDeafProgram();
+    EXPECT_EQ(c.call(), c.result);
+    EXPECT_EQ(Word(kDriverState), state);
+    EXPECT_TRUE(LibraryProgramRuns());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, DeafProgram, ::testing::ValuesIn(kDeafCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
