@@ -1,6 +1,7 @@
 // Hardware compression: a 24-bit picture fed to the board's encoder in bands of twelve field
 // lines (converted while the other band is in transfer), or a YUV picture that the compression
 // RPS program encodes from one of its two input buffers while the caller prepares the next.
+#include "av_internal.h"
 #include "board.h"
 #include "dv_internal.h"
 #include "rps.h"
@@ -223,6 +224,12 @@ BOOL BeginCompression()
     for (int i = 0; i < 3; ++i)
         q.scaler[i] = ReadReg(kScalerRegisters[i]);
     q.scalerSaved = true;
+    // The sample-rate converter takes its commands at every begin; the route switch sends them only
+    // when it switches.
+    if (GetControl(kBoardRoute) == kRouteEncoder) {
+        SendConverterCommand(0x800);
+        SendConverterCommand(0);
+    }
     SwitchRoute(kRouteEncoder);
     for (uint32_t fieldBit : {0u, kFieldBit}) {
         SelectField(fieldBit);

@@ -1,5 +1,6 @@
 // Hardware compression and decompression through the board: the states and routes they take,
 // the compression program and the pipeline of two input buffers.
+#include "avtest.h"
 #include "dvtest.h"
 
 namespace {
@@ -87,6 +88,22 @@ TEST_F(CodecStateTest, CompressionStartsWithoutAPictureNobodyFed)
     ASSERT_TRUE(PumpUntil([&] { return board->Fields() - fields >= 10; }, 1000));
     EXPECT_EQ(board->State().encoderInBytes - before, 2 * 600u);  // the two blocks that prime the encoder
     EXPECT_FALSE(KvtCompressFrameYUVpOut(frame.data()));
+}
+
+// The sample-rate converter gets 0x800 and 0 at every begin, also when the encoder route
+// remained from the compression before.
+TEST_F(CodecStateTest, EveryBeginSendsTheConverterItsCommands)
+{
+    auto log = std::make_shared<avtest::RegisterLog>();
+    board->SetBoardLogic(log);
+    for (uint32_t route : {0u, 48u}) {
+        SCOPED_TRACE(testing::Message() << "from route " << route);
+        ASSERT_EQ(Word(0xC03C), route);
+        log->Take();
+        ASSERT_TRUE(KvtCompressBegin());
+        EXPECT_EQ(avtest::ConverterCommands(log->Take()), (std::vector<uint32_t>{0x800, 0}));
+        ASSERT_TRUE(KvtCompressEnd());
+    }
 }
 
 TEST_F(CodecStateTest, PipelineRefusesAnotherRoute)
