@@ -1,9 +1,12 @@
 // Synchronised recording and recording to a deck end to end: the board with its DV side plays
 // frames of a generated tape through the ring's handshake to the monitor and the deck on DV1.
 // An armed recording holds the output on its frame and takes nothing from the ring; its abort
-// disarms and the queue then plays on from the held frame, in order, none lost. A deck put into
-// record through the library's deck commands keeps on its tape exactly the frames the output
-// sent, one a frame period, and nothing after it was told to stop.
+// disarms and the queue then plays on from the held frame, in order, none lost. An armed
+// recording runs to its end on the board side: the deck's tape holds the frames the delay and
+// the pause lead say, the words are cleared and the deck waits in record-pause; an abort stops
+// the deck at once; without a deck that records the output stays held until the abort. A deck
+// put into record through the library's deck commands keeps on its tape exactly the frames the
+// output sent, one a frame period, and nothing after it was told to stop.
 #include "avworldtest.h"
 
 #include <dvworld/monitor.h>
@@ -49,9 +52,14 @@ protected:
     {
         worldSettings.dv[0].deck.transport = Transport::Stop;
         worldSettings.dv[0].name = "master";
+        Configure(worldSettings.dv[0]);
         OpenWorld(true);
-        tape = dvworld::MakeGeneratedTape({.standard = dvworld::Standard::Pal});
+        dvworld::GeneratedTapeSettings programme;
+        programme.standard = dvworld::Standard::Pal;
+        tape = dvworld::MakeGeneratedTape(programme);
     }
+    // What is on DV1, changed before the world is built.
+    virtual void Configure(dvworld::DvPortSettings&) {}
 
     // Frames of the tape, made before the playback: the writer must keep ahead of the board.
     const std::vector<uint8_t>& TapeFrame(int64_t position)
@@ -115,7 +123,7 @@ protected:
     bool WaitFrames(DWORD count)
     {
         const uint32_t until = KvtGetInterruptCounter() + count;
-        return PumpUntil([&] { return KvtGetInterruptCounter() >= until; }, 10000);
+        return PumpUntil([&] { return KvtGetInterruptCounter() >= until; }, 10000 + count * 80);
     }
 
     // As the programs send a deck command: again until the driver takes it.
@@ -124,6 +132,26 @@ protected:
         return PumpUntil([&] { return KvtDeckControl(code) != 0; }, 5000);
     }
     Transport DeckTransport() const { return world->Device(1)->Status().transport; }
+    std::vector<uint32_t> SyncRecWords() const { return {Word(0xC080), Word(0xC084), Word(0xC088), Word(0xC08C)}; }
+    bool Logged(const std::string& text)
+    {
+        for (const std::string& line : log)
+            if (line.find(text) != std::string::npos)
+                return true;
+        for (std::string& line : TakeLog()) {
+            log.push_back(std::move(line));
+            if (log.back().find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    std::vector<uint32_t> RecordedSums() const
+    {
+        std::vector<uint32_t> out;
+        for (const auto& [position, sum] : Recorded())
+            out.push_back(sum);
+        return out;
+    }
 
     // What the tape of the deck holds where something was recorded: tape position and checksum.
     std::vector<std::pair<int64_t, uint32_t>> Recorded() const
@@ -141,6 +169,7 @@ protected:
 
     std::unique_ptr<dvworld::TapeSource> tape;
     std::map<int64_t, std::vector<uint8_t>> frames;
+    std::vector<std::string> log;
 };
 
 // Armed before the start (the recording begins the transport) and while the output runs: in
@@ -254,5 +283,195 @@ TEST_F(SyncRecEndToEnd, TheDeckKeepsExactlyTheFramesTheOutputSentWhileItRecorded
     for (uint32_t sum : onTape)
         EXPECT_EQ(std::find(late.begin(), late.end(), sum), late.end()) << "a frame played after the stop";
 }
+
+// A synchronised recording of the frames asked for, with the transport wait of 192 frames: the
+// deck gets the record command at the lead, the output lets go at the delay, the pause command
+// comes at the pause frame, and the deck engages both 7 frames after their command. The tape
+// then holds the frames the output sent from 7 frames after the lead to 7 frames after the
+// pause frame, frame k of the playback going out 'delay' frames after the arming (the first
+// frame, held, before). With the settings of a new machine that is exactly the frames asked for.
+struct SyncRecCase
+{
+    const char* name;
+    int32_t delay, lead;  // SyncRec.Delay and SyncRec.Flying
+    int32_t first, end;   // frames of the playback on tape: first to end - 1, frame 0 for those below
+};
+
+class SyncRecRun : public SyncRecEndToEnd, public testing::WithParamInterface<SyncRecCase>
+{
+};
+
+TEST_P(SyncRecRun, TheTapeHoldsTheFramesTheDelayAndTheLeadSay)
+{
+    constexpr uint32_t kAsked = 40, kFrames = 60;  // the writer queues more than is asked for
+    const SyncRecCase& c = GetParam();
+    Checksums(0, kFrames);
+    ASSERT_TRUE(KvtSetInputChannel(16));
+    if (c.delay == 7 && c.lead == -7) {
+        EXPECT_EQ(KvtGetSyncRecDelay(), 7) << "the settings of a new machine";
+        EXPECT_EQ(KvtGetSyncRecPauseFlying(), -7);
+    }
+    ASSERT_TRUE(KvtSetSyncRecParams(c.delay, c.lead));
+    ASSERT_TRUE(KvtBeginPlayback());
+    const size_t before = ShownCount();
+    Play(
+        kFrames,
+        [&] {
+            ASSERT_TRUE(KvtSyncRecStart(kAsked));
+            EXPECT_TRUE(KvtIsSyncRec());
+        },
+        [](uint32_t) {});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(PumpUntil([&] { return !KvtIsSyncRec() && DeckTransport() == Transport::RecordPause; }, 20000))
+        << "transport " << int(DeckTransport());
+    EXPECT_EQ(SyncRecWords(), std::vector<uint32_t>(4, 0)) << "disarmed by the board side";
+    EXPECT_EQ(KvtGetDriverState(), 18u) << "the playback goes on";
+    ASSERT_TRUE(WaitFrames(10));
+    EXPECT_EQ(DeckTransport(), Transport::RecordPause) << "the deck waits in record-pause";
+    ASSERT_TRUE(KvtStopPlayback());
+    ASSERT_TRUE(KvtEndPlayback());
+
+    const std::vector<uint32_t> shown = Collapsed(Shown(before));
+    const std::vector<uint32_t> played = Checksums(0, kFrames);
+    ASSERT_GE(shown.size(), played.size());
+    ASSERT_TRUE(std::equal(played.begin(), played.end(), shown.begin())) << "the output sent every frame in order";
+
+    const std::vector<std::pair<int64_t, uint32_t>> recorded = Recorded();
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(recorded.back().first - recorded.front().first + 1, int64_t(recorded.size())) << "no hole on the tape";
+    std::vector<uint32_t> expected;
+    for (int32_t k = c.first; k < c.end; ++k)
+        expected.push_back(Checksum(std::max(k, 0)));
+    const std::vector<uint32_t> onTape = RecordedSums();
+    EXPECT_EQ(onTape.size(), expected.size());
+    EXPECT_EQ(onTape, expected) << "frames " << c.first << " to " << c.end - 1 << " of the playback";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DelayAndLead, SyncRecRun,
+    testing::Values(SyncRecCase{"Defaults", 7, -7, 0, 40},      // d 199, e 192, q 232: the frames asked for
+                    SyncRecCase{"NoDelayNoLead", 0, 0, 7, 47},  // d 192, e 192, q 232
+                    SyncRecCase{"NegativeDelay", -3, -7, 10, 40},  // d 192, e 195, q 225
+                    SyncRecCase{"LateRelease", 10, 5, -3, 52},  // d 202, e 192, q 247: the held frame 4 times
+                    SyncRecCase{"PauseBeforeRelease", 7, -45, 0, 8}),  // q 194 below d: d + 1
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An abort while the output is held and while the deck records: the deck stops at once, the tape
+// keeps only frames the output sent before the abort returned (the first ones of the playback,
+// in order), and the output, let go by the board side, plays the queue on without a resume.
+TEST_F(SyncRecEndToEnd, AnAbortStopsTheDeckAtOnceAndTheOutputPlaysOn)
+{
+    constexpr uint32_t kAsked = 40, kFrames = 60;
+    Checksums(0, kFrames);
+    ASSERT_TRUE(KvtSetInputChannel(16));
+    for (bool whileRecording : {false, true}) {
+        SCOPED_TRACE(whileRecording ? "aborted while the deck records" : "aborted while the output is held");
+        ASSERT_TRUE(KvtBeginPlayback());
+        const size_t before = ShownCount();
+        size_t shownAtAbort = 0;
+        uint32_t playedAtAbort = 0;
+        Play(
+            kFrames, [&] { ASSERT_TRUE(KvtSyncRecStart(kAsked)); },
+            [&](uint32_t played) {
+                if (shownAtAbort)
+                    return;
+                if (whileRecording) {
+                    if (played < 20)
+                        return;
+                    EXPECT_EQ(DeckTransport(), Transport::Record);
+                } else {
+                    ASSERT_TRUE(WaitFrames(100));
+                    EXPECT_EQ(KvtGetPlaybackFrame(), 0u) << "held";
+                    EXPECT_EQ(DeckTransport(), Transport::RecordPause) << "ready for the record command";
+                }
+                playedAtAbort = KvtGetPlaybackFrame();
+                ASSERT_TRUE(KvtSyncRecAbort());
+                shownAtAbort = ShownCount();
+                EXPECT_FALSE(KvtIsSyncRec());
+                ASSERT_TRUE(PumpUntil([&] { return DeckTransport() == Transport::Stop; }, 200)) << "stopped at once";
+            });
+        ASSERT_NE(shownAtAbort, 0u);
+        ASSERT_TRUE(WaitFrames(10));
+        EXPECT_EQ(DeckTransport(), Transport::Stop);
+        EXPECT_EQ(SyncRecWords(), std::vector<uint32_t>(4, 0));
+        ASSERT_TRUE(KvtStopPlayback());
+        ASSERT_TRUE(KvtEndPlayback());
+
+        const std::vector<uint32_t> all = Shown(before);
+        const std::vector<uint32_t> shown = Collapsed(all);
+        const std::vector<uint32_t> played = Checksums(0, kFrames);
+        ASSERT_GE(shown.size(), played.size());
+        EXPECT_TRUE(std::equal(played.begin(), played.end(), shown.begin())) << "the output played on, in order";
+
+        const std::vector<uint32_t> onTape = RecordedSums();
+        if (!whileRecording) {
+            EXPECT_TRUE(onTape.empty()) << "nothing recorded";
+            continue;
+        }
+        ASSERT_FALSE(onTape.empty());
+        EXPECT_EQ(onTape, Checksums(0, int64_t(onTape.size()))) << "the first frames of the playback";
+        EXPECT_GE(onTape.size() + 1, size_t(playedAtAbort)) << "recorded up to the abort";
+        const std::vector<uint32_t> sentBefore(all.begin(), all.begin() + ptrdiff_t(shownAtAbort - before));
+        EXPECT_NE(std::find(sentBefore.begin(), sentBefore.end(), onTape.back()), sentBefore.end())
+            << "the last frame on tape went out before the abort";
+    }
+}
+
+// Without a deck that can record on the DV output the recording cannot happen: the board side
+// says so in the board's log and holds the output, past the whole recording's time, until the
+// abort; then the queue plays, in order.
+struct NoRecorderCase
+{
+    const char* name;
+    dvworld::DeviceKind device;
+    const char* tape;
+    const char* logged;
+};
+
+class SyncRecWithoutRecorder : public SyncRecEndToEnd, public testing::WithParamInterface<NoRecorderCase>
+{
+protected:
+    void Configure(dvworld::DvPortSettings& dv1) override
+    {
+        dv1.device = GetParam().device;
+        dv1.tape = GetParam().tape;
+    }
+};
+
+TEST_P(SyncRecWithoutRecorder, TheOutputStaysHeldUntilTheAbort)
+{
+    constexpr uint32_t kAsked = 20, kFrames = 40;
+    Checksums(0, kFrames);
+    ASSERT_TRUE(KvtBeginPlayback());
+    const size_t before = ShownCount();
+    bool aborted = false;
+    Play(
+        kFrames, [&] { ASSERT_TRUE(KvtSyncRecStart(kAsked)); },
+        [&](uint32_t) {
+            if (aborted)
+                return;
+            ASSERT_TRUE(WaitFrames(192 + 7 + kAsked + 30));
+            EXPECT_EQ(KvtGetPlaybackFrame(), 0u) << "held past the recording's end";
+            EXPECT_TRUE(KvtIsSyncRec());
+            EXPECT_NE(Word(0xC08C), 0u);
+            EXPECT_TRUE(Logged(GetParam().logged));
+            ASSERT_TRUE(KvtSyncRecAbort());
+            aborted = true;
+        });
+    ASSERT_TRUE(aborted);
+    ASSERT_TRUE(KvtStopPlayback());
+    ASSERT_TRUE(KvtEndPlayback());
+    const std::vector<uint32_t> shown = Collapsed(Shown(before));
+    const std::vector<uint32_t> played = Checksums(0, kFrames);
+    ASSERT_GE(shown.size(), played.size());
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), shown.begin())) << "after the abort the queue plays, in order";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnTheOutput, SyncRecWithoutRecorder,
+    testing::Values(NoRecorderCase{"NoDevice", dvworld::DeviceKind::None, "generated", "no device on the DV output"},
+                    NoRecorderCase{"DeckWithoutTape", dvworld::DeviceKind::Deck, "none", "does not record"},
+                    NoRecorderCase{"Camera", dvworld::DeviceKind::Camera, "generated", "does not record"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace boardsim {
 
@@ -67,6 +68,8 @@ public:
     virtual void SetSignal(unsigned signal, bool on) = 0;
     virtual uint32_t Register(uint32_t offset) const = 0;
     virtual void SetRegister(uint32_t offset, uint32_t value) = 0;
+    // A line for the board's log, as the kernel side reports what it did.
+    virtual void Log(std::string_view line) {}
 };
 
 // What the configured FPGA connects its data ports and registers to. The board register file

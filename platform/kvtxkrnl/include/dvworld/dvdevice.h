@@ -107,7 +107,14 @@ private:
 // The tape is wrapped round the head drum in these states: not in stop, eject and winding.
 bool Threaded(Transport t);
 
-// A deck; without a tape it stands in EJECT and refuses what needs one.
+// Frames a deck takes to engage record from record-pause, or record-pause from record: the
+// frame of its input in the period this many frames after the command's is the first that the
+// change applies to.
+inline constexpr int kRecordEngageFrames = 7;
+
+// A deck; without a tape it stands in EJECT and refuses what needs one. Between record-pause and
+// record it reports the state it leaves until the change engages; any other command drops a
+// change still to engage.
 std::unique_ptr<DvDevice> MakeDeck(std::unique_ptr<Tape> tape, const DeckSettings& settings);
 
 // A camera in camera mode: it sends its picture (the generated programme, with the record-run

@@ -213,6 +213,7 @@ struct LogicChipAccess final : ChipAccess
         return offset < kWindowSize && offset % 4 == 0 ? chip.Reg(offset) : 0;
     }
     void SetRegister(uint32_t offset, uint32_t value) override { chip.StoreRegister(offset, value); }
+    void Log(std::string_view line) override { chip.Log(LogLevel::Info, "%.*s", int(line.size()), line.data()); }
 
     Board::Impl& chip;
 };

@@ -162,6 +162,12 @@ public:
         motion_.Tick();
         if (search_)
             Search();
+        if (engaging_ && motion_.transport() != engagingFrom_)
+            engaging_.reset();  // the end of the tape stopped it
+        if (engaging_ && --engageIn_ <= 0) {
+            motion_.Go(*engaging_);
+            engaging_.reset();
+        }
     }
 
     bool SentFrame(uint8_t* frame, bool withPicture) override
@@ -224,6 +230,17 @@ public:
         if (!HasTape())
             return AvcResponse::Rejected;
         search_.reset();
+        const Transport now = motion_.transport();
+        if ((now == Transport::RecordPause && *next == Transport::Record) ||
+            (now == Transport::Record && *next == Transport::RecordPause)) {
+            if (engaging_ != next) {
+                engaging_ = next;
+                engagingFrom_ = now;
+                engageIn_ = kRecordEngageFrames;
+            }
+            return AvcResponse::Accepted;
+        }
+        engaging_.reset();
         if (*next == Transport::Eject)
             ejected_ = true;
         motion_.Go(*next);
@@ -292,6 +309,9 @@ private:
     bool ejected_ = false;
     std::optional<int64_t> search_;
     bool prerolling_ = false;
+    std::optional<Transport> engaging_;  // record or record-pause, commanded from the other
+    Transport engagingFrom_ = Transport::Stop;
+    int engageIn_ = 0;
     std::vector<uint8_t> received_;
     bool haveReceived_ = false;
 };

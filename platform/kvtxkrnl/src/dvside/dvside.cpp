@@ -199,6 +199,7 @@ void DvSide::Impl::FrameStarted(ChipAccess& chip, uint64_t interrupts)
     RefreshStatus();
     CountMute(chip, interrupts);
     ServePlayback(chip);
+    ServeSyncRec(chip);
     ServeTimecodeRequest();
     ServeDeckCommand(chip);
     MeasureLevels();

@@ -70,7 +70,12 @@ inline constexpr uint16_t kPackAudioSource = 0x069, kPackAudioControl = 0x06E, k
 
 // Control area words of the RPS area the board side serves.
 inline constexpr uint32_t kFramesTaken = 0xC000;
+inline constexpr uint32_t kPlaybackMode = 0xC008;
 inline constexpr uint32_t kPeakLevels = 0xC014;
+inline constexpr uint32_t kSyncRecDelay = 0xC080;
+inline constexpr uint32_t kSyncRecStart = 0xC084;
+inline constexpr uint32_t kSyncRecLead = 0xC088;
+inline constexpr uint32_t kSyncRecPause = 0xC08C;
 inline constexpr uint32_t kKeptSerial = 0xC0A4;
 inline constexpr uint32_t kMuteDelay = 0xC0B0;
 inline constexpr uint32_t kMuteLength = 0xC0B4;
@@ -231,6 +236,21 @@ struct DvSide::Impl
     void ServeDeckCommand(ChipAccess& chip);
     void ServePlayback(ChipAccess& chip);
     void KeepMirror();
+
+    // ---- synchronised recording (syncrec.cpp)
+    struct SyncRecording
+    {
+        uint32_t delay = 0, start = 0, lead = 0, pause = 0;  // the words as armed
+        uint64_t frame = 0;          // frames of the clock since the arming was seen
+        std::shared_ptr<dvworld::DvDevice> deck;  // null: the recording cannot happen
+        bool released = false;       // the output's pause was let go
+        bool ended = false;          // cut short: the deck was stopped, the words still to see
+    };
+    std::optional<SyncRecording> syncRec;
+    std::array<uint32_t, 4> syncRecSeen{};  // the words of the last frame, while none is served
+    void ServeSyncRec(ChipAccess& chip);
+    void CutSyncRecShortOnAbort();
+    bool SyncRecDeckCommand(uint8_t opcode, uint8_t operand);
 };
 
 }  // namespace boardsim

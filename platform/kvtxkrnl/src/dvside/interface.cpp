@@ -195,6 +195,7 @@ void DvSide::Impl::FrameOut(const uint8_t* frame)
     ++framesPlayed;
     lastPlayed.assign(frame, frame + dvworld::FrameBytes(standard));
     lastPlayedValid = true;
+    CutSyncRecShortOnAbort();
     if (routeClass == 2)
         TakePacks(frame);
     if (monitor)

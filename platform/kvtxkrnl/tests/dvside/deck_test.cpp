@@ -3,7 +3,11 @@
 // board reports, and timecode requests.
 #include "dvtest.h"
 
+#include <dvworld/monitor.h>
+#include <dvworld/tape.h>
+
 #include <cstring>
+#include <filesystem>
 
 using namespace dvtest;
 using namespace boardsim;
@@ -242,5 +246,78 @@ TEST_F(Deck, CommandsWaitWhileTheLastBlockIsNotYetSent)
     EXPECT_EQ(Mirror(0x24E), 10) << "both commands reached the deck, in order";
     EXPECT_FALSE(board->ReadRegister(saa7146::kMc2) & boardtest::SignalBit(1));
 }
+
+// Between record-pause and record a deck takes kRecordEngageFrames to engage: driven as the board
+// drives it (each period a tick, the board side's command, then the frame of the output), the
+// first frame a record or a pause command applies to is the one sent that many periods after
+// the command's. Any other command drops a change still to engage and takes effect at once.
+struct EngageCase
+{
+    const char* name;
+    std::vector<std::pair<int, std::pair<uint8_t, uint8_t>>> commands;  // period, opcode and operand
+    int firstRecorded, endRecorded;  // periods whose frames the tape holds
+    dvworld::Transport last;
+};
+
+class RecordEngage : public Deck, public ::testing::WithParamInterface<EngageCase>
+{
+};
+
+TEST_P(RecordEngage, RecordAndPauseApplyToTheFramesFromTheirEngagingOn)
+{
+    const EngageCase& c = GetParam();
+    using dvworld::Transport;
+    const std::filesystem::path path = std::filesystem::path(root.path()) / "engage.dv";
+    dvworld::GeneratedTapeSettings programme;
+    programme.standard = Standard::Pal;
+    programme.frames = 500;
+    auto deck = dvworld::MakeDeck(std::make_unique<dvworld::Tape>(dvworld::MakeGeneratedTape(programme), path),
+                                  {.transport = Transport::Stop});
+    auto send = [&](uint8_t opcode, uint8_t operand) {
+        const uint8_t frame[] = {0x00, 0x20, opcode, operand};
+        return deck->Command(frame);
+    };
+    ASSERT_EQ(send(0xC2, 0x7D), dvworld::AvcResponse::Accepted);
+    constexpr int kPeriods = 60;
+    auto source = dvworld::MakeGeneratedTape(programme);
+    std::vector<std::vector<uint8_t>> sent(kPeriods, std::vector<uint8_t>(dvworld::FrameBytes(Standard::Pal)));
+    for (int t = 0; t < kPeriods; ++t)
+        ASSERT_TRUE(source->ReadFrame(100 + t, sent[size_t(t)].data()));
+    for (int t = -20; t < kPeriods; ++t) {  // the tape threads before the first period
+        deck->Tick();
+        for (const auto& [at, command] : c.commands) {
+            if (at == t) {
+                EXPECT_EQ(send(command.first, command.second), dvworld::AvcResponse::Accepted) << t;
+            }
+        }
+        deck->Receive(sent[size_t(std::max(t, 0))].data());
+    }
+    deck->Tick();
+    EXPECT_EQ(deck->Status().transport, c.last);
+
+    std::vector<uint32_t> onTape, expected;
+    if (auto recorded = dvworld::OpenDvFile(path)) {
+        std::vector<uint8_t> frame(dvworld::FrameBytes(Standard::Pal));
+        for (int64_t p = 0; p < recorded->Frames(); ++p)
+            if (recorded->ReadFrame(p, frame.data()) && softcodec::dv::FrameStandard(frame.data()))
+                onTape.push_back(dvworld::VideoChecksum(frame.data(), Standard::Pal));
+    }
+    for (int t = c.firstRecorded; t < c.endRecorded; ++t)
+        expected.push_back(dvworld::VideoChecksum(sent[size_t(t)].data(), Standard::Pal));
+    EXPECT_EQ(onTape, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RecordEngage,
+    ::testing::Values(
+        EngageCase{"RecordThenPause", {{10, {0xC2, 0x75}}, {30, {0xC2, 0x7D}}}, 17, 37, dvworld::Transport::RecordPause},
+        EngageCase{"RecordAgainKeepsTheFirstCount", {{10, {0xC2, 0x75}}, {13, {0xC2, 0x75}}, {30, {0xC2, 0x7D}}}, 17, 37,
+                   dvworld::Transport::RecordPause},
+        EngageCase{"PauseBeforeTheRecordEngagedDropsIt", {{10, {0xC2, 0x75}}, {14, {0xC2, 0x7D}}}, 0, 0,
+                   dvworld::Transport::RecordPause},
+        EngageCase{"StopBeforeTheRecordEngaged", {{10, {0xC2, 0x75}}, {14, {0xC4, 0x60}}}, 0, 0, dvworld::Transport::Stop},
+        EngageCase{"StopWhileRecordingStopsAtOnce", {{10, {0xC2, 0x75}}, {30, {0xC4, 0x60}}}, 17, 30,
+                   dvworld::Transport::Stop}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
