@@ -198,19 +198,19 @@ BOOL AttachBoardLibrary()
     return TRUE;
 }
 
-void DetachBoardLibrary()
+// False when a thread of this process is still in the library.
+bool DetachBoardLibrary()
 {
     if (g_shared->attachCount-- == 1)
         KvtSaveConfiguration();
-    bool thread = ThisProcessRunsInterruptThread();
-    if (thread)
+    if (ThisProcessRunsInterruptThread())
         StopInterruptThread();
 
-    // Closing the device ends a wait that no interrupt ended; the thread must be out of the
-    // shared record before it goes.
+    // Closing the device ends a wait that no interrupt ended, also that of a thread of this
+    // process that another process replaced; the thread must be out of the shared record before
+    // the library goes.
     CloseKernelDriver();
-    if (thread)
-        WaitForLocalInterruptThread();
+    return WaitForLocalInterruptThread();
 }
 
 bool TakeAttachMutex()
@@ -263,11 +263,14 @@ void ProcessDetach()
     if (!g_shared)
         return;
     bool locked = TakeAttachMutex();
+    bool threadGone = true;
     if (p.attached)
-        DetachBoardLibrary();
+        threadGone = DetachBoardLibrary();
     else if (ThisProcessRunsInterruptThread())
         StopInterruptThread();
-    FreeRemotePlugin();
+    // A thread still in the library may yet call the deck remote plug-in.
+    if (threadGone)
+        FreeRemotePlugin();
     p.attached = FALSE;
     if (p.splashTimer)
         KillTimer(nullptr, p.splashTimer);

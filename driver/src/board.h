@@ -115,8 +115,9 @@ void BusyWait(DWORD ms);
 bool ThisProcessRunsInterruptThread();
 void StartInterruptThreadHere();
 void StopInterruptThread();
-// Waits until this process's thread has left the library's state (after its wait failed).
-void WaitForLocalInterruptThread();
+// Waits until this process's thread, wanted or not, has left the library's state; false when it
+// has not within 10000 ms.
+bool WaitForLocalInterruptThread();
 
 // Attach-time geometry.
 uint32_t ThumbnailPitchBytes();

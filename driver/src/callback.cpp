@@ -13,6 +13,9 @@ std::atomic_ref<HANDLE> LocalThread()
     return std::atomic_ref<HANDLE>(Proc().interruptThread);
 }
 
+// The id of the thread whose handle this process keeps.
+std::atomic<uint32_t> g_localThreadId{0};
+
 uint32_t Handle32(HANDLE h)
 {
     uint32_t v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
@@ -64,6 +67,12 @@ DWORD WINAPI InterruptThread(LPVOID)
 void CreateInterruptThread()
 {
     BoardSharedData& s = Shared();
+    // A thread of this process that is no longer wanted (another process took over when its stop
+    // of this one timed out, or a stop is under way) ends at its next interrupt; the new one waits
+    // for that, as the deck remote and the analog frame count of the process are its thread's. One
+    // that stays in its wait keeps the place: when the record still names it, it runs on.
+    if (!WaitForLocalInterruptThread())
+        return;
     ThreadStarted().store(0);
     DWORD id = 0;
     HANDLE h = CreateThread(nullptr, 0, InterruptThread, nullptr, CREATE_SUSPENDED, &id);
@@ -71,6 +80,7 @@ void CreateInterruptThread()
         SharedWord(s.interruptRun).store(0);
         return;
     }
+    g_localThreadId.store(id);
     LocalThread().store(h);
     SharedWord(s.interruptThreadId).store(id);
     SharedWord(s.interruptThread).store(Handle32(h));
@@ -82,9 +92,14 @@ void CreateInterruptThread()
 
 }  // namespace
 
+// The system's interrupt thread is this process's while the shared record names the thread this
+// process started and wants it to run: a thread that another process replaced, or that is told to
+// stop, is on its way out.
 bool ThisProcessRunsInterruptThread()
 {
-    return LocalThread().load() != nullptr;
+    BoardSharedData& s = Shared();
+    return LocalThread().load() != nullptr && SharedWord(s.interruptRun).load() &&
+           SharedWord(s.interruptThreadId).load() == g_localThreadId.load();
 }
 
 void StopInterruptThread()
@@ -97,11 +112,12 @@ void StopInterruptThread()
         Sleep(1);
 }
 
-void WaitForLocalInterruptThread()
+bool WaitForLocalInterruptThread()
 {
     DWORD start = GetTickCount();
-    while (ThisProcessRunsInterruptThread() && GetTickCount() - start < 10000)
+    while (LocalThread().load() && GetTickCount() - start < 10000)
         Sleep(1);
+    return LocalThread().load() == nullptr;
 }
 
 void StartInterruptThreadHere()

@@ -123,6 +123,11 @@ struct Activity {
     uint32_t state;
 };
 
+void PrintTo(const Activity& a, std::ostream* os)
+{
+    *os << a.name;
+}
+
 class LastCloseDuring : public Lifetime, public ::testing::WithParamInterface<Activity>
 {
 };
@@ -176,5 +181,79 @@ INSTANTIATE_TEST_SUITE_P(
         Activity{"Compressing", [] { return KvtCompressBegin() != FALSE; }, KVT_STATE_COMPRESSING},
         Activity{"Decompressing", [] { return KvtDecompressBegin() != FALSE; }, KVT_STATE_DECOMPRESSING}),
     [](const auto& info) { return info.param.name; });
+
+struct Starter {
+    const char* name;
+    std::function<bool()> start;
+};
+
+void PrintTo(const Starter& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class ThreadTakenOver : public Lifetime, public ::testing::WithParamInterface<Starter>
+{
+};
+
+// Another process whose stop of this process's interrupt thread timed out (the thread sat in its
+// wait) started its own. This process's thread ends at its next interrupt; selecting an input or
+// beginning a capture here must start the thread here again, or no thread counts this process's
+// analog frames.
+TEST_P(ThreadTakenOver, TheNextStartHereRunsAThreadHere)
+{
+    ASSERT_TRUE(VPOpen(0));
+    ASSERT_TRUE(KvtSetInputChannel(KVT_ROUTE_ANALOG1));
+    SharedView shared;
+    auto word = [&](uint32_t& field) { return std::atomic_ref<uint32_t>(field); };
+    ASSERT_TRUE(PumpUntil([&] { return word(shared->interruptThread).load() != 0; }, 5000));
+    ASSERT_NE(kvtx::Proc().interruptThread, nullptr);
+
+    // No interrupts now: the thread here stays in its wait while the other process takes over.
+    ticker->Pause();
+    constexpr uint32_t kOther = 0x7FFF1234;
+    word(shared->postingWindow).store(0);
+    word(shared->interruptThreadId).store(kOther);
+    word(shared->interruptThread).store(0x5678);
+    word(shared->interruptRun).store(1);
+    // The other process's thread: it runs until it is told to stop, and then leaves the record.
+    std::jthread other([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            if (!word(shared->interruptRun).load() || word(shared->interruptThreadId).load() != kOther) {
+                uint32_t self = kOther;
+                if (word(shared->interruptThreadId).compare_exchange_strong(self, 0))
+                    word(shared->interruptThread).store(0);
+                return;
+            }
+            std::this_thread::yield();
+        }
+    });
+
+    bool started = false;
+    {
+        std::jthread starter([&] { started = GetParam().start(); });
+        ticker->Resume();
+    }
+    ASSERT_TRUE(started);
+    auto runsHere = [&] {
+        HANDLE here = std::atomic_ref<HANDLE>(kvtx::Proc().interruptThread).load();
+        uint32_t named = word(shared->interruptThreadId).load();
+        return here && word(shared->interruptRun).load() && named != kOther && named != 0;
+    };
+    EXPECT_TRUE(PumpUntil(runsHere, 5000)) << "the system's interrupt thread is not this process's";
+
+    ASSERT_TRUE(KvtBeginCapture());
+    ASSERT_TRUE(KvtStartCapture());
+    EXPECT_TRUE(PumpUntil([] { return KvtGetCapturedFrame() >= 3; }, 5000)) << "analog frames are not counted";
+    ASSERT_TRUE(KvtStopCapture());
+    ASSERT_TRUE(KvtEndCapture());
+    other.request_stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starters, ThreadTakenOver,
+                         ::testing::Values(Starter{"SelectingAnInput",
+                                                   [] { return KvtSetInputChannel(KVT_ROUTE_ANALOG1) != FALSE; }},
+                                           Starter{"BeginningACapture", [] { return KvtBeginCapture() != FALSE; }}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
