@@ -272,9 +272,8 @@ void ProcessDetach()
     if (threadGone)
         FreeRemotePlugin();
     p.attached = FALSE;
-    if (p.splashTimer)
-        KillTimer(nullptr, p.splashTimer);
-    p.splashTimer = 0;
+    // A splash younger than its 1500 ms goes now, while the library that made it is still there.
+    EndSplash();
     if (p.boardset)
         FreeLibrary(p.boardset);
     p.boardset = nullptr;

@@ -130,6 +130,8 @@ BOOL BringUpBoard(DWORD showSplash);
 void TakeDownBoard();
 BOOL ApplyVideoOutput();
 void StopBoardActivity();
+// Takes down the splash window of the bring-up and its timer, when they are there.
+void EndSplash();
 void LeaveDriverState();
 BOOL SwitchRoute(uint32_t route);
 

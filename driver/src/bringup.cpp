@@ -164,14 +164,9 @@ using DestroySplashProc = BOOL(WINAPI*)(HWND);
 
 void CALLBACK SplashTimerProc(HWND, UINT, UINT_PTR id, DWORD)
 {
-    ProcessState& p = Proc();
     KillTimer(nullptr, id);
-    p.splashTimer = 0;
-    auto destroy = p.boardset ? reinterpret_cast<DestroySplashProc>(GetProcAddress(p.boardset, MAKEINTRESOURCE(12)))
-                              : nullptr;
-    if (destroy && p.splashWindow)
-        destroy(p.splashWindow);
-    p.splashWindow = nullptr;
+    Proc().splashTimer = 0;
+    EndSplash();
 }
 
 // The configuration library's splash, when that library is installed. One splash at a time: a
@@ -327,6 +322,19 @@ uint16_t BoardRevision()
 }
 
 }  // namespace
+
+void EndSplash()
+{
+    ProcessState& p = Proc();
+    if (p.splashTimer)
+        KillTimer(nullptr, p.splashTimer);
+    p.splashTimer = 0;
+    auto destroy = p.boardset ? reinterpret_cast<DestroySplashProc>(GetProcAddress(p.boardset, MAKEINTRESOURCE(12)))
+                              : nullptr;
+    if (destroy && p.splashWindow)
+        destroy(p.splashWindow);
+    p.splashWindow = nullptr;
+}
 
 BOOL BringUpBoard(DWORD showSplash)
 {

@@ -474,6 +474,19 @@ TEST_F(Splash, ShowsWhileTheFpgaLoadsAndGoesAfter1500Milliseconds)
     EXPECT_EQ(Journal()[1], "destroy 4660");
 }
 
+// A program that unloads the library before the timer came (no messages were run here) takes
+// the splash down with it, before the configuration library goes.
+TEST_F(Splash, GoesWhenTheLibraryUnloadsBeforeItsTime)
+{
+    InstallBoardset();
+    WriteSetting("IrqTest", "0");
+    Attach();
+    ASSERT_TRUE(VPOpen(1));
+    ASSERT_EQ(Journal(), std::vector<std::string>{"create 4660"});
+    Detach();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"create 4660", "destroy 4660"}));
+}
+
 TEST_F(Splash, IsLeftOutWithoutTheFlagOrWithoutTheLibrary)
 {
     WriteSetting("IrqTest", "0");
