@@ -296,6 +296,7 @@ struct SyncRecCase
     int32_t delay, lead;  // SyncRec.Delay and SyncRec.Flying
     int32_t first, end;   // frames of the playback on tape: first to end - 1, frame 0 for those below
 };
+void PrintTo(const SyncRecCase& c, std::ostream* os) { *os << c.name; }
 
 class SyncRecRun : public SyncRecEndToEnd, public testing::WithParamInterface<SyncRecCase>
 {
@@ -427,6 +428,7 @@ struct NoRecorderCase
     const char* tape;
     const char* logged;
 };
+void PrintTo(const NoRecorderCase& c, std::ostream* os) { *os << c.name; }
 
 class SyncRecWithoutRecorder : public SyncRecEndToEnd, public testing::WithParamInterface<NoRecorderCase>
 {

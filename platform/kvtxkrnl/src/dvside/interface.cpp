@@ -195,11 +195,13 @@ void DvSide::Impl::FrameOut(const uint8_t* frame)
     ++framesPlayed;
     lastPlayed.assign(frame, frame + dvworld::FrameBytes(standard));
     lastPlayedValid = true;
-    CutSyncRecShortOnAbort();
     if (routeClass == 2)
         TakePacks(frame);
     if (monitor)
         monitor->Show(frame, standard, frames, Muted());
+    // After the monitor showed the frame: a frame shown after an abort cleared the words never
+    // reaches the recording deck.
+    CutSyncRecShortOnAbort();
     if (dvworld::DvDevice* device = Selected())
         device->Receive(frame);
     if (ChipRegister(saa7146::kMc1) & saa7146::kMc1VideoDma1)

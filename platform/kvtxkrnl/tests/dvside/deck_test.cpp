@@ -258,6 +258,7 @@ struct EngageCase
     int firstRecorded, endRecorded;  // periods whose frames the tape holds
     dvworld::Transport last;
 };
+void PrintTo(const EngageCase& c, std::ostream* os) { *os << c.name; }
 
 class RecordEngage : public Deck, public ::testing::WithParamInterface<EngageCase>
 {
