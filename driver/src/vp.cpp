@@ -18,13 +18,18 @@ constexpr uint32_t kMc2DebiUpload = 0x00020002;
 constexpr uint32_t kMc2I2cUpload = 0x00010001;
 constexpr uint32_t kMaxDebiBlock = 0x7FFF;
 
+// A single transfer moves one to four bytes through DEBI_AD. Any other count in DEBI_COMMAND is a
+// block transfer between the board and the memory at the physical address in DEBI_AD (or one of
+// no bytes), which a caller's width must never start.
+bool SingleTransferWidth(DWORD width)
+{
+    return width >= 1 && width <= 4;
+}
+
 void SetDebiConfig(DWORD width)
 {
     WriteReg(kRegMc2, kMc2DebiUpload);
-    if (width == 1)
-        WriteReg(kRegDebiConfig, 0x03C20000);
-    else if (width >= 2 && width <= 4)
-        WriteReg(kRegDebiConfig, 0x03CA0000);
+    WriteReg(kRegDebiConfig, width == 1 ? 0x03C20000 : 0x03CA0000);
 }
 
 bool ValidRegister(DWORD offset)
@@ -335,7 +340,7 @@ BOOL WINAPI VPReadI2C(BYTE device, BYTE* out)
 
 BOOL WINAPI VPDebiWriteIO(WORD address, DWORD value, DWORD width)
 {
-    if (!HasBoard())
+    if (!HasBoard() || !SingleTransferWidth(width))
         return FALSE;
     if (address == 0x1004 || address == 0x100A) {
         bool control = address == 0x1004;
@@ -356,7 +361,7 @@ BOOL WINAPI VPDebiWriteIO(WORD address, DWORD value, DWORD width)
 
 BOOL WINAPI VPDebiReadIO(WORD address, DWORD* out, DWORD width)
 {
-    if (!HasBoard() || !out)
+    if (!HasBoard() || !out || !SingleTransferWidth(width))
         return FALSE;
     switch (address) {
     case 0x1004: *out = GetControl(kCopy1004); return TRUE;

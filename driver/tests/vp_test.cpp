@@ -60,6 +60,40 @@ TEST_F(Bus, DebiReachesTheBoardRegisters)
     EXPECT_FALSE(VPDebiReadIO(0x1006, nullptr, 2));
 }
 
+class DebiWidth : public Bus, public ::testing::WithParamInterface<DWORD>
+{
+};
+
+// A single transfer moves one to four bytes. Another width would make it a block transfer between
+// the board and whatever memory DEBI_AD names (the value written, or what the last transfer left),
+// or one of no bytes: it is refused before anything changes.
+TEST_P(DebiWidth, OutsideOneToFourIsRefusedWithoutABusCycle)
+{
+    const DWORD width = GetParam();
+    ticker->Pause();  // the running program's own bus cycles stay out of the count
+    const uint64_t transfers = board->State().debiTransfers;
+    const uint32_t kept = Word(0xC0A4);
+    const uint16_t before = BoardRegister(0x1006);
+
+    EXPECT_FALSE(VPDebiWriteIO(0x1006, GetDmaPhysical(), width));
+    EXPECT_FALSE(VPDebiWriteIO(0x100A, kept ^ 0x0100, width));
+    DWORD value = 0xCAFE;
+    EXPECT_FALSE(VPDebiReadIO(0x1006, &value, width));
+    EXPECT_EQ(value, 0xCAFEu);
+
+    EXPECT_EQ(board->State().debiTransfers, transfers);
+    EXPECT_EQ(BoardRegister(0x1006), before);
+    EXPECT_EQ(Word(0xC0A4), kept);
+    ticker->Resume();
+
+    // A width of a single transfer still works.
+    ASSERT_TRUE(VPDebiWriteIO(0x1006, 0xBEEF, 2));
+    ASSERT_TRUE(VPDebiReadIO(0x1006, &value, 2));
+    EXPECT_EQ(value & 0xFFFF, 0xBEEFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, DebiWidth, ::testing::Values(0u, 5u, 8u, 0x8000u, 0xFFFFFFFFu));
+
 struct I2cWord {
     std::vector<BYTE> message;
     uint32_t lastWordAttributes;  // bits 7-2 of the last transfer word
