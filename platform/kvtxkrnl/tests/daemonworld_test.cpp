@@ -40,28 +40,6 @@ using dvworld::Standard;
 constexpr size_t kPalFrameBytes = 144000;
 constexpr auto kDeadline = seconds(60);
 
-struct Ran
-{
-    int code = -1;
-    std::string output;
-};
-
-// A program of the program folder with the test's machine root: its exit code and output.
-Ran RunProgram(const std::string& commandLine)
-{
-    Ran ran;
-    FILE* pipe = ::popen((win32test::TestProgramFolder() + "/" + commandLine + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return ran;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        ran.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ran;
-}
-
 class DaemonBoard : public win32test::MachineRootTest
 {
 protected:
@@ -224,7 +202,7 @@ TEST_F(DaemonWorld, PlayedFramesAreInTheMonitorLogInOrder)
     ASSERT_TRUE(played->timecode());
     EXPECT_EQ(dvworld::FrameOfTimecode(*played->timecode(), Standard::Pal), 20 * 60 * 25);
 
-    Ran report = RunProgram("kvtxboard monitor 3");
+    win32test::ProgramRun report = win32test::RunTestProgram("kvtxboard monitor 3");
     ASSERT_EQ(report.code, 0) << report.output;
     std::string last;
     for (size_t i = log.size() - std::min<size_t>(3, log.size()); i < log.size(); ++i)
@@ -241,7 +219,7 @@ TEST_F(DaemonWorld, ToolChangesTheWorldOfTheRunningDaemon)
     ASSERT_EQ(frames.size(), 5u);
     EXPECT_TRUE(Bars(frames.back()));
 
-    Ran set = RunProgram("kvtxboard set DV1.Transport=stop");
+    win32test::ProgramRun set = win32test::RunTestProgram("kvtxboard set DV1.Transport=stop");
     ASSERT_EQ(set.code, 0) << set.output;
     EXPECT_NE(ReadFile("board.ini").find("Transport=stop"), std::string::npos) << ReadFile("board.ini");
     frames = Capture(5);
@@ -250,9 +228,9 @@ TEST_F(DaemonWorld, ToolChangesTheWorldOfTheRunningDaemon)
         EXPECT_FALSE(Bars(frame)) << "the stopped deck still plays";
         EXPECT_FALSE(dv::ReadTimecode(frame.data(), Standard::Pal)) << "a stopped deck sends no stream";
     }
-    EXPECT_NE(RunProgram("kvtxboard status").output.find("world DV1: deck with generated tape, PAL"), std::string::npos);
+    EXPECT_NE(win32test::RunTestProgram("kvtxboard status").output.find("world DV1: deck with generated tape, PAL"), std::string::npos);
 
-    ASSERT_EQ(RunProgram("kvtxboard set dv1.transport=play").code, 0);
+    ASSERT_EQ(win32test::RunTestProgram("kvtxboard set dv1.transport=play").code, 0);
     frames = Capture(5);
     ASSERT_EQ(frames.size(), 5u);
     EXPECT_TRUE(Bars(frames.back()));
@@ -272,7 +250,7 @@ TEST_F(DaemonWorld, ToolChangesTheWorldOfTheRunningDaemon)
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.args);
-        const Ran ran = RunProgram(std::string("kvtxboard set ") + b.args);
+        const win32test::ProgramRun ran = win32test::RunTestProgram(std::string("kvtxboard set ") + b.args);
         EXPECT_NE(ran.code, 0);
         EXPECT_NE(ran.output.find(b.named), std::string::npos) << ran.output;
     }
@@ -292,7 +270,7 @@ TEST_F(DaemonBoard, ProblemsOfTheWorldGoToTheLog)
     std::string log = LogWith("world: DV1:");
     EXPECT_NE(log.find("missing.dv"), std::string::npos) << log;
 
-    Ran set = RunProgram("kvtxboard set DV2.Device=deck DV2.Tape=gone.dv");
+    win32test::ProgramRun set = win32test::RunTestProgram("kvtxboard set DV2.Device=deck DV2.Tape=gone.dv");
     EXPECT_EQ(set.code, 0) << set.output;
     log = LogWith("world: DV2:");
     EXPECT_NE(log.find("gone.dv"), std::string::npos) << log;
@@ -308,9 +286,9 @@ TEST_F(DaemonBoard, ANewStandardBuildsTheWorldAgain)
 {
     HANDLE device = CreateFileA(KVTX_DEVICE_NAME, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(device, INVALID_HANDLE_VALUE);
-    EXPECT_NE(RunProgram("kvtxboard status").output.find("world DV1: deck with generated tape, PAL"), std::string::npos);
-    ASSERT_EQ(RunProgram("kvtxboard set Board.Standard=NTSC").code, 0);
-    const std::string status = RunProgram("kvtxboard status").output;
+    EXPECT_NE(win32test::RunTestProgram("kvtxboard status").output.find("world DV1: deck with generated tape, PAL"), std::string::npos);
+    ASSERT_EQ(win32test::RunTestProgram("kvtxboard set Board.Standard=NTSC").code, 0);
+    const std::string status = win32test::RunTestProgram("kvtxboard status").output;
     EXPECT_NE(status.find("world DV1: deck with generated tape, NTSC"), std::string::npos) << status;
     EXPECT_EQ(status.find("world problem"), std::string::npos) << status;
     CloseHandle(device);

@@ -26,31 +26,9 @@ using kerneltest::Load;
 
 constexpr const char* kParameters = "SYSTEM\\CurrentControlSet\\Services\\KvtxKrnl\\Parameters";
 
-struct Ran
+std::future<win32test::ProgramRun> RunAside(const std::string& commandLine)
 {
-    int code = -1;
-    std::string output;
-};
-
-// Runs a program of the program folder with the test's machine root; its exit code and output.
-Ran RunProgram(const std::string& commandLine)
-{
-    Ran ran;
-    FILE* pipe = ::popen((win32test::TestProgramFolder() + "/" + commandLine + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return ran;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        ran.output.append(buffer, n);
-    int status = ::pclose(pipe);
-    ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ran;
-}
-
-std::future<Ran> RunAside(const std::string& commandLine)
-{
-    return std::async(std::launch::async, [commandLine] { return RunProgram(commandLine); });
+    return std::async(std::launch::async, [commandLine] { return win32test::RunTestProgram(commandLine); });
 }
 
 class DaemonTest : public win32test::MachineRootTest
@@ -178,7 +156,7 @@ TEST_F(DaemonTest, TwoProcessesShareTheBufferAndTheInterrupts)
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(device.Wait(), ERROR_SUCCESS);
     ASSERT_EQ(other.wait_for(seconds(30)), std::future_status::ready);
-    Ran ran = other.get();
+    win32test::ProgramRun ran = other.get();
     EXPECT_EQ(ran.code, 0) << ran.output;
     EXPECT_EQ(Load(areas.common, 0xC804), 0x9ABCDEF0u);
     EXPECT_GE(Load(areas.common, KVTX_INTERRUPT_COUNTER_OFFSET), 5u);
@@ -294,27 +272,27 @@ TEST_F(DaemonTest, ToolSetReachesTheRunningDaemon)
     kerneltest::StartFrameInterrupts(device, areas);
     ASSERT_EQ(device.Wait(), ERROR_SUCCESS);
 
-    Ran set = RunProgram("kvtxboard set Faults.NoInterrupts=1");
+    win32test::ProgramRun set = win32test::RunTestProgram("kvtxboard set Faults.NoInterrupts=1");
     ASSERT_EQ(set.code, 0) << set.output;
     EXPECT_NE(ReadFile("board.ini").find("NoInterrupts=1"), std::string::npos);
     uint32_t before = Load(areas.common, KVTX_INTERRUPT_COUNTER_OFFSET);
     std::this_thread::sleep_for(milliseconds(300));  // some 70 fields at this speed
     EXPECT_EQ(Load(areas.common, KVTX_INTERRUPT_COUNTER_OFFSET), before) << "interrupts went on";
-    EXPECT_NE(RunProgram("kvtxboard status").output.find("faults: no interrupts"), std::string::npos);
+    EXPECT_NE(win32test::RunTestProgram("kvtxboard status").output.find("faults: no interrupts"), std::string::npos);
 
-    ASSERT_EQ(RunProgram("kvtxboard set faults.nointerrupts=0").code, 0);
+    ASSERT_EQ(win32test::RunTestProgram("kvtxboard set faults.nointerrupts=0").code, 0);
     EXPECT_EQ(device.Wait(), ERROR_SUCCESS);
 
-    Ran bad = RunProgram("kvtxboard set Faults.NoSuchFault=1");
+    win32test::ProgramRun bad = win32test::RunTestProgram("kvtxboard set Faults.NoSuchFault=1");
     EXPECT_EQ(bad.code, 1);
     EXPECT_NE(bad.output.find("unknown setting"), std::string::npos) << bad.output;
     EXPECT_EQ(ReadFile("board.ini").find("NoSuchFault"), std::string::npos);
-    EXPECT_EQ(RunProgram("kvtxboard set Clock.Speed=fast").code, 1);
+    EXPECT_EQ(win32test::RunTestProgram("kvtxboard set Clock.Speed=fast").code, 1);
 }
 
 TEST_F(DaemonTest, ToolShowsTheStateAndStopsTheDaemon)
 {
-    EXPECT_EQ(RunProgram("kvtxboard status").code, 1) << "no daemon yet";
+    EXPECT_EQ(win32test::RunTestProgram("kvtxboard status").code, 1) << "no daemon yet";
     Device device;
     kerneltest::Areas areas = kerneltest::MapAreas(device);
     ASSERT_TRUE(areas.Mapped());
@@ -322,7 +300,7 @@ TEST_F(DaemonTest, ToolShowsTheStateAndStopsTheDaemon)
     kerneltest::StartFrameInterrupts(device, areas);
     ASSERT_EQ(device.Wait(), ERROR_SUCCESS);
 
-    Ran status = RunProgram("kvtxboard status");
+    win32test::ProgramRun status = win32test::RunTestProgram("kvtxboard status");
     ASSERT_EQ(status.code, 0) << status.output;
     for (const char* line : {"clients: 1\n", "0xC020: 0x00000002\n", "0xC030: 0x00000000\n", "0xC040: ", "0xC110: ",
                              "interrupts: ", "rps task 0: waiting"})
@@ -330,11 +308,11 @@ TEST_F(DaemonTest, ToolShowsTheStateAndStopsTheDaemon)
     EXPECT_NE(ReadFile("kvtxkrnld.log").find("RPS task 0 started"), std::string::npos);
 
     uint32_t pid = DaemonPid();
-    Ran stop = RunProgram("kvtxboard stop");
+    win32test::ProgramRun stop = win32test::RunTestProgram("kvtxboard stop");
     EXPECT_EQ(stop.code, 0) << stop.output;
     EXPECT_FALSE(win32::detail::IsProcessAlive(pid, win32::detail::ProcessStartTime(pid)));
     EXPECT_EQ(device.Wait(), ERROR_DEV_NOT_EXIST);
-    EXPECT_EQ(RunProgram("kvtxboard stop").code, 0) << "stopping what does not run is no error";
+    EXPECT_EQ(win32test::RunTestProgram("kvtxboard stop").code, 0) << "stopping what does not run is no error";
 }
 
 // Faults.StatusBits puts the driver's start-up failure bits into the registry when the daemon

@@ -2,10 +2,12 @@
 
 #include <win32test/machine.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -42,6 +44,21 @@ std::string TestProgramFolder()
 {
     std::error_code ec;
     return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+}
+
+ProgramRun RunTestProgram(const std::string& commandLine)
+{
+    ProgramRun ran;
+    FILE* pipe = ::popen((TestProgramFolder() + "/" + commandLine + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return ran;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        ran.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
 }
 
 }  // namespace win32test

@@ -36,4 +36,15 @@ protected:
 // Linux path of the program folder of the running test (build/bin).
 std::string TestProgramFolder();
 
+// What a program of the program folder did: its exit code (-1 when it did not exit) and its
+// output, standard error included.
+struct ProgramRun
+{
+    int code = -1;
+    std::string output;
+};
+
+// Runs a command line whose program is in the program folder, with the test's machine root.
+ProgramRun RunTestProgram(const std::string& commandLine);
+
 }  // namespace win32test
