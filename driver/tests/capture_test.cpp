@@ -31,17 +31,6 @@ protected:
         const uint32_t until = KvtGetInterruptCounter() + frames;
         return PumpUntil([&] { return KvtGetInterruptCounter() >= until; }, 5000);
     }
-    // Puts a program into RPS task 0 that waits for an event the board never raises, deaf to the stop
-    // signal, as a program hung on its bus would be.
-    void RunDeafProgram()
-    {
-        constexpr uint32_t kAt = 0xB000;
-        const uint32_t words[] = {0x20000008, 0x80000000, board->CommonBufferPhysical() + kAt};
-        std::memcpy(board->CommonBuffer() + kAt, words, sizeof(words));
-        board->WriteRegister(0xFC, 0x10000000);
-        board->WriteRegister(0x104, board->CommonBufferPhysical() + kAt);
-        board->WriteRegister(0xFC, 0x10001000);
-    }
 };
 
 TEST_F(Capture, StartFromIdleBeginsFirstAndRunsTheCaptureProgram)

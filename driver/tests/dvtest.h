@@ -61,17 +61,6 @@ protected:
             out[i] = Byte(offset + uint32_t(i));
         return out;
     }
-    // Puts a program into RPS task 0 that waits for an event the board never raises, deaf to the
-    // stop signal; the library still takes the program it started for the running one.
-    void RunDeafProgram() const
-    {
-        constexpr uint32_t kAt = 0xB000;
-        const uint32_t words[] = {0x20000008, 0x80000000, board->CommonBufferPhysical() + kAt};
-        std::memcpy(board->CommonBuffer() + kAt, words, sizeof(words));
-        board->WriteRegister(0xFC, 0x10000000);
-        board->WriteRegister(0x104, board->CommonBufferPhysical() + kAt);
-        board->WriteRegister(0xFC, 0x10001000);
-    }
     // RPS task 0 runs a program that raises its interrupts (not the deaf one).
     bool LibraryProgramRuns()
     {

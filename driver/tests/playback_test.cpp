@@ -266,12 +266,7 @@ TEST_P(PlaybackTimeOut, ShowsItsMessageAndGoesOn)
         ASSERT_TRUE(KvtBeginPlayback());
     }
     // A program hung on an event the board never raises does not acknowledge the stop.
-    constexpr uint32_t kAt = 0xB000;
-    const uint32_t words[] = {0x20000008, 0x80000000, board->CommonBufferPhysical() + kAt};
-    std::memcpy(board->CommonBuffer() + kAt, words, sizeof(words));
-    board->WriteRegister(0xFC, 0x10000000);
-    board->WriteRegister(0x104, board->CommonBufferPhysical() + kAt);
-    board->WriteRegister(0xFC, 0x10001000);
+    RunDeafProgram();
     const size_t shown = boxes.boxes().size();
     EXPECT_TRUE(atEnd ? KvtEndPlayback() : KvtBeginPlayback());
     EXPECT_EQ(KvtGetDriverState(), atEnd ? 0u : 17u);

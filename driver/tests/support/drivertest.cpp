@@ -150,6 +150,16 @@ void LibraryTest::SetWord(uint32_t offset, uint32_t value) const
     std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(board->CommonBuffer() + offset)).store(value);
 }
 
+void LibraryTest::RunDeafProgram() const
+{
+    constexpr uint32_t kAt = 0xB000;
+    const uint32_t words[] = {0x20000008, 0x80000000, board->CommonBufferPhysical() + kAt};
+    std::memcpy(board->CommonBuffer() + kAt, words, sizeof(words));
+    board->WriteRegister(0xFC, 0x10000000);
+    board->WriteRegister(0x104, board->CommonBufferPhysical() + kAt);
+    board->WriteRegister(0xFC, 0x10001000);
+}
+
 uint16_t LibraryTest::BoardRegister(uint16_t address) const
 {
     return board->State().boardRegisters[(address - 0x1000) / 2];

@@ -97,6 +97,10 @@ protected:
     void SetWord(uint32_t offset, uint32_t value) const;
     uint16_t BoardRegister(uint16_t address) const;
     std::vector<std::string> BoxTexts() const;
+    // Puts a program into RPS task 0 that waits for an event the board never raises, deaf to the
+    // stop signal, as a program hung on its bus would be; the library still takes the program it
+    // started for the running one.
+    void RunDeafProgram() const;
     // Runs the calling thread's messages until pred holds or the layer clock passed ms.
     template <class Pred>
     bool PumpUntil(Pred pred, DWORD ms)
