@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -115,6 +116,19 @@ protected:
 
     uint8_t Byte(uint32_t offset) const { return std::atomic_ref<uint8_t>(board->CommonBuffer()[offset]).load(); }
     uint8_t* Area(uint32_t offset) const { return board->CommonBuffer() + offset; }
+    // The first words of the RPS area, where the library writes its programs.
+    std::vector<uint32_t> ProgramInArea(size_t words) const
+    {
+        std::vector<uint32_t> program(words);
+        std::memcpy(program.data(), board->CommonBuffer(), words * 4);
+        return program;
+    }
+    // Runs the calling thread's messages until the board interrupted `frames` more times.
+    bool WaitFrames(DWORD frames)
+    {
+        const uint32_t until = KvtGetInterruptCounter() + frames;
+        return PumpUntil([&] { return KvtGetInterruptCounter() >= until; }, 10000 + frames * 80);
+    }
 
     std::shared_ptr<RegisterLog> registers;
     bool opened = false;

@@ -7,6 +7,7 @@
 #include <dvworld/world.h>
 
 #include <memory>
+#include <vector>
 
 namespace avtest {
 
@@ -28,6 +29,17 @@ protected:
         Detach();
         world.reset();
     }
+
+    // The video checksums the monitor showed, from entry `from` on.
+    std::vector<uint32_t> Shown(size_t from = 0) const
+    {
+        std::vector<uint32_t> out;
+        const std::vector<dvworld::MonitorEntry> entries = world->monitor()->Entries();
+        for (size_t i = from; i < entries.size(); ++i)
+            out.push_back(entries[i].videoChecksum);
+        return out;
+    }
+    size_t ShownCount() const { return world->monitor()->Entries().size(); }
 
     dvworld::Standard standard = dvworld::Standard::Pal;
     dvworld::WorldSettings worldSettings = dvworld::DefaultWorld();

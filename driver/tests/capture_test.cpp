@@ -19,18 +19,7 @@ constexpr uint32_t kNtscFrame = 120000;
 class Capture : public AvTest
 {
 protected:
-    std::vector<uint32_t> ProgramInArea(size_t words) const
-    {
-        std::vector<uint32_t> program(words);
-        std::memcpy(program.data(), board->CommonBuffer(), words * 4);
-        return program;
-    }
     kvtx::RpsTarget Target() const { return {board->CommonBufferPhysical(), 10, 0x201}; }
-    bool WaitFrames(DWORD frames)
-    {
-        const uint32_t until = KvtGetInterruptCounter() + frames;
-        return PumpUntil([&] { return KvtGetInterruptCounter() >= until; }, 5000);
-    }
 };
 
 TEST_F(Capture, StartFromIdleBeginsFirstAndRunsTheCaptureProgram)

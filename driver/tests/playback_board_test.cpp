@@ -75,21 +75,6 @@ protected:
         ASSERT_TRUE(KvtStopPlayback());
     }
 
-    // The video checksums the monitor showed, from entry `from` on.
-    std::vector<uint32_t> Shown(size_t from = 0) const
-    {
-        std::vector<uint32_t> out;
-        const std::vector<dvworld::MonitorEntry> entries = world->monitor()->Entries();
-        for (size_t i = from; i < entries.size(); ++i)
-            out.push_back(entries[i].videoChecksum);
-        return out;
-    }
-    size_t ShownCount() const { return world->monitor()->Entries().size(); }
-    bool WaitFrames(DWORD frames)
-    {
-        const uint32_t until = KvtGetInterruptCounter() + frames;
-        return PumpUntil([&] { return KvtGetInterruptCounter() >= until; }, 5000);
-    }
 
     std::unique_ptr<dvworld::TapeSource> tape;
     std::map<int64_t, std::vector<uint8_t>> frames;

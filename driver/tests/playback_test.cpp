@@ -23,18 +23,7 @@ protected:
     uint8_t* Slot(uint32_t slot) const { return static_cast<uint8_t*>(GetDmaAddress()) + slot * kNtscFrame; }
     uint8_t* Thumbnail(uint32_t buffer) const { return Slot(32) + buffer * kNtscThumbnail; }
     uint32_t Signals() const { return board->ReadRegister(kMc2) & (kRunSignal | kPauseSignal); }
-    bool WaitFrames(DWORD frames)
-    {
-        const uint32_t until = KvtGetInterruptCounter() + frames;
-        return PumpUntil([&] { return KvtGetInterruptCounter() >= until; }, 5000);
-    }
     kvtx::RpsTarget Target() const { return {board->CommonBufferPhysical(), 10, 0x201}; }
-    std::vector<uint32_t> ProgramInArea(size_t words) const
-    {
-        std::vector<uint32_t> program(words);
-        std::memcpy(program.data(), board->CommonBuffer(), words * 4);
-        return program;
-    }
 };
 
 TEST_F(Playback, TheInitialFrameNumbersTheRingAndItsThumbnails)

@@ -109,22 +109,7 @@ protected:
         }
     }
 
-    // The video checksums the monitor showed, from entry `from` on.
-    std::vector<uint32_t> Shown(size_t from = 0) const
-    {
-        std::vector<uint32_t> out;
-        const std::vector<dvworld::MonitorEntry> entries = world->monitor()->Entries();
-        for (size_t i = from; i < entries.size(); ++i)
-            out.push_back(entries[i].videoChecksum);
-        return out;
-    }
-    size_t ShownCount() const { return world->monitor()->Entries().size(); }
 
-    bool WaitFrames(DWORD count)
-    {
-        const uint32_t until = KvtGetInterruptCounter() + count;
-        return PumpUntil([&] { return KvtGetInterruptCounter() >= until; }, 10000 + count * 80);
-    }
 
     // As the programs send a deck command: again until the driver takes it.
     bool DeckCommand(DWORD code)
