@@ -59,11 +59,9 @@ int ConnectAbstract(const std::string& name)
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const size_t n = std::min(name.size(), sizeof address.sun_path - 1);
-    std::memcpy(address.sun_path + 1, name.data(), n);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + n)) < 0) {
+    sockaddr_un address;
+    const socklen_t length = dvworld::deck422::AbstractAddress(name, address);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) < 0) {
         ::close(fd);
         return -1;
     }

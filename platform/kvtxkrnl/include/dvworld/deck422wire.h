@@ -6,11 +6,17 @@
 
 #include <dvworld/transport.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace dvworld::deck422 {
 
@@ -66,6 +72,16 @@ inline std::string SocketName(const std::string& root, const std::string& port)
     char text[64];
     std::snprintf(text, sizeof text, "tavik-deck422-%016llx-%s", (unsigned long long)hash, port.c_str());
     return text;
+}
+
+// Fills the address of an abstract socket name; returns the address's length.
+inline socklen_t AbstractAddress(const std::string& name, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    const size_t n = std::min(name.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, name.data(), n);
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + n);
 }
 
 }  // namespace dvworld::deck422

@@ -21,11 +21,8 @@ int ListenAbstract(const std::string& name)
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const size_t n = std::min(name.size(), sizeof address.sun_path - 1);
-    std::memcpy(address.sun_path + 1, name.data(), n);
-    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + n);
+    sockaddr_un address;
+    const socklen_t length = AbstractAddress(name, address);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) < 0 || ::listen(fd, 8) < 0) {
         ::close(fd);
         return -1;
