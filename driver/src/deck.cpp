@@ -11,7 +11,6 @@
 namespace kvtx {
 namespace {
 
-constexpr uint32_t kCommandBytes = 0xC0E0;  // byte 1 non-zero while a command is pending
 constexpr uint32_t kDeckTypeMirror = 0x24E;
 constexpr uint32_t kLastPlainCode = 14;
 constexpr uint32_t kFirstExtendedCode = 65;
@@ -93,7 +92,7 @@ uint8_t* ControlBytes(uint32_t offset)
 // pending, goes last so that the side never sees a half-written command.
 void PostCommandString(const std::array<uint8_t, kCommandStringBytes>& command)
 {
-    uint8_t* bytes = ControlBytes(kCommandBytes);
+    uint8_t* bytes = ControlBytes(kDeckCommandBytes);
     for (uint32_t i = 2; i < kCommandStringBytes; ++i)
         std::atomic_ref<uint8_t>(bytes[i]).store(command[i], std::memory_order_relaxed);
     std::atomic_ref<uint8_t>(bytes[0]).store(command[0], std::memory_order_relaxed);
@@ -102,7 +101,7 @@ void PostCommandString(const std::array<uint8_t, kCommandStringBytes>& command)
 
 bool CommandPending()
 {
-    return std::atomic_ref<uint8_t>(ControlBytes(kCommandBytes)[1]).load(std::memory_order_acquire) != 0;
+    return std::atomic_ref<uint8_t>(ControlBytes(kDeckCommandBytes)[1]).load(std::memory_order_acquire) != 0;
 }
 
 bool DvRoute(uint32_t route)

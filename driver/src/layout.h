@@ -36,6 +36,14 @@ enum ControlWord : uint32_t {
     kConverterBytes = 0xC260,
     kChannelStatusSamples = 0xC2B0,
     kDeckCommandBlock = 0xC320,
+    // Deck control and timecode.
+    kRemoteStatus = 0xC0C0,    // -1: invalid
+    kRemoteTimecode = 0xC0C4,  // BCD, -1: none
+    kRemoteUserBits = 0xC0C8,
+    kTimecodeRequest = 0xC0D0,
+    kControllerAnswer = 0xC0D4,
+    kDvTimecode = 0xC0D8,
+    kDeckCommandBytes = 0xC0E0,  // byte 0xC0E1 non-zero while a command is pending
     // The video path and the frame ring.
     kCopyStatusFlags = 0xC078,  // bytes 0xC078-0xC07B, cleared together
     kCopyStatusByte = 0xC079,

@@ -12,9 +12,6 @@
 namespace kvtx {
 namespace {
 
-constexpr uint32_t kRemoteStatus = 0xC0C0;
-constexpr uint32_t kRemoteTimecode = 0xC0C4;
-constexpr uint32_t kRemoteUserBits = 0xC0C8;
 constexpr uint32_t kNone = 0xFFFFFFFF;
 constexpr uint32_t kHistory = 8;
 constexpr uint8_t kPackTimecode = 0x13;

@@ -12,11 +12,6 @@
 namespace kvtx {
 namespace {
 
-constexpr uint32_t kRemoteStatus = 0xC0C0;
-constexpr uint32_t kRemoteTimecode = 0xC0C4;
-constexpr uint32_t kTimecodeRequest = 0xC0D0;
-constexpr uint32_t kControllerAnswer = 0xC0D4;
-constexpr uint32_t kDvTimecode = 0xC0D8;
 constexpr uint32_t kNone = 0xFFFFFFFF;
 constexpr uint32_t kAnswerTimecode = 12;
 constexpr DWORD kRequestTimeoutMs = 1000;
