@@ -37,7 +37,11 @@ uintptr_t ProgramBase()
     return base;
 }
 
-// The image at a base, made when missing. The table lock is held.
+// The dynamic loader's lock is taken by dladdr and dlopen, and held by dlopen while a library's
+// statics declare it here under the table lock: so the table lock is never held while this
+// process asks the dynamic loader. What is needed of it is found before the lock is taken.
+
+// The image at a base, made when missing. The table lock is held (ProgramBase is known).
 Image& ImageAt(uintptr_t base, const char* fileName)
 {
     auto& images = Images();
@@ -53,11 +57,22 @@ Image& ImageAt(uintptr_t base, const char* fileName)
     return *images.emplace(base, std::move(image)).first->second;
 }
 
-Image& DeclaringImage(void* dso)
+// Where a declaring library lies, found before the table lock is taken.
+struct Declarer
 {
+    uintptr_t base = 0;
     const char* fileName = nullptr;
-    uintptr_t base = BaseOf(dso, &fileName);
-    Image& image = ImageAt(base, fileName);
+    explicit Declarer(void* dso)
+    {
+        ProgramBase();
+        base = BaseOf(dso, &fileName);
+    }
+};
+
+// The table lock is held.
+Image& DeclaringImage(void* dso, const Declarer& where)
+{
+    Image& image = ImageAt(where.base, where.fileName);
     image.dso = dso;
     return image;
 }
@@ -102,6 +117,7 @@ Image* ImageOfHandle(void* handle)
     uintptr_t base = BaseOf(map->l_ld);
     if (!base)
         return nullptr;
+    ProgramBase();
     std::lock_guard<std::mutex> guard(TableLock());
     return &ImageAt(base, map->l_name);
 }
@@ -111,11 +127,13 @@ Image& LayerImage()
     static Image* layer = [] {
         const char* fileName = nullptr;
         uintptr_t base = BaseOf(reinterpret_cast<const void*>(&LoadLibraryA), &fileName);
+        ProgramBase();
+        void* handle = fileName ? dlopen(fileName, RTLD_LAZY | RTLD_NOLOAD) : nullptr;
         std::lock_guard<std::mutex> guard(TableLock());
         Image& image = ImageAt(base, fileName);
         image.isLayer = true;
         image.linked = true;
-        image.dlHandle = dlopen(image.linuxPath.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        image.dlHandle = handle;
         return &image;
     }();
     return *layer;
@@ -124,11 +142,25 @@ Image& LayerImage()
 Image& ProgramImage()
 {
     static Image* program = [] {
+        const uintptr_t base = ProgramBase();
         std::lock_guard<std::mutex> guard(TableLock());
-        return &ImageAt(ProgramBase(), nullptr);
+        return &ImageAt(base, nullptr);
     }();
     return *program;
 }
+
+namespace {
+
+// The program and the layer are known from the start, while no other thread runs: first made
+// later, their statics would hold their guards across dladdr and dlopen, which wait for the
+// dynamic loader's lock, held by a thread whose dlopen runs declarations that need them.
+[[gnu::constructor]] void KnowTheProgramAndTheLayer()
+{
+    ProgramImage();
+    LayerImage();
+}
+
+}  // namespace
 
 std::string ModuleStem(const std::string& fileName)
 {
@@ -183,8 +215,9 @@ using namespace modules;
 
 ModuleDeclaration::ModuleDeclaration(void* dso, const char* windowsName, DllEntryProc entry) : dso_(dso)
 {
+    const Declarer where(dso);
     std::lock_guard<std::mutex> guard(TableLock());
-    Image& image = DeclaringImage(dso);
+    Image& image = DeclaringImage(dso, where);
     if (!image.windowsName.empty())
         DebugLog("module " + image.linuxPath + " is declared twice; the second declaration is ignored");
     else {
@@ -201,8 +234,9 @@ ModuleDeclaration::~ModuleDeclaration()
 
 ExportDeclaration::ExportDeclaration(void* dso, const char* name, WORD ordinal, const void* address) : dso_(dso)
 {
+    const Declarer where(dso);
     std::lock_guard<std::mutex> guard(TableLock());
-    Image& image = DeclaringImage(dso);
+    Image& image = DeclaringImage(dso, where);
     Export entry{name ? name : "", ordinal, address};
     // A name or ordinal given twice is a fault of the library; the first one stays so that
     // what callers find does not depend on the order of its sources.
