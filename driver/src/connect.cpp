@@ -17,6 +17,9 @@ void FirstConnectionSetUp()
     SetControl(kInputChannel, 0xFFFF);
     SetControl(kOverlayRoute, 0xFFFF);
     SetControl(kAudioRouteClass, 1);
+    // No deck remote has answered yet: until the interrupt thread polls one, no deck is there.
+    for (uint32_t word : {kRemoteStatus, kRemoteTimecode, kRemoteUserBits})
+        SetControl(word, 0xFFFFFFFF);
     WriteReg(kRegIer, 0x08000000);
     // A program is only ever replaced after it acknowledged its end.
     SignalledStopRpsTask0();

@@ -189,6 +189,20 @@ TEST_F(Connect, ASecondConnectionOnlyCounts)
     EXPECT_EQ(shared->bringUpCount, 1u);
 }
 
+// Until the interrupt thread polls a deck remote on an analog input, no deck remote is known:
+// a program asking at once must not be told of a deck at 00:00:00:00. (The board was last left
+// on a DV input, where the thread never touches the remote's words.)
+TEST_F(Connect, TheFirstConnectionKnowsNoDeckRemoteYet)
+{
+    WriteSetting("IrqTest", "0");
+    Attach();
+    SetWord(0xC038, 16);
+    ASSERT_TRUE(VPOpen(0));
+    ASSERT_EQ(KvtGetInputChannel(), 16u);
+    for (uint32_t word : {0xC0C0u, 0xC0C4u, 0xC0C8u})
+        EXPECT_EQ(Word(word), 0xFFFFFFFFu) << std::hex << word;
+}
+
 TEST_F(Connect, TheLastCloseStopsTheBoardAndTheNextOpenBringsItUpAgain)
 {
     OpenQuietly();
