@@ -85,6 +85,8 @@ void ModifyRegister(uint32_t offset, uint32_t mask, uint32_t value);
 
 // DEBI block transfers between the board and a physical address of the RPS area.
 bool DebiDmaWrite(uint16_t address, uint32_t physical, uint32_t length);
+// Starts a block write; DebiDmaWait ends it.
+bool DebiDmaWriteStart(uint16_t address, uint32_t physical, uint32_t length);
 bool DebiDmaRead(uint16_t address, uint32_t physical, uint32_t length);
 void DebiDmaReadStart(uint16_t address, uint32_t physical, uint32_t length);
 bool DebiDmaWait(uint32_t length);

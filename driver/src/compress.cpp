@@ -108,10 +108,13 @@ void FeedRgbField(const uint8_t* bitmap, uint32_t startRow)
     const ptrdiff_t bandStep = -ptrdiff_t(kBandLines) * 2 * kRgbRowBytes;
     uint32_t filled = 0;
     ConvertRgbBand(line, filled);
+    // Each band is converted while the one before it is in transfer.
     for (uint32_t b = 1; b < bands; ++b) {
         line += bandStep;
-        DebiDmaWrite(0x1030, BandPhysical(filled), kBandBytes);
+        const bool started = DebiDmaWriteStart(0x1030, BandPhysical(filled), kBandBytes);
         ConvertRgbBand(line, filled ^ 1);
+        if (started)
+            DebiDmaWait(kBandBytes);
         filled ^= 1;
     }
     DebiDmaWrite(0x1030, BandPhysical(filled), kBandBytes);

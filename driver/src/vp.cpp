@@ -157,7 +157,7 @@ void ModifyRegister(uint32_t offset, uint32_t mask, uint32_t value)
     WriteReg(offset, (ReadReg(offset) & ~mask) | (mask & value));
 }
 
-bool DebiDmaWrite(uint16_t address, uint32_t physical, uint32_t length)
+bool DebiDmaWriteStart(uint16_t address, uint32_t physical, uint32_t length)
 {
     if (!HasBoard() || length == 0 || length > kMaxDebiBlock)
         return false;
@@ -166,7 +166,12 @@ bool DebiDmaWrite(uint16_t address, uint32_t physical, uint32_t length)
     WriteReg(kRegDebiCommand, address | length << 17);
     WriteReg(kRegMc2, kMc2DebiUpload);
     ReadPsr(5);
-    return PollDebiIdle(length, false);
+    return true;
+}
+
+bool DebiDmaWrite(uint16_t address, uint32_t physical, uint32_t length)
+{
+    return DebiDmaWriteStart(address, physical, length) && PollDebiIdle(length, false);
 }
 
 void DebiDmaReadStart(uint16_t address, uint32_t physical, uint32_t length)
