@@ -154,9 +154,9 @@ BOOL WINAPI KvtBeginPlayback120x80(void)
 }
 
 // The board starts running when more than one frame is queued beyond those it has taken, else
-// paused on slot 0. The distance is an unsigned one: with nothing reported yet (0xC004 at 0, or
-// below 0 for an initial frame above 0) it wraps and the board runs, and the writer catches up
-// with the frames the board reports played.
+// paused on slot 0. The distance is a signed one: with nothing queued (0xC004 at 0, or below 0
+// for an initial frame above 0) the board waits paused instead of running through slots that
+// hold frames of an earlier playback.
 BOOL WINAPI KvtStartPlayback(void)
 {
     return Locked([] {
@@ -165,8 +165,8 @@ BOOL WINAPI KvtStartPlayback(void)
             BeginPlaybackLocked(PlaybackFlags());
         if (DriverState() != KVT_STATE_PLAYBACK_BEGUN)
             return FALSE;
-        const bool ahead = GetControl(kFramesConsumed) - 1 > GetControl(kFrameCounter);
-        WriteReg(kRegMc2, ahead ? kMc2Run : kMc2RunPaused);
+        const int32_t ahead = static_cast<int32_t>(GetControl(kFramesConsumed) - 1 - GetControl(kFrameCounter));
+        WriteReg(kRegMc2, ahead > 0 ? kMc2Run : kMc2RunPaused);
         SetDriverState(KVT_STATE_PLAYING);
         return TRUE;
     });

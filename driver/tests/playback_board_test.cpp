@@ -206,29 +206,46 @@ TEST_F(PlaybackEndToEnd, ThumbnailsOfThePlayedFramesArriveInTheThumbnailRing)
     ASSERT_TRUE(KvtEndPlayback());
 }
 
-// With nothing reported the distance of 0xC004 - 1 and 0xC000 wraps and the board runs from slot
-// 0 on, showing what the slots hold: here the frames an earlier playback left there (frame 32 + k
-// in slot k below 8).
-TEST_F(PlaybackEndToEnd, AStartWithNothingQueuedRunsThroughTheRing)
+// The unsigned distance of 0xC004 - 1 and 0xC000 would wrap at 0 and run the board through the
+// ring's slots, showing the frames an earlier playback left there.
+TEST_F(PlaybackEndToEnd, AStartWithNothingQueuedShowsNoFrameOfAnEarlierPlayback)
 {
     MakeFrames(0, 40);
+    MakeFrames(1000, 10);
     ASSERT_TRUE(KvtBeginPlayback());
     Play(0, 40, 0, [](uint32_t) {});
     ASSERT_TRUE(KvtEndPlayback());
+    std::vector<uint32_t> stale;
+    for (int64_t p = 0; p < 40; ++p)
+        stale.push_back(Checksum(p));
 
     ASSERT_TRUE(KvtBeginPlayback());
     const size_t before = ShownCount();
     ASSERT_TRUE(KvtStartPlayback());
-    ASSERT_TRUE(PumpUntil([] { return KvtGetPlaybackFrame() >= 7; }, 10000));
+    ASSERT_TRUE(WaitFrames(10));
+    EXPECT_EQ(KvtGetPlaybackFrame(), 0u);
+    const std::vector<uint32_t> waiting = Collapsed(Shown(before));
+    EXPECT_LE(waiting.size(), 1u) << "at most the held slot 0 shows, no run through the ring";
+
+    // Frames queued now play from the first, in order.
+    for (uint32_t n = 0; n < 10; ++n)
+        Queue(n, 1000 + n);
+    const size_t queued = ShownCount();
+    ASSERT_EQ(KvtPausePlayback(0), 0u);
+    ASSERT_TRUE(PumpUntil([] { return KvtGetPlaybackFrame() >= 6; }, 10000));
     ticker->Pause();
     ASSERT_TRUE(KvtStopPlayback());
     ticker->Resume();
     ASSERT_TRUE(KvtEndPlayback());
-    std::vector<uint32_t> earlier;
-    for (int64_t p = 33; p < 37; ++p)
-        earlier.push_back(Checksum(p));
-    const std::vector<uint32_t> shown = Collapsed(Shown(before));
-    EXPECT_NE(std::search(shown.begin(), shown.end(), earlier.begin(), earlier.end()), shown.end());
+    std::vector<uint32_t> fresh;
+    for (int64_t p = 1000; p < 1006; ++p)
+        fresh.push_back(Checksum(p));
+    const std::vector<uint32_t> shown = Collapsed(Shown(queued));
+    EXPECT_NE(std::search(shown.begin(), shown.end(), fresh.begin(), fresh.end()), shown.end());
+    for (uint32_t c : shown) {
+        const bool old = std::find(stale.begin(), stale.end(), c) != stale.end();
+        EXPECT_TRUE(!old || c == stale[32]) << "a frame of the earlier playback was shown";
+    }
 }
 
 }  // namespace

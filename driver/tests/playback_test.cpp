@@ -108,8 +108,8 @@ TEST_F(Playback, TheGettersAnswerOnlyInPlaybackStatesAndNotBeforeTheProgramStart
 }
 
 // The board runs when more than one frame is queued beyond those it took; with one frame it
-// holds it. With nothing reported (0xC004 at 0, or below 0 after an initial frame above 0) the
-// unsigned distance wraps and the board runs.
+// holds it; with nothing queued it holds too, where the plain unsigned distance would wrap and
+// run it through slots that still hold an earlier playback's frames.
 TEST_F(Playback, StartRunsWithFramesQueuedAndWaitsPausedWithoutThem)
 {
     struct Case {
@@ -119,7 +119,7 @@ TEST_F(Playback, StartRunsWithFramesQueuedAndWaitsPausedWithoutThem)
     };
     const Case cases[] = {
         {0, 5, kRunSignal}, {0, 2, kRunSignal}, {0, 1, kRunSignal | kPauseSignal},
-        {0, 0, kRunSignal}, {100, 0, kRunSignal}, {100, 1, kRunSignal | kPauseSignal}, {100, 6, kRunSignal},
+        {0, 0, kRunSignal | kPauseSignal}, {100, 0, kRunSignal | kPauseSignal}, {100, 6, kRunSignal},
     };
     Open();
     for (const Case& c : cases) {
