@@ -327,4 +327,35 @@ TEST_F(Routing, TheConverterUsesTheSampleRateConverterWhenTheSettingsSaySo)
     EXPECT_EQ(BoardRegister(0x1008), 0x773);
 }
 
+// A program that does not acknowledge the stop: the switch says so (or pauses ErrorPause seconds in
+// place of the message) and goes on to the new route with its own program running.
+TEST_F(Routing, AProgramDeafToTheStopGivesTheTimeOutAndTheSwitchGoesOn)
+{
+    for (const char* pause : {"0", "2"}) {
+        SCOPED_TRACE(pause);
+        WriteSetting("ErrorPause", pause);
+        Open();
+        ASSERT_TRUE(KvtSetInputChannel(0));
+        RunDeafProgram();
+        const size_t shown = boxes.boxes().size();
+        const DWORD before = timeGetTime();
+        EXPECT_TRUE(KvtSetInputChannel(16));
+        EXPECT_EQ(KvtGetInputChannel(), 16u);
+        EXPECT_EQ(Word(0xC03C), 16u);
+        const std::vector<std::string> texts = BoxTexts();
+        const std::vector<std::string> added(texts.begin() + shown, texts.end());
+        if (std::string(pause) == "0") {
+            EXPECT_EQ(added, (std::vector<std::string>{"SetInputChannel - Time out."}));
+        } else {
+            EXPECT_TRUE(added.empty());
+            EXPECT_GE(timeGetTime() - before, 1000u + 2000u) << "the stop's second and the pause";
+        }
+        const uint32_t until = KvtGetInterruptCounter() + 3;
+        EXPECT_TRUE(PumpUntil([&] { return KvtGetInterruptCounter() >= until; }, 10000))
+            << "the new route's program raises its interrupts";
+        TearDown();
+        Detach();
+    }
+}
+
 }  // namespace
