@@ -6,6 +6,9 @@
 
 #include <dvworld/world.h>
 
+#include <dvworld/tape.h>
+
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -41,9 +44,24 @@ protected:
     }
     size_t ShownCount() const { return world->monitor()->Entries().size(); }
 
+    // Frames of the test's tape, each read once: a writer must keep ahead of the board, which
+    // runs as fast as the test's threads let it.
+    const std::vector<uint8_t>& TapeFrame(int64_t position)
+    {
+        std::vector<uint8_t>& frame = frames[position];
+        if (frame.empty()) {
+            frame.resize(dvworld::FrameBytes(standard));
+            EXPECT_TRUE(tape->ReadFrame(position, frame.data()));
+        }
+        return frame;
+    }
+    uint32_t Checksum(int64_t position) { return dvworld::VideoChecksum(TapeFrame(position).data(), standard); }
+
     dvworld::Standard standard = dvworld::Standard::Pal;
     dvworld::WorldSettings worldSettings = dvworld::DefaultWorld();
     std::unique_ptr<dvworld::World> world;
+    std::unique_ptr<dvworld::TapeSource> tape;  // the tape frames are read from, when a test sets one
+    std::map<int64_t, std::vector<uint8_t>> frames;
 };
 
 }  // namespace avtest

@@ -29,23 +29,11 @@ protected:
         tape = dvworld::MakeGeneratedTape(dvworld::GeneratedTapeSettings{});
     }
 
-    // Frames of the tape, made once: the writer must keep ahead of the board, which runs as fast
-    // as the test's threads let it.
-    const std::vector<uint8_t>& TapeFrame(int64_t position)
-    {
-        std::vector<uint8_t>& frame = frames[position];
-        if (frame.empty()) {
-            frame.resize(dvworld::FrameBytes(standard));
-            EXPECT_TRUE(tape->ReadFrame(position, frame.data()));
-        }
-        return frame;
-    }
     void MakeFrames(int64_t from, int64_t count)
     {
         for (int64_t p = from; p < from + count; ++p)
             TapeFrame(p);
     }
-    uint32_t Checksum(int64_t position) { return dvworld::VideoChecksum(TapeFrame(position).data(), standard); }
 
     // Queues frame n of the playback (tape position `position`) into its slot and reports it.
     void Queue(uint32_t n, int64_t position)
@@ -76,8 +64,6 @@ protected:
     }
 
 
-    std::unique_ptr<dvworld::TapeSource> tape;
-    std::map<int64_t, std::vector<uint8_t>> frames;
 };
 
 // Consecutive repeats of a frame on the output as one, and the longest repeat.

@@ -61,17 +61,6 @@ protected:
     // What is on DV1, changed before the world is built.
     virtual void Configure(dvworld::DvPortSettings&) {}
 
-    // Frames of the tape, made before the playback: the writer must keep ahead of the board.
-    const std::vector<uint8_t>& TapeFrame(int64_t position)
-    {
-        std::vector<uint8_t>& frame = frames[position];
-        if (frame.empty()) {
-            frame.resize(dvworld::FrameBytes(standard));
-            EXPECT_TRUE(tape->ReadFrame(position, frame.data()));
-        }
-        return frame;
-    }
-    uint32_t Checksum(int64_t position) { return dvworld::VideoChecksum(TapeFrame(position).data(), standard); }
     std::vector<uint32_t> Checksums(int64_t from, int64_t count)
     {
         std::vector<uint32_t> out;
@@ -152,8 +141,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<dvworld::TapeSource> tape;
-    std::map<int64_t, std::vector<uint8_t>> frames;
     std::vector<std::string> log;
 };
 
