@@ -297,6 +297,17 @@ TEST_P(BringUpFailure, GivesItsMessageAndLetsTheNextOpenTryAgain)
 INSTANTIATE_TEST_SUITE_P(
     Faults, BringUpFailure,
     ::testing::Values(
+        Failure{"RegisterStuckBit", Faults([](auto& f) { f.registerStuckBits = 0x00000100; }),
+                {"SAA7146 Register R/W error(Init7146)"}},
+        Failure{"RegisterTopBitStuck", Faults([](auto& f) { f.registerStuckBits = 0x80000000; }),
+                {"SAA7146 Register R/W error(Init7146)"}},
+        Failure{"DoneStuckHigh", Faults([](auto& f) { f.fpgaDoneStuckHigh = true; }),
+                {"FLEXstart Failed\nERROR: The done signal was not LOW level",
+                 "FPGA(ALTERA FLEX) initialize error(Init7146)"}},
+        Failure{"StartReadStalls", Faults([](auto& f) { f.fpgaReadStalls = true; }),
+                {"FLEXstart : DEBI read error.\n", "FPGA(ALTERA FLEX) initialize error(Init7146)"}},
+        Failure{"CompleteReadStalls", Faults([](auto& f) { f.fpgaReadStallsAfterImage = true; }),
+                {"FLEXcomplete : DEBI read error.\n", "FPGA(ALTERA FLEX) initialize error(Init7146)"}},
         Failure{"StatusStuckHigh", Faults([](auto& f) { f.fpgaStatusStuckHigh = true; }),
                 {"FLEXstart Failed\nERROR: The status signal was not LOW level",
                  "FPGA(ALTERA FLEX) initialize error(Init7146)"}},

@@ -129,3 +129,38 @@ TEST_F(Faults, EepromMissingOrBlankMakesTheDriverUseItsDefault)
         }
     }
 }
+
+// The register self-test: the pattern with i in all four bytes written to register 0x00 and read
+// back, for i from 0; the first pattern that does not come back.
+TEST_F(Faults, RegisterStuckBitsFailTheRegisterSelfTest)
+{
+    struct Case
+    {
+        uint32_t stuck;
+        uint32_t failsAt, reads;
+    } cases[] = {{0x00000100, 0x01, 0x01010001}, {0x80000000, 0x80, 0x00808080}, {0x0000FFFF, 0x01, 0x01010000}};
+    for (const Case& c : cases) {
+        BoardFaults faults;
+        faults.registerStuckBits = c.stuck;
+        BoardSettings settings;
+        settings.faults = faults;
+        Make(settings);
+        uint32_t i = 0, read = 0;
+        for (; i < 256; ++i) {
+            board->WriteRegister(kBaseOdd1, i * 0x01010101u);
+            read = board->ReadRegister(kBaseOdd1);
+            if (read != i * 0x01010101u)
+                break;
+        }
+        EXPECT_EQ(i, c.failsAt) << std::hex << c.stuck;
+        EXPECT_EQ(read, c.reads) << std::hex << c.stuck;
+        // The fault takes hold of what the register holds when it is set, and goes when mended.
+        board->SetFaults({});
+        board->WriteRegister(kBaseOdd1, 0xFFFFFFFF);
+        board->SetFaults(faults);
+        EXPECT_EQ(board->ReadRegister(kBaseOdd1), ~c.stuck);
+        board->SetFaults({});
+        board->WriteRegister(kBaseOdd1, 0xFFFFFFFF);
+        EXPECT_EQ(board->ReadRegister(kBaseOdd1), 0xFFFFFFFFu);
+    }
+}

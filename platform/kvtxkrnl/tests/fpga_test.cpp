@@ -72,15 +72,45 @@ TEST_F(Fpga, Faults)
 {
     struct Case
     {
-        bool doneNeverHigh, statusStuckHigh;
+        const char* name;
+        bool BoardFaults::*fault;
         FpgaLoad result;
-    } cases[] = {{true, false, FpgaLoad::DoneNotHigh}, {false, true, FpgaLoad::StatusNotLow}};
+        bool imageTaken;  // the whole stream went out before the failure
+    } cases[] = {
+        {"DONE never high", &BoardFaults::fpgaDoneNeverHigh, FpgaLoad::DoneNotHigh, true},
+        {"STATUS stuck high", &BoardFaults::fpgaStatusStuckHigh, FpgaLoad::StatusNotLow, false},
+        {"DONE stuck high", &BoardFaults::fpgaDoneStuckHigh, FpgaLoad::DoneNotLow, false},
+        {"reads stall", &BoardFaults::fpgaReadStalls, FpgaLoad::ReadError, false},
+        {"reads stall after the image", &BoardFaults::fpgaReadStallsAfterImage, FpgaLoad::ReadError, true},
+    };
     for (const Case& c : cases) {
         BoardSettings settings;
-        settings.faults.fpgaDoneNeverHigh = c.doneNeverHigh;
-        settings.faults.fpgaStatusStuckHigh = c.statusStuckHigh;
+        settings.faults.*c.fault = true;
         Make(settings);
-        EXPECT_EQ(LoadFpga(*board), c.result);
-        EXPECT_FALSE(RegistersAnswer());
+        EXPECT_EQ(LoadFpga(*board), c.result) << c.name;
+        EXPECT_EQ(board->State().fpga.imageBits == 31639u * 8, c.imageTaken) << c.name;
+        EXPECT_FALSE(RegistersAnswer()) << c.name;
     }
+}
+
+// A read of the configuration port that the FPGA never ends keeps DEBI busy, with DEBI_AD as it
+// was; the next transfer abandons it with a DEBI error and runs as usual.
+TEST_F(Fpga, StalledReadHoldsTheBusUntilTheNextTransfer)
+{
+    BoardSettings settings;
+    settings.faults.fpgaReadStalls = true;
+    Make(settings);
+    board->WriteRegister(kDebiAd, 0x1234);
+    EXPECT_EQ(FpgaStatus(*board), 0xFFFFu);
+    EXPECT_TRUE(board->ReadRegister(kPsr) & kStatusDebiS);
+    EXPECT_EQ(board->ReadRegister(kDebiAd), 0x1234u);
+    EXPECT_EQ(board->State().debiErrors, 0u);
+
+    // Mended, the next read ends the stalled one and answers: nCONFIG high after power-on.
+    board->SetFaults({});
+    board->WriteRegister(kIsr, 0xFFFFFFFF);
+    EXPECT_EQ(FpgaStatus(*board), uint32_t(debi::kFpgaStatus));
+    EXPECT_TRUE(board->ReadRegister(kIsr) & kStatusDebiE);
+    EXPECT_EQ(board->State().debiErrors, 1u);
+    EXPECT_EQ(LoadFpga(*board), FpgaLoad::Done);
 }

@@ -46,6 +46,16 @@ struct BoardFaults
     bool fpgaDoneNeverHigh = false;
     // The FPGA's STATUS line reads high even while nCONFIG holds it in reset.
     bool fpgaStatusStuckHigh = false;
+    // The FPGA's DONE line reads high even while nCONFIG holds it in reset (the device does not
+    // answer at the board registers for it).
+    bool fpgaDoneStuckHigh = false;
+    // A read of the FPGA's configuration port never ends: the bridge shows DEBI busy until the
+    // next DEBI transfer is started, which abandons it with a DEBI error and no value. From the
+    // first read on, or only once the FPGA has taken its whole image.
+    bool fpgaReadStalls = false;
+    bool fpgaReadStallsAfterImage = false;
+    // Bits of bridge register 0x00 that read 0 whatever is written.
+    uint32_t registerStuckBits = 0;
     // Board register 0x1006 reads `debiEchoWrongValue` after `debiEchoWrongAt` was written.
     std::optional<uint16_t> debiEchoWrongAt;
     uint16_t debiEchoWrongValue = 0;

@@ -97,6 +97,7 @@ void Board::Impl::ResetChip()
     std::memset(window, 0, kWindowSize);
     mc1 = mc2 = 0;
     debiArmed = i2cArmed = false;
+    debiStalled = false;
     eventCounters = {};
     for (Task& t : tasks)
         t = Task{};
@@ -156,6 +157,9 @@ void Board::Impl::StoreRegister(uint32_t offset, uint32_t value)
         break;
     case kI2cStatus:
         SetReg(offset, (value & ~kI2cStatusBusy) | (Reg(offset) & kI2cStatusBusy));
+        break;
+    case kBaseOdd1:
+        SetReg(offset, value & ~settings.faults.registerStuckBits);
         break;
     default:
         SetReg(offset, value);
@@ -336,6 +340,7 @@ void Board::SetFaults(const BoardFaults& faults)
     impl_->settings.faults = faults;
     impl_->eeprom.missing = faults.eepromMissing;
     impl_->eeprom.blank = faults.eepromWithoutSignature;
+    impl_->SetReg(kBaseOdd1, impl_->Reg(kBaseOdd1) & ~faults.registerStuckBits);
     impl_->Deliver(lock);
 }
 

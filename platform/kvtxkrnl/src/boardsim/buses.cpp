@@ -48,11 +48,19 @@ bool Board::Impl::BusRead(const DebiCycles& cycles, std::span<uint8_t> data)
 // the memory at the physical address in DEBI_AD. DEBI_CONFIG gives the target's width (bit 19)
 // and whether the board address advances (bit 18); its timing and byte-swap fields are kept but
 // change nothing, since every transfer of the driver library runs without a swap.
+//
+// A read that its target never ends (a fault of the FPGA) leaves DEBI busy with DEBI_AD as it
+// was; starting the next transfer abandons it with a DEBI error.
 void Board::Impl::DebiTransfer()
 {
     if (!debiArmed)
         return;
     debiArmed = false;
+    if (debiStalled) {
+        debiStalled = false;
+        Log(LogLevel::Warning, "DEBI read abandoned by the next transfer");
+        EndDebiTransfer(false);
+    }
     uint32_t config = Reg(kDebiConfig);
     uint32_t command = Reg(kDebiCommand);
     uint32_t ad = Reg(kDebiAd);
@@ -61,6 +69,11 @@ void Board::Impl::DebiTransfer()
     DebiCycles cycles{uint16_t(command), (config & kDebiConfig16Bit) ? 2u : 1u, bool(config & kDebiConfigIncrement), count > 4};
 
     SetReg(kPsr, Reg(kPsr) | kStatusDebiS);
+    if (read && fpga.ReadStalls(cycles.address)) {
+        debiStalled = true;
+        Log(LogLevel::Warning, "DEBI read at 0x%04X: the FPGA does not end the cycle", cycles.address);
+        return;
+    }
     bool ok = true;
     if (count == 0) {
         // nothing to move
@@ -83,6 +96,11 @@ void Board::Impl::DebiTransfer()
         ok = false;
         Log(LogLevel::Error, "DEBI block of %u bytes at physical 0x%08X lies outside the common buffer; not moved", count, ad);
     }
+    EndDebiTransfer(ok);
+}
+
+void Board::Impl::EndDebiTransfer(bool ok)
+{
     ++debiTransfers;
     SetReg(kPsr, Reg(kPsr) & ~kStatusDebiS);
     events |= kEventDebiDone;

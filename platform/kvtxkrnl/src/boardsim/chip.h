@@ -79,6 +79,8 @@ public:
     bool Read(const DebiCycles& cycles, std::span<uint8_t> data) override;
     // The configured device answers at the board registers.
     bool Configured() const;
+    // A read at `address` that the device never ends (a fault).
+    bool ReadStalls(uint16_t address) const;
     FpgaState State() const;
 
 private:
@@ -166,6 +168,7 @@ struct Board::Impl
 
     // ---- DEBI
     void DebiTransfer();
+    void EndDebiTransfer(bool ok);
     DebiDevice* DebiTarget(uint16_t address);
     bool BusWrite(const DebiCycles& cycles, std::span<const uint8_t> data);
     bool BusRead(const DebiCycles& cycles, std::span<uint8_t> data);
@@ -216,6 +219,7 @@ struct Board::Impl
     uint32_t mc1 = 0;  // the low halves, as they read
     uint32_t mc2 = 0;
     bool debiArmed = false;  // DEBI_COMMAND or DEBI_AD written since the last transfer
+    bool debiStalled = false;  // a read the target never ended holds DEBI busy
     bool i2cArmed = false;   // I2C_TRANSFER written since the last transfer
     std::array<uint32_t, 2> eventCounters{};
     uint64_t debiTransfers = 0, debiErrors = 0, i2cMessages = 0, i2cErrors = 0;

@@ -134,10 +134,17 @@ bool Fpga::Configured() const
     return phase_ == FpgaPhase::Configured && !chip_.settings.faults.fpgaDoneNeverHigh;
 }
 
+bool Fpga::ReadStalls(uint16_t address) const
+{
+    const BoardFaults& f = chip_.settings.faults;
+    bool imageTaken = imageBits_ == uint64_t(kFpgaImageBytes) * 8;
+    return address == kFpgaConfigPort && (f.fpgaReadStalls || (f.fpgaReadStallsAfterImage && imageTaken));
+}
+
 uint8_t Fpga::StatusByte() const
 {
     uint8_t status = 0;
-    if (Configured())
+    if (Configured() || chip_.settings.faults.fpgaDoneStuckHigh)
         status |= kFpgaDone;
     if (chip_.settings.faults.fpgaStatusStuckHigh || (phase_ != FpgaPhase::Reset && phase_ != FpgaPhase::Failed))
         status |= kFpgaStatus;

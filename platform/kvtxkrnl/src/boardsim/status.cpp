@@ -42,6 +42,17 @@ std::string FaultList(const BoardFaults& f)
         add("FPGA DONE never high");
     if (f.fpgaStatusStuckHigh)
         add("FPGA STATUS stuck high");
+    if (f.fpgaDoneStuckHigh)
+        add("FPGA DONE stuck high");
+    if (f.fpgaReadStalls)
+        add("FPGA reads stall");
+    else if (f.fpgaReadStallsAfterImage)
+        add("FPGA reads stall after its image");
+    if (f.registerStuckBits) {
+        char text[64];
+        std::snprintf(text, sizeof text, "register 0x00 bits 0x%08X stuck low", f.registerStuckBits);
+        add(text);
+    }
     if (f.debiEchoWrongAt) {
         char text[64];
         std::snprintf(text, sizeof text, "DEBI echo of 0x%04X reads 0x%04X", *f.debiEchoWrongAt, f.debiEchoWrongValue);

@@ -102,6 +102,13 @@ const std::vector<Key>& Keys()
          [](std::string_view v, S& s) { return ParseFlag(v, s.faults.fpgaDoneNeverHigh); }},
         {"Faults", "FpgaStatusStuckHigh", "0 or 1",
          [](std::string_view v, S& s) { return ParseFlag(v, s.faults.fpgaStatusStuckHigh); }},
+        {"Faults", "FpgaDoneStuckHigh", "0 or 1",
+         [](std::string_view v, S& s) { return ParseFlag(v, s.faults.fpgaDoneStuckHigh); }},
+        {"Faults", "FpgaReadStalls", "0 or 1", [](std::string_view v, S& s) { return ParseFlag(v, s.faults.fpgaReadStalls); }},
+        {"Faults", "FpgaReadStallsAfterImage", "0 or 1",
+         [](std::string_view v, S& s) { return ParseFlag(v, s.faults.fpgaReadStallsAfterImage); }},
+        {"Faults", "RegisterStuckBits", "a 32-bit number",
+         [](std::string_view v, S& s) { return ParseUnsigned(v, s.faults.registerStuckBits); }},
         {"Faults", "DebiEchoWrongAt", "a 16-bit number, or nothing",
          [](std::string_view v, S& s) {
              if (TrimBlanks(v).empty()) {

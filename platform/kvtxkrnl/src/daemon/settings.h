@@ -4,7 +4,8 @@
 //   [Clock]  Speed=1.0 (board time per real time)
 //   [Daemon] Linger=3 (seconds the daemon stays after its last client)
 //   [Faults] NoInterrupts, InterruptRateNumerator, InterruptRateDenominator, FpgaDoneNeverHigh,
-//            FpgaStatusStuckHigh, DebiEchoWrongAt (empty: none), DebiEchoWrongValue,
+//            FpgaStatusStuckHigh, FpgaDoneStuckHigh, FpgaReadStalls, FpgaReadStallsAfterImage,
+//            RegisterStuckBits (a mask), DebiEchoWrongAt (empty: none), DebiEchoWrongValue,
 //            EepromMissing, EepromWithoutSignature; StatusBits (written to the driver's "Status"
 //            value when the daemon starts)
 //   [Log]    Level=Error | Warning | Info | Debug (or 0-3)

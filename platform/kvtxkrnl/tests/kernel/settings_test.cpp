@@ -16,7 +16,8 @@ TEST(BoardIni, ReadsEveryKeyOfEverySection)
         "[board]\nrevision=0x101\nStandard=pal\n"
         "[Clock]\nSpeed=2.5\n[Daemon]\nLinger=0.25\n"
         "[Faults]\nNoInterrupts=1\nInterruptRateNumerator=25\nInterruptRateDenominator=2\nFpgaDoneNeverHigh=1\n"
-        "FpgaStatusStuckHigh=1\nDebiEchoWrongAt=0x1006\nDebiEchoWrongValue=0x55\nEepromMissing=1\n"
+        "FpgaStatusStuckHigh=1\nFpgaDoneStuckHigh=1\nFpgaReadStalls=1\nFpgaReadStallsAfterImage=1\n"
+        "RegisterStuckBits=0x00000100\nDebiEchoWrongAt=0x1006\nDebiEchoWrongValue=0x55\nEepromMissing=1\n"
         "EepromWithoutSignature=1\nStatusBits=0x10000\n"
         "[Log]\nLevel=debug\n");
     std::vector<std::string> errors;
@@ -28,6 +29,8 @@ TEST(BoardIni, ReadsEveryKeyOfEverySection)
     EXPECT_EQ(s.lingerSeconds, 0.25);
     boardsim::BoardFaults f;
     f.noInterrupts = f.fpgaDoneNeverHigh = f.fpgaStatusStuckHigh = f.eepromMissing = f.eepromWithoutSignature = true;
+    f.fpgaDoneStuckHigh = f.fpgaReadStalls = f.fpgaReadStallsAfterImage = true;
+    f.registerStuckBits = 0x100;
     f.interruptRateNumerator = 25;
     f.interruptRateDenominator = 2;
     f.debiEchoWrongAt = 0x1006;
@@ -53,10 +56,10 @@ TEST(BoardIni, BadValuesKeepTheDefaultAndAreReported)
     IniFile ini = IniFile::Parse(
         "[Board]\nRevision=0x300\nStandard=SECAM\n[Clock]\nSpeed=0\n[Daemon]\nLinger=-1\n"
         "[Faults]\nNoInterrupts=2\nInterruptRateDenominator=0\nDebiEchoWrongAt=0x10000\nStatusBits=0x100000000\n"
-        "EepromMissing=1\n[Log]\nLevel=loud\n");
+        "FpgaReadStalls=on\nRegisterStuckBits=0x100000000\nEepromMissing=1\n[Log]\nLevel=loud\n");
     std::vector<std::string> errors;
     DaemonSettings s = ReadSettings(ini, &errors);
-    EXPECT_EQ(errors.size(), 9u);
+    EXPECT_EQ(errors.size(), 11u);
     DaemonSettings expected;
     expected.faults.eepromMissing = true;
     EXPECT_EQ(s, expected);
