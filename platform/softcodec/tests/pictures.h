@@ -49,8 +49,8 @@ Image ToYuv(const Image& rgb);
 // The reference picture of a format (RGB bars for RGB, their YUV for YUY2).
 Image ColourBars(Kind kind, int width, int lines);
 
-// Writes an image into a picture buffer of the spec (YUY2 chroma averaged over each pair) and
-// reads one back; bytes of the buffer outside the picture are left alone.
+// Writes an image into a picture buffer laid out as its PictureSpec says (YUY2 chroma averaged
+// over each pair) and reads one back; bytes of the buffer outside the picture are left alone.
 void Store(const Image& image, const PictureSpec& spec, uint8_t* buffer);
 Image Load(const PictureSpec& spec, const uint8_t* buffer);
 std::vector<uint8_t> Picture(const Image& image, const PictureSpec& spec);
