@@ -4,6 +4,7 @@
 #include "board.h"
 #include "dv_internal.h"
 
+#include <deckremote.h>
 #include <win32x/modules.h>
 
 #include <cstdio>
@@ -17,19 +18,7 @@ constexpr uint32_t kHistory = 8;
 constexpr uint8_t kPackTimecode = 0x13;
 constexpr uint8_t kPackUserBits = 0x14;
 
-// What Setup receives: the serial port, then the plug-in's file name.
-struct RemoteSetupBlock {
-    char port[260];
-    char plugin[264];
-};
-static_assert(sizeof(RemoteSetupBlock) == 524);
-
-using SetupProc = DWORD (*)(RemoteSetupBlock* block);
-using TerminateProc = void (*)(DWORD handle);
-using TransportCommandProc = DWORD (*)(DWORD handle, DWORD code);
-using TransportStatusProc = DWORD (*)(DWORD handle, DWORD* status);
-using GetTimecodeProc = DWORD (*)(DWORD handle, DWORD* timecode);
-using GetUserBitProc = DWORD (*)(DWORD handle, DWORD* userBits);
+static_assert(sizeof(REMOTESETUPBLOCK) == 524);
 
 struct Reading {
     uint32_t timecode;
@@ -39,14 +28,14 @@ struct Reading {
 // The plug-in this process's interrupt thread has loaded. The thread alone calls it; program
 // threads only queue a command and look at the handle.
 struct Remote {
-    RemoteSetupBlock block{};
+    REMOTESETUPBLOCK block{};
     HMODULE module = nullptr;
-    SetupProc setup = nullptr;
-    TerminateProc terminate = nullptr;
-    TransportCommandProc transportCommand = nullptr;
-    TransportStatusProc transportStatus = nullptr;
-    GetTimecodeProc getTimecode = nullptr;
-    GetUserBitProc getUserBit = nullptr;
+    DECKREMOTESETUPPROC setup = nullptr;
+    DECKREMOTETERMINATEPROC terminate = nullptr;
+    DECKREMOTETRANSPORTCOMMANDPROC transportCommand = nullptr;
+    DECKREMOTETRANSPORTSTATUSPROC transportStatus = nullptr;
+    DECKREMOTEGETTIMECODEPROC getTimecode = nullptr;
+    DECKREMOTEGETUSERBITPROC getUserBit = nullptr;
     std::atomic<DWORD> handle{0};
     int input = -1;  // the analog input it was loaded for
     std::atomic<uint32_t> pending{0};
