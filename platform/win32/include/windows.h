@@ -52,3 +52,6 @@
 #if __has_include(<win32/winuser.h>)
 #  include <win32/winuser.h>
 #endif
+#if __has_include(<win32/securitybaseapi.h>)
+#  include <win32/securitybaseapi.h>
+#endif

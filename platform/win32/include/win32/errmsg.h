@@ -22,7 +22,10 @@
 #  define SUBLANG_SYS_DEFAULT 0x02
 #endif
 
-// System texts are English, whatever language is asked for. With FORMAT_MESSAGE_ALLOCATE_BUFFER
+// System texts are English; a Japanese text exists for the errors that the suite shows to users
+// (files, disks, the registry, privileges, restarts) and is given when the language asked for is
+// Japanese. Language 0 and LANG_USER_DEFAULT ask for the user's language, LANG_SYSTEM_DEFAULT
+// for the system's. With FORMAT_MESSAGE_ALLOCATE_BUFFER
 // lpBuffer is an LPSTR* that receives a buffer to free with LocalFree.
 WIN32_API DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
                                       LPSTR lpBuffer, DWORD nSize, va_list* Arguments);

@@ -17,4 +17,9 @@ WIN32_CXXAPI bool SetRegistryDword(HKEY root, const std::string& keyPath, const 
 WIN32_CXXAPI bool SetRegistryString(HKEY root, const std::string& keyPath, const std::string& valueName,
                                     const std::string& text);
 
+// Makes opening and creating the key fail with error (ERROR_ACCESS_DENIED, ...) in this process,
+// whatever the store holds, until ClearRegistryFailures.
+WIN32_CXXAPI bool FailRegistryKey(HKEY root, const std::string& keyPath, LONG error);
+WIN32_CXXAPI void ClearRegistryFailures();
+
 }  // namespace win32test

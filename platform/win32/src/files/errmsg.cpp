@@ -1,6 +1,7 @@
 // FormatMessage: the system's message texts and the insert language of message strings.
 #include <win32/errmsg.h>
 #include <win32/memoryapi.h>
+#include <win32/sysinfoapi.h>
 #include <win32/winerror.h>
 
 #include <cstdio>
@@ -110,8 +111,57 @@ const std::map<DWORD, const char*>& SystemTexts()
         {ERROR_RESOURCE_NAME_NOT_FOUND, "The specified resource name cannot be found in the image file."},
         {ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command."},
         {ERROR_CANT_RESOLVE_FILENAME, "The name of the file cannot be resolved by the system."},
+        {ERROR_SHUTDOWN_IN_PROGRESS, "A system shutdown is in progress."},
+        {ERROR_NOT_ALL_ASSIGNED, "Not all privileges or groups referenced are assigned to the caller."},
+        {ERROR_NO_SUCH_PRIVILEGE, "A specified privilege does not exist."},
+        {ERROR_PRIVILEGE_NOT_HELD, "A required privilege is not held by the client."},
     };
     return texts;
+}
+
+// The Japanese system's texts of the errors a user of the suite may be shown.
+const std::map<DWORD, const char*>& JapaneseTexts()
+{
+    static const std::map<DWORD, const char*> texts = {
+        {ERROR_SUCCESS, "この操作を正しく終了しました。"},
+        {ERROR_FILE_NOT_FOUND, "指定されたファイルが見つかりません。"},
+        {ERROR_PATH_NOT_FOUND, "指定されたパスが見つかりません。"},
+        {ERROR_ACCESS_DENIED, "アクセスが拒否されました。"},
+        {ERROR_INVALID_HANDLE, "ハンドルが無効です。"},
+        {ERROR_NOT_ENOUGH_MEMORY, "このコマンドを実行するのに十分な記憶域がありません。"},
+        {ERROR_WRITE_PROTECT, "メディアは書き込み禁止になっています。"},
+        {ERROR_WRITE_FAULT, "システムは指定されたデバイスに書き込みできません。"},
+        {ERROR_READ_FAULT, "システムは指定されたデバイスから読み取ることができません。"},
+        {ERROR_SHARING_VIOLATION, "プロセスはファイルにアクセスできません。別のプロセスが使用中です。"},
+        {ERROR_HANDLE_DISK_FULL, "ディスクがいっぱいです。"},
+        {ERROR_DISK_FULL, "ディスクに十分な空き領域がありません。"},
+        {ERROR_INVALID_PARAMETER, "パラメーターが間違っています。"},
+        {ERROR_CALL_NOT_IMPLEMENTED, "この関数はこのシステムではサポートされていません。"},
+        {ERROR_CANTOPEN, "構成レジストリ キーを開けませんでした。"},
+        {ERROR_CANTREAD, "構成レジストリ キーを読み取れませんでした。"},
+        {ERROR_CANTWRITE, "構成レジストリ キーに書き込めませんでした。"},
+        {ERROR_SHUTDOWN_IN_PROGRESS, "システム シャットダウンは既に実行中です。"},
+        {ERROR_NOT_ALL_ASSIGNED, "参照されたすべての特権またはグループが呼び出し側に割り当てられているわけではありません。"},
+        {ERROR_NO_SUCH_PRIVILEGE, "指定された特権は存在しません。"},
+        {ERROR_PRIVILEGE_NOT_HELD, "クライアントは要求された特権を保有していません。"},
+    };
+    return texts;
+}
+
+const char* SystemText(DWORD id, DWORD languageId)
+{
+    LANGID language = LANGID(languageId);
+    if (language == 0 || language == MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT))
+        language = GetUserDefaultLangID();
+    else if (language == MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT))
+        language = GetSystemDefaultLangID();
+    if (PRIMARYLANGID(language) == LANG_JAPANESE) {
+        auto it = JapaneseTexts().find(id);
+        if (it != JapaneseTexts().end())
+            return it->second;
+    }
+    auto it = SystemTexts().find(id);
+    return it == SystemTexts().end() ? nullptr : it->second;
 }
 
 // One insert's value, fetched once per number in the order of the numbers.
@@ -284,12 +334,12 @@ WIN32_API DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwM
         }
         text = static_cast<const char*>(lpSource);
     } else if (dwFlags & FORMAT_MESSAGE_FROM_SYSTEM) {
-        auto it = SystemTexts().find(dwMessageId);
-        if (it == SystemTexts().end()) {
+        const char* found = SystemText(dwMessageId, dwLanguageId);
+        if (!found) {
             SetLastError(ERROR_MR_MID_NOT_FOUND);
             return 0;
         }
-        text = std::string(it->second) + "\r\n";
+        text = std::string(found) + "\r\n";
     } else {
         // Message tables of modules are not used by the suite.
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);

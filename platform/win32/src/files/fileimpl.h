@@ -90,6 +90,8 @@ struct timespec FromFileTime(const FILETIME& ft);
 
 // Attributes of a file as the layer shows them: directory, read-only (no write bit), else archive.
 DWORD AttributesOf(const struct stat& st);
+// The attributes of the file at path whose stat is st, with FILE_ATTRIBUTE_REPARSE_POINT for a link.
+DWORD AttributesOfPath(const std::string& path, const struct stat& st);
 // When the file or folder was made, where the file system knows it; else its last change.
 struct timespec CreationTime(int dirfd, const char* path, int fd, const struct stat& st);
 

@@ -256,7 +256,7 @@ WIN32_API DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName)
         FailErrnoForPath(errno, path);
         return INVALID_FILE_ATTRIBUTES;
     }
-    return AttributesOf(st);
+    return AttributesOfPath(path, st);
 }
 
 WIN32_API BOOL WINAPI GetFileAttributesExA(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation)
@@ -270,7 +270,7 @@ WIN32_API BOOL WINAPI GetFileAttributesExA(LPCSTR lpFileName, GET_FILEEX_INFO_LE
     if (StatOrLink(path, st) != 0)
         return FailErrnoForPath(errno, path);
     auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
-    data->dwFileAttributes = AttributesOf(st);
+    data->dwFileAttributes = AttributesOfPath(path, st);
     data->ftCreationTime = ToFileTime(CreationTime(-1, path.c_str(), -1, st));
     data->ftLastAccessTime = ToFileTime(st.st_atim);
     data->ftLastWriteTime = ToFileTime(st.st_mtim);

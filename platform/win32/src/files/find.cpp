@@ -126,7 +126,7 @@ bool FillEntry(const std::string& folder, const std::string& name, WIN32_FIND_DA
     if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0)
         return false;
     std::memset(&d, 0, sizeof d);
-    d.dwFileAttributes = AttributesOf(st);
+    d.dwFileAttributes = AttributesOfPath(path, st);
     d.ftCreationTime = ToFileTime(CreationTime(-1, path.c_str(), -1, st));
     d.ftLastAccessTime = ToFileTime(st.st_atim);
     d.ftLastWriteTime = ToFileTime(st.st_mtim);

@@ -128,6 +128,17 @@ DWORD AttributesOf(const struct stat& st)
     return a;
 }
 
+DWORD AttributesOfPath(const std::string& path, const struct stat& st)
+{
+    // A symbolic link is what a reparse point is on Windows: the attributes of what it leads to,
+    // marked, so that code walking a tree can keep out of it.
+    struct stat own;
+    DWORD a = AttributesOf(st);
+    if (::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode))
+        a |= FILE_ATTRIBUTE_REPARSE_POINT;
+    return a;
+}
+
 struct timespec CreationTime(int dirfd, const char* path, int fd, const struct stat& st)
 {
     struct statx sx;

@@ -11,7 +11,9 @@
 
 #include "registry/store.h"
 
+#include <cctype>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace win32::detail::registry {
@@ -44,6 +46,39 @@ bool IsPredefined(HKEY key)
 {
     return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE || key == HKEY_USERS ||
            key == HKEY_PERFORMANCE_DATA || key == HKEY_CURRENT_CONFIG || key == HKEY_DYN_DATA;
+}
+
+// Keys that tests make fail to open or be created: hive, path in lower case, the error.
+struct KeyFailure {
+    Hive hive;
+    std::string path;
+    LONG error;
+};
+std::mutex g_failureLock;
+std::vector<KeyFailure> g_failures;
+
+std::string LowerPath(const std::vector<std::string>& names)
+{
+    std::string p;
+    for (const std::string& n : names) {
+        if (!p.empty())
+            p += '\\';
+        for (char c : n)
+            p += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return p;
+}
+
+LONG InjectedFailure(Hive hive, const std::vector<std::string>& path)
+{
+    std::lock_guard<std::mutex> g(g_failureLock);
+    if (g_failures.empty())
+        return ERROR_SUCCESS;
+    std::string p = LowerPath(path);
+    for (const KeyFailure& f : g_failures)
+        if (f.hive == hive && f.path == p)
+            return f.error;
+    return ERROR_SUCCESS;
 }
 
 std::optional<KeyRef> Resolve(HKEY key)
@@ -178,6 +213,12 @@ LONG OpenKeyEx(HKEY hKey, LPCSTR lpSubKey, REGSAM sam, PHKEY result)
     if (LONG status = BeginOpen(hKey, lpSubKey, result, ref, names))
         return status;
     std::vector<std::string> path = ref->path;
+    {
+        std::vector<std::string> full = ref->path;
+        full.insert(full.end(), names.begin(), names.end());
+        if (LONG injected = InjectedFailure(ref->hive, full))
+            return injected;
+    }
     LONG status = Store::Get().Read(ref->hive, [&](const Key& root) -> LONG {
         const Key* key = Locate(root, *ref);
         if (!key)
@@ -576,6 +617,25 @@ bool SetRegistryDword(HKEY root, const std::string& keyPath, const std::string& 
 bool SetRegistryString(HKEY root, const std::string& keyPath, const std::string& valueName, const std::string& text)
 {
     return SetRegistryValue(root, keyPath, valueName, REG_SZ, text.c_str(), text.size() + 1);
+}
+
+bool FailRegistryKey(HKEY root, const std::string& keyPath, LONG error)
+{
+    std::optional<KeyRef> ref = Resolve(root);
+    std::vector<std::string> names;
+    if (!ref || !SplitPath(keyPath.c_str(), names))
+        return false;
+    std::vector<std::string> full = ref->path;
+    full.insert(full.end(), names.begin(), names.end());
+    std::lock_guard<std::mutex> g(g_failureLock);
+    g_failures.push_back({ref->hive, LowerPath(full), error});
+    return true;
+}
+
+void ClearRegistryFailures()
+{
+    std::lock_guard<std::mutex> g(g_failureLock);
+    g_failures.clear();
 }
 
 }  // namespace win32test

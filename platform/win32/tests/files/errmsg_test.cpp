@@ -13,7 +13,7 @@ std::string SystemText(DWORD code, DWORD flags = 0)
 {
     char buf[512];
     DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | flags, nullptr, code,
-                             MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buf, sizeof buf, nullptr);
+                             MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), buf, sizeof buf, nullptr);
     return n ? std::string(buf, n) : "(failed " + std::to_string(GetLastError()) + ")";
 }
 
@@ -68,7 +68,7 @@ TEST(FormatMessage, AllocatedBuffersHoldTheWholeText)
 {
     char* text = nullptr;
     DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, ERROR_SHARING_VIOLATION, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+                             nullptr, ERROR_SHARING_VIOLATION, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text), 0, nullptr);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(n, std::string(text).size());
     EXPECT_EQ(std::string(text), "The process cannot access the file because it is being used by another process.\r\n");
