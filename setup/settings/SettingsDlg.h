@@ -1,0 +1,41 @@
+// The installer's settings page: the board's video standard, the overlay type and how the I/O
+// box is connected, kept from library load to unload and saved where the board driver reads them
+// at start-up (the "TAVIK" section of SARVICO.INI and the kernel driver's memory size).
+#pragma once
+
+#include <windows.h>
+
+// The page's end codes.
+constexpr int IDC_SETTINGS_NEXT = 1007;
+constexpr int IDC_SETTINGS_BACK = 1012;
+
+class CSettingsDlg {
+public:
+    // Reads the three settings (each 1 only when its key holds 1).
+    CSettingsDlg();
+
+    // Shows the page modally: 1007 "Next", 1012 "Back", 1 for the default OK command, -1 when
+    // the dialog cannot be made.
+    INT_PTR DoModal();
+
+    // Loads the three values from the INI file, or saves them there and sets the memory size of
+    // the kernel driver. A save sets m_nChanged; it returns FALSE when a write failed.
+    BOOL LoadSave(BOOL bSave);
+
+    // Index of the chosen button in each radio group, -1 until loaded.
+    int m_nVideoStandard = -1;  // 0 NTSC, 1 PAL
+    int m_nOverlayType = -1;    // 0 S3, 1 RIVA
+    int m_nBoxConnect = -1;     // 0 internal, 1 external
+    BOOL m_bWindowsNT = FALSE;
+    int m_nChanged = 0;  // 1 when the last save changed the video standard
+};
+
+// The INI file and section of the board settings, and the memory key of each platform.
+extern const char kSettingsIniFile[];
+extern const char kSettingsSection[];
+extern const char kAllocateKeyNT[];
+extern const char kAllocateKey9x[];
+
+// The name the library shows in its message boxes: the module's name without extension.
+const char* SettingsAppName();
+void SetSettingsModule(HMODULE module);
