@@ -143,19 +143,6 @@ BOOL Draw(bool slide, const TitleElement* element, void* frame, int pitch, int w
 
 }  // namespace
 
-uint32_t PlaneCopy::At(int line, int column) const
-{
-    const uint8_t* p = bytes.data() + size_t(header.pitch) * line;
-    if (header.bitsPerPixel == 16) {
-        uint16_t v;
-        std::memcpy(&v, p + 2 * column, 2);
-        return v;
-    }
-    uint32_t v;
-    std::memcpy(&v, p + 4 * column, 4);
-    return v;
-}
-
 void StartDrawLog()
 {
     std::lock_guard<std::mutex> guard(g_logLock);

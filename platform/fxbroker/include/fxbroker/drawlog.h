@@ -6,6 +6,7 @@
 #include <fxbroker.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace fxbroker {
@@ -15,7 +16,18 @@ struct PlaneCopy {
     std::vector<uint8_t> bytes;     // height x pitch bytes
 
     // Value at (line, column): 16-bit for opacity planes, 32-bit for colour planes.
-    uint32_t At(int line, int column) const;
+    uint32_t At(int line, int column) const
+    {
+        const uint8_t* p = bytes.data() + size_t(header.pitch) * size_t(line);
+        if (header.bitsPerPixel == 16) {
+            uint16_t v;
+            std::memcpy(&v, p + 2 * column, 2);
+            return v;
+        }
+        uint32_t v;
+        std::memcpy(&v, p + 4 * column, 4);
+        return v;
+    }
 };
 
 struct DrawCall {
