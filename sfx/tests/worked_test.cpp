@@ -396,6 +396,8 @@ TEST_F(Combined, BordersShrinkToTheTitleAndNeverBelowOne)
         {80, 80, {{0, 655}, {49, 655 + 49 * 1310}, {50, 65535 - 655}, {99, 65535 - 655 - 49 * 1310}}},
         // 0 and 30 become 1 and 29: step 65535 for the one line, 2259 for the others.
         {0, 30, {{0, 32767}, {1, -1}, {70, -1}, {71, 65535 - 1129}, {99, 65535 - 1129 - 28 * 2259}}},
+        // 1 and 0 would become 0 and 1; the in border still takes one line.
+        {1, 0, {{0, 32767}, {1, -1}, {98, -1}, {99, 32768}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
@@ -481,6 +483,27 @@ TEST_F(Unsound, BorderWidthsBelowOneDrawAsOne)
     EXPECT_EQ(read.borderWidth, 0);
     SoftWipeSettings restore{8, 48};
     Send(kWipeLeft, kFxSetDefaults, &restore);
+}
+
+TEST_F(Unsound, AnOutRenderBeforeItsPartRevealsNoMoreThanThePicture)
+{
+    // Frame 5 of 30 with a 10-frame out part lies 15 frames before the part: the amounts pass
+    // the picture's extent.
+    for (int effect : {kLaserLeft, kLaserRight, kLaserUp, kLaserDown}) {
+        SCOPED_TRACE(effect);
+        Frame frame;
+        Title title(40, 20);
+        EffectBlock block = MakeBlock(title, frame, 300, 100, 30, 10, 10);
+        block.currentFrame = 5;
+        const auto calls = RenderFrame(effect, true, block);
+        ASSERT_EQ(calls.size(), 2u);
+        // Wholly revealed: every source pixel is in the working plane at its place.
+        const bool across = effect == kLaserLeft || effect == kLaserRight;
+        const int column = effect == kLaserLeft ? 300 : 0, line = effect == kLaserUp ? 100 : 0;
+        for (int i = 0; i < 20; ++i)
+            for (int j = 0; j < 40; ++j)
+                ASSERT_EQ(calls[0].opacity.At(across ? i : i + line, across ? j + column : j), uint32_t(kS));
+    }
 }
 
 TEST_F(Unsound, BadBlocksAndPicturesDrawNothing)
