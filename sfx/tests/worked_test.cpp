@@ -154,12 +154,13 @@ TEST_F(Laser, InPartsEndAndBeginAfterTheirDrawsOutPartsBefore)
     }
 }
 
-class Wipe : public PluginTest {
+// One frame of a part of a title of three parts' length: in part first, out part last.
+class TitlePart : public PluginTest {
 protected:
-    std::vector<DrawCall> Render(int effect, bool out, int w, int h, int n, int length, const void* settings,
-                                 int y = 101)
+    std::vector<DrawCall> RenderPart(int effect, bool out, int n, int length, const void* settings, int w, int h,
+                                     int x, int y)
     {
-        block = MakeBlock(title.emplace(w, h), frame, 100, y, 3 * length, length, length);
+        block = MakeBlock(title.emplace(w, h), frame, x, y, 3 * length, length, length);
         block.currentFrame = out ? 2 * length + n : n;
         (out ? block.outSettings : block.inSettings) = const_cast<void*>(settings);
         return RenderFrame(effect, out, block);
@@ -167,6 +168,14 @@ protected:
     Frame frame;
     std::optional<Title> title;
     EffectBlock block{};
+};
+
+class Wipe : public TitlePart {
+protected:
+    std::vector<DrawCall> Render(int effect, bool out, int w, int h, int n, int length, const void* settings)
+    {
+        return RenderPart(effect, out, n, length, settings, w, h, 100, 101);
+    }
 };
 
 TEST_F(Wipe, RightInFirstFrameStartsInsideTheBorder)
@@ -259,19 +268,13 @@ TEST_F(Wipe, LeftAndUpRiseFromTheFarSide)
     EXPECT_EQ(leftOut[0].opacity.At(0, 137), 0u);
 }
 
-class Slide : public PluginTest {
+class Slide : public TitlePart {
 protected:
     std::vector<DrawCall> Render(int effect, bool out, int n, int length, const SoftSlideSettings* settings,
                                  int w = 8, int h = 100)
     {
-        block = MakeBlock(title.emplace(w, h), frame, 300, 200, 3 * length, length, length);
-        block.currentFrame = out ? 2 * length + n : n;
-        (out ? block.outSettings : block.inSettings) = const_cast<SoftSlideSettings*>(settings);
-        return RenderFrame(effect, out, block);
+        return RenderPart(effect, out, n, length, settings, w, h, 300, 200);
     }
-    Frame frame;
-    std::optional<Title> title;
-    EffectBlock block{};
 };
 
 TEST(Fix, SixteenPointSixteenQuotients)
