@@ -12,7 +12,6 @@
 #include <win32x/exports.h>
 
 #include <atomic>
-#include <cstring>
 
 namespace sfx {
 namespace {

@@ -97,8 +97,8 @@ void FillAlong(const uint16_t* src, uint16_t* dst, int64_t w, const Profile& pro
 void FillLine(const uint16_t* src, uint16_t* dst, int64_t w, int64_t h, int64_t r, const Profile& profile,
               int stride, bool risingOverflowCopies);
 
-// Ramp values at the first index inside the picture when a ramp begins at `begin`, with `c`
-// indexes before the picture: the soft wipes' and separate slides' rule.
+// Ramp values at the first index inside the picture of a ramp that begins at `begin` (before
+// the picture when negative): the soft wipes' and separate slides' rule.
 inline int64_t RisingStart(int64_t begin, int64_t step)
 {
     return begin < 0 ? step * -begin : step / 2;

@@ -13,9 +13,9 @@ using fxtest::Frame;
 using fxtest::MakeBlock;
 using fxtest::Title;
 
-class Broker : public win32test::MachineRootTest {};
+class EffectBroker : public win32test::MachineRootTest {};
 
-TEST_F(Broker, ListsThePluginsEffectsInOrder)
+TEST_F(EffectBroker, ListsThePluginsEffectsInOrder)
 {
     std::vector<std::string> names;
     for (int i = 0; const char* name = EffGetTitle(i); ++i)
@@ -29,7 +29,7 @@ TEST_F(Broker, ListsThePluginsEffectsInOrder)
     EXPECT_EQ(EffGetTitle(-1), nullptr);
 }
 
-TEST_F(Broker, SettingsAndSetupByName)
+TEST_F(EffectBroker, SettingsAndSetupByName)
 {
     EXPECT_EQ(EffGetParamSize("SoftSlide Up"), 12u);
     EXPECT_EQ(EffGetParamSize("SoftWipe Left"), 8u);
@@ -64,7 +64,7 @@ TEST_F(Broker, SettingsAndSetupByName)
 }
 
 // A title of 30 frames: 8 in, 10 out, unchanged between frames 8 and 19.
-class TitleRender : public Broker {
+class TitleRender : public EffectBroker {
 protected:
     void Run(const char* in, const char* out)
     {
@@ -139,7 +139,7 @@ TEST_F(TitleRender, OneEffectForBothPartsHasOneIdentity)
     EXPECT_NE(block.inIdentity, 0u);
 }
 
-TEST_F(Broker, RefusesBlocksItCannotTake)
+TEST_F(EffectBroker, RefusesBlocksItCannotTake)
 {
     EXPECT_FALSE(EffCalculateBegin(nullptr));
     EXPECT_FALSE(EffCalculate(nullptr));

@@ -142,9 +142,9 @@ const char* const kNames[] = {
     "SoftSlide Left", "SoftSlide Right", "SoftSlide Up", "SoftSlide Down",
 };
 
-class Frames : public win32test::MachineRootTest {};
+class EffectFrames : public win32test::MachineRootTest {};
 
-TEST_F(Frames, EachEffectShowsEachFieldsMomentAndLeavesTheRest)
+TEST_F(EffectFrames, EachEffectShowsEachFieldsMomentAndLeavesTheRest)
 {
     const char* pngFolder = std::getenv("SFX_PNG_DIR");
     for (int effect = 0; effect < 12; ++effect) {

@@ -8,9 +8,9 @@
 namespace sfxtest {
 namespace {
 
-class Protocol : public PluginTest {};
+class EffectProtocol : public PluginTest {};
 
-TEST_F(Protocol, TheTableAnswersEachEffectsFixedWords)
+TEST_F(EffectProtocol, TheTableAnswersEachEffectsFixedWords)
 {
     struct Row {
         const char* name;
@@ -40,7 +40,7 @@ TEST_F(Protocol, TheTableAnswersEachEffectsFixedWords)
     EXPECT_EQ(effects_(-1), nullptr);
 }
 
-TEST_F(Protocol, DescriptionIsTheEffectsOwnBuffer)
+TEST_F(EffectProtocol, DescriptionIsTheEffectsOwnBuffer)
 {
     // The texts come from the library's string table; each effect hands out its own buffer.
     const char* first = nullptr;
@@ -53,7 +53,7 @@ TEST_F(Protocol, DescriptionIsTheEffectsOwnBuffer)
     EXPECT_LT(std::strlen(first), 256u);
 }
 
-TEST_F(Protocol, DefaultsAreReadAndReplacedByRecordsLargeEnough)
+TEST_F(EffectProtocol, DefaultsAreReadAndReplacedByRecordsLargeEnough)
 {
     struct Case {
         int effect;
@@ -89,7 +89,7 @@ TEST_F(Protocol, DefaultsAreReadAndReplacedByRecordsLargeEnough)
     EXPECT_EQ(untouched[0], 5u);
 }
 
-TEST_F(Protocol, SetupRefusesWhatItCannotEditAndWritesNothingWithoutADialog)
+TEST_F(EffectProtocol, SetupRefusesWhatItCannotEditAndWritesNothingWithoutADialog)
 {
     SoftSlideSettings in{12, 48, 0}, out{12, 20, 1};
     EffectBlock block{};
@@ -113,7 +113,7 @@ TEST_F(Protocol, SetupRefusesWhatItCannotEditAndWritesNothingWithoutADialog)
 }
 
 // A soft wipe render draws only while the effect's heap exists.
-class Heap : public Protocol {
+class EffectHeap : public EffectProtocol {
 protected:
     size_t Draws(int index)
     {
@@ -126,7 +126,7 @@ protected:
     EffectBlock block = fxtest::MakeBlock(title, frame, 4, 4, 10, 5, 5);
 };
 
-TEST_F(Heap, TwoBeginsAndOneEndKeepIt)
+TEST_F(EffectHeap, TwoBeginsAndOneEndKeepIt)
 {
     EXPECT_EQ(Draws(kWipeDown), 0u);
     EXPECT_EQ(Send(kWipeDown, kFxInBegin, &block), 1);
@@ -143,7 +143,7 @@ TEST_F(Heap, TwoBeginsAndOneEndKeepIt)
     EXPECT_EQ(Send(kWipeUp, kFxInEnd, &block), 1);
 }
 
-TEST_F(Heap, AnEndWithoutItsBeginDoesNotCostTheNextBeginItsHeap)
+TEST_F(EffectHeap, AnEndWithoutItsBeginDoesNotCostTheNextBeginItsHeap)
 {
     EXPECT_EQ(Send(kSlideRight, kFxInEnd, &block), 1);
     EXPECT_EQ(Send(kSlideRight, kFxInBegin, &block), 1);

@@ -277,7 +277,7 @@ protected:
     }
 };
 
-TEST(Fix, SixteenPointSixteenQuotients)
+TEST(SlideFix, SixteenPointSixteenQuotients)
 {
     EXPECT_EQ(sfx::Fix(148, 1, 50), 2 * 65536 + 62915);
     EXPECT_EQ(sfx::Fix(100, 3, 6), 50 * 65536);                        // remainder 0
@@ -288,7 +288,7 @@ TEST(Fix, SixteenPointSixteenQuotients)
     EXPECT_EQ(sfx::Fix(148, 32768, 65536), 74 * 65536);
 }
 
-TEST(Fix, AgreesWithSixteenBitOperandsWhereTheyHold)
+TEST(SlideFix, AgreesWithSixteenBitOperandsWhereTheyHold)
 {
     // The 16-bit form: operands below 65536 and a x b below 65536 x c.
     auto fix16 = [](uint32_t a, uint32_t b, uint32_t c) {

@@ -33,7 +33,7 @@ Touched TouchedPixels(const Frame& frame)
     return t;
 }
 
-TEST(Draw, FieldsDrawTheirLinesAtTheElementsPlace)
+TEST(ElementDraw, FieldsDrawTheirLinesAtTheElementsPlace)
 {
     struct Case {
         int field;
@@ -59,7 +59,7 @@ TEST(Draw, FieldsDrawTheirLinesAtTheElementsPlace)
     }
 }
 
-TEST(Draw, ClipsToTheFrameOnEverySide)
+TEST(ElementDraw, ClipsToTheFrameOnEverySide)
 {
     struct Case {
         int column, line;
@@ -89,7 +89,7 @@ TEST(Draw, ClipsToTheFrameOnEverySide)
     }
 }
 
-TEST(Draw, BlendsStudioRangeColourThroughBothOpacities)
+TEST(ElementDraw, BlendsStudioRangeColourThroughBothOpacities)
 {
     struct Case {
         uint16_t opacity;
@@ -117,7 +117,7 @@ TEST(Draw, BlendsStudioRangeColourThroughBothOpacities)
     }
 }
 
-TEST(Draw, APixelPairHalfCoveredTakesHalfTheChroma)
+TEST(ElementDraw, APixelPairHalfCoveredTakesHalfTheChroma)
 {
     Frame frame(16, 2);
     Title title(1, 1, FX_OPAQUE, 0x000000FF);  // one blue pixel on the second of a pair
@@ -127,7 +127,7 @@ TEST(Draw, APixelPairHalfCoveredTakesHalfTheChroma)
     EXPECT_EQ(frame.U(4, 0), 184);  // 128 + (240 - 128) / 2
 }
 
-TEST(Draw, RefusesWhatItCannotReadAndLeavesTheFrame)
+TEST(ElementDraw, RefusesWhatItCannotReadAndLeavesTheFrame)
 {
     Frame frame(32, 8);
     const std::vector<uint8_t> before = frame.bytes();
@@ -166,7 +166,7 @@ TEST(Draw, RefusesWhatItCannotReadAndLeavesTheFrame)
     EXPECT_EQ(frame.bytes(), before);
 }
 
-TEST(Draw, SlidePositionsTakeTheirIntegerPartRoundedDown)
+TEST(ElementDraw, SlidePositionsTakeTheirIntegerPartRoundedDown)
 {
     struct Case {
         int column, line;  // 16.16
@@ -193,7 +193,7 @@ TEST(Draw, SlidePositionsTakeTheirIntegerPartRoundedDown)
     EXPECT_FALSE(EffSlideCalculate(nullptr, title.element(), 0, 0, FX_OPAQUE));
 }
 
-TEST(Draw, BeginAndEndPairUp)
+TEST(ElementDraw, BeginAndEndPairUp)
 {
     const int depth = fxbroker::DrawBracketDepth();
     EXPECT_TRUE(EffTextCalculateBegin());
@@ -208,7 +208,7 @@ TEST(Draw, BeginAndEndPairUp)
     EXPECT_EQ(fxbroker::DrawBracketDepth(), 0);
 }
 
-TEST(Draw, TheLogKeepsCopiesOfThePlanesAtTheCall)
+TEST(ElementDraw, TheLogKeepsCopiesOfThePlanesAtTheCall)
 {
     Frame frame(32, 8);
     Title title(4, 2, [](int i, int j) { return uint16_t(100 * i + j); }, [](int, int) { return kWhite; });
