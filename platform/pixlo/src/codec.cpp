@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -133,36 +134,74 @@ void SpreadOpaque(std::vector<uint8_t>& pixels, size_t count)
     }
 }
 
+// Reads with the image library's decoder of the format and no other: without the affirm flag the
+// library guesses the format from the contents, and some of its guesses run outside programs.
+class ForcedRead {
+public:
+    explicit ForcedRead(Format format) : info_(MagickLib::CloneImageInfo(nullptr))
+    {
+        MagickLib::GetExceptionInfo(&exception_);
+        std::snprintf(info_->magick, sizeof info_->magick, "%s", CoderOf(format));
+        std::snprintf(info_->filename, sizeof info_->filename, "%s:", CoderOf(format));
+        info_->affirm = MagickTrue;
+        info_->subrange = 1;  // the first picture of a file of several
+    }
+    ~ForcedRead()
+    {
+        if (image_)
+            MagickLib::DestroyImageList(image_);
+        MagickLib::DestroyExceptionInfo(&exception_);
+        MagickLib::DestroyImageInfo(info_);
+    }
+    ForcedRead(const ForcedRead&) = delete;
+    ForcedRead& operator=(const ForcedRead&) = delete;
+
+    MagickLib::Image* Read(const std::vector<uint8_t>& bytes, bool headerOnly)
+    {
+        image_ = headerOnly ? MagickLib::PingBlob(info_, bytes.data(), bytes.size(), &exception_)
+                            : MagickLib::BlobToImage(info_, bytes.data(), bytes.size(), &exception_);
+        if (image_ && (exception_.severity >= MagickLib::ErrorException ||
+                       exception_.severity == MagickLib::CorruptImageWarning ||
+                       std::strcmp(image_->magick, info_->magick) != 0))
+            return nullptr;
+        return image_;
+    }
+
+    bool Export(MagickLib::Image* image, uint8_t* pixels)
+    {
+        return MagickLib::DispatchImage(image, 0, 0, image->columns, image->rows, image->matte ? "BGRA" : "BGR",
+                                        MagickLib::CharPixel, pixels, &exception_) == MagickPass;
+    }
+
+private:
+    MagickLib::ImageInfo* info_;
+    MagickLib::ExceptionInfo exception_;
+    MagickLib::Image* image_ = nullptr;
+};
+
 bool ReadWithImageLibrary(const std::vector<uint8_t>& bytes, Format format, Picture& picture)
 {
     InitializeCoders();
-    try {
-        const Magick::Blob blob(bytes.data(), bytes.size());
+    {
         // The header alone first: its size is checked before any pixel is allocated.
-        Magick::Image header;
-        header.quiet(true);
-        header.magick(CoderOf(format));
-        header.ping(blob);
-        if (!SizeAllowed(header.columns(), header.rows()))
+        ForcedRead ping(format);
+        const MagickLib::Image* header = ping.Read(bytes, true);
+        if (!header || !SizeAllowed(header->columns, header->rows))
             return false;
-
-        Magick::Image image;
-        image.quiet(true);
-        image.read(blob, Magick::Geometry(), CoderOf(format));
-        const int width = int(image.columns()), height = int(image.rows());
-        if (!SizeAllowed(width, height))
-            return false;
-        picture.pixels.assign(size_t(width) * height * 4, 0);
-        image.write(0, 0, width, height, image.matte() ? "BGRA" : "BGR", Magick::CharPixel,
-                    picture.pixels.data());
-        if (!image.matte())
-            SpreadOpaque(picture.pixels, size_t(width) * height);
-        picture.width = width;
-        picture.height = height;
-        return true;
-    } catch (const Magick::Exception&) {
-        return false;
     }
+    ForcedRead read(format);
+    MagickLib::Image* image = read.Read(bytes, false);
+    if (!image || !SizeAllowed(image->columns, image->rows))
+        return false;
+    const int width = int(image->columns), height = int(image->rows);
+    picture.pixels.assign(size_t(width) * height * 4, 0);
+    if (!read.Export(image, picture.pixels.data()))
+        return false;
+    if (!image->matte)
+        SpreadOpaque(picture.pixels, size_t(width) * height);
+    picture.width = width;
+    picture.height = height;
+    return true;
 }
 
 // Photoshop files are read by FFmpeg's decoder.

@@ -187,10 +187,11 @@ TEST(QmrasterShadow, OffsetMovesTheShadowAndTheElement) {
                 const bool face = ox >= 0 && ox < 2 && oy >= 0 && oy < 2;
                 const bool shadow = ox >= c.dx && ox < c.dx + 2 && oy >= c.dy && oy < c.dy + 2;
                 EXPECT_EQ(AlphaAt(element, x, y), face ? 4096 : shadow ? 1351 : 0) << ox << "," << oy;
-                if (face)
+                if (face) {
                     EXPECT_EQ(ColourAt(element, x, y), 0xFFFFFFu);
-                else if (shadow)
+                } else if (shadow) {
                     EXPECT_EQ(ColourAt(element, x, y), 0u);
+                }
             }
         ElementFree(element);
     }
