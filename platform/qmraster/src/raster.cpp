@@ -298,16 +298,29 @@ bool StyleValid(const QMR_STYLE* style)
     return true;
 }
 
-// The element of a box (x, y, width, height), cleared.
-QMR_ELEMENT* NewElement(LONG x, LONG y, LONG width, LONG height)
+struct Box
 {
+    int64_t left, top, right, bottom;
+    void Add(int64_t x, int64_t y, int64_t width, int64_t height)
+    {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + width);
+        bottom = std::max(bottom, y + height);
+    }
+};
+
+// A cleared element covering the box.
+QMR_ELEMENT* NewElement(const Box& box)
+{
+    const int64_t width = box.right - box.left, height = box.bottom - box.top;
     if (!SizeAllowed(width, height))
         return nullptr;
-    auto* element = new (std::nothrow) QMR_ELEMENT{x, y, width, height, nullptr, nullptr};
+    auto* element = new (std::nothrow) QMR_ELEMENT{LONG(box.left), LONG(box.top), LONG(width), LONG(height), nullptr, nullptr};
     if (!element)
         return nullptr;
-    element->alpha = MyBmpAlloc(width, height, 16, MYBMP_PWRW, 0);
-    element->color = MyBmpAlloc(width, height, 32, MYBMP_RGBQ, 0);
+    element->alpha = MyBmpAlloc(element->width, element->height, 16, MYBMP_PWRW, 0);
+    element->color = MyBmpAlloc(element->width, element->height, 32, MYBMP_RGBQ, 0);
     if (!element->alpha || !element->color) {
         ElementFree(element);
         return nullptr;
@@ -339,18 +352,6 @@ void LayOver(QMR_ELEMENT* element, LONG x, LONG y, const MYBMP* alpha, const MYB
         }
     }
 }
-
-struct Box
-{
-    int64_t left, top, right, bottom;
-    void Add(int64_t x, int64_t y, int64_t width, int64_t height)
-    {
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x + width);
-        bottom = std::max(bottom, y + height);
-    }
-};
 
 }  // namespace
 
@@ -395,7 +396,7 @@ QMR_ELEMENT* WINAPI MixRaster(const QMR_RASTER* raster)
     for (const QMR_LAYER* layer : order)
         if (layer)
             box.Add(layer->x, layer->y, layer->alpha->width, layer->alpha->height);
-    QMR_ELEMENT* element = NewElement(LONG(box.left), LONG(box.top), LONG(box.right - box.left), LONG(box.bottom - box.top));
+    QMR_ELEMENT* element = NewElement(box);
     if (!element)
         return nullptr;
     for (const QMR_LAYER* layer : order)
@@ -420,7 +421,7 @@ QMR_ELEMENT* WINAPI OverlayElement(const QMR_ELEMENT* base, LONG x, LONG y, cons
         return nullptr;
     Box box{base->x, base->y, int64_t(base->x) + base->width, int64_t(base->y) + base->height};
     box.Add(int64_t(x) + top->x, int64_t(y) + top->y, top->width, top->height);
-    QMR_ELEMENT* element = NewElement(LONG(box.left), LONG(box.top), LONG(box.right - box.left), LONG(box.bottom - box.top));
+    QMR_ELEMENT* element = NewElement(box);
     if (!element)
         return nullptr;
     LayOver(element, base->x, base->y, base->alpha, base->color, QMR_OPAQUE);
