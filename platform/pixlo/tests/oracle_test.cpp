@@ -61,7 +61,7 @@ TEST_F(Oracle, StillsWrittenByTheToolsLoadToTheSamePixels) {
     WriteLinuxFile(Linux("in.rgb"), SwapRedBlue(bgr, 3));
     struct Case
     {
-        const char* output;  // the tool's output specification
+        const char* output;  // the tool's output argument
         const char* name;
         double minPsnr;
     };
