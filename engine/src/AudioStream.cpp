@@ -66,12 +66,14 @@ int Resample(int inputRate, int pairs, BYTE* buffer, ResampleState& state, BOOL 
     // Without the final flag the interpolation at the last sample waits for the next block.
     const int end = final ? N : N - 1;
     int out = 0;
-    for (;;) {
-        while (phase >= O) {
+    // Stepping onto the block's last sample stops the block: the rest of the step waits in the
+    // phase, and the next block goes on from index -1, the sample kept here.
+    while (c < end && out < capacity) {
+        while (phase >= O && c < end) {
             phase -= O;
             ++c;
         }
-        if (c >= end || out >= capacity)
+        if (c >= end)
             break;
         for (int ch = 0; ch < 2; ++ch) {
             const int a = at(c, ch);
