@@ -15,6 +15,16 @@ DWORD BlockBytes(int channels, int rate)
     return std::min<DWORD>(DWORD(channels) * DWORD(nominal ? nominal : rate) * 2, kMaxBlockBytes);
 }
 
+// difference x phase / O truncated toward zero, by a multiplication in place of the division.
+// The product is exact in a double; a quotient that is not whole lies at least 1/O (above 2e-5)
+// from a whole number, while the product's error stays below 1e-10: a nudge of 1e-7 away from
+// zero makes whole quotients that come out a hair short truncate right and moves no other.
+inline int Step(int difference, int phase, double perO)
+{
+    const double q = double(int64_t(difference) * phase) * perO;
+    return int(q + (q < 0 ? -1e-7 : 1e-7));
+}
+
 // Copies `wanted` bytes of a frame from a cursor's block, refilling it once when it runs short;
 // at the stream's end only what the refilled block holds. Bytes copied.
 template <class Refill>
@@ -68,6 +78,8 @@ int Resample(int inputRate, int pairs, BYTE* buffer, ResampleState& state, BOOL 
     int out = 0;
     // Stepping onto the block's last sample stops the block: the rest of the step waits in the
     // phase, and the next block goes on from index -1, the sample kept here.
+    const double perO = 1.0 / O;
+    const int16_t* in = input.data();
     while (c < end && out < capacity) {
         while (phase >= O && c < end) {
             phase -= O;
@@ -75,12 +87,19 @@ int Resample(int inputRate, int pairs, BYTE* buffer, ResampleState& state, BOOL 
         }
         if (c >= end)
             break;
-        for (int ch = 0; ch < 2; ++ch) {
-            const int a = at(c, ch);
-            int y = a;
-            if (phase != 0)
-                y = a + int(int64_t(at(c + 1, ch) - a) * phase / O);
-            x[size_t(out) * 2 + size_t(ch)] = int16_t(y);
+        int16_t* y = x + size_t(out) * 2;
+        if (phase == 0) {
+            y[0] = int16_t(at(c, 0));
+            y[1] = int16_t(at(c, 1));
+        } else if (c >= 0 && c + 1 < N) {
+            const int16_t* p = in + size_t(c) * 2;
+            y[0] = int16_t(p[0] + Step(p[2] - p[0], phase, perO));
+            y[1] = int16_t(p[1] + Step(p[3] - p[1], phase, perO));
+        } else {
+            for (int ch = 0; ch < 2; ++ch) {
+                const int a = at(c, ch);
+                y[ch] = int16_t(a + Step(at(c + 1, ch) - a, phase, perO));
+            }
         }
         ++out;
         phase += R;

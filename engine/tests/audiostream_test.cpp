@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -312,6 +313,44 @@ TEST(ResampleTest, BlocksJoinIntoTheOneBlockConversionAndKeepTheTone)
         EXPECT_NEAR(double(whole.size() / 2), double(c.to) * seconds, 2.0);
         // 1000 Hz keeps 2000 zero crossings a second.
         EXPECT_NEAR(ZeroCrossings(whole), 2000 * seconds, 2);
+    }
+}
+
+TEST(ResampleTest, EveryOutputIsTheLinearInterpolationTruncatedTowardZero)
+{
+    struct Case
+    {
+        int from, to;
+    };
+    std::mt19937 random(11);
+    for (const Case& c : {Case{44100, 48000}, Case{32000, 48000}, Case{48058, 48048}, Case{1, 2}, Case{3, 4},
+                          Case{48000, 32000}}) {
+        SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to);
+        const int n = 3000;
+        std::vector<int16_t> in(size_t(n) * 2);
+        for (size_t i = 0; i < in.size(); ++i) {
+            const int kind = int(random() % 4);
+            in[i] = kind == 0 ? int16_t(32767) : kind == 1 ? int16_t(-32768) : int16_t(random());
+        }
+        in[10] = 2; in[12] = 4;  // even differences: whole quotients at half steps
+        std::vector<int16_t> buffer(in.size() * 4);
+        std::copy(in.begin(), in.end(), buffer.begin());
+        ResampleState state;
+        const int pairs = Resample(c.from, n, reinterpret_cast<BYTE*>(buffer.data()), state, TRUE,
+                                   int(buffer.size() / 2), c.to) / 4;
+        ASSERT_GT(pairs, 0);
+        for (int k = 0; k < pairs; ++k) {
+            const int64_t at = int64_t(k) * c.from, i = at / c.to, phase = at % c.to;
+            ASSERT_LT(i, n);
+            for (int ch = 0; ch < 2; ++ch) {
+                const int64_t a = in[size_t(i) * 2 + size_t(ch)];
+                const int64_t b = i + 1 < n ? in[size_t(i + 1) * 2 + size_t(ch)] : 0;
+                ASSERT_EQ(buffer[size_t(k) * 2 + size_t(ch)], int16_t(a + (b - a) * phase / c.to)) << "output " << k;
+            }
+        }
+        // Outputs run up to the zero past the end, and stop there.
+        EXPECT_GE(int64_t(pairs) * c.from / c.to, n);
+        EXPECT_GE(int64_t(pairs - 1) * c.from / c.to, n - 2);
     }
 }
 
