@@ -30,10 +30,7 @@ const Format kFormats[] = {{true, 48000, 48000, "PAL 48 kHz"}, {false, 48000, 48
 
 void UseBoard(bool pal, int code)
 {
-    dvaudiotest::ResetBoard();
-    dvaudiotest::SetAdjustment(1, pal ? 1 : 0);
-    ResetDvAudioData();
-    ReadDvAudioAdjustments();
+    dvaudiotest::UseBoard(pal);
     SetAudioRateCode(code);
 }
 

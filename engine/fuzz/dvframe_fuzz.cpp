@@ -42,21 +42,10 @@ void RunOne(const uint8_t* data, size_t size)
     if (size == 0)
         return;
     const uint8_t settings = data[0];
-    dvaudiotest::SetAdjustment(33, 1);  // the measurement runs
     const bool pal = settings & 1;
+    dvaudiotest::UseBoard(pal, (settings & 0x20) ? 64 : 0);
+    dvaudiotest::SetAdjustment(33, 1);  // the measurement runs
     DvAudioShared& d = DvAudioData();
-    d = DvAudioShared{};
-    d.pal = pal;
-    d.sequences = pal ? 12 : 10;
-    d.frameBytes = pal ? 144000 : 120000;
-    d.framesPerSecond = pal ? 25 : 30;
-    static constexpr int palMin[3] = {1896, 1742, 1264}, palMax[3] = {1944, 1786, 1296};
-    static constexpr int ntscMin[3] = {1580, 1452, 1053}, ntscMax[3] = {1620, 1489, 1080};
-    for (int i = 0; i < 3; ++i) {
-        d.minSamples[i] = pal ? palMin[i] : ntscMin[i];
-        d.maxSamples[i] = pal ? palMax[i] : ntscMax[i];
-    }
-    d.lockedAudio = (settings & 0x20) ? 0 : 1;
     d.forcedAudio = (settings & 2) != 0;
     static constexpr int codes[4] = {0, 48000, 44100, 32012};
     SetAudioRateCode(codes[(settings >> 3) & 3]);

@@ -45,10 +45,7 @@ int main(int argc, char** argv)
                   dvframefuzz::SeedOf(dv.data() + f * frameBytes, m.pal, 0x04));
     }
     for (bool pal : {true, false}) {
-        dvaudiotest::ResetBoard();
-        dvaudiotest::SetAdjustment(1, pal ? 1 : 0);
-        ResetDvAudioData();
-        ReadDvAudioAdjustments();
+        dvaudiotest::UseBoard(pal);
         SetAudioRateCode(32012);
         CDvAudio job;
         auto frame = dvaudiotest::BlankFrame(pal);

@@ -12,13 +12,7 @@
 
 namespace {
 
-void UseBoard(bool pal)
-{
-    dvaudiotest::ResetBoard();
-    dvaudiotest::SetAdjustment(1, pal ? 1 : 0);
-    ResetDvAudioData();
-    ReadDvAudioAdjustments();
-}
+using dvaudiotest::UseBoard;
 
 // Stereo pair i of a test stream: distinct values that tell every pair's place.
 int16_t Left(int64_t i) { return int16_t(i % 30011); }

@@ -25,15 +25,7 @@ namespace {
 using dvaudiotest::Bytes;
 namespace dv = softcodec::dv;
 
-void UseBoard(bool pal, DWORD trackPitch = 0, DWORD unlockedMode = 0)
-{
-    dvaudiotest::ResetBoard();
-    dvaudiotest::SetAdjustment(1, pal ? 1 : 0);
-    dvaudiotest::SetAdjustment(8, trackPitch);
-    dvaudiotest::SetAdjustment(32, unlockedMode);
-    ResetDvAudioData();
-    ReadDvAudioAdjustments();
-}
+using dvaudiotest::UseBoard;
 
 // Tone on the left (1 kHz) and 440 Hz on the right, with a ramp over the whole range and both
 // full-scale values mixed in.

@@ -1,6 +1,8 @@
 // Stands in for kvtx32's adjustments and status mirror, which the programs link.
 #include "dvaudio_stub.h"
 
+#include "DvAudio.h"
+
 #include <kvtx32.h>
 
 #include <atomic>
@@ -29,6 +31,16 @@ void dvaudiotest::SetAdjustment(DWORD id, DWORD value)
 }
 
 BYTE* dvaudiotest::StatusMirror() { return g_mirror; }
+
+void dvaudiotest::UseBoard(bool pal, DWORD trackPitch, DWORD unlockedMode)
+{
+    ResetBoard();
+    SetAdjustment(1, pal ? 1 : 0);
+    SetAdjustment(8, trackPitch);
+    SetAdjustment(32, unlockedMode);
+    ResetDvAudioData();
+    ReadDvAudioAdjustments();
+}
 
 extern "C" DWORD WINAPI KvtGetAdjustment(DWORD id)
 {

@@ -11,4 +11,8 @@ void SetAdjustment(DWORD id, DWORD value);
 // The 1024 bytes of the DV interface status mirror.
 BYTE* StatusMirror();
 
+// A fresh board of the standard (adjustment 1), audio mode (adjustment 8, 0: locked) and
+// unlocked-audio model (adjustment 32), and the engine's class-wide audio data read from it.
+void UseBoard(bool pal, DWORD trackPitch = 0, DWORD unlockedMode = 0);
+
 }  // namespace dvaudiotest

@@ -18,15 +18,7 @@ namespace {
 using dvaudiotest::Bytes;
 namespace dv = softcodec::dv;
 
-void UseBoard(bool pal, DWORD trackPitch = 0, DWORD unlockedMode = 0)
-{
-    dvaudiotest::ResetBoard();
-    dvaudiotest::SetAdjustment(1, pal ? 1 : 0);
-    dvaudiotest::SetAdjustment(8, trackPitch);
-    dvaudiotest::SetAdjustment(32, unlockedMode);
-    ResetDvAudioData();
-    ReadDvAudioAdjustments();
-}
+using dvaudiotest::UseBoard;
 
 // A job that records what the frame functions ask of it.
 class Job : public CDvAudio
