@@ -1,5 +1,7 @@
 #include <dvworld/dvaudio.h>
 
+#include <softcodec/dvaudio12.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -132,42 +134,10 @@ uint8_t AudioModeCode(const std::optional<AudioFormat>& format)
     return uint8_t(RateIndex(format->rate));
 }
 
-uint16_t CompressSample12(int16_t sample)
-{
-    const int x = sample;
-    if (x == -32768)
-        return 0x800;
-    if (x >= -512 && x <= 511)
-        return uint16_t(x & 0xFFF);
-    // Segments of doubling width above 512, each with its shift and offset.
-    const int magnitude = x > 0 ? x : -x - 1;
-    int segment = 0;
-    for (int top = 1024; magnitude >= top && segment < 5; top <<= 1)
-        ++segment;
-    const int shift = segment + 1;
-    const int offset = 256 * (segment + 1);
-    if (x > 0)
-        return uint16_t(((x >> shift) + offset) & 0xFFF);
-    // The last negative segment reaches one code below the range (and one onto the error code,
-    // 0x800): the loudest negative samples take the last code instead of turning positive.
-    return uint16_t(std::max(((x + 1) >> shift) - offset - 1, -2047) & 0xFFF);
-}
+// The one implementation of the code, shared with the media engine.
+uint16_t CompressSample12(int16_t sample) { return dv::CompressSample12(sample); }
 
-int16_t ExpandSample12(uint16_t code)
-{
-    const int y = code & 0xFFF;
-    if (y == 0x800)
-        return int16_t(-32768);
-    if (y < 512)
-        return int16_t(y);
-    const int high = y >> 8, low = y & 0xFF;
-    if (y < 2048)
-        return int16_t((low + 256) << (high - 1));
-    if (y >= 3584)
-        return int16_t(y - 4096);
-    const int a = 14 - high;
-    return int16_t((low << a) - (512 << a));
-}
+int16_t ExpandSample12(uint16_t code) { return dv::ExpandSample12(code); }
 
 void PackAudio(uint8_t* frame, Standard standard, const AudioFormat& format, int samples,
                std::span<const int16_t> pair1, std::span<const int16_t> pair2)

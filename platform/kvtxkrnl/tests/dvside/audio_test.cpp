@@ -89,16 +89,18 @@ TEST(TwelveBit, QuantisesAsTheNonlinearCodeDoes)
     const Case cases[] = {
         {0, 0x000, 0},          {511, 0x1FF, 511},        {-512, 0xE00, -512},     {512, 0x200, 512},
         {600, 0x22C, 600},      {601, 0x22C, 600},        {1023, 0x2FF, 1022},     {1024, 0x300, 1024},
-        {32767, 0x7FF, 32704},  {-513, 0xDFF, -514},      {-16385, 0x8FF, -16448},
-        // The loudest negative samples keep to the last code, short of the error code.
-        {-32640, 0x801, -32704}, {-32704, 0x801, -32704}, {-32767, 0x801, -32704},
-        {int16_t(-32768), 0x800, int16_t(-32768)},
+        {32767, 0x7FF, 32704},  {-513, 0xDFF, -513},      {-16385, 0x8FF, -16385},
+        // Negative samples mirror the positive ones; the loudest keep to 0x801, short of the
+        // error code.
+        {-32640, 0x802, -32577}, {-32704, 0x801, -32641}, {-32767, 0x801, -32641},
+        {int16_t(-32768), 0x801, -32641},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(CompressSample12(c.in), c.code);
         EXPECT_EQ(ExpandSample12(c.code), c.out);
     }
+    EXPECT_EQ(ExpandSample12(0x800), int16_t(-32768));
 }
 
 TEST(LockedAudio, FramesCarryTheirCyclesOfSamples)
