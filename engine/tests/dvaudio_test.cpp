@@ -106,16 +106,20 @@ TEST(TwelveBitCode, NegativesMirrorThePositivesOverTheWholeRange)
         const int back = CDvAudio::ExpandSample12(code);
         // Within one step of the segment (64 at the top), except where the loudest negatives
         // are held at 0x801.
-        if (x >= -32704)
+        if (x >= -32704) {
             ASSERT_LE(std::abs(back - x), 63) << x;
-        if (x >= 0 && x < 32704)
+        }
+        if (x >= 0 && x < 32704) {
             ASSERT_EQ(CDvAudio::CompressSample12(int16_t(~x)), uint16_t(~code & 0xFFF)) << x;
+        }
     }
     // Every code but the error code and its mirror image, 0x7FF.
-    for (int y = 0; y < 0x1000; ++y)
-        if (y != 0x800 && y != 0x7FF)
+    for (int y = 0; y < 0x1000; ++y) {
+        if (y != 0x800 && y != 0x7FF) {
             ASSERT_EQ(CDvAudio::ExpandSample12(uint16_t(y)), int16_t(~CDvAudio::ExpandSample12(uint16_t(~y & 0xFFF))))
                 << y;
+        }
+    }
 }
 
 // ---- Samples per frame ------------------------------------------------------------------------
