@@ -458,7 +458,13 @@ private:
                     }
                 }
             } else if (TakeWord("CLASS")) {
-                cls = Id("class");
+                // A class name keeps its case, as RegisterClass was given it.
+                if (!AtEnd() && Cur().kind == TokenKind::String) {
+                    cls.isName = true;
+                    cls.name = Utf8String("class");
+                } else {
+                    cls = Id("class");
+                }
                 hasClass = true;
             } else if (TakeWord("MENU")) {
                 menu = Id("menu");
