@@ -282,6 +282,9 @@ CWinApp::~CWinApp()
         if (s->state.m_pCurrentWinApp == this) {
             s->state.m_pCurrentWinApp = nullptr;
             s->state.m_lpszCurrentAppName = nullptr;
+            // A library loaded later at the same address starts afresh.
+            if (s->state.m_bDLL)
+                s->state.m_hCurrentResourceHandle = nullptr;
         }
     if (afx::detail::AppThread() == this)
         afx::detail::SetApp(nullptr, nullptr);
