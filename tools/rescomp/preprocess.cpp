@@ -668,6 +668,18 @@ struct Evaluator {
     size_t& pos;
     bool unknownZero;
     bool isLong = false;
+    int depth = 0;
+
+    // Deeply nested expressions are refused before they exhaust the stack.
+    struct Nest {
+        Evaluator& e;
+        explicit Nest(Evaluator& ev) : e(ev)
+        {
+            if (++e.depth > 200)
+                throw CompileError(e.Where(), "expression nested too deeply");
+        }
+        ~Nest() { --e.depth; }
+    };
 
     const Token* Peek() const { return pos < t.size() ? &t[pos] : nullptr; }
     bool IsPunct(const char* p) const { return Peek() && Peek()->kind == TokenKind::Punct && Peek()->text == p; }
@@ -702,6 +714,7 @@ struct Evaluator {
     }
     int64_t Unary()
     {
+        Nest nest(*this);
         if (IsPunct("-")) { ++pos; return -Unary(); }
         if (IsPunct("+")) { ++pos; return Unary(); }
         if (IsPunct("~")) { ++pos; return ~Unary(); }
@@ -756,6 +769,7 @@ struct Evaluator {
     }
     int64_t Conditional()
     {
+        Nest nest(*this);
         int64_t c = Binary(1);
         if (!IsPunct("?"))
             return c;

@@ -855,8 +855,10 @@ private:
         }
     }
 
-    void MenuItems(Writer& w, const char* what)
+    void MenuItems(Writer& w, const char* what, int depth = 0)
     {
+        if (depth > 32)
+            Fail("menus nested too deeply");
         Begin();
         size_t lastFlags = 0;
         bool any = false;
@@ -885,7 +887,7 @@ private:
                 uint16_t flags = MenuOptions();
                 w.U16(flags | 0x10);
                 w.Str(text);
-                MenuItems(w, "POPUP");
+                MenuItems(w, "POPUP", depth + 1);
             } else {
                 Fail(Cur().kind == TokenKind::Identifier ? "unsupported menu statement " + Cur().text
                                                          : "menu item expected before '" + Cur().text + "'");

@@ -87,6 +87,9 @@ TEST_F(ModuleStates, EachModuleLoadsItsOwnStringInTheMachineLanguage)
         EXPECT_EQ(a.String(101), "");
         // The program's own string, in the program's state.
         EXPECT_STREQ(CString(MAKEINTRESOURCE(100)), "String of the program");
+        CString formatted;
+        AfxFormatString2(formatted, 102, "一", "B");
+        EXPECT_STREQ(formatted, "一 と B");
     }
 }
 

@@ -94,6 +94,9 @@ TEST_F(Compiler, RefusalsNameTheFileAndLine)
         {"/* open\n comment\n", "bad.rc", 1, "comment is not closed"},
         {"DIALOG 0, 0, 1, 1\n", "bad.rc", 1, "DIALOG needs a resource name before it"},
         {"1 RCDATA BEGIN 'toolong' END\n", "bad.rc", 1, "character constant of 7 characters"},
+        {"1 RCDATA BEGIN\n" "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+         "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+         "1 END\n", "bad.rc", 2, "expression nested too deeply"},
     };
     Write("stop.h", "#define FINE 1\n#error stop here\n");
     for (const Case& c : cases) {
