@@ -10,6 +10,34 @@
 namespace fs = std::filesystem;
 
 namespace rescomp {
+std::string ReadWholeFile(const std::string& path, const Location& where)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw CompileError(where, "cannot read " + path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool ValidUtf8(const std::string& s, size_t* badOffset)
+{
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        bool ok = extra >= 0 && !(extra == 1 && c < 0xC2) && i + extra < s.size() + (extra ? 0 : 1);
+        for (int k = 1; ok && k <= extra; ++k)
+            ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        if (!ok) {
+            if (badOffset)
+                *badOffset = i;
+            return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
 namespace {
 
 constexpr int kMaxIncludeDepth = 64;
@@ -39,22 +67,21 @@ bool EndsWithNoCase(const std::string& s, const char* suffix)
 // Where the first byte that is not UTF-8 lies (1-based line), or 0.
 int FirstBadUtf8Line(const std::string& text)
 {
-    int line = 1;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n')
-            ++line;
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || (extra == 1 && c < 0xC2))
-            return line;
-        if (i + extra >= text.size() + (extra ? 0 : 1))
-            return line;
-        for (int k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return line;
-        i += extra + 1;
-    }
-    return 0;
+    size_t bad = 0;
+    if (ValidUtf8(text, &bad))
+        return 0;
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(bad), '\n'));
+}
+
+// Skips blanks from i and takes the identifier there (empty when there is none).
+std::string TakeIdentifier(const std::string& text, size_t& i)
+{
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    size_t s = i;
+    while (i < text.size() && IsIdentChar(text[i]))
+        ++i;
+    return text.substr(s, i - s);
 }
 
 struct LogicalLine {
@@ -495,12 +522,7 @@ void Preprocessor::Directive(const std::string& text, const Location& where, boo
                              std::vector<Token>& out, int depth)
 {
     size_t i = text.find('#') + 1;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    size_t s = i;
-    while (i < text.size() && IsIdentChar(text[i]))
-        ++i;
-    std::string name = text.substr(s, i - s);
+    std::string name = TakeIdentifier(text, i);
     std::string rest = text.substr(i);
     bool active = conds.empty() || conds.back().active;
 
@@ -565,12 +587,7 @@ void Preprocessor::Directive(const std::string& text, const Location& where, boo
     }
     if (name == "define") {
         size_t p = 0;
-        while (p < rest.size() && (rest[p] == ' ' || rest[p] == '\t'))
-            ++p;
-        size_t ns = p;
-        while (p < rest.size() && IsIdentChar(rest[p]))
-            ++p;
-        std::string macro = rest.substr(ns, p - ns);
+        std::string macro = TakeIdentifier(rest, p);
         if (macro.empty() || !IsIdentStart(macro[0]))
             throw CompileError(where, "#define without a name");
         Macro m;
@@ -622,12 +639,7 @@ void Preprocessor::RunFile(const std::string& path, const Location& from, std::v
 {
     if (onceFiles_.count(path))
         return;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw CompileError(from, "cannot read " + path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string raw = ss.str();
+    std::string raw = ReadWholeFile(path, from);
     filesRead_.insert(path);
     if (raw.compare(0, 3, "\xEF\xBB\xBF") == 0)
         raw.erase(0, 3);

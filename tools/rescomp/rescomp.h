@@ -83,6 +83,12 @@ private:
     std::set<std::string> filesRead_;
 };
 
+// The bytes of a file; a file that cannot be read is refused at where.
+std::string ReadWholeFile(const std::string& path, const Location& where);
+
+// True when the bytes are UTF-8; otherwise badOffset (when given) is where they stop being so.
+bool ValidUtf8(const std::string& s, size_t* badOffset = nullptr);
+
 // Evaluates an integer expression over tokens [pos, ...): C operators and precedence.
 // Identifiers are refused unless allowUnknownAsZero (the rule of #if). aboveOr stops at a '|'
 // (and at the operators that bind less), for the terms of a style. isLong: some number was

@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace rescomp {
 namespace {
@@ -36,21 +34,6 @@ public:
     void Str(const std::string& s) { bytes.insert(bytes.end(), s.begin(), s.end()); U8(0); }
     void Raw(const std::string& s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
 };
-
-bool ValidUtf8(const std::string& s)
-{
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || (extra == 1 && c < 0xC2) || i + extra >= s.size() + (extra ? 0 : 1))
-            return false;
-        for (int k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 std::string Upper(std::string s)
 {
@@ -86,12 +69,7 @@ bool AppendUtf16(const std::string& s, Writer& w)
 
 std::vector<uint8_t> ReadBinary(const std::string& path, const Location& where)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw CompileError(where, "cannot read " + path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string s = ss.str();
+    std::string s = ReadWholeFile(path, where);
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
@@ -340,29 +318,29 @@ private:
                               "PLUGPLAY", "VXD", "DLGINCLUDE", "FONT"})
             if (IsWord(u))
                 Fail("unsupported resource statement " + Upper(Cur().text));
-        if (TakeWord("DIALOG"))
-            Dialog(name, false, at);
-        else if (TakeWord("DIALOGEX"))
-            Dialog(name, true, at);
-        else if (TakeWord("MENU"))
-            Menu(name, at);
-        else if (TakeWord("ACCELERATORS"))
-            Accelerators(name, at);
-        else if (TakeWord("BITMAP"))
-            Bitmap(name, at);
-        else if (TakeWord("ICON"))
-            IconOrCursor(name, false, at);
-        else if (TakeWord("CURSOR"))
-            IconOrCursor(name, true, at);
-        else if (TakeWord("TOOLBAR"))
-            Toolbar(name, at);
-        else if (TakeWord("RCDATA"))
-            Custom(Ord(RT_RCDATA), name, at);
-        else if (Cur().kind == TokenKind::Identifier || Cur().kind == TokenKind::String || StartsExpression())
+        using Parse = void (Parser::*)(const ResId&, const Location&);
+        static const std::pair<const char*, Parse> kStatements[] = {
+            {"DIALOG", &Parser::DialogStatement},   {"DIALOGEX", &Parser::DialogExStatement},
+            {"MENU", &Parser::Menu},                {"ACCELERATORS", &Parser::Accelerators},
+            {"BITMAP", &Parser::Bitmap},            {"ICON", &Parser::IconStatement},
+            {"CURSOR", &Parser::CursorStatement},   {"TOOLBAR", &Parser::Toolbar},
+            {"RCDATA", &Parser::RcDataStatement}};
+        for (auto& [word, parse] : kStatements)
+            if (TakeWord(word)) {
+                (this->*parse)(name, at);
+                return;
+            }
+        if (Cur().kind == TokenKind::Identifier || Cur().kind == TokenKind::String || StartsExpression())
             Custom(Id("resource type"), name, at);
         else
             Fail("unexpected '" + Cur().text + "'");
     }
+
+    void DialogStatement(const ResId& name, const Location& at) { Dialog(name, false, at); }
+    void DialogExStatement(const ResId& name, const Location& at) { Dialog(name, true, at); }
+    void IconStatement(const ResId& name, const Location& at) { IconOrCursor(name, false, at); }
+    void CursorStatement(const ResId& name, const Location& at) { IconOrCursor(name, true, at); }
+    void RcDataStatement(const ResId& name, const Location& at) { Custom(Ord(RT_RCDATA), name, at); }
 
     void StringTable()
     {
@@ -572,6 +550,17 @@ private:
         return r;
     }
 
+    // The extended style after a control's other parameters, and a DIALOGEX control's help id.
+    void ExStyleAndHelpId(Control& c, bool ex)
+    {
+        c.exStyle = Style(0);
+        if (TakePunct(",")) {
+            if (!ex)
+                Fail("a control's help id needs DIALOGEX");
+            c.helpId = static_cast<uint32_t>(Expr());
+        }
+    }
+
     Control ControlStatement(bool ex)
     {
         struct Short {
@@ -626,14 +615,8 @@ private:
             c.cx = Coordinate();
             Comma();
             c.cy = Coordinate();
-            if (TakePunct(",")) {
-                c.exStyle = Style(0);
-                if (TakePunct(",")) {
-                    if (!ex)
-                        Fail("a control's help id needs DIALOGEX");
-                    c.helpId = static_cast<uint32_t>(Expr());
-                }
-            }
+            if (TakePunct(","))
+                ExStyleAndHelpId(c, ex);
         } else {
             const Short* form = nullptr;
             for (const Short& s : kShort)
@@ -667,14 +650,8 @@ private:
                 c.cy = Coordinate();
                 if (TakePunct(",")) {
                     style = Style(style);
-                    if (TakePunct(",")) {
-                        c.exStyle = Style(0);
-                        if (TakePunct(",")) {
-                            if (!ex)
-                                Fail("a control's help id needs DIALOGEX");
-                            c.helpId = static_cast<uint32_t>(Expr());
-                        }
-                    }
+                    if (TakePunct(","))
+                        ExStyleAndHelpId(c, ex);
                 }
             }
             c.style = style;

@@ -4,6 +4,7 @@
 
 #include <win32/types.h>
 #include <win32/winerror.h>
+#include <win32/errmsg.h>  // LANG_NEUTRAL, LANG_ENGLISH, LANG_JAPANESE and the SUBLANG_ values
 
 #ifndef ERROR_RESOURCE_LANG_NOT_FOUND
 #  define ERROR_RESOURCE_LANG_NOT_FOUND 1815L
@@ -23,14 +24,6 @@
 #define RT_TOOLBAR MAKEINTRESOURCE(241)
 
 // Languages and sublanguages of the resource scripts (LANGUAGE statement, MAKELANGID).
-#ifndef LANG_NEUTRAL
-#  define LANG_NEUTRAL 0x00
-#  define LANG_ENGLISH 0x09
-#  define LANG_JAPANESE 0x11
-#  define SUBLANG_NEUTRAL 0x00
-#  define SUBLANG_DEFAULT 0x01
-#  define SUBLANG_SYS_DEFAULT 0x02
-#endif
 #define LANG_CHINESE 0x04
 #define SUBLANG_ENGLISH_US 0x01
 #define SUBLANG_CHINESE_TRADITIONAL 0x01

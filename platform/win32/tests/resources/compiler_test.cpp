@@ -1,10 +1,10 @@
 // The resource compiler run on scripts that the test writes: refusals name the file and line
 // and write nothing; a good script lists what it read for the build.
+#include "testroot.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,11 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int code = -1;
-    std::string output;
-};
 
 class Compiler : public ::testing::Test {
 protected:
@@ -35,21 +30,12 @@ protected:
     {
         std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
     }
-    Outcome Compile(const std::string& script)
+    win32test::ProgramRun Compile(const std::string& script)
     {
-        Outcome r;
-        std::string cmd = std::string(RESCOMP_PATH) + " -o " + dir_ + "/out.cpp -d " + dir_ + "/out.d -I " +
-                          LAYER_INCLUDE + " " + dir_ + "/" + script + " 2>&1";
-        FILE* pipe = ::popen(cmd.c_str(), "r");
-        if (!pipe)
-            return r;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            r.output.append(buffer, n);
-        int status = ::pclose(pipe);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        // The compiler lies beside the program folder, among the build's host tools.
+        std::string rescomp = fs::relative(RESCOMP_PATH, win32test::TestProgramFolder()).string();
+        return win32test::RunTestProgram(rescomp + " -o " + dir_ + "/out.cpp -d " + dir_ + "/out.d -I " +
+                                         LAYER_INCLUDE + " " + dir_ + "/" + script);
     }
     bool Made(const std::string& name) const { return fs::exists(dir_ + "/" + name); }
     std::string dir_;
@@ -102,7 +88,7 @@ TEST_F(Compiler, RefusalsNameTheFileAndLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         Write("bad.rc", c.script);
-        Outcome r = Compile("bad.rc");
+        win32test::ProgramRun r = Compile("bad.rc");
         EXPECT_EQ(r.code, 1);
         std::string where = "/" + std::string(c.file) + ":" + std::to_string(c.line) + ": error: ";
         EXPECT_NE(r.output.find(where), std::string::npos) << r.output;
@@ -117,7 +103,7 @@ TEST_F(Compiler, GoodScriptListsWhatItReadForTheBuild)
     fs::copy_file(std::string(RESOURCE_FILES) + "/tiny.bmp", dir_ + "/sub/pic.bmp");
     Write("ids.h", "#define IDB_PIC 5\n");
     Write("good.rc", "#include \"ids.h\"\nIDB_PIC BITMAP \"sub\\\\pic.bmp\"\n");
-    Outcome r = Compile("good.rc");
+    win32test::ProgramRun r = Compile("good.rc");
     ASSERT_EQ(r.code, 0) << r.output;
     ASSERT_TRUE(Made("out.cpp"));
     std::ifstream in(dir_ + "/out.d");
