@@ -52,4 +52,27 @@ struct DialogCreation {
 // system menu and adds WS_EX_CONTROLPARENT. Controls are always child windows.
 WIN32_CXXAPI DialogCreation DialogCreationParams(const DialogTemplate& t, DialogBaseUnits base);
 
+// Keyboard navigation among a dialog's controls, in their order (the order of the template):
+// what IsDialogMessage, GetNextDlgTabItem and GetNextDlgGroupItem decide, over the controls'
+// styles and states.
+struct DialogNavItem {
+    DWORD style = 0;       // WS_TABSTOP, WS_GROUP
+    bool enabled = true;
+    bool visible = true;
+};
+
+// The next (or, with previous, the preceding) visible and enabled control with WS_TABSTOP after
+// from, wrapping round; from = -1 starts before the first. from itself when it is the only
+// one; -1 when there is none.
+WIN32_CXXAPI int NextTabItem(const std::vector<DialogNavItem>& items, int from, bool previous);
+
+// The next (or preceding) visible and enabled control of from's group, wrapping inside the
+// group: a group starts at a control with WS_GROUP and runs to the next one. from itself when
+// no other control of the group can take it.
+WIN32_CXXAPI int NextGroupItem(const std::vector<DialogNavItem>& items, int from, bool previous);
+
+// The mnemonic of a control's text: the character after a single '&' ("&&" is an ampersand),
+// ASCII letters in upper case, other characters as their UTF-8 bytes; empty when none.
+WIN32_CXXAPI std::string Mnemonic(const std::string& text);
+
 }  // namespace win32::detail

@@ -3,6 +3,8 @@
 #include <win32/winuser.h>
 #include <win32x/dialogs.h>
 
+#include <algorithm>
+
 namespace win32::detail {
 namespace {
 
@@ -80,6 +82,70 @@ DialogCreation DialogCreationParams(const DialogTemplate& t, DialogBaseUnits bas
         d.controls.push_back(std::move(c));
     }
     return d;
+}
+
+namespace {
+
+bool CanTakeFocus(const DialogNavItem& item)
+{
+    return item.enabled && item.visible;
+}
+
+}  // namespace
+
+int NextTabItem(const std::vector<DialogNavItem>& items, int from, bool previous)
+{
+    const int n = static_cast<int>(items.size());
+    if (n == 0)
+        return -1;
+    int start = from;
+    if (start < 0 || start >= n)
+        start = previous ? 0 : n - 1;  // so that the first step lands on the first (last) control
+    for (int k = 1; k <= n; ++k) {
+        int i = previous ? ((start - k) % n + n) % n : (start + k) % n;
+        if ((items[i].style & WS_TABSTOP) && CanTakeFocus(items[i]))
+            return i;
+    }
+    return -1;
+}
+
+int NextGroupItem(const std::vector<DialogNavItem>& items, int from, bool previous)
+{
+    const int n = static_cast<int>(items.size());
+    if (from < 0 || from >= n)
+        return -1;
+    int first = from;
+    while (first > 0 && !(items[first].style & WS_GROUP))
+        --first;
+    int end = from + 1;
+    while (end < n && !(items[end].style & WS_GROUP))
+        ++end;
+    const int size = end - first;
+    for (int k = 1; k < size; ++k) {
+        int offset = from - first;
+        int i = first + (previous ? ((offset - k) % size + size) % size : (offset + k) % size);
+        if (CanTakeFocus(items[i]))
+            return i;
+    }
+    return from;
+}
+
+std::string Mnemonic(const std::string& text)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        unsigned char c = static_cast<unsigned char>(text[i + 1]);
+        if (c < 0x80)
+            return std::string(1, static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+        size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        return text.substr(i + 1, std::min(len, text.size() - i - 1));
+    }
+    return {};
 }
 
 }  // namespace win32::detail

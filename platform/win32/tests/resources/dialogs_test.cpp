@@ -84,3 +84,62 @@ TEST(DialogUnits, TemplateBecomesWindowAndControlParameters)
 }
 
 }  // namespace
+
+namespace {
+
+using win32::detail::DialogNavItem;
+
+TEST(DialogNavigation, TabStopsAndGroups)
+{
+    const DWORD T = WS_TABSTOP, G = WS_GROUP;
+    // 0 label (group), 1 edit, 2-4 a radio group with 3 disabled, 5 check box (group), 6 hidden
+    // button, 7 OK.
+    std::vector<DialogNavItem> items = {
+        {G, true, true}, {T, true, true}, {G | T, true, true}, {0, false, true},
+        {0, true, true}, {G | T, true, true}, {T, true, false}, {G | T, true, true},
+    };
+    struct Tab {
+        int from;
+        bool previous;
+        int next;
+    } tabs[] = {
+        {-1, false, 1}, {1, false, 2}, {2, false, 5}, {4, false, 5}, {5, false, 7}, {7, false, 1},
+        {-1, true, 7}, {1, true, 7}, {5, true, 2}, {7, true, 5},
+    };
+    for (const Tab& t : tabs)
+        EXPECT_EQ(win32::detail::NextTabItem(items, t.from, t.previous), t.next) << t.from << (t.previous ? " back" : "");
+
+    struct Group {
+        int from;
+        bool previous;
+        int next;
+    } groups[] = {
+        {2, false, 4},  // 3 is disabled
+        {4, false, 2},  // wraps inside the group
+        {2, true, 4},  {4, true, 2},
+        {5, false, 5},  // 6 is hidden: nothing else takes it
+        {7, false, 7},  // alone in its group
+        {0, false, 1},  {1, false, 0},
+    };
+    for (const Group& g : groups)
+        EXPECT_EQ(win32::detail::NextGroupItem(items, g.from, g.previous), g.next) << g.from << (g.previous ? " back" : "");
+
+    EXPECT_EQ(win32::detail::NextTabItem({}, -1, false), -1);
+    EXPECT_EQ(win32::detail::NextTabItem({{0, true, true}, {T, false, true}}, -1, false), -1);
+    EXPECT_EQ(win32::detail::NextTabItem({{T, true, true}}, 0, false), 0);
+}
+
+TEST(DialogNavigation, Mnemonics)
+{
+    struct Case {
+        const char* text;
+        const char* key;
+    } cases[] = {
+        {"&Name:", "N"}, {"Sa&ve", "V"}, {"Fish && &Chips", "C"}, {"Fish && Chips", ""},
+        {"名前(&N):", "N"}, {"&名前", "名"}, {"trailing &", ""}, {"", ""}, {"&&&x", "X"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(win32::detail::Mnemonic(c.text), c.key) << c.text;
+}
+
+}  // namespace
