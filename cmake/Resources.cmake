@@ -11,6 +11,13 @@ function(tavik_add_resources target)
   if(NOT R_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tavik_add_resources(${target}): no scripts")
   endif()
+  # One call a module: the scripts are compiled together, so that the numbers of their icon
+  # images and their string tables do not collide.
+  get_target_property(done ${target} TAVIK_RESOURCES_ADDED)
+  if(done)
+    message(FATAL_ERROR "tavik_add_resources(${target}): give all of the module's scripts in one call")
+  endif()
+  set_target_properties(${target} PROPERTIES TAVIK_RESOURCES_ADDED TRUE)
   set(scripts)
   foreach(script ${R_UNPARSED_ARGUMENTS})
     get_filename_component(path ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
