@@ -8,6 +8,7 @@
 
 struct AFX_MSGMAP;
 struct AFX_CMDHANDLERINFO;
+struct AFX_MODULE_STATE;
 class CWnd;
 class CWinApp;
 class CWinThread;
@@ -79,6 +80,8 @@ public:
     MSG m_msgCur;
     LPVOID m_pThreadParams;
     AFX_THREADPROC m_pfnThreadProc;
+    // The module state the thread runs in: the one current where CreateThread was called.
+    AFX_MODULE_STATE* m_pModuleState;
 };
 
 // Starts a worker thread running pfnThreadProc(pParam), or a thread of a class derived from
@@ -94,11 +97,61 @@ CWinThread* AFXAPI AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority = T
 // The CWinThread of the calling thread; the application object on the main thread.
 CWinThread* AFXAPI AfxGetThread();
 
-// ---- the application object ----
-// Set by the GUI part of the library when it makes the application object.
+// ---- module states ----
+// Each module that uses the class library (the program and every library) has a state of its
+// own: its application object, its instance and resource handles and its application name.
+// The functions below answer for the calling thread's current state, which is the program's
+// unless something switched it:
+// - a library's exported functions switch to their module's state for their run with
+//       AFX_MANAGE_STATE(AfxGetStaticModuleState());
+//   as their first statement (a library built with a class library of its own does the same);
+// - a library's entry point (AfxDllMain) runs in the library's state;
+// - a thread that CWinThread starts runs in the state current where it was started.
+struct AFX_MODULE_STATE {
+    CWinApp* m_pCurrentWinApp;
+    HINSTANCE m_hCurrentInstanceHandle;
+    HINSTANCE m_hCurrentResourceHandle;
+    LPCTSTR m_lpszCurrentAppName;
+    BOOL m_bDLL;  // the state of a library, not of the program
+};
 
+// The calling thread's current state, and the program's.
+AFX_MODULE_STATE* AFXAPI AfxGetModuleState();
+AFX_MODULE_STATE* AFXAPI AfxGetAppModuleState();
+
+namespace afx::detail {
+// The state of the module that holds an address (a module's own __dso_handle); made on first use.
+AFX_MODULE_STATE* ModuleStateOf(const void* address);
+}  // namespace afx::detail
+
+extern "C" void* __dso_handle __attribute__((visibility("hidden")));
+
+// The state of the module this is compiled into.
+static inline AFX_MODULE_STATE* AfxGetStaticModuleState()
+{
+    return afx::detail::ModuleStateOf(&__dso_handle);
+}
+
+// Makes a state current for the life of the object, then restores the one before.
+class AFX_MAINTAIN_STATE {
+public:
+    explicit AFX_MAINTAIN_STATE(AFX_MODULE_STATE* pNewState);
+    ~AFX_MAINTAIN_STATE();
+    AFX_MAINTAIN_STATE(const AFX_MAINTAIN_STATE&) = delete;
+    AFX_MAINTAIN_STATE& operator=(const AFX_MAINTAIN_STATE&) = delete;
+
+private:
+    AFX_MODULE_STATE* m_pPrevModuleState;
+};
+
+#define AFX_MANAGE_STATE(p) AFX_MAINTAIN_STATE afxManageState_(p)
+
+// ---- the application object ----
+
+// The application object of the current module state (null when the module has none).
 CWinApp* AFXAPI AfxGetApp();
-// The application's name; by default the program's file name without its extension.
+// The application's name: its application object's m_pszAppName; without one, the module's
+// file name without its extension.
 LPCTSTR AFXAPI AfxGetAppName();
 // The main window of the calling thread (the application's, unless the thread has its own).
 CWnd* AFXAPI AfxGetMainWnd();
@@ -106,6 +159,53 @@ HINSTANCE AFXAPI AfxGetInstanceHandle();
 // The module that resources are loaded from; by default the instance handle.
 HINSTANCE AFXAPI AfxGetResourceHandle();
 void AFXAPI AfxSetResourceHandle(HINSTANCE hInstResource);
+
+// The application object of a module: one global object of a class derived from CWinApp. It
+// joins its module's state when it is made (while the module loads). The program's runs its
+// InitInstance from the program's start; a library's from the library's entry point: a library
+// declares AfxDllMain as its entry (TAVIK_MODULE("boardset.dll", AfxDllMain)), or calls it from
+// its own DllMain, and its InitInstance runs at process attach (FALSE refuses the load, after
+// ExitInstance), its ExitInstance at detach.
+//
+// The names are set before InitInstance runs (and at the latest when first needed):
+// m_pszExeName is the module's file name without extension ("ZunAudio" for ZunAudio.exe),
+// m_pszAppName the name given to the constructor, else string AFX_IDS_APP_TITLE of the
+// module's resources, else m_pszExeName; m_pszProfileName is m_pszExeName with ".INI": the
+// profile functions read and write that INI file of the Windows folder. The texts are
+// allocated with malloc (as the class library's users expect: a program may free one and put
+// its own _tcsdup copy in its place before the names are used) and freed by the destructor.
+class CWinApp : public CWinThread {
+    DECLARE_DYNAMIC(CWinApp)
+public:
+    explicit CWinApp(LPCTSTR lpszAppName = NULL);
+    ~CWinApp() override;
+
+    LPCTSTR m_pszAppName;
+    LPCTSTR m_pszExeName;
+    LPCTSTR m_pszProfileName;
+    HINSTANCE m_hInstance;
+    LPTSTR m_lpCmdLine;
+    int m_nCmdShow;
+
+    // TRUE: the application (or library) goes on.
+    BOOL InitInstance() override;
+
+    // The profile: section and entry of m_pszProfileName. GetProfileInt reads decimal and
+    // "0x" hexadecimal numbers; a null entry in WriteProfileString deletes the section, a null
+    // value the entry.
+    UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);
+    BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
+    CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = NULL);
+    BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
+};
+
+// The entry point of a library with an application object (see CWinApp).
+BOOL WINAPI AfxDllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved);
+
+// The string table id of the application's title.
+#ifndef AFX_IDS_APP_TITLE
+#  define AFX_IDS_APP_TITLE 0xE000
+#endif
 
 #if __has_include(<afxgui.h>)
 #  include <afxgui.h>

@@ -18,6 +18,7 @@ DWORD WINAPI ThreadEntry(LPVOID lpParameter)
 {
     CWinThread* pThread = static_cast<CWinThread*>(lpParameter);
     t_pThread = pThread;
+    AFX_MANAGE_STATE(pThread->m_pModuleState);
 
     // The thread shows the application's main window unless it was given its own.
     if (!pThread->m_pMainWnd) {
@@ -74,7 +75,8 @@ CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
       m_nThreadID(0),
       m_msgCur{},
       m_pThreadParams(pParam),
-      m_pfnThreadProc(pfnThreadProc)
+      m_pfnThreadProc(pfnThreadProc),
+      m_pModuleState(nullptr)
 {
 }
 
@@ -95,6 +97,7 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize, LPSECURITY_A
         m_hThread = nullptr;
     }
     std::memset(&m_msgCur, 0, sizeof m_msgCur);
+    m_pModuleState = AfxGetModuleState();
     // Made suspended, so that the handle and id are set before the thread can look at them.
     DWORD nThreadID = 0;
     HANDLE hThread =

@@ -11,7 +11,9 @@ struct AFX_CMDHANDLERINFO;
 namespace afx::detail {
 
 // Loads string nID of the string table of a resource module into rString; FALSE when the
-// module has no such string. Until one is installed, CString::LoadString finds nothing.
+// module has no such string. The core installs one that reads the module's compiled string
+// tables in the machine's language order (win32x/resources.h); with none, CString::LoadString
+// finds nothing.
 using LoadStringHook = BOOL (*)(HINSTANCE hInstance, UINT nID, CString& rString);
 void SetLoadStringHook(LoadStringHook hook);
 

@@ -29,6 +29,24 @@ WIN32_API BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule);
 #define GetModuleHandle GetModuleHandleA
 #define GetModuleFileName GetModuleFileNameA
 
+// Resources of a module (its compiled scripts, win32x/resources.h). A type or name is a text
+// (compared without case; "#123" stands for the number) or a number made with MAKEINTRESOURCE.
+// FindResource looks in the machine's language order (win32x/resources.h); FindResourceEx with
+// a language takes that language, then its primary language, then the neutral one, and with
+// language 0 the machine's order. A null module is the program. The data of a found resource
+// stays where it is for as long as the module is loaded: LoadResource and LockResource give its
+// address (read-only), and FreeResource has nothing to do.
+
+WIN32_API HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
+WIN32_API HRSRC WINAPI FindResourceExA(HMODULE hModule, LPCSTR lpType, LPCSTR lpName, WORD wLanguage);
+WIN32_API HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);
+WIN32_API LPVOID WINAPI LockResource(HGLOBAL hResData);
+WIN32_API DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo);
+WIN32_API BOOL WINAPI FreeResource(HGLOBAL hResData);
+
+#define FindResource FindResourceA
+#define FindResourceEx FindResourceExA
+
 // The entry of a program written for Windows, called by the layer's program entry (win32_main)
 // after the libraries the program links are attached.
 extern "C" int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);

@@ -582,3 +582,4 @@ WIN32_API SHORT WINAPI GetKeyState(int nVirtKey);
 #define RegisterWindowMessage RegisterWindowMessageA
 #define MessageBox MessageBoxA
 #define MessageBoxEx MessageBoxExA
+#include <win32/resapi.h>

@@ -53,11 +53,16 @@ private:
     void* dso_;
 };
 
+// A function's address as data: what the export table holds. Sources that refuse
+// conditionally-supported casts (the class library's users) declare exports too.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wconditionally-supported"
 template <class T>
 const void* ExportAddress(T* symbol)
 {
     return reinterpret_cast<const void*>(symbol);
 }
+#pragma GCC diagnostic pop
 
 }  // namespace win32::detail
 
