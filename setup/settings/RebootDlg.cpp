@@ -1,5 +1,7 @@
 #include "RebootDlg.h"
 
+#include <afxwin.h>
+
 #include "SettingsDlg.h"
 
 #include <cstdio>
@@ -32,6 +34,7 @@ BOOL RestartWindows(HWND owner)
                    MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), system, sizeof system, nullptr);
     char text[640];
     std::snprintf(text, sizeof text, "GetLastError(ExitWindowsEx):%d\n%s", int(error), system);
-    MessageBoxA(owner, text, SettingsAppName(), MB_OK);
+    // Captioned with the application name of the module whose state is current: the library's.
+    MessageBoxA(owner, text, AfxGetAppName(), MB_OK);
     return FALSE;
 }

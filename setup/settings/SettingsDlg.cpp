@@ -1,5 +1,7 @@
 #include "SettingsDlg.h"
 
+#include <afxwin.h>
+
 #include <cstdio>
 #include <string>
 
@@ -12,8 +14,6 @@ namespace {
 
 constexpr DWORD kAllocatePAL = 0x500000;
 constexpr DWORD kAllocateNTSC = 0x400000;
-
-HMODULE g_module = nullptr;
 
 int ReadChoice(const char* key)
 {
@@ -41,24 +41,10 @@ void ShowSaveFailure(DWORD error)
     const bool japanese = PRIMARYLANGID(GetUserDefaultLangID()) == LANG_JAPANESE;
     std::string message = japanese ? "ボードの設定を保存できませんでした。\n" : "The board settings could not be saved.\n";
     message += text;
-    MessageBoxA(nullptr, message.c_str(), SettingsAppName(), MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(nullptr, message.c_str(), AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace
-
-void SetSettingsModule(HMODULE module) { g_module = module; }
-
-const char* SettingsAppName()
-{
-    static thread_local std::string name;
-    char path[MAX_PATH] = {};
-    DWORD n = g_module ? GetModuleFileNameA(g_module, path, sizeof path) : 0;
-    name = n ? path : "_setting.DLL";
-    name = name.substr(name.find_last_of("\\/:") + 1);
-    if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
-        name.resize(dot);
-    return name.c_str();
-}
 
 CSettingsDlg::CSettingsDlg()
 {

@@ -36,6 +36,3 @@ extern const char kSettingsSection[];
 extern const char kAllocateKeyNT[];
 extern const char kAllocateKey9x[];
 
-// The name the library shows in its message boxes: the module's name without extension.
-const char* SettingsAppName();
-void SetSettingsModule(HMODULE module);

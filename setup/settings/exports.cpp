@@ -1,6 +1,7 @@
-// The library the product's installer and uninstaller call: one settings page that lives from
-// load to unload, the restart prompt, and the template clean-up at uninstall.
-#include <windows.h>
+// The library the product's installer and uninstaller call: its own application object, one
+// settings page that lives from load to unload, the restart prompt, and the template clean-up at
+// uninstall. Every export runs in the library's own module state.
+#include <afxwin.h>
 #include <win32x/exports.h>
 
 #include "RebootDlg.h"
@@ -9,20 +10,28 @@
 
 namespace {
 
-CSettingsDlg* g_settings = nullptr;
+class CSettingsApp : public CWinApp {
+};
 
-int SettingsDoModal() { return g_settings ? int(g_settings->DoModal()) : -1; }
+CSettingsApp theApp;
+CSettingsDlg theSettings;
+
+int SettingsDoModal()
+{
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    return int(theSettings.DoModal());
+}
 
 int SettingsUpdate()
 {
-    if (!g_settings)
-        return 0;
-    g_settings->LoadSave(TRUE);
-    return g_settings->m_nChanged;
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    theSettings.LoadSave(TRUE);
+    return theSettings.m_nChanged;
 }
 
 void RebootDoModal()
 {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
     CRebootDlg dlg;
     if (dlg.DoModal() == IDOK && dlg.m_nRestart == 0)
         RestartWindows(nullptr);
@@ -30,23 +39,15 @@ void RebootDoModal()
 
 int WINAPI UninstInitialize(DWORD, DWORD, DWORD) { return 0; }
 
-int WINAPI UninstUnInitialize(DWORD, DWORD, DWORD) { return RemoveProjectTemplates(); }
+int WINAPI UninstUnInitialize(DWORD, DWORD, DWORD)
+{
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    return RemoveProjectTemplates();
+}
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID)
-{
-    if (fdwReason == DLL_PROCESS_ATTACH) {
-        SetSettingsModule(hinstDLL);
-        g_settings = new CSettingsDlg;
-    } else if (fdwReason == DLL_PROCESS_DETACH) {
-        delete g_settings;
-        g_settings = nullptr;
-    }
-    return TRUE;
-}
-
-TAVIK_MODULE("_setting.DLL", DllMain);
+TAVIK_MODULE("_setting.DLL", AfxDllMain);
 TAVIK_EXPORT(SettingsDoModal);
 TAVIK_EXPORT(SettingsUpdate);
 TAVIK_EXPORT(RebootDoModal);

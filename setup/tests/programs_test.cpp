@@ -6,6 +6,8 @@
 #include <drivertest.h>
 
 #include <windows.h>
+#include <win32test/msgbox.h>
+#include <win32test/registry.h>
 #include <win32test/shutdown.h>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,24 @@ TEST(SettingsLibrary, ExportsByNameAndRemovesTemplatesAtUninstall)
     lib.unload();
     EXPECT_EQ(setuptest::FileText(root.path(), "Windows/ULEAD.DAT/PRJTMP.DAT"),
               setuphost::TemplateFileText({sections[1]}));
+}
+
+TEST(SettingsLibrary, ShowsAFailedSaveUnderItsOwnApplicationName)
+{
+    win32test::ScopedMachineRoot root;
+    root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1041\n");
+    ASSERT_TRUE(setuphost::WriteBoardSettings(0, 0, 0));
+    ASSERT_TRUE(win32test::FailRegistryKey(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\KvtxKrnl\\Parameters",
+                                           ERROR_ACCESS_DENIED));
+    win32test::ScriptedMessageBoxes boxes;
+    setuphost::SettingsLibrary lib;
+    ASSERT_TRUE(lib.load());
+    EXPECT_EQ(lib.SettingsUpdate(), 0);  // the result stays the changed-standard flag
+    lib.unload();
+    win32test::ClearRegistryFailures();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, "_setting");
+    EXPECT_EQ(boxes.boxes()[0].text, "ボードの設定を保存できませんでした。\nアクセスが拒否されました。\r\n");
 }
 
 TEST(Drvpurge, OnWindows9xPurgesTheBoardsTracesWithTheDefaultAnswersAndAsksForARestart)

@@ -4,6 +4,7 @@
 #include "setuphost.h"
 #include "snapshot.h"
 
+#include <afxwin.h>
 #include <windows.h>
 #include <win32test/msgbox.h>
 #include <win32test/registry.h>
@@ -101,7 +102,7 @@ TEST(SettingsUpdate, AFailedRegistryWriteIsShownWithTheSystemsTextAndTheResultSt
     EXPECT_EQ(page.m_nChanged, 1);  // the installer still learns of the change
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, "The board settings could not be saved.\nAccess is denied.\r\n");
-    EXPECT_EQ(boxes.boxes()[0].caption, "_setting");
+    EXPECT_STREQ(boxes.boxes()[0].caption.c_str(), AfxGetAppName());
     EXPECT_EQ(boxes.boxes()[0].style & MB_ICONMASK, UINT(MB_ICONINFORMATION));
     // The INI file was still written.
     EXPECT_NE(setuptest::FileText(root.path(), "Windows/SARVICO.INI").find("VIDEOSTANDARD=1"), std::string::npos);
@@ -147,7 +148,7 @@ TEST_F(Restart, ARefusedRestartShowsTheErrorAndTheSystemsTextInTheUsersLanguage)
         EXPECT_FALSE(RestartWindows(owner));
         ASSERT_EQ(caseBoxes.boxes().size(), 1u);
         EXPECT_EQ(caseBoxes.boxes()[0].text, c.text);
-        EXPECT_EQ(caseBoxes.boxes()[0].caption, "_setting");
+        EXPECT_STREQ(caseBoxes.boxes()[0].caption.c_str(), AfxGetAppName());
         EXPECT_EQ(caseBoxes.boxes()[0].owner, owner);
         EXPECT_EQ(caseBoxes.boxes()[0].style & MB_TYPEMASK, UINT(MB_OK));
         EXPECT_EQ(win32test::ShutdownLog(), "");
