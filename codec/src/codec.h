@@ -25,6 +25,7 @@ constexpr DWORD kCodecHeaderWord = 0xC4000000u;
 struct Module {
     std::recursive_mutex lock;
     HINSTANCE instance = nullptr;
+    bool boardOpened = false;
     bool boardPresent = false;
     DWORD decompressEngine = 0;  // adjustment 6
     DWORD compressEngine = 0;    // adjustment 5: 0 the board's encoder, else software

@@ -11,8 +11,8 @@ namespace kvtxcodc {
 
 Module& TheModule()
 {
-    static Module* module = new Module;
-    return *module;
+    static Module module;  // goes with the library
+    return module;
 }
 
 uint8_t* Scratch::Get(size_t size)
@@ -69,6 +69,40 @@ void ShowConfiguration(HWND parent)
         g_sheet.destruct(key);
     }
     ReadEngines();
+}
+
+// The board is opened at the driver's load message and closed at its free message, outside the
+// library's entry point: opening the board starts its interrupt thread and waits for it to run,
+// which a thread made while the entry point holds the loader lock cannot do until the entry point
+// returns (the open stalled, and the close let the library go under a thread not yet started).
+void OpenBoard()
+{
+    Module& m = TheModule();
+    if (m.boardOpened)
+        return;
+    m.boardOpened = true;
+    m.boardPresent = VPOpen(0) != FALSE;
+    if (m.boardPresent)
+        ReadEngines();
+    // The configuration sheet's entries exist by ordinal only.
+    g_sheet.module = LoadLibraryA("boardset.dll");
+    if (g_sheet.module) {
+        g_sheet.construct = reinterpret_cast<ConfigConstruct>(GetProcAddress(g_sheet.module, MAKEINTRESOURCE(1)));
+        g_sheet.doModal = reinterpret_cast<ConfigDoModal>(GetProcAddress(g_sheet.module, MAKEINTRESOURCE(3)));
+        g_sheet.destruct = reinterpret_cast<ConfigDestruct>(GetProcAddress(g_sheet.module, MAKEINTRESOURCE(2)));
+    }
+}
+
+void CloseBoard()
+{
+    Module& m = TheModule();
+    if (g_sheet.module)
+        FreeLibrary(g_sheet.module);
+    g_sheet = {};
+    if (m.boardPresent)
+        VPClose();
+    m.boardPresent = false;
+    m.boardOpened = false;
 }
 
 void ReadSettings()
@@ -145,6 +179,7 @@ LRESULT CodecHandler(DWORD_PTR id, HDRVR hdrvr, UINT msg, LPARAM l1, LPARAM l2)
     auto* inst = reinterpret_cast<Instance*>(id);
     switch (msg) {
     case DRV_LOAD:
+        OpenBoard();
         ReadSettings();
         return m.boardPresent ? 1 : 0;
     case DRV_OPEN:
@@ -154,6 +189,7 @@ LRESULT CodecHandler(DWORD_PTR id, HDRVR hdrvr, UINT msg, LPARAM l1, LPARAM l2)
             CloseInstance(inst);
         return 1;
     case DRV_FREE:
+        CloseBoard();
         return 1;
     case ICM_GETSTATE:
         if (!l1 || !l2)
@@ -332,24 +368,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID)
     if (fdwReason == DLL_PROCESS_ATTACH) {
         if (!m.instance)
             m.instance = hinstDLL;
-        m.boardPresent = VPOpen(0) != FALSE;
-        if (m.boardPresent)
-            ReadEngines();
-        // The configuration sheet's entries exist by ordinal only.
-        g_sheet.module = LoadLibraryA("boardset.dll");
-        if (g_sheet.module) {
-            g_sheet.construct = reinterpret_cast<ConfigConstruct>(GetProcAddress(g_sheet.module, MAKEINTRESOURCE(1)));
-            g_sheet.doModal = reinterpret_cast<ConfigDoModal>(GetProcAddress(g_sheet.module, MAKEINTRESOURCE(3)));
-            g_sheet.destruct = reinterpret_cast<ConfigDestruct>(GetProcAddress(g_sheet.module, MAKEINTRESOURCE(2)));
-        }
     } else if (fdwReason == DLL_PROCESS_DETACH) {
-        if (g_sheet.module)
-            FreeLibrary(g_sheet.module);
-        g_sheet = {};
-        if (m.boardPresent) {
-            VPClose();
-            m.boardPresent = false;
-        }
+        // Unloaded without the host's free message: the board is closed here.
+        CloseBoard();
     }
     return TRUE;
 }

@@ -162,7 +162,7 @@ TEST_F(Client, ListsTheCodecAndDecompressesWhatFfmpegMade)
     // FFmpeg's own DV frames of a test picture, in an AVI tagged as the board's format.
     const std::string avi = C("ffmpeg.avi");
     ASSERT_TRUE(Shell("ffmpeg -v error -f lavfi -i testsrc=size=720x480:rate=30000/1001 -frames:v 3 -pix_fmt yuv411p "
-                    "-c:v dvvideo -vtag MZDV -y " + avi));
+                    "-c:v dvvideo -strict unofficial -vtag MZDV -y " + avi));
     auto reference = Shell("ffmpeg -v error -c:v dvvideo -i " + avi + kRgb);
     ASSERT_TRUE(reference);
     win32test::ProgramRun run = win32test::RunTestProgram("vfwcodec decompress C:\\ffmpeg.avi 24 C:\\back.raw");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace kvtx {
@@ -20,8 +21,9 @@ BoardSharedData* g_shared = nullptr;
 // The first process makes the shared record from this image.
 BoardSharedData& InitialSharedData()
 {
-    static BoardSharedData* image = [] {
-        auto* d = new BoardSharedData{};
+    // Owned by the library: a program that loads and frees it again gets it back at the free.
+    static std::unique_ptr<BoardSharedData> image = [] {
+        auto d = std::make_unique<BoardSharedData>();
         std::strcpy(d->iniFile, "sarvico.ini");
         std::strcpy(d->section, "Tavik");
         std::strcpy(d->caption, "Tavik[32]");
