@@ -51,8 +51,9 @@ Bytes DistinctObject(const std::string& text, const std::string& face)
     for (; n <= 9; ++n)  // left, top, bounds, height, width, line size
         a.u32(Word(n));
     a.str(face);
-    a.u32(Word(n++)).u32(Word(n++));  // size, reserved
+    a.u32(Word(10)).u32(Word(11));  // size, reserved
     a.u8(0xC3);
+    n = 12;
     for (; n <= 154; ++n)
         a.u32(Word(n));
     return a.b;
