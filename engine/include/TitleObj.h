@@ -131,7 +131,8 @@ public:
     CAlphaBitmapObj() = default;
     ~CAlphaBitmapObj() override;
 
-    // The style and the text of the source; the cache stays this object's own.
+    // The style and the text of the source; the cache stays this object's own, and is emptied
+    // when the path changes.
     void CopyFrom(const CTextObj* pSource) override;
     QMR_ELEMENT* Render(int nFrameWidth, int nLines, BOOL b169) override;
 
@@ -143,8 +144,10 @@ public:
     IMGIMAGE* m_pCachedImage = nullptr;
 
 protected:
-    // A new image of the file (from the cache when it holds one), or null.
-    IMGIMAGE* LoadImage();
+    // The picture of the file, from the cache when it holds one, or null when the file does not
+    // load. A picture loaded only for the caller is also given in *ppOwned, for the caller to
+    // destroy; the cached one stays the object's.
+    const IMGIMAGE* GetImage(IMGIMAGE** ppOwned);
 };
 
 class CTitleObj : public CObject {

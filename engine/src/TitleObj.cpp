@@ -255,32 +255,35 @@ void CAlphaBitmapObj::FreeImage()
     m_pCachedImage = nullptr;
 }
 
-void CAlphaBitmapObj::CopyFrom(const CTextObj* pSource) { CTextObj::CopyFrom(pSource); }
-
-IMGIMAGE* CAlphaBitmapObj::LoadImage()
+void CAlphaBitmapObj::CopyFrom(const CTextObj* pSource)
 {
+    if (pSource == nullptr || pSource == this)
+        return;
+    // The cached picture is of the path this object had; another path must be loaded anew.
+    if (pSource->m_strText != m_strText)
+        FreeImage();
+    CTextObj::CopyFrom(pSource);
+}
+
+const IMGIMAGE* CAlphaBitmapObj::GetImage(IMGIMAGE** ppOwned)
+{
+    *ppOwned = nullptr;
+    if (m_bCache && m_pCachedImage != nullptr)
+        return m_pCachedImage;
     IMGIMAGE* image = IMG_Create();
     if (image == nullptr)
         return nullptr;
-    if (m_bCache && m_pCachedImage != nullptr) {
-        if (IMG_Duplicate(image, m_pCachedImage))
-            return image;
-        IMG_Destroy(image);
-        return nullptr;
-    }
     if (!IMG_Load(m_strText, image)) {
         IMG_Destroy(image);
         return nullptr;
     }
+    // Nothing writes into the picture it gives, so the cache keeps the loaded one itself.
     if (m_bCache) {
-        IMGIMAGE* cached = IMG_Create();
-        if (cached != nullptr && IMG_Duplicate(cached, image)) {
-            FreeImage();
-            m_pCachedImage = cached;
-        } else {
-            IMG_Destroy(cached);
-        }
+        FreeImage();
+        m_pCachedImage = image;
+        return image;
     }
+    *ppOwned = image;
     return image;
 }
 

@@ -72,19 +72,24 @@ QMR_ELEMENT* CAlphaBitmapObj::Render(int, int, BOOL b169)
         return nullptr;
     }
     RenderResources r;
-    r.loaded = LoadImage();
-    if (r.loaded == nullptr)
+    const IMGIMAGE* loaded = GetImage(&r.loaded);
+    if (loaded == nullptr)
         return nullptr;
     const BOOL bPal = KvtGetAdjustment(1) == 1;
-    const LONG height = r.loaded->height;
-    const LONG width = ScaleWidthForAspect(r.loaded->width, height, bPal, b169) & ~1;
+    const LONG height = loaded->height;
+    const LONG width = ScaleWidthForAspect(loaded->width, height, bPal, b169) & ~1;
     m_nHeight = height;
     m_nWidth = width;
-    // An image narrowed to nothing (a width of 1) or past the library's cap gives no element.
-    r.stretched = IMG_Create();
-    if (r.stretched == nullptr || !IMG_SetSize(r.stretched, width, height) ||
-        !IMG_StretchARGB(r.stretched, r.loaded))
-        return nullptr;
+    // A picture that keeps its size is used as it is. One narrowed to nothing (a width of 1) or
+    // stretched past the library's cap gives no element.
+    const IMGIMAGE* image = loaded;
+    if (width != loaded->width) {
+        r.stretched = IMG_Create();
+        if (r.stretched == nullptr || !IMG_SetSize(r.stretched, width, height) ||
+            !IMG_StretchARGB(r.stretched, loaded))
+            return nullptr;
+        image = r.stretched;
+    }
 
     RelinkStyle();
     m_facePart.emboss = nullptr;  // images are not embossed
@@ -92,7 +97,6 @@ QMR_ELEMENT* CAlphaBitmapObj::Render(int, int, BOOL b169)
     r.mask = MyBmpAlloc(width, height, 16, MYBMP_PWRW, 0);
     if (r.mask == nullptr)
         return nullptr;
-    const IMGIMAGE* image = r.stretched;
     for (LONG y = 0; y < height; ++y) {
         const BYTE* src = image->pixels + size_t(y) * image->bytesPerRow;
         auto* dst = reinterpret_cast<WORD*>(r.mask->pixels + size_t(y) * r.mask->bytesPerRow);

@@ -310,7 +310,16 @@ TEST_F(ImageRender, TheCacheLoadsTheFileOnce)
               0);
     EXPECT_EQ(plain.Render(720, 576, FALSE), nullptr);
 
-    cached.FreeImage();
+    // Taking another object's style keeps the picture of the same path, and drops it for another.
+    CAlphaBitmapObj samePath;
+    samePath.m_strText = path.c_str();
+    samePath.m_nFaceOpacity = 50;
+    cached.CopyFrom(&samePath);
+    ASSERT_NE(cached.m_pCachedImage, nullptr);
+    EXPECT_EQ(cached.m_bCache, 1);
+    CTextObj otherPath;
+    otherPath.m_strText = "C:\\other.png";
+    cached.CopyFrom(&otherPath);
     EXPECT_EQ(cached.m_pCachedImage, nullptr);
     EXPECT_EQ(cached.Render(720, 576, FALSE), nullptr);
 }
