@@ -68,6 +68,8 @@ public:
     const CString& GetProgramFolder() const { return m_strProgramFolder; }
 
 private:
+    // The entry's result for a command of the named effect; 0 when no engine has it.
+    DWORD Command(LPCTSTR lpszName, int nCommand, void* pParam) const;
     void DeleteEngines();
 
     CString m_strProgramFolder;  // drive and folder, with the closing backslash

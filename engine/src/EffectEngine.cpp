@@ -119,41 +119,36 @@ CEffectEngine* CEffectEngineDriver::FindEffect(LPCTSTR lpszName, int* pIndex) co
     return nullptr;
 }
 
-DWORD CEffectEngineDriver::HasSetup(LPCTSTR lpszName) const
+DWORD CEffectEngineDriver::Command(LPCTSTR lpszName, int nCommand, void* pParam) const
 {
     int nIndex = 0;
     CEffectEngine* pEngine = FindEffect(lpszName, &nIndex);
-    return pEngine ? pEngine->Control(nIndex, EFFECT_CMD_HASSETUP, nullptr) : 0;
+    return pEngine ? pEngine->Control(nIndex, nCommand, pParam) : 0;
+}
+
+DWORD CEffectEngineDriver::HasSetup(LPCTSTR lpszName) const
+{
+    return Command(lpszName, EFFECT_CMD_HASSETUP, nullptr);
 }
 
 DWORD CEffectEngineDriver::RunSetup(LPCTSTR lpszName, EFFECT_SETUP* pSetup) const
 {
-    int nIndex = 0;
-    CEffectEngine* pEngine = FindEffect(lpszName, &nIndex);
-    return pEngine ? pEngine->Control(nIndex, EFFECT_CMD_SETUP, pSetup) : 0;
+    return Command(lpszName, EFFECT_CMD_SETUP, pSetup);
 }
 
 DWORD CEffectEngineDriver::GetParamSize(LPCTSTR lpszName) const
 {
-    int nIndex = 0;
-    CEffectEngine* pEngine = FindEffect(lpszName, &nIndex);
-    return pEngine ? pEngine->Control(nIndex, EFFECT_CMD_GETPARAMSIZE, nullptr) : 0;
+    return Command(lpszName, EFFECT_CMD_GETPARAMSIZE, nullptr);
 }
 
 DWORD CEffectEngineDriver::GetParams(LPCTSTR lpszName, void* pBlock) const
 {
-    int nIndex = 0;
-    CEffectEngine* pEngine = FindEffect(lpszName, &nIndex);
-    return pEngine ? pEngine->Control(nIndex, EFFECT_CMD_GETPARAMS, pBlock) : 0;
+    return Command(lpszName, EFFECT_CMD_GETPARAMS, pBlock);
 }
 
 DWORD CEffectEngineDriver::SetParams(LPCTSTR lpszName, const void* pBlock) const
 {
-    if (!pBlock)
-        return 0;
-    int nIndex = 0;
-    CEffectEngine* pEngine = FindEffect(lpszName, &nIndex);
-    return pEngine ? pEngine->Control(nIndex, EFFECT_CMD_SETPARAMS, const_cast<void*>(pBlock)) : 0;
+    return pBlock ? Command(lpszName, EFFECT_CMD_SETPARAMS, const_cast<void*>(pBlock)) : 0;
 }
 
 namespace {
