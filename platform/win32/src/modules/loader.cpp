@@ -269,6 +269,29 @@ WIN32_CXXAPI bool TryWithLoaderLock(const std::function<void()>& work)
 
 }  // namespace win32::detail
 
+namespace {
+
+// The Linux path of a loaded module (linked, or loaded and not yet freed) whose Windows name has
+// the stem of name; empty when there is none.
+std::string LoadedModulePath(const std::string& name)
+{
+    std::string stem = ModuleStem(name);
+    std::lock_guard<std::recursive_mutex> loader(LoaderLock());
+    std::lock_guard<std::mutex> guard(TableLock());
+    const Image* best = nullptr;
+    for (auto& [base, image] : Images()) {
+        if (image->isProgram || image->isLayer || (!image->linked && image->loadCount <= 0))
+            continue;
+        if (!EqualNoCase(ModuleStem(WindowsFileName(*image)), stem))
+            continue;
+        if (!best || image->registered < best->registered)
+            best = image.get();
+    }
+    return best ? best->linuxPath : std::string();
+}
+
+}  // namespace
+
 WIN32_API HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
 {
     if (!lpLibFileName || !*lpLibFileName) {
@@ -280,7 +303,11 @@ WIN32_API HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
         return reinterpret_cast<HMODULE>(LayerImage().base);
     std::string path;
     DWORD error = 0;
-    if (!ResolveModuleFile(name, path, error)) {
+    // A bare name names a module of that name that is loaded already, wherever it was loaded
+    // from, before the folders are searched, as on Windows.
+    if (name.find_first_of("\\/:") == std::string::npos)
+        path = LoadedModulePath(name);
+    if (path.empty() && !ResolveModuleFile(name, path, error)) {
         SetLastError(error);
         return nullptr;
     }
