@@ -3,7 +3,7 @@
 // comes up.
 #include <boardset/pages.h>
 
-#include <kvtx32.h>
+#include "driverlink.h"
 #include <win32x/exports.h>
 
 #include <algorithm>

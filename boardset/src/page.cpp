@@ -4,7 +4,7 @@
 
 #include "library.h"
 
-#include <kvtx32.h>
+#include "driverlink.h"
 
 #include <algorithm>
 #include <stdexcept>

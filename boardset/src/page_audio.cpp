@@ -1,7 +1,7 @@
 // Digital Audio: the copy status of the DV output and how captured and played audio is rated.
 #include <boardset/pages.h>
 
-#include <kvtx32.h>
+#include "driverlink.h"
 
 #include <algorithm>
 

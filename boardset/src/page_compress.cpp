@@ -3,7 +3,7 @@
 
 #include "library.h"
 
-#include <kvtx32.h>
+#include "driverlink.h"
 #include <win32/vfw.h>
 
 namespace boardset {

@@ -3,7 +3,7 @@
 
 #include "library.h"
 
-#include <kvtx32.h>
+#include "driverlink.h"
 
 namespace boardset {
 

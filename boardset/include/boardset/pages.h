@@ -303,6 +303,15 @@ public:
 // Installs a presenter for the process (null: none) and answers the one before.
 BOARDSET_API SheetPresenter* SetSheetPresenter(SheetPresenter* presenter);
 
+// A sheet's hold on the driver library, for the sheet's life.
+class BoardLink {
+public:
+    BoardLink();
+    ~BoardLink();
+    BoardLink(const BoardLink&) = delete;
+    BoardLink& operator=(const BoardLink&) = delete;
+};
+
 class BOARDSET_API CConfigPropertySheet {
 public:
     CConfigPropertySheet(LPCSTR caption, HWND parent);
@@ -362,6 +371,7 @@ public:
 private:
     void EndSession();
 
+    BoardLink link_;
     CInputConfigPropertyPage input1_;
     CInputConfigPropertyPage input2_;
     CSyncRecConfigPropertyPage syncRec_;
