@@ -184,3 +184,95 @@ TEST_F(Exports, SplashOrdinalsOnlyDestroyTheirOwnWindows)
 }
 
 }  // namespace
+
+namespace {
+
+// Whole sessions as the programs run them: ordinal 1, then 3 with the user's work, then 2, and
+// what the board, its settings file, the driver's registry value, the message boxes and the
+// restart log show afterwards.
+class Sessions : public Exports
+{
+};
+
+TEST_F(Sessions, BrightnessMovedThenCancelledLeavesBoardAndSettings)
+{
+    Open();
+    ASSERT_TRUE(KvtSaveConfiguration());
+    const std::string saved = BoardIni();
+    const DWORD brightness = KvtGetInputQuality(0, 3);
+    ScriptedSheet session([&](CConfigPropertySheet& s) {
+        s.ShowPage(0);
+        s.ActivePage()->MoveSlider(1200, 200);
+        EXPECT_TRUE(PumpUntil([&] { return board->State().decoder[0x0A] == 200; }, 5000));
+        return s.PressCancel();
+    });
+    const DWORD key = Construct1();
+    EXPECT_EQ(Call(3, key), IDCANCEL);
+    EXPECT_EQ(Call(2, key), 1);
+    EXPECT_EQ(KvtGetInputQuality(0, 3), brightness);
+    EXPECT_TRUE(PumpUntil([&] { return board->State().decoder[0x0A] == brightness; }, 5000));
+    EXPECT_EQ(BoardIni(), saved);
+}
+
+TEST_F(Sessions, SyncRecOffsetConfirmedIsSaved)
+{
+    Open();
+    std::string text;
+    COLORREF colour = 0;
+    ScriptedSheet session([&](CConfigPropertySheet& s) {
+        s.ShowPage(2);
+        s.ActivePage()->TypeText(2110, "-5");
+        text = s.ActivePage()->Text(2130);
+        colour = s.ActivePage()->TextColour(2130);
+        return s.PressOK();
+    });
+    const DWORD key = Construct1();
+    EXPECT_EQ(Call(3, key), IDOK);
+    EXPECT_EQ(Call(2, key), 1);
+    EXPECT_EQ(text, "File playback will start 5 frames early");
+    EXPECT_EQ(colour, 0x000080u);
+    EXPECT_EQ(BoardIniInt("SyncRec.Delay"), -5);
+}
+
+struct StandardSession {
+    const char* name;
+    bool confirm;
+    DWORD allocate;
+    int standard;
+    size_t boxes, restarts;
+};
+
+class StandardSessions : public Sessions, public ::testing::WithParamInterface<StandardSession>
+{
+};
+
+TEST_P(StandardSessions, PalConfirmedRestartsOnceAndPalCancelledNever)
+{
+    const StandardSession& c = GetParam();
+    Open();
+    ScriptedSheet session([&](CConfigPropertySheet& s) {
+        s.ShowPage(s.PageIndex(&s.DetailPage()));
+        s.ActivePage()->SelectItem(3200, 1);
+        return c.confirm ? s.PressOK() : s.PressCancel();
+    });
+    const DWORD key = Construct1();
+    EXPECT_EQ(Call(3, key), c.confirm ? IDOK : IDCANCEL);
+    EXPECT_EQ(Call(2, key), 1);
+    EXPECT_EQ(Allocate(), c.allocate);
+    EXPECT_EQ(KvtGetAdjustment(1), static_cast<DWORD>(c.standard));
+    if (c.confirm) {
+        EXPECT_EQ(BoardIniInt("VideoStandard"), 1);
+    }
+    EXPECT_EQ(BoxTexts().size(), c.boxes);
+    if (c.boxes) {
+        EXPECT_EQ(BoxTexts()[0], "To update system, Windows will restart.");
+    }
+    EXPECT_EQ(RestartRequests(), c.restarts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, StandardSessions,
+                         ::testing::Values(StandardSession{"Confirmed", true, 0x500000, 1, 1, 1},
+                                           StandardSession{"Cancelled", false, 0x400000, 0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
