@@ -179,6 +179,7 @@ class SetupLevel : public BoardsetTest
 TEST_F(SetupLevel, OnNtscAdaptsThePicture)
 {
     Open(kNtsc);
+    ASSERT_TRUE(KvtSetInputQuality(0, 3, 100));
     auto& page = ShowInput(0);
     EXPECT_TRUE(page.Enabled(1008));
     EXPECT_TRUE(page.Enabled(1009));
@@ -187,10 +188,12 @@ TEST_F(SetupLevel, OnNtscAdaptsThePicture)
     EXPECT_EQ(page.Text(1210), std::to_string(KvtGetInputQuality(0, 3)));
     EXPECT_EQ(page.Text(1310), std::to_string(KvtGetInputQuality(0, 4)));
     EXPECT_EQ(KvtGetInputQuality(0, 3), 140u);
-    ASSERT_TRUE(page.MoveSlider(1200, 10));
+    // Cancel puts the setup level back first, then the brightness the page began with, which the
+    // board's adaptation to the old level would otherwise overwrite.
+    ASSERT_TRUE(page.MoveSlider(1300, 10));
     sheet->PressCancel();
     EXPECT_EQ(KvtGetInputQuality(0, 7), 0u);
-    EXPECT_EQ(KvtGetInputQuality(0, 3), 149u);
+    EXPECT_EQ(KvtGetInputQuality(0, 3), 100u);
 }
 
 TEST_F(SetupLevel, IsDisabledOnPal)

@@ -135,6 +135,7 @@ TEST_F(Sheet, EachSessionTakesTheBoardsValuesAgain)
 TEST_F(Sheet, NewStandardAppliedRestartsOnce)
 {
     Open();
+    ASSERT_TRUE(KvtSetAdjustment(4, 1));
     ChooseStandard(1);
     EXPECT_TRUE(sheet->RestartNeeded());
     EXPECT_EQ(sheet->PressOK(), IDOK);
@@ -144,6 +145,8 @@ TEST_F(Sheet, NewStandardAppliedRestartsOnce)
     EXPECT_EQ(RestartRequests(), 1u);
     EXPECT_EQ(Allocate(), 0x500000u);
     EXPECT_EQ(BoardIniInt("VideoStandard"), 1);
+    // The drop-frame display is NTSC's; the setting stays for when NTSC comes back.
+    EXPECT_EQ(BoardIniInt("DropFrame"), 1);
     EXPECT_EQ(DefaultPage(), kIdentityDetail);
     sheet.reset();
     EXPECT_EQ(boxes.boxes().size(), 1u);
