@@ -3,6 +3,13 @@
 // its own: the window side moves a slider, types into an edit field, selects a list item or clicks
 // a button through the page, and reads back what the page shows. The page answers as its dialog
 // would and writes every change to the board at once.
+//
+// The sheet's window is a SheetPresenter: for a modal session it makes the property sheet with
+// one page window per page in the sheet (PageCount, Page, Caption, TemplateId), calls ShowPage for
+// a click on a tab, turns the controls' notifications into the page's calls (a slider's scroll
+// into MoveSlider, EN_CHANGE into TypeText, CBN_SELCHANGE into SelectItem, BN_CLICKED into Click),
+// shows each control's state from Item afterwards, and ends with PressOK, PressCancel or
+// PressApply. Until a window installs itself, DoModal answers -1.
 #pragma once
 
 #include <windows.h>
