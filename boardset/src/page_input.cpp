@@ -1,0 +1,138 @@
+// INPUT 1 and INPUT 2: the picture of an analog input, its audio source and its setup level.
+#include <boardset/pages.h>
+
+#include "library.h"
+
+#include "driverlink.h"
+
+namespace boardset {
+
+namespace {
+
+// The setup level comes first: writing it makes the board adapt the picture, so on cancel and
+// default the picture values are written after it.
+enum InputSetting : size_t { kSetup, kBrightness, kContrast, kSaturation, kHue, kSharpness, kMapping };
+
+struct PictureRow {
+    int slider, edit, spin;
+    DWORD item, defaultItem;
+    int high;
+};
+constexpr PictureRow kPicture[] = {
+    {1200, 1210, 1220, 3, 131, 255},
+    {1300, 1310, 1320, 4, 132, 255},
+    {1400, 1410, 1420, 5, 133, 255},
+    {1500, 1510, 1520, 6, 134, 255},
+    {1600, 1610, 1620, 2, 130, 3},
+};
+
+constexpr int kMappingList = 1700;
+const std::vector<int> kSetupRadios = {1008, 1009};
+constexpr int kSetupGroup = 1010;
+
+std::vector<ListItem> MappingItems()
+{
+    std::vector<ListItem> items = {{"AUDIO IN1", 0x80}, {"AUDIO IN2", 0x81}};
+    if (KvtGetVersion() == 0x201) {
+        items.push_back({"DIGITAL AUDIO IN1", 0x90});
+        items.push_back({"DIGITAL AUDIO IN2", 0xA0});
+    }
+    return items;
+}
+
+}  // namespace
+
+CInputConfigPropertyPage::CInputConfigPropertyPage(CConfigPropertySheet& sheet, int input)
+    : ConfigPage(sheet, 1000, input == 0 ? kIdentityInput1 : kIdentityInput2,
+                 LoadLibraryString(input == 0 ? 1001 : 1002)),
+      input_(input)
+{
+    AddRadioGroup(kSetupRadios);
+    AddControl(ControlKind::Text, kSetupGroup);
+    AddSetting([this] { return static_cast<int>(KvtGetInputQuality(input_, 7)); },
+               [this](int v) { return WriteSetupLevel(v); },
+               [this] { return static_cast<int>(KvtGetInputQuality(input_, 135)); });
+    for (size_t i = 0; i < std::size(kPicture); ++i) {
+        const PictureRow& r = kPicture[i];
+        AddSliderRow({r.slider, r.edit, r.spin, kBrightness + i, 0, r.high});
+        AddSetting([this, r] { return static_cast<int>(KvtGetInputQuality(input_, r.item)); },
+                   [this, r](int v) { return KvtSetInputQuality(input_, r.item, v) != 0; },
+                   [this, r] { return static_cast<int>(KvtGetInputQuality(input_, r.defaultItem)); });
+    }
+    AddControl(ControlKind::List, kMappingList);
+    // The default source is the list's item at the input's own number: AUDIO IN1 for input 0,
+    // AUDIO IN2 for input 1.
+    AddSetting([this] { return static_cast<int>(KvtGetAudioMapping(input_)); },
+               [this](int v) { return KvtSetAudioMapping(input_, v) != 0; },
+               [this] { return static_cast<int>(MappingItems()[input_].data); });
+}
+
+// The board adapts the picture to a new setup level, so the picture values are read again.
+bool CInputConfigPropertyPage::WriteSetupLevel(int level)
+{
+    if (static_cast<int>(KvtGetInputQuality(input_, 7)) == level)
+        return true;
+    const bool ok = KvtSetInputQuality(input_, 7, level) != 0;
+    ReadPicture();
+    return ok;
+}
+
+void CInputConfigPropertyPage::ReadPicture()
+{
+    for (size_t i = 0; i < std::size(kPicture); ++i)
+        Value(kBrightness + i).current = static_cast<int>(KvtGetInputQuality(input_, kPicture[i].item));
+}
+
+void CInputConfigPropertyPage::OnInitDialog()
+{
+    FillList(kMappingList, MappingItems());
+    ConfigPage::OnInitDialog();
+}
+
+void CInputConfigPropertyPage::OnSetActive()
+{
+    const bool ntsc = KvtGetAdjustment(1) != 1;
+    for (int id : kSetupRadios)
+        Ctl(id).enabled = ntsc;
+    KvtSetInputChannel(input_);
+    ReadValues();
+    ShowValues();
+    sheet_.SetSelectedInput(static_cast<WORD>(input_));
+}
+
+void CInputConfigPropertyPage::ShowValues()
+{
+    ShowRows();
+    ShowListData(kMappingList, static_cast<DWORD>(Value(kMapping).current));
+    const int setup = Value(kSetup).current;
+    ShowRadio(kSetupRadios, setup == 0 || setup == 1 ? setup : -1);
+}
+
+void CInputConfigPropertyPage::OnSlider(int id)
+{
+    SliderMoved(id);
+}
+
+void CInputConfigPropertyPage::OnEditChange(int id)
+{
+    EditChanged(id);
+}
+
+void CInputConfigPropertyPage::OnSelChange(int id)
+{
+    if (id != kMappingList)
+        return;
+    const Control& list = Item(id);
+    Change(kMapping, static_cast<int>(list.items[list.selection].data));
+}
+
+void CInputConfigPropertyPage::OnClicked(int id)
+{
+    const int level = RadioIndex(kSetupRadios, id);
+    if (level < 0)
+        return;
+    if (Change(kSetup, level))
+        ShowValues();
+}
+
+}  // namespace boardset
