@@ -471,11 +471,24 @@ TEST_F(Connect, KvtInitializeCountsOnlyAnOpenThatWorked)
 class Splash : public LibraryTest
 {
 protected:
+    // The recording stand-in of the configuration library, loaded before the board library asks
+    // for "boardset.dll" by name: a module of that name that is loaded already is the one it gets,
+    // ahead of the real library in the program folder.
     void InstallBoardset()
     {
         std::filesystem::copy_file(win32test::TestProgramFolder() + "/kvtx32-test-system/boardset.so",
                                    root.driveC() + "/Windows/System32/boardset.so");
+        recorder = LoadLibraryA("C:\\Windows\\System32\\boardset.dll");
+        ASSERT_NE(recorder, nullptr);
     }
+    void TearDown() override
+    {
+        Detach();
+        if (recorder)
+            FreeLibrary(recorder);
+        recorder = nullptr;
+    }
+    HMODULE recorder = nullptr;
     std::vector<std::string> Journal() const
     {
         std::vector<std::string> lines;
