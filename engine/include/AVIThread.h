@@ -123,6 +123,28 @@ public:
     static DWORD FramesInFile(LPCTSTR lpszName);
     void CloseRefSources();
 
+    // ---- capture writing ----
+    // The 2048-byte header of a capture file, in the class-wide template.
+    static void BuildAviHeader();
+    BOOL WriteAviHeader();
+    // Starts the file at the given offset (the header's end). Start mode -1 makes no board
+    // calls, 0 begins the board's capture, any other value also starts it. 1 or 0.
+    BOOL BeginCaptureFile(DWORD dwStartOffset, int nStartMode, BYTE* pAudioBuffer);
+    // One video chunk, or for a reference capture one frame into the spill file and its record.
+    BOOL WriteCaptureFrame(const BYTE* pFrame);
+    // The index behind the frames; the file position after it.
+    DWORD WriteIndex();
+    // After a failed write: whole seconds kept, the index written where the dropped frames
+    // began. The end offset, or 0 when nothing can be kept.
+    DWORD CutBackAfterFailure();
+    // Index, header, exact length and the report; no file stays when nothing was captured.
+    void FinishCapture();
+    void UpdateHeaderForFinish(DWORD dwEndOffset);
+    // Marks that a write of the capture failed (the disk is full, or the file at its limit).
+    void SetWriteFailed() { m_bWriteFailed = TRUE; }
+    void SetDiskTooSlow() { m_bDiskTooSlow = TRUE; }
+    static const BYTE* GetHeaderTemplate();
+
     // ---- temporary and still files ----
     // A folder with room for that many DV frames and a fresh temporary name in it; 0 when no
     // folder has room.
@@ -178,6 +200,9 @@ protected:
     virtual void MeasureAudioRate() {}
     // The deck stop (with its wait for the stopped status) after a record to tape is aborted.
     virtual void StopDeckAfterRecording() {}
+
+    // The index of the first frames and audio chunks, interleaved by seconds.
+    std::vector<BYTE> BuildIndex(size_t nFrames, size_t nAudio) const;
 
     CString m_strFileName;
     CNoBufferingFile m_AviFile;
@@ -235,8 +260,25 @@ protected:
     int m_nWide;
     DWORD m_nSavedOutputRate;
     BOOL m_bAviOpen;
+    // Capture writer state.
+    DWORD m_dwHeaderEnd;
+    DWORD m_dwWritePos;
+    DWORD m_dwMoviSize;
+    DWORD m_dwLargestChunk;
+    DWORD m_nVideoChunkSize;
+    BOOL m_bWriteFailed;
+    BOOL m_bDiskTooSlow;
+    BOOL m_bRefCapture;
+    DWORD m_nSpillFrames;
+    DWORD m_nFramesPerSpill;
+    int m_nSpillNumber;
+    CString m_strSpillPath;
+    std::vector<BYTE> m_RefRecord;
 
 private:
+    CString SpillName(int nNumber) const;
+    // Deletes the numbered spill files of the capture target from "000" upward.
+    void DeleteSpillFiles() const;
     BOOL ReadFrameData(LONG nIndex, BYTE* pBuffer, BOOL* pWhole);
     BOOL ReadRefInfo(DWORD nHeaderEnd);
     BOOL ResolveRefFrames();

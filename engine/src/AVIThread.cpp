@@ -82,7 +82,18 @@ CAVIThread::CAVIThread()
       m_bSampleConversion(FALSE),
       m_nWide(0),
       m_nSavedOutputRate(0),
-      m_bAviOpen(FALSE)
+      m_bAviOpen(FALSE),
+      m_dwHeaderEnd(0),
+      m_dwWritePos(0),
+      m_dwMoviSize(0),
+      m_dwLargestChunk(0),
+      m_nVideoChunkSize(0),
+      m_bWriteFailed(FALSE),
+      m_bDiskTooSlow(FALSE),
+      m_bRefCapture(FALSE),
+      m_nSpillFrames(0),
+      m_nFramesPerSpill(0),
+      m_nSpillNumber(0)
 {
     // The video standard of the board, for every media thread of the process.
     s_bPal = KvtGetAdjustment(1) == 1;

@@ -82,6 +82,18 @@ DWORD WINAPI KvtGetDriverState(void)
     return g_driverState;
 }
 
+BOOL WINAPI KvtBeginCapture(void)
+{
+    Log("KvtBeginCapture");
+    return TRUE;
+}
+
+BOOL WINAPI KvtStartCapture(void)
+{
+    Log("KvtStartCapture");
+    return TRUE;
+}
+
 BOOL WINAPI KvtStopCapture(void)
 {
     Log("KvtStopCapture");
