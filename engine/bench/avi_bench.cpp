@@ -45,6 +45,12 @@ void Put32(std::vector<BYTE>& b, DWORD v)
         b.push_back(static_cast<BYTE>(v >> (8 * i)));
 }
 
+void Set32(std::vector<BYTE>& b, size_t at, DWORD v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<BYTE>(v >> (8 * i));
+}
+
 void PWrite(int fd, const void* p, size_t n, off_t at)
 {
     if (pwrite(fd, p, n, at) != static_cast<ssize_t>(n))
@@ -62,14 +68,12 @@ const std::string& BigCapture()
             return p;
         CAVIThread::BuildAviHeader();
         std::vector<BYTE> head(CAVIThread::GetHeaderTemplate(), CAVIThread::GetHeaderTemplate() + 2048);
-        const DWORD riff = 2048 + frames * kRecord + 8 + frames * 16 - 8;
-        std::memcpy(&head[4], &riff, 4);
-        const DWORD movi = frames * kRecord + 4;
-        std::memcpy(&head[2040], &movi, 4);
-        std::memcpy(&head[48], &frames, 4);
-        std::memcpy(&head[140], &frames, 4);
-        std::memcpy(&head[16], "\xC8\0\0\0", 4);  // video only: 200-byte header list, one stream
-        std::memcpy(&head[56], "\1\0\0\0", 4);
+        Set32(head, 4, 2048 + frames * kRecord + 8 + frames * 16 - 8);
+        Set32(head, 2040, frames * kRecord + 4);
+        Set32(head, 48, frames);
+        Set32(head, 140, frames);
+        Set32(head, 16, 200);  // video only: 200-byte header list, one stream
+        Set32(head, 56, 1);
         std::memcpy(&head[220], "JUNK", 4);
         const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         PWrite(fd, head.data(), head.size(), 0);
@@ -115,10 +119,10 @@ const std::string& HourReference()
         }
         CAVIThread::BuildAviHeader();
         std::vector<BYTE> file(CAVIThread::GetHeaderTemplate(), CAVIThread::GetHeaderTemplate() + 2048);
-        std::memcpy(&file[16], "\xC8\0\0\0", 4);
-        std::memcpy(&file[56], "\1\0\0\0", 4);
+        Set32(file, 16, 200);
+        Set32(file, 56, 1);
         std::memcpy(&file[220], "JUNK", 4);
-        std::memcpy(&file[48], &frames, 4);
+        Set32(file, 48, frames);
         std::vector<DWORD> offsets;
         for (DWORD i = 0; i < frames; ++i) {
             char spill[MAX_PATH];
@@ -136,8 +140,7 @@ const std::string& HourReference()
             file.insert(file.end(), spill, spill + l);
             file.resize(at + size, 0);
         }
-        const DWORD movi = static_cast<DWORD>(file.size()) - 2048 + 4;
-        std::memcpy(&file[2040], &movi, 4);
+        Set32(file, 2040, static_cast<DWORD>(file.size()) - 2048 + 4);
         file.insert(file.end(), {'i', 'd', 'x', '1'});
         Put32(file, frames * 16);
         for (DWORD i = 0; i < frames; ++i) {
@@ -146,8 +149,7 @@ const std::string& HourReference()
             Put32(file, offsets[i]);
             Put32(file, (static_cast<DWORD>(std::strlen("C:\\bench\\hour.000")) + 20) & ~3u);
         }
-        const DWORD riff = static_cast<DWORD>(file.size()) - 8;
-        std::memcpy(&file[4], &riff, 4);
+        Set32(file, 4, static_cast<DWORD>(file.size()) - 8);
         const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         PWrite(fd, file.data(), file.size(), 0);
         close(fd);
@@ -298,10 +300,10 @@ BENCHMARK(BM_OpenAvi_Capture4GB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegOpen_Capture4GB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAvi_ReferenceHour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegOpen_ReferenceHour)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CaptureWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawDirectWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawDirectRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawDirectWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawDirectRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
