@@ -8,6 +8,7 @@
 
 #include <afxwin.h>
 
+#include <atomic>
 #include <vector>
 
 struct SharedStateBlock;
@@ -210,12 +211,12 @@ protected:
     HWND m_hOwner;
     LONG m_nReserved;
     int m_nMode;
-    volatile int m_nState;
+    std::atomic<int> m_nState;       // read by the owner's thread while the job runs
     volatile LONG m_bRunning;
     LONG m_nQueuedFrames;
     LONG m_nFrameCount;
     LONG m_nAudioChunks;
-    volatile LONG m_nPosition;
+    std::atomic<LONG> m_nPosition;
     LONG m_nDisplayFrame;
     LONG m_nFramesTaken;
     LONG m_nFramesSkipped;
@@ -231,7 +232,7 @@ protected:
     std::vector<DWORD> m_VideoOffsets;
     std::vector<DWORD> m_AudioOffsets;
     std::vector<DWORD> m_AudioSizes;
-    volatile BOOL m_bPause;
+    std::atomic<BOOL> m_bPause;
     BOOL m_bStartPaused;
     int m_nPlaybackState;
     BOOL m_bRecordToTape;
