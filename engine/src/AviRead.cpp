@@ -3,6 +3,7 @@
 #include "AVIThread.h"
 
 #include "MediaUtil.h"
+#include "RiffWords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,18 +19,8 @@ constexpr char kSourceMissing[] = "参照元のファイルが見つかりませ
 constexpr DWORD kMaxSourceName = MAX_PATH;
 constexpr WORD kNoSource = 0xFFFF;
 
-DWORD Le32(const BYTE* p)
-{
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
-WORD Le16(const BYTE* p)
-{
-    return WORD(p[0] | p[1] << 8);
-}
-bool IsId(const BYTE* p, const char* id)
-{
-    return std::memcmp(p, id, 4) == 0;
-}
+using riff::Get32;
+using riff::IsId;
 
 // A chunk id is four characters of printable ASCII (blanks allowed, as in "REF ").
 bool LooksLikeChunkId(const BYTE* p)
@@ -190,22 +181,22 @@ BOOL CAVIThread::ParseAvi()
             break;
         if (!IsId(head, "RIFF") || !IsId(head + 8, "AVI ") || !IsId(head + 12, "LIST") || !IsId(head + 20, "hdrl"))
             break;
-        const DWORD riffEnd = 8 + Le32(head + 4);
-        const DWORD hdrlSize = Le32(head + 16);
+        const DWORD riffEnd = 8 + Get32(head + 4);
+        const DWORD hdrlSize = Get32(head + 16);
         const DWORD hdrlEnd = 20 + hdrlSize;
 
         // The main header, by its own length.
         BYTE chunk[8];
         if (!ReadAt(m_AviFile, 24, chunk, 8) || !IsId(chunk, "avih"))
             break;
-        const DWORD avihSize = Le32(chunk + 4);
+        const DWORD avihSize = Get32(chunk + 4);
         BYTE avih[56] = {};
         if (m_AviFile.Read(avih, std::min<DWORD>(avihSize, 56)) != std::min<DWORD>(avihSize, 56))
             break;
         MainHeader mh;
         std::memcpy(&mh, avih, sizeof mh);
         for (DWORD* p = &mh.microSecPerFrame; p <= &mh.height; ++p)
-            *p = Le32(reinterpret_cast<const BYTE*>(p));
+            *p = Get32(reinterpret_cast<const BYTE*>(p));
 
         // The first stream list: its stream header and, when it follows, its format.
         const DWORD list1 = 24 + 8 + avihSize;
@@ -213,19 +204,19 @@ BOOL CAVIThread::ParseAvi()
         if (!ReadAt(m_AviFile, list1, listHead, 20) || !IsId(listHead, "LIST") || !IsId(listHead + 8, "strl") ||
             !IsId(listHead + 12, "strh"))
             break;
-        const DWORD list1End = list1 + 8 + Le32(listHead + 4);
-        const DWORD strh1Size = Le32(listHead + 16);
+        const DWORD list1End = list1 + 8 + Get32(listHead + 4);
+        const DWORD strh1Size = Get32(listHead + 16);
         BYTE strh1[64] = {};
         if (m_AviFile.Read(strh1, std::min<DWORD>(strh1Size, 64)) != std::min<DWORD>(strh1Size, 64))
             break;
         BYTE bih[40] = {};
         if (ReadAt(m_AviFile, list1 + 20 + strh1Size, chunk, 8) && IsId(chunk, "strf")) {
-            const DWORD n = std::min<DWORD>(Le32(chunk + 4), 40);
+            const DWORD n = std::min<DWORD>(Get32(chunk + 4), 40);
             if (m_AviFile.Read(bih, n) != n)
                 break;
         }
-        const DWORD handler = Le32(strh1 + 4);
-        const DWORD compression = Le32(bih + 16);
+        const DWORD handler = Get32(strh1 + 4);
+        const DWORD compression = Get32(bih + 16);
 
         // The second stream list follows the first directly: the audio stream.
         BYTE wave[16] = {};
@@ -234,14 +225,14 @@ BOOL CAVIThread::ParseAvi()
             BYTE second[20];
             if (!ReadAt(m_AviFile, list1End, second, 20) || !IsId(second + 12, "strh"))
                 break;
-            const DWORD strh2Size = Le32(second + 16);
+            const DWORD strh2Size = Get32(second + 16);
             BYTE strh2[64] = {};
             if (m_AviFile.Read(strh2, std::min<DWORD>(strh2Size, 64)) != std::min<DWORD>(strh2Size, 64))
                 break;
-            audioLength = Le32(strh2 + 32);
+            audioLength = Get32(strh2 + 32);
             if (!ReadAt(m_AviFile, list1End + 20 + strh2Size, chunk, 8) || !IsId(chunk, "strf"))
                 break;
-            const DWORD n = std::min<DWORD>(Le32(chunk + 4), 16);
+            const DWORD n = std::min<DWORD>(Get32(chunk + 4), 16);
             if (m_AviFile.Read(wave, n) != n)
                 break;
         }
@@ -252,10 +243,10 @@ BOOL CAVIThread::ParseAvi()
             BYTE h[20];
             if (!ReadAt(m_AviFile, p, h, 12))
                 break;
-            const DWORD size = Le32(h + 4);
+            const DWORD size = Get32(h + 4);
             if (IsId(h, "LIST") && IsId(h + 8, "odml")) {
                 if (ReadAt(m_AviFile, p + 12, h, 12) && IsId(h, "dmlh"))
-                    dmlFrames = Le32(h + 8);
+                    dmlFrames = Get32(h + 8);
                 break;
             }
             p += 8 + size + (size & 1);
@@ -278,7 +269,7 @@ BOOL CAVIThread::ParseAvi()
             BYTE h[12];
             if (!ReadAt(m_AviFile, p, h, 12))
                 break;
-            const DWORD size = Le32(h + 4);
+            const DWORD size = Get32(h + 4);
             if (IsId(h, "LIST") && IsId(h + 8, "movi")) {
                 moviType = p + 8;
                 moviSize = size;
@@ -294,7 +285,7 @@ BOOL CAVIThread::ParseAvi()
         const DWORD idx1At = nextChunk(moviType - 8, moviSize);
         if (!ReadAt(m_AviFile, idx1At, chunk, 8) || !IsId(chunk, "idx1"))
             break;
-        const DWORD idx1Size = Le32(chunk + 4);
+        const DWORD idx1Size = Get32(chunk + 4);
         if (static_cast<ULONGLONG>(idx1At) + 8 + idx1Size > fileSize)
             break;
         const DWORD nEntries = idx1Size / 16;
@@ -313,14 +304,14 @@ BOOL CAVIThread::ParseAvi()
         }
 
         // The offset tables.
-        const bool bRelative = nEntries > 0 && Le32(index.data() + 8) < moviType;
+        const bool bRelative = nEntries > 0 && Get32(index.data() + 8) < moviType;
         const DWORD base = bRelative ? moviType : 0;
         m_VideoOffsets.reserve(nEntries);
         DWORD lastVideo = 0;
         for (DWORD i = 0; i < nEntries; ++i) {
             const BYTE* e = index.data() + i * 16;
-            const DWORD offset = Le32(e + 8) + base;
-            const DWORD size = Le32(e + 12);
+            const DWORD offset = Get32(e + 8) + base;
+            const DWORD size = Get32(e + 12);
             if (mh.streams == 1 || e[2] == 'd') {
                 BYTE flag = 0;
                 if (size == 0) {
@@ -370,9 +361,9 @@ BOOL CAVIThread::ParseAvi()
         m_nAudioChunks = static_cast<LONG>(std::min(m_AudioOffsets.size(), m_AudioSizes.size()));
         m_dwLastAudioOffset = m_nAudioChunks ? m_AudioOffsets[m_nAudioChunks - 1] : 0;
         if (mh.streams == 2) {
-            const WORD formatChannels = Le16(wave + 2);
-            const DWORD rate = Le32(wave + 4);
-            const WORD bits = Le16(wave + 14);
+            const WORD formatChannels = riff::Get16(wave + 2);
+            const DWORD rate = Get32(wave + 4);
+            const WORD bits = riff::Get16(wave + 14);
             m_nAudioRate = m_nSourceAudioRate = static_cast<WORD>(rate);
             m_nSamplesPerFrame = m_nAudioRate / s_nFramesPerSecond;
             m_nChannels = formatChannels;
@@ -442,7 +433,7 @@ BOOL CAVIThread::ReadRefInfo(DWORD nAt)
         if (m_AviFile.Read(len, 4) != 4)
             return FALSE;
         // The name's bytes, its NUL included; a list without the NUL names no file.
-        const DWORD nName = Le32(len);
+        const DWORD nName = Get32(len);
         if (nName == 0 || nName > kMaxSourceName)
             return FALSE;
         char name[kMaxSourceName + 1] = {};
@@ -451,7 +442,7 @@ BOOL CAVIThread::ReadRefInfo(DWORD nAt)
         BYTE count[4];
         if (m_AviFile.Read(count, 4) != 4)
             return FALSE;
-        const DWORD nFrames = Le32(count);
+        const DWORD nFrames = Get32(count);
         if (nFrames > nVideo - nEntry)
             return FALSE;
         const CString strSource = ResolveSourcePath(CString(name));
@@ -464,7 +455,7 @@ BOOL CAVIThread::ReadRefInfo(DWORD nAt)
         if (nFrames && m_AviFile.Read(offsets.data(), nFrames * 4) != nFrames * 4)
             return FALSE;
         for (DWORD i = 0; i < nFrames; ++i, ++nEntry) {
-            m_VideoOffsets[nEntry] = Le32(offsets.data() + i * 4);
+            m_VideoOffsets[nEntry] = Get32(offsets.data() + i * 4);
             m_RefIndex[nEntry] = static_cast<WORD>(nSource);
         }
     }
@@ -483,7 +474,7 @@ BOOL CAVIThread::ResolveRefFrames()
         BYTE h[8];
         if (!ReadAt(m_AviFile, m_VideoOffsets[i], h, 8))
             return FALSE;
-        const DWORD nSize = Le32(h + 4);
+        const DWORD nSize = Get32(h + 4);
         if (nSize < 17 || nSize > maxRefRecord)
             return FALSE;
         BYTE record[maxRefRecord + 1] = {};
@@ -494,7 +485,7 @@ BOOL CAVIThread::ResolveRefFrames()
         const size_t nRoom = std::min<size_t>(nSize - 16, kMaxSourceName);
         if (std::memchr(pName, 0, nRoom) == NULL)
             return FALSE;
-        const DWORD dwSourceOffset = Le32(record + 4);
+        const DWORD dwSourceOffset = Get32(record + 4);
         const CString strSource = ResolveSourcePath(CString(pName));
         const int nSource = FindOrOpenSource(strSource);
         if (nSource < 0) {
@@ -553,7 +544,7 @@ BOOL CAVIThread::ReadFrameData(LONG nIndex, BYTE* pBuffer, BOOL* pWhole)
     CNoBufferingFile& file = pSource ? *pSource : m_AviFile;
     if (!ReadAt(file, dwOffset, h, 8))
         return FALSE;
-    const DWORD nSize = Le32(h + 4);
+    const DWORD nSize = Get32(h + 4);
     if (pSource && (h[2] != 'd' || nSize != s_nFrameBytes))
         return FALSE;
     if (s_bPartialRead) {
@@ -602,13 +593,13 @@ LONG CAVIThread::GetRefSource(LONG nIndex, CString& strName)
     BYTE h[12];
     if (!ReadAt(file, 16, h, 4))
         return -1;
-    DWORD p = 20 + Le32(h);
+    DWORD p = 20 + Get32(h);
     DWORD afterList = 0;
     // To the index, remembering where the last list's data began (the "movi" type word).
     for (;;) {
         if (!ReadAt(file, p, h, 12))
             return -1;
-        const DWORD size = Le32(h + 4);
+        const DWORD size = Get32(h + 4);
         if (IsId(h, "idx1"))
             break;
         if (IsId(h, "LIST"))
@@ -618,7 +609,7 @@ LONG CAVIThread::GetRefSource(LONG nIndex, CString& strName)
             return -1;
         p = next;
     }
-    const DWORD nEntries = Le32(h + 4) / 16;
+    const DWORD nEntries = Get32(h + 4) / 16;
     if (file.Seek(p + 8, 0) != p + 8)
         return -1;
     LONG nVideo = -1;
@@ -629,22 +620,22 @@ LONG CAVIThread::GetRefSource(LONG nIndex, CString& strName)
         if (file.Read(e, 16) != 16)
             return -1;
         if (i == 0)
-            bRelative = Le32(e + 8) < afterList;
+            bRelative = Get32(e + 8) < afterList;
         if (e[2] == 'd' && ++nVideo == nIndex)
             break;
     }
-    if (i == nEntries || Le32(e + 12) > maxRefRecord)
+    if (i == nEntries || Get32(e + 12) > maxRefRecord)
         return -1;
-    const DWORD offset = Le32(e + 8) + (bRelative ? afterList : 0);
+    const DWORD offset = Get32(e + 8) + (bRelative ? afterList : 0);
     BYTE record[maxRefRecord + 1] = {};
     if (!ReadAt(file, offset, h, 8))
         return -1;
-    const DWORD nSize = Le32(h + 4);
+    const DWORD nSize = Get32(h + 4);
     if (nSize < 17 || nSize > maxRefRecord || file.Read(record, nSize) != nSize || !IsId(record, "REF "))
         return -1;
     const char* pName = reinterpret_cast<const char*>(record + 16);
     if (std::memchr(pName, 0, std::min<size_t>(nSize - 16, kMaxSourceName)) == NULL)
         return -1;
     strName = pName;
-    return static_cast<LONG>(Le32(record + 8));
+    return static_cast<LONG>(Get32(record + 8));
 }

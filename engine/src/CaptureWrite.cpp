@@ -3,6 +3,8 @@
 // to whole seconds after a failed write, and the finish with its report.
 #include "AVIThread.h"
 
+#include "RiffWords.h"
+
 #include <kvtx32.h>
 #include <kvtx32_av.h>
 
@@ -19,26 +21,10 @@ constexpr int kMaxSpillPath = MAX_PATH;
 
 BYTE s_Header[kHeaderBytes];
 
-void Set32(BYTE* p, DWORD v)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-    p[2] = static_cast<BYTE>(v >> 16);
-    p[3] = static_cast<BYTE>(v >> 24);
-}
-void Set16(BYTE* p, WORD v)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-}
-void SetId(BYTE* p, const char* id)
-{
-    std::memcpy(p, id, 4);
-}
-DWORD Get32(const BYTE* p)
-{
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
+using riff::Get32;
+using riff::Set16;
+using riff::Set32;
+using riff::SetId;
 
 // Cuts a file to its length through an ordinary handle.
 BOOL CutFile(LPCTSTR lpszName, DWORD dwLength)
