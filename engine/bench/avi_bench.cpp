@@ -5,7 +5,8 @@
 //    FFmpeg's avformat_open_input;
 //  - sequential ReadFrame against raw O_DIRECT reads of the same bytes in 64 KB blocks;
 //  - capture writing of ring-like frames (start mode -1, video only) against raw O_DIRECT
-//    sequential 64 KB writes of the same bytes.
+//    sequential 64 KB writes of the same bytes;
+//  - the unbuffered file's own frame-sized writes and reads, against the same raw transfers.
 // Run by hand: avi_bench [--benchmark_filter=...]. The files go to $AVI_BENCH_DIR (default
 // /tmp); it must be a disk-backed file system for the O_DIRECT figures to mean anything.
 #include "AVIThread.h"
@@ -294,8 +295,41 @@ void BM_RawDirectRead(benchmark::State& state)
     std::free(block);
 }
 
+// The unbuffered file on its own: the same bytes as the capture file, in frame-sized writes
+// from ring-like buffers and in frame-sized reads into an aligned buffer.
+void BM_NoBufferingWrite(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CNoBufferingFile f;
+        f.Open("C:\\bench\\nb.bin", CNoBufferingFile::modeCreate);
+        for (int i = 0; i < kFrames; ++i)
+            if (!f.Write(RingFrames() + 0xF000 + static_cast<size_t>(i) * kFrame, kRecord))
+                std::abort();
+        f.Close();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFrames) * kRecord);
+}
+
+void BM_NoBufferingRead(benchmark::State& state)
+{
+    WriteCapture("C:\\bench\\read.avi");
+    BYTE* frame = static_cast<BYTE*>(std::aligned_alloc(4096, kRecord + 4096));
+    for (auto _ : state) {
+        CNoBufferingFile f;
+        f.Open("C:\\bench\\read.avi", CNoBufferingFile::modeRead);
+        for (int i = 0; i < kFrames; ++i)
+            if (f.Read(frame, kRecord) != kRecord)
+                std::abort();
+        f.Close();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFrames) * kRecord);
+    std::free(frame);
+}
+
 }  // namespace
 
+BENCHMARK(BM_NoBufferingWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NoBufferingRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAvi_Capture4GB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegOpen_Capture4GB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAvi_ReferenceHour)->Unit(benchmark::kMillisecond);
