@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a progress line per seed, even into a file
     LLVMFuzzerInitialize(&argc, &argv);
     long runs = 0;
     std::vector<std::filesystem::path> files;
