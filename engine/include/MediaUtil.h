@@ -9,7 +9,8 @@ void ShowLastError();
 // Scales the source rectangle of src into the destination rectangle of dst, bilinear in 16.16
 // fixed point, each byte of a pixel on its own. Rectangles are in pixels, right and bottom
 // exclusive. Source rows are the source rectangle's width in pixels, padded to 4 bytes;
-// destination rows are dstStride bytes apart. Bytes per pixel 1 to 4, else nothing is written.
+// destination rows are dstStride bytes apart, so the source rectangle starts at its rows' first
+// pixel (left 0). Bytes per pixel 1 to 4. Other arguments write nothing.
 // Always 1.
 BOOL ResizeBilinear(BYTE* dst, const BYTE* src, const RECT& dstRect, const RECT& srcRect, LONG dstStride, int nBytesPerPixel);
 

@@ -22,7 +22,8 @@ public:
     BOOL Open(LPCTSTR lpszFileName, UINT nMode);
     // The bytes delivered: fewer than asked at the end of the file or after a read error.
     DWORD Read(void* lpBuf, DWORD nCount);
-    // 1, or 0 when a write failed (a full disk fails without a message).
+    // 1, or 0 when a write failed (a full disk fails without a message) or the file was opened
+    // for reading and writing (Close would not write what was staged).
     BOOL Write(const void* lpBuf, DWORD nCount);
     // One system write, retried at the same offset; 1 or 0.
     BOOL WriteRaw(const void* lpBuf, DWORD nCount, LPDWORD lpWritten, LPOVERLAPPED lpOverlapped);

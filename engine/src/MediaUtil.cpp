@@ -27,6 +27,10 @@ BOOL ResizeBilinear(BYTE* dst, const BYTE* src, const RECT& dstRect, const RECT&
     // An empty rectangle on either side has nothing to scale (and no step to divide by).
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
         return TRUE;
+    // Source rows are only the rectangle's width long: a rectangle that does not start at the
+    // row's first pixel would read past the row (and past the last row's end).
+    if (srcRect.left != 0)
+        return TRUE;
 
     const UINT bpp = static_cast<UINT>(nBytesPerPixel);
     const UINT xStep = static_cast<UINT>(sw) * 65536u / static_cast<UINT>(dw);

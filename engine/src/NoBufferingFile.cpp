@@ -156,7 +156,9 @@ DWORD CNoBufferingFile::Read(void* lpBuf, DWORD nCount)
 
 BOOL CNoBufferingFile::Write(const void* lpBuf, DWORD nCount)
 {
-    if (m_dwAccess == 0)
+    // A file opened for reading and writing is never flushed by Close, so bytes staged here
+    // would be lost without a word: such a file takes no writes.
+    if (m_dwAccess == 0 || m_dwAccess == (GENERIC_READ | GENERIC_WRITE))
         return FALSE;
     const BYTE* pIn = static_cast<const BYTE*>(lpBuf);
     DWORD nLeft = nCount;

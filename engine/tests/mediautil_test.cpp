@@ -122,6 +122,19 @@ TEST(ResizeBilinear, LeavesTheDestinationAloneForBadArguments)
     }
 }
 
+TEST(ResizeBilinear, RefusesASourceRectangleThatDoesNotStartItsRows)
+{
+    // Rows of two 4-byte pixels: a rectangle from pixel 1 would read a pixel past each row and
+    // past the end of the last one.
+    for (LONG left : {1L, -1L}) {
+        SCOPED_TRACE(left);
+        const Pixels src(2 * 2 * 4, 7);
+        Pixels dst(2 * 2 * 4, 0xEE);
+        EXPECT_TRUE(ResizeBilinear(dst.data(), src.data(), Rect(0, 0, 2, 2), Rect(left, 0, left + 2, 2), 8, 4));
+        EXPECT_EQ(dst, Pixels(2 * 2 * 4, 0xEE));
+    }
+}
+
 class DiskFreeBytes : public win32test::MachineRootTest {
 protected:
     void TearDown() override { win32test::ClearFileFaults(); }

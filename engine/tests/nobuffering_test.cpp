@@ -242,7 +242,7 @@ TEST_F(NoBufferingFileTest, SeekMovesWithinTheBlockWithoutTheSystem)
     }
 }
 
-TEST_F(NoBufferingFileTest, ReadWriteModeReadsTheFileAndCloseFlushesNothing)
+TEST_F(NoBufferingFileTest, ReadWriteModeReadsTheFileAndRefusesWrites)
 {
     const Bytes data = Pattern(kBlock, 11);
     put("both.wav", data);
@@ -254,8 +254,11 @@ TEST_F(NoBufferingFileTest, ReadWriteModeReadsTheFileAndCloseFlushesNothing)
     file.Close();
 
     ASSERT_TRUE(file.Open("C:\\both.wav", CNoBufferingFile::modeReadWrite));
-    const Bytes staged = Pattern(10, 99);
-    EXPECT_TRUE(file.Write(staged.data(), 10));
+    // Close would drop staged bytes: the write is refused instead of lost.
+    const Bytes staged = Pattern(kBlock + 10, 99);
+    EXPECT_FALSE(file.Write(staged.data(), 10));
+    EXPECT_FALSE(file.Write(staged.data(), kBlock + 10));
+    EXPECT_EQ(file.GetPosition(), 0u);
     file.Close();
     EXPECT_EQ(contents("both.wav"), data);
 }

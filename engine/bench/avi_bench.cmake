@@ -1,0 +1,12 @@
+# The reader's and writer's figures (run by hand, never in CI): against FFmpeg's demuxer and
+# raw O_DIRECT transfers of the same files.
+find_package(benchmark QUIET)
+find_package(PkgConfig QUIET)
+if(benchmark_FOUND AND PkgConfig_FOUND)
+  pkg_check_modules(AVI_BENCH_AVFORMAT IMPORTED_TARGET libavformat)
+  if(AVI_BENCH_AVFORMAT_FOUND)
+    add_executable(avi_bench bench/avi_bench.cpp)
+    target_include_directories(avi_bench PRIVATE ${PROJECT_SOURCE_DIR}/driver/include ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    target_link_libraries(avi_bench PRIVATE engine engine_board_stubs benchmark::benchmark PkgConfig::AVI_BENCH_AVFORMAT)
+  endif()
+endif()

@@ -1,0 +1,289 @@
+// CAVIThread: the media thread. One object stands for one DV AVI file (or one still frame, or
+// one capture target) and runs its long operations as jobs, one worker thread per job; the
+// object outlives its jobs and is reused. It also reads the file: any frame at random through
+// the offset tables that OpenAvi builds, reference AVIs through their sources.
+#pragma once
+
+#include "NoBufferingFile.h"
+
+#include <afxwin.h>
+
+#include <atomic>
+#include <vector>
+
+struct SharedStateBlock;
+
+// The process-wide lock around every stop of a media job. Each program initialises it during
+// start-up and deletes it at exit.
+extern CRITICAL_SECTION MediaStopLock;
+
+// Completion and report commands posted to a job's owner (WM_COMMAND, low word of wParam).
+enum : UINT {
+    ID_MEDIA_FRAME_SHOWN = 32766,
+    ID_MEDIA_CAPTURE_DONE = 32768,
+    ID_MEDIA_PLAYBACK_DONE = 32770,
+    ID_MEDIA_SHUTTLE_DONE = 32771,
+};
+
+class CAVIThread : public CWinThread {
+    DECLARE_DYNCREATE(CAVIThread)
+public:
+    enum { modeNone = 0, modeCapture = 1, modePlayback = 2, modeDeckCapture = 3, modeShuttle = 4 };
+    enum { stateStopped = 0, stateCapturing = 1, statePlaying = 2, stateRecording = 3, stateShuttling = 4 };
+    // A still frame file presents this many frames.
+    enum : LONG { stillFrameCount = 0x3FFFFFFF };
+    // Video entries of this size or smaller hold a reference record, not a frame.
+    enum : DWORD { maxRefRecord = 276 };
+
+    CAVIThread();
+    ~CAVIThread() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    // ---- jobs ----
+    // Starts a job on a new worker thread; 0 while one runs. The owner gets the completion.
+    virtual BOOL StartJob(int nMode, LPCTSTR lpszFileName, int nIgnored, HWND hOwner);
+    virtual void UpdateStatusText(int nIgnored = 0);
+    virtual void SetState(int nState) { m_nState = nState; }
+    virtual int GetState() const { return m_nState; }
+    // Stops the running job under MediaStopLock; the job loop sees the state change and ends.
+    virtual void Stop();
+    virtual void SetPosition(LONG nFrame) { m_nPosition = nFrame; }
+    virtual LONG GetPosition() const { return m_nPosition; }
+    virtual LONG GetDisplayFrame() const { return m_nDisplayFrame; }
+    virtual BOOL IsJobRunning() const;
+    virtual LONG GetFrameCount() const { return m_nFrameCount; }
+    virtual BOOL IsOpen() const { return m_bAviOpen; }
+    virtual BOOL TogglePause();
+    virtual void SetStartPaused() { m_bStartPaused = TRUE; }
+    virtual BOOL GetPause() const { return m_bPause; }
+    virtual void SetPause(BOOL bPause) { m_bPause = bPause; }
+    virtual void EndPlayback(BOOL bSwitchInput, DWORD dwChannel);
+    virtual int GetPlaybackState() const { return m_nPlaybackState; }
+    virtual void SetPlaybackState(int nState) { m_nPlaybackState = nState; }
+    virtual void SetReservedValue(LONG nValue) { m_nReserved = nValue; }
+    virtual void SetCaptureWave(BOOL bFlag) { m_bCaptureWave = bFlag; }
+    virtual void SetRecordToTape(BOOL bFlag) { m_bRecordToTape = bFlag; }
+    virtual BOOL GetRecordToTape() const { return m_bRecordToTape; }
+    virtual void SetLoopPlay(BOOL bFlag) { m_bLoopPlay = bFlag; }
+    virtual BOOL IsShuttling() const { return m_bShuttling; }
+    virtual int GetShuttleSpeed() const { return m_nShuttleSpeed; }
+    virtual int GetMode() const { return m_nMode; }
+    virtual void SetWheelMessage(UINT nMessage) { m_nWheelMessage = nMessage; }
+    virtual UINT GetAudioRate() const { return m_nAudioRate; }
+    virtual UINT GetSourceAudioRate() const { return m_nSourceAudioRate; }
+    virtual void SetSourceAudioRate(UINT nRate) { m_nSourceAudioRate = static_cast<WORD>(nRate); }
+    virtual void SetCaptureLimit(LONG nFrames) { m_nCaptureLimit = nFrames; }
+    virtual LONG GetQueuedFrames() const { return m_nQueuedFrames; }
+    virtual void SetQueuedFrames(LONG n) { m_nQueuedFrames = n; }
+    virtual BOOL IsWide() const { return m_nWide == 1; }
+
+    // in = -1 clears the play range; out < in plays the whole file from in.
+    void SetInOutRange(LONG nIn, LONG nOut);
+    BOOL IsRangeSet() const { return m_bRangeSet; }
+    LONG GetRangeStart() const { return m_nRangeStart; }
+    LONG GetRangeEnd() const { return m_nRangeEnd; }
+    // Makes every job loop stop at its next turn; cleared when a job starts.
+    void RequestAbort() { InterlockedExchange(&m_nAbortRequest, 1); }
+    CString GetStatusText() const { return m_strStatus; }
+    const CString& GetFileName() const { return m_strFileName; }
+    BOOL HasAudio() const { return m_bHasAudio; }
+    BOOL IsOwnCapture() const { return m_bOwnCapture; }
+    BOOL IsReferenceAvi() const { return m_bReferenceAvi; }
+    BOOL IsStillFrame() const { return m_bStillFrame; }
+    LONG GetAudioChunkCount() const { return m_nAudioChunks; }
+    WORD GetChannels() const { return m_nChannels; }
+    DWORD GetTotalAudioBytes() const { return m_dwTotalAudioBytes; }
+    // Offset and size of audio chunk i (its header position), for the audio readers.
+    DWORD GetAudioChunkOffset(LONG i) const { return m_AudioOffsets[i]; }
+    DWORD GetAudioChunkSize(LONG i) const { return m_AudioSizes[i]; }
+    CNoBufferingFile& GetAviFile() { return m_AviFile; }
+
+    // "%s\n\n%s" of a text and a file name in an information box.
+    static void ShowFileMessage(LPCTSTR lpszText, LPCTSTR lpszName);
+
+    // Frame numbers and timecode in the board's counting standard.
+    static void FrameToTimecode(DWORD dwFrame, WORD* pHour, WORD* pMinute, WORD* pSecond, WORD* pFrame);
+    static LONG TimecodeToFrame(LONG nHour, LONG nMinute, LONG nSecond, LONG nFrame);
+
+    // ---- reading ----
+    // Opens and parses a DV AVI of the board's standard. An empty name closes everything and
+    // returns 1. The measure flag asks for the NTSC audio rate measurement.
+    virtual BOOL OpenAvi(LPCTSTR lpszName, BOOL bMeasure);
+    BOOL ParseAvi();
+    virtual BOOL ReadFrame(LONG nIndex, BYTE* pBuffer) { return ReadFrameEx(nIndex, pBuffer); }
+    BOOL ReadFrameEx(LONG nIndex, BYTE* pBuffer);
+    // The same read without audio processing or still marking.
+    BOOL ReadFrameRaw(LONG nIndex, BYTE* pBuffer);
+    // For video entry index of a reference AVI, read from the file itself: the source name and
+    // the frame number in that source, or -1.
+    LONG GetRefSource(LONG nIndex, CString& strName);
+    CNoBufferingFile* GetRefSourceFile(LONG nIndex);
+    // The frames of a spill file: its size divided by the size of one record.
+    static DWORD FramesInFile(LPCTSTR lpszName);
+    void CloseRefSources();
+
+    // ---- capture writing ----
+    // The 2048-byte header of a capture file, in the class-wide template.
+    static void BuildAviHeader();
+    BOOL WriteAviHeader();
+    // Starts the file at the given offset (the header's end). Start mode -1 makes no board
+    // calls, 0 begins the board's capture, any other value also starts it. 1 or 0.
+    BOOL BeginCaptureFile(DWORD dwStartOffset, int nStartMode, BYTE* pAudioBuffer);
+    // One video chunk, or for a reference capture one frame into the spill file and its record.
+    BOOL WriteCaptureFrame(const BYTE* pFrame);
+    // The index behind the frames; the file position after it.
+    DWORD WriteIndex();
+    // After a failed write: whole seconds kept, the index written where the dropped frames
+    // began. The end offset, or 0 when nothing can be kept.
+    DWORD CutBackAfterFailure();
+    // Index, header, exact length and the report; no file stays when nothing was captured.
+    void FinishCapture();
+    void UpdateHeaderForFinish(DWORD dwEndOffset);
+    // Marks that a write of the capture failed (the disk is full, or the file at its limit).
+    void SetWriteFailed() { m_bWriteFailed = TRUE; }
+    void SetDiskTooSlow() { m_bDiskTooSlow = TRUE; }
+    static const BYTE* GetHeaderTemplate();
+
+    // ---- temporary and still files ----
+    // A folder with room for that many DV frames and a fresh temporary name in it; 0 when no
+    // folder has room.
+    static BOOL MakeTempFileName(CString& strName, DWORD nFrames);
+    static void DeleteTempFiles(LPCTSTR lpszExtension);
+    static void DeleteTempFilesIn(LPCTSTR lpszFolder, LPCTSTR lpszExtension);
+    static void EnsureFolder(LPCTSTR lpszPath);
+    static BOOL IsTempName(LPCTSTR lpszName);
+    // Writes one frame to a new temporary file and presents it as an endless clip.
+    bool CreateStillFile(LPCTSTR lpszClipName, const BYTE* pFrame, DWORD nLength);
+    bool OpenStillFile(LPCTSTR lpszClipName, LPCTSTR lpszPath);
+    const CString& GetStillPath() const { return m_strStillPath; }
+
+    // ---- class-wide state ----
+    // The video standard values, taken from the board (adjustment 1) by every constructor.
+    static BOOL s_bPal;
+    static int s_nFramesPerSecond;
+    static int s_nLines;
+    static DWORD s_nFrameBytes;
+    static int s_nDifSequences;
+    static BOOL s_bVideoOnly;
+    static BOOL s_bReferenceCapture;
+    // Owners that need only the head of each frame read that many bytes after skipping some.
+    static BOOL s_bPartialRead;
+    static DWORD s_nPartialSkip;
+    static DWORD s_nPartialBytes;
+    // The program's "Temporary Drives" list (folders ending in a backslash), or none.
+    static CStringArray* s_pTempDrives;
+    // The shared state block of the board's common memory (null without a board).
+    static SharedStateBlock* GetSharedState();
+
+protected:
+    // The bodies of the jobs; InitInstance runs the one of the mode.
+    virtual void CaptureJob() {}
+    virtual void DeckCaptureJob() {}
+    virtual void PlaybackJob() {}
+    virtual void ShuttleJob() {}
+
+    // Every wait of a job pumps the thread's queue: one message, the wheel dropped.
+    void PumpOneMessage();
+    // Esc while the owner is the active window, or the abort request: Stop. TRUE when stopped.
+    BOOL CheckStopRequest();
+
+    void CloseFiles();
+    void ResetTables();
+    void ClearCache() const;
+
+    // What ReadFrameEx does to a frame after reading it: the file's PCM into the frame's audio
+    // blocks, the clip's audio level, the still marking. The DV audio entries do this work;
+    // until they are connected here the frame keeps the audio it carries.
+    virtual void ProcessFrameAudio(LONG nIndex, BYTE* pBuffer) {}
+    // The NTSC audio rate measurement of OpenAvi, by the DV audio entries.
+    virtual void MeasureAudioRate() {}
+    // The deck stop (with its wait for the stopped status) after a record to tape is aborted.
+    virtual void StopDeckAfterRecording() {}
+
+    // The index of the first frames and audio chunks, interleaved by seconds.
+    std::vector<BYTE> BuildIndex(size_t nFrames, size_t nAudio) const;
+
+    CString m_strFileName;
+    CNoBufferingFile m_AviFile;
+    CNoBufferingFile m_SpillFile;
+    HWND m_hOwner;
+    LONG m_nReserved;
+    int m_nMode;
+    std::atomic<int> m_nState;       // read by the owner's thread while the job runs
+    volatile LONG m_bRunning;
+    LONG m_nQueuedFrames;
+    LONG m_nFrameCount;
+    LONG m_nAudioChunks;
+    std::atomic<LONG> m_nPosition;
+    LONG m_nDisplayFrame;
+    LONG m_nFramesTaken;
+    LONG m_nFramesSkipped;
+    DWORD m_dwTotalAudioBytes;
+    DWORD m_dwLastAudioOffset;
+    WORD m_nAudioRate;
+    WORD m_nChannels;
+    WORD m_nSourceAudioRate;
+    DWORD m_nSamplesPerFrame;
+    DWORD m_nAudioReadBlock;
+    BOOL m_bHasAudio;
+    BOOL m_bOwnCapture;
+    std::vector<DWORD> m_VideoOffsets;
+    std::vector<DWORD> m_AudioOffsets;
+    std::vector<DWORD> m_AudioSizes;
+    std::atomic<BOOL> m_bPause;
+    BOOL m_bStartPaused;
+    int m_nPlaybackState;
+    BOOL m_bRecordToTape;
+    BOOL m_bLoopPlay;
+    BOOL m_bCaptureWave;
+    UINT m_nWheelMessage;
+    LONG m_nCaptureLimit;
+    volatile LONG m_nAbortRequest;
+    // Reference sources: one open file per distinct source, and each entry's source (0xFFFF:
+    // the frame lies in the AVI itself).
+    std::vector<CNoBufferingFile*> m_RefSources;
+    std::vector<CString> m_RefSourceNames;
+    std::vector<WORD> m_RefIndex;
+    std::vector<BYTE> m_RefFlags;
+    BOOL m_bReferenceAvi;
+    BOOL m_bRangeSet;
+    LONG m_nRangeStart;
+    LONG m_nRangeEnd;
+    BOOL m_bStillFrame;
+    CString m_strStillPath;
+    BOOL m_bRepeat;
+    BOOL m_bShuttling;
+    int m_nShuttleSpeed;
+    CString m_strStatus;
+    BOOL m_bSampleConversion;
+    int m_nWide;
+    DWORD m_nSavedOutputRate;
+    BOOL m_bAviOpen;
+    // Capture writer state.
+    DWORD m_dwHeaderEnd;
+    DWORD m_dwWritePos;
+    DWORD m_dwMoviSize;
+    DWORD m_dwLargestChunk;
+    DWORD m_nVideoChunkSize;
+    BOOL m_bWriteFailed;
+    BOOL m_bDiskTooSlow;
+    BOOL m_bRefCapture;
+    DWORD m_nSpillFrames;
+    DWORD m_nFramesPerSpill;
+    int m_nSpillNumber;
+    CString m_strSpillPath;
+    std::vector<BYTE> m_RefRecord;
+
+private:
+    CString SpillName(int nNumber) const;
+    // Deletes the numbered spill files of the capture target from "000" upward.
+    void DeleteSpillFiles() const;
+    BOOL ReadFrameData(LONG nIndex, BYTE* pBuffer, BOOL* pWhole);
+    BOOL ReadRefInfo(DWORD nHeaderEnd);
+    BOOL ResolveRefFrames();
+    CString ResolveSourcePath(const CString& strName) const;
+    int FindOrOpenSource(const CString& strName);
+    BOOL PresentStill(LPCTSTR lpszClipName, LPCTSTR lpszPath);
+};

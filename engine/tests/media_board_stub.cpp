@@ -1,0 +1,151 @@
+// Stands in for the kvtx32 transport calls that the media jobs make.
+#include "media_board_stub.h"
+
+#include <kvtx32.h>
+#include <kvtx32_av.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+alignas(8) BYTE g_commonMem[10240];
+std::mutex g_lock;
+std::vector<std::string> g_calls;
+DWORD g_driverState = 1;
+DWORD g_playbackFrame = 0;
+std::function<void(const std::string&)> g_probe;
+
+void Log(const std::string& call)
+{
+    std::function<void(const std::string&)> probe;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_calls.push_back(call);
+        probe = g_probe;
+    }
+    if (probe)
+        probe(call);
+}
+
+}  // namespace
+
+BYTE* enginetest::CommonMemory()
+{
+    return g_commonMem;
+}
+
+std::vector<std::string> enginetest::BoardCalls()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_calls;
+}
+
+void enginetest::ResetBoardCalls()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_calls.clear();
+    g_driverState = 1;
+    g_playbackFrame = 0;
+    g_probe = nullptr;
+    std::memset(g_commonMem, 0, sizeof g_commonMem);
+}
+
+void enginetest::SetDriverState(DWORD state)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_driverState = state;
+}
+
+void enginetest::SetPlaybackFrame(DWORD frame)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_playbackFrame = frame;
+}
+
+void enginetest::OnBoardCall(std::function<void(const std::string&)> probe)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_probe = std::move(probe);
+}
+
+extern "C" {
+
+LPVOID WINAPI KvtGetCommonMem(void)
+{
+    return g_commonMem;
+}
+
+DWORD WINAPI KvtGetDriverState(void)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_driverState;
+}
+
+BOOL WINAPI KvtBeginCapture(void)
+{
+    Log("KvtBeginCapture");
+    return TRUE;
+}
+
+BOOL WINAPI KvtStartCapture(void)
+{
+    Log("KvtStartCapture");
+    return TRUE;
+}
+
+BOOL WINAPI KvtStopCapture(void)
+{
+    Log("KvtStopCapture");
+    return TRUE;
+}
+
+BOOL WINAPI KvtEndCapture(void)
+{
+    Log("KvtEndCapture");
+    return TRUE;
+}
+
+BOOL WINAPI KvtSyncRecAbort(void)
+{
+    Log("KvtSyncRecAbort");
+    return TRUE;
+}
+
+DWORD WINAPI KvtPausePlayback(DWORD pause)
+{
+    Log("KvtPausePlayback(" + std::to_string(pause) + ")");
+    return TRUE;
+}
+
+BOOL WINAPI KvtStopPlayback(void)
+{
+    Log("KvtStopPlayback");
+    return TRUE;
+}
+
+BOOL WINAPI KvtEndPlayback(void)
+{
+    Log("KvtEndPlayback");
+    return TRUE;
+}
+
+DWORD WINAPI KvtGetPlaybackFrame(void)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_playbackFrame;
+}
+
+DWORD WINAPI KvtSetPlaybackFrame(DWORD frame)
+{
+    Log("KvtSetPlaybackFrame(" + std::to_string(frame) + ")");
+    return TRUE;
+}
+
+BOOL WINAPI KvtSetInputChannel(DWORD route)
+{
+    Log("KvtSetInputChannel(" + std::to_string(route) + ")");
+    return TRUE;
+}
+
+}  // extern "C"
