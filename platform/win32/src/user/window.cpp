@@ -1,6 +1,7 @@
 // Window classes and windows: creation and destruction with their messages, the window table
 // entries, texts, styles, window longs, the default window procedure.
 #include "user.h"
+#include "gdi/paint.h"
 
 #include <win32x/windows.h>
 
@@ -988,7 +989,9 @@ WIN32_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPAR
         }
     }
     if (Msg == WM_PAINT)
-        detail::ValidateWindowPaint(hWnd);
+        win32::gdi::DefaultPaint(hWnd);
+    if (Msg == WM_ERASEBKGND)
+        return win32::gdi::DefaultEraseBackground(hWnd, reinterpret_cast<HDC>(wParam));
     return 0;
 }
 
