@@ -494,7 +494,7 @@ WIN32_API HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
         {
             std::lock_guard<std::recursive_mutex> g(b->lock);
             // A bitmap lives in one DC at a time; its depth must suit the DC (mono or the display's).
-            if (b->selectedIn > 0 && dc->bitmap != b) return nullptr;
+            if (!b->stock && b->selectedIn > 0 && dc->bitmap != b) return nullptr;
             b->selectedIn += dc->bitmap == b ? 0 : 1;
         }
         if (dc->bitmap && dc->bitmap != b) {

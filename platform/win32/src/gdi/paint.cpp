@@ -6,6 +6,7 @@
 
 #include <win32/processthreadsapi.h>
 #include <win32/winerror.h>
+#include <win32x/surface.h>
 #include <win32x/windows.h>
 
 #include <map>
@@ -116,6 +117,14 @@ LRESULT DefaultEraseBackground(HWND hwnd, HDC hdc) {
     DPtoLP(hdc, pts, 2);
     RECT fill{pts[0].x, pts[0].y, pts[1].x, pts[1].y};
     return FillRect(hdc, &fill, cls.hbrBackground) ? 1 : 0;
+}
+
+void ForgetWindow(HWND hwnd) {
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        g_updates.erase(hwnd);
+    }
+    win32::detail::DropSurface(hwnd);
 }
 
 void DefaultPaint(HWND hwnd) {

@@ -10,5 +10,7 @@ namespace win32::gdi {
 LRESULT DefaultEraseBackground(HWND hwnd, HDC hdc);
 // DefWindowProc of WM_PAINT without a form: BeginPaint and EndPaint, which erase and validate.
 void DefaultPaint(HWND hwnd);
+// The window is gone: its surface and update region go (its handle may come back for another).
+void ForgetWindow(HWND hwnd);
 
 }  // namespace win32::gdi

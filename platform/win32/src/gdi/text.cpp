@@ -107,6 +107,12 @@ QFont BaseFont(const LOGFONTA& lf, const QString& family) {
     return f;
 }
 
+// Metrics are taken against one 96-dpi image, as drawing into images uses.
+const QPaintDevice* MetricsDevice() {
+    static const QImage* img = new QImage(1, 1, QImage::Format_RGB32);
+    return img;
+}
+
 std::shared_ptr<Realised> Realise(const LOGFONTA& lf, double scaleY, double scaleX) {
     EnsureGuiApplication();
     std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
@@ -119,32 +125,27 @@ std::shared_ptr<Realised> Realise(const LOGFONTA& lf, double scaleY, double scal
     r->family = MapFace(lf);
     QFont f = BaseFont(lf, r->family);
     const double sy = std::fabs(scaleY), sx = std::fabs(scaleX);
-    int height = lf.lfHeight == 0 ? -12 : int(lf.lfHeight);
-    int devHeight = int(std::lround(std::abs(height) * sy));
-    devHeight = std::max(1, devHeight);
-    if (height < 0) {
-        f.setPixelSize(devHeight);  // character height
-    } else {
-        // Cell height: the largest character height whose ascent + descent fits.
-        int em = devHeight;
-        for (; em > 1; --em) {
-            f.setPixelSize(em);
-            QFontMetrics fm(f);
-            if (fm.ascent() + fm.descent() <= devHeight) break;
-        }
-        f.setPixelSize(std::max(1, em));
-    }
+    const int dpi = MetricsDevice()->logicalDpiY();
+    // The face's ascent and descent per unit of character height, measured large.
+    f.setPixelSize(1000);
+    QFontMetricsF big(f, MetricsDevice());
+    const double ascR = big.ascent() / 1000.0, descR = big.descent() / 1000.0;
+    const int height = lf.lfHeight == 0 ? -12 : int(lf.lfHeight);
+    const double want = std::max(1.0, std::abs(height) * sy);
+    // A negative height is the character height, a positive one the cell (ascent + descent).
+    const double em = height < 0 ? want : want / std::max(0.01, ascR + descR);
+    f.setPointSizeF(em * 72.0 / dpi);
+    r->em = int(std::lround(em));
+    r->ascent = int(std::lround(ascR * em));
+    r->descent = height < 0 ? int(std::lround(descR * em)) : int(std::lround(want)) - r->ascent;
     if (lf.lfWidth > 0) {
-        QFontMetrics fm(f);
-        int natural = std::max(1, fm.averageCharWidth());
-        int want = std::max(1, int(std::lround(lf.lfWidth * sx)));
-        f.setStretch(std::clamp(int(std::lround(100.0 * want / natural)), 1, 4000));
+        QFontMetricsF fm(f, MetricsDevice());
+        double natural = std::max(0.5, fm.averageCharWidth());
+        double wantW = std::max(1.0, lf.lfWidth * sx);
+        f.setStretch(std::clamp(int(std::lround(100.0 * wantW / natural)), 1, 4000));
     }
-    QFontMetrics fm(f);
+    QFontMetrics fm(f, MetricsDevice());
     r->font = f;
-    r->em = f.pixelSize();
-    r->ascent = fm.ascent();
-    r->descent = fm.descent();
     r->leading = std::max(0, fm.leading());
     r->aveWidth = fm.averageCharWidth();
     r->maxWidth = fm.maxWidth();
@@ -164,7 +165,7 @@ std::shared_ptr<Realised> FontOf(DC& dc) {
     return Realise(lf, ScaleY(dc.s), ScaleX(dc.s));
 }
 
-int DeviceWidth(const Realised& r, const QString& s) { return QFontMetrics(r.font).horizontalAdvance(s); }
+int DeviceWidth(const Realised& r, const QString& s) { return QFontMetrics(r.font, MetricsDevice()).horizontalAdvance(s); }
 
 int ToLogicalX(DC& dc, int device) { return int(std::lround(device / std::fabs(ScaleX(dc.s)))); }
 int ToLogicalY(DC& dc, int device) { return int(std::lround(device / std::fabs(ScaleY(dc.s)))); }
@@ -394,11 +395,12 @@ QString PrepareLine(const QString& line, UINT format, int tabWidth, const Realis
             continue;
         }
         if (ch == '\t' && (format & DT_EXPANDTABS)) {
-            int w = QFontMetrics(r.font).horizontalAdvance(s);
+            int w = DeviceWidth(r, s);
             int next = (w / tabWidth + 1) * tabWidth;
-            while (QFontMetrics(r.font).horizontalAdvance(s) < next) s += ' ';
+            while (DeviceWidth(r, s) < next) s += ' ';
             continue;
         }
+        if (ch == '\t') ch = ' ';
         s += ch;
     }
     return s;
@@ -430,11 +432,10 @@ std::vector<QString> SplitLines(const QString& text, UINT format) {
 // Breaks a line at blanks so that each piece fits `width` device pixels.
 std::vector<QString> WordBreak(const QString& line, int width, const Realised& r) {
     std::vector<QString> out;
-    QFontMetrics fm(r.font);
     QString cur;
     for (const QString& word : line.split(' ')) {
         QString trial = cur.isEmpty() ? word : cur + ' ' + word;
-        if (!cur.isEmpty() && fm.horizontalAdvance(trial) > width) {
+        if (!cur.isEmpty() && DeviceWidth(r, trial) > width) {
             out.push_back(cur);
             cur = word;
         } else {

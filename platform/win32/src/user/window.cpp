@@ -164,6 +164,7 @@ void FreeWindow(const std::shared_ptr<LocalWindow>& w, bool tellBackend)
     if (w->queue)
         PurgeWindowMessages(*w->queue, w->handle);
     ForgetActivation(w->handle);
+    win32::gdi::ForgetWindow(hwnd);
     if (Table* t = Table::Current())
         t->release(w->handle);
 }
