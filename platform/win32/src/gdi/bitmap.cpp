@@ -481,6 +481,152 @@ void StretchInto(DC& dst, Target& t, QImage src, int x, int y, int w, int h, DWO
     PutImage(t, scaled, r.topLeft() + t.origin, rop);
 }
 
+// Stretches a source rectangle of a DIB (top-down coordinates, positive sizes) straight from
+// its rows to dw x dh RGB32 pixels, reading only what the mode needs. Pixels outside the
+// picture are black.
+// The result image of StretchDib, kept a thread between calls of one size (the caller copies
+// the pixels out before the next call).
+QImage& StretchBuffer(int dw, int dh) {
+    thread_local QImage buffer;
+    if (buffer.width() != dw || buffer.height() != dh || !buffer.isDetached()) buffer = QImage(dw, dh, QImage::Format_RGB32);
+    return buffer;
+}
+
+// HALFTONE of a whole number of source pixels a destination pixel, from 24-bit rows.
+void HalftoneBlocks24(const DibDesc& d, const void* bits, const QRect& src, int fx, int fy, QImage& out) {
+    const int dw = out.width(), dh = out.height();
+    const uint32_t n = uint32_t(fx * fy), half = n / 2;
+    std::vector<const unsigned char*> rows(static_cast<size_t>(fy));
+    for (int y = 0; y < dh; ++y) {
+        for (int j = 0; j < fy; ++j) rows[size_t(j)] = DibRow(d, bits, src.top() + y * fy + j) + 3 * src.left();
+        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        if (fx == 2 && fy == 2) {
+            const unsigned char* a = rows[0];
+            const unsigned char* b = rows[1];
+            for (int x = 0; x < dw; ++x, a += 6, b += 6) {
+                const uint32_t bl = a[0] + a[3] + b[0] + b[3] + 2, gr = a[1] + a[4] + b[1] + b[4] + 2,
+                               rd = a[2] + a[5] + b[2] + b[5] + 2;
+                o[x] = 0xFF000000u | (rd >> 2) << 16 | (gr >> 2) << 8 | (bl >> 2);
+            }
+            continue;
+        }
+        for (int x = 0; x < dw; ++x) {
+            uint32_t bl = 0, gr = 0, rd = 0;
+            for (int j = 0; j < fy; ++j) {
+                const unsigned char* p = rows[size_t(j)] + 3 * x * fx;
+                for (int i = 0; i < fx; ++i, p += 3) bl += p[0], gr += p[1], rd += p[2];
+            }
+            o[x] = 0xFF000000u | ((rd + half) / n) << 16 | ((gr + half) / n) << 8 | ((bl + half) / n);
+        }
+    }
+}
+
+QImage StretchDib(const DibDesc& d, const void* bits, const QRect& src, int dw, int dh, int mode) {
+    QImage& out = StretchBuffer(dw, dh);
+    const int sw = src.width(), sh = src.height();
+    const bool inside = src.left() >= 0 && src.left() + sw <= d.width && src.top() >= 0 && src.top() + sh <= d.height;
+    if (mode == HALFTONE && d.bpp == 24 && inside && sw % dw == 0 && sh % dh == 0 && (sw > dw || sh > dh)) {
+        HalftoneBlocks24(d, bits, src, sw / dw, sh / dh, out);
+        return out;
+    }
+    thread_local std::vector<QRgb> row;
+    row.resize(size_t(sw));
+    // One source row, decoded where it lies inside the picture.
+    auto decode = [&](int sy) {
+        if (sy < 0 || sy >= d.height) {
+            std::fill(row.begin(), row.end(), 0xFF000000u);
+            return;
+        }
+        int x0 = std::max(0, src.left()), x1 = std::min(d.width, src.left() + sw);
+        std::fill(row.begin(), row.end(), 0xFF000000u);
+        if (x1 > x0) DecodeRow(d, bits, sy, x0, x1 - x0, row.data() + (x0 - src.left()));
+    };
+    if (mode == HALFTONE && (dw < sw || dh < sh)) {
+        thread_local std::vector<uint32_t> sr, sg, sb;
+        thread_local std::vector<int> colOf, colCount;
+        sr.assign(size_t(dw), 0), sg.assign(size_t(dw), 0), sb.assign(size_t(dw), 0);
+        colOf.assign(size_t(sw), 0), colCount.assign(size_t(dw), 0);
+        const bool shrinkX = dw < sw;
+        if (shrinkX)
+            for (int sx = 0; sx < sw; ++sx) {
+                int k = int((long long)sx * dw / sw);
+                colOf[size_t(sx)] = k;
+                ++colCount[size_t(k)];
+            }
+        else
+            for (int x = 0; x < dw; ++x) colOf[size_t(std::min(sw - 1, int((long long)(2 * x + 1) * sw / (2 * dw))))] = x;
+        const bool direct24 = d.bpp == 24 && shrinkX && src.left() >= 0 && src.left() + sw <= d.width;
+        for (int y = 0; y < dh; ++y) {
+            int ya = int((long long)y * sh / dh), yb = int((long long)(y + 1) * sh / dh);
+            if (yb <= ya) yb = ya + 1;
+            std::fill(sr.begin(), sr.end(), 0u);
+            std::fill(sg.begin(), sg.end(), 0u);
+            std::fill(sb.begin(), sb.end(), 0u);
+            for (int sy = src.top() + ya; sy < src.top() + yb; ++sy) {
+                if (direct24 && sy >= 0 && sy < d.height) {
+                    const unsigned char* p = DibRow(d, bits, sy) + 3 * src.left();
+                    const int* col = colOf.data();
+                    for (int sx = 0; sx < sw; ++sx, p += 3) {
+                        const size_t k = size_t(col[sx]);
+                        sb[k] += p[0];
+                        sg[k] += p[1];
+                        sr[k] += p[2];
+                    }
+                    continue;
+                }
+                decode(sy);
+                if (shrinkX) {
+                    for (int sx = 0; sx < sw; ++sx) {
+                        const QRgb c = row[size_t(sx)];
+                        const size_t k = size_t(colOf[size_t(sx)]);
+                        sr[k] += (c >> 16) & 255, sg[k] += (c >> 8) & 255, sb[k] += c & 255;
+                    }
+                } else {
+                    for (int x = 0; x < dw; ++x) {
+                        const QRgb c = row[size_t(std::min(sw - 1, int((long long)(2 * x + 1) * sw / (2 * dw))))];
+                        sr[size_t(x)] += (c >> 16) & 255, sg[size_t(x)] += (c >> 8) & 255, sb[size_t(x)] += c & 255;
+                    }
+                }
+            }
+            QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+            const uint32_t rows = uint32_t(yb - ya);
+            for (int x = 0; x < dw; ++x) {
+                const uint32_t n = rows * uint32_t(shrinkX ? std::max(1, colCount[size_t(x)]) : 1);
+                o[x] = 0xFF000000u | ((sr[size_t(x)] + n / 2) / n) << 16 | ((sg[size_t(x)] + n / 2) / n) << 8 |
+                       ((sb[size_t(x)] + n / 2) / n);
+            }
+        }
+        return out;
+    }
+    thread_local std::vector<int> xsBuffer;
+    xsBuffer.resize(size_t(dw));
+    int* xs = xsBuffer.data();
+    for (int x = 0; x < dw; ++x) xs[x] = src.left() + int((long long)(2 * x + 1) * sw / (2 * dw));
+    const bool insideX = src.left() >= 0 && src.left() + sw <= d.width;
+    for (int y = 0; y < dh; ++y) {
+        const int sy = src.top() + int((long long)(2 * y + 1) * sh / (2 * dh));
+        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        if (sy < 0 || sy >= d.height) {
+            std::fill(o, o + dw, 0xFF000000u);
+            continue;
+        }
+        if (d.bpp == 24 && insideX) {
+            const unsigned char* p = DibRow(d, bits, sy);
+            for (int x = 0; x < dw; ++x) {
+                const unsigned char* q = p + 3 * xs[x];
+                o[x] = 0xFF000000u | uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0];
+            }
+        } else {
+            for (int x = 0; x < dw; ++x) {
+                const int sx = xs[x];
+                if (sx < 0 || sx >= d.width) o[x] = 0xFF000000u;
+                else DecodeRow(d, bits, sy, sx, 1, o + x);
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 }  // namespace win32::gdi
@@ -842,6 +988,17 @@ WIN32_API int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth,
     // Source coordinates count from the picture's lower left for bottom-up DIBs.
     DibDesc d;
     if (!ParseDib(lpbmi, iUsage, d, dc.get())) return 0;
+    if (!lpBits) return 0;
+    QPoint a = ToDevice(dc->s, xDest, yDest), b = ToDevice(dc->s, xDest + DestWidth, yDest + DestHeight);
+    if (SrcWidth > 0 && SrcHeight > 0 && b.x() > a.x() && b.y() > a.y()) {
+        // Straight from the DIB's rows to the destination size.
+        const int top = d.bottomUp ? d.height - ySrc - SrcHeight : ySrc;
+        QImage scaled = StretchDib(d, lpBits, QRect(xSrc, top, SrcWidth, SrcHeight), b.x() - a.x(), b.y() - a.y(),
+                                   dc->s.stretchMode);
+        ToDeviceColours(scaled, DeviceBpp(*dc));
+        WithTarget(*dc, [&](Target& t) { PutImage(t, scaled, a + t.origin, rop); });
+        return SrcHeight;
+    }
     QImage pixels;
     if (!DibSource(lpbmi, iUsage, lpBits, *dc, xSrc, ySrc, SrcWidth, SrcHeight, d.bottomUp, pixels)) return 0;
     WithTarget(*dc, [&](Target& t) { StretchInto(*dc, t, pixels, xDest, yDest, DestWidth, DestHeight, rop); });

@@ -6,6 +6,8 @@
 #include <win32x/surface.h>
 #include <win32x/windows.h>
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -260,11 +262,12 @@ void FillTargetRect(Target& t, const QRect& r0, const BrushPaint& b, int rop2) {
     if (b.solid && rop2 == R2_COPYPEN) {
         const uint32_t v = NativeOf(b.color, f);
         for (const QRect& r : area) {
-            if (f == QImage::Format_RGB32) {
-                const uint32_t px = 0xFF000000u | v;
-                for (int y = r.top(); y <= r.bottom(); ++y)
-                    std::fill_n(reinterpret_cast<uint32_t*>(img.scanLine(y)) + r.left(), r.width(), px);
-            } else if (f == QImage::Format_RGB16 || f == QImage::Format_RGB555) {
+            if (f == QImage::Format_RGB32 || f == QImage::Format_RGB16) {
+                // Qt's own fill of exact device colours.
+                QPainter p(&img);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.fillRect(r, QColor::fromRgb(b.color));
+            } else if (f == QImage::Format_RGB555) {
                 for (int y = r.top(); y <= r.bottom(); ++y)
                     std::fill_n(reinterpret_cast<uint16_t*>(img.scanLine(y)) + r.left(), r.width(), uint16_t(v));
             } else {
