@@ -366,6 +366,24 @@ QImage Stretch(const QImage& src, int dw, int dh, int mode) {
         }
         return out;
     }
+    if ((mode == BLACKONWHITE || mode == WHITEONBLACK) && (dw < sw || dh < sh)) {
+        // Shrinking keeps black (AND of the footprint) or white (OR) pixels.
+        const bool keepBlack = mode == BLACKONWHITE;
+        for (int y = 0; y < dh; ++y) {
+            const int ya = int((long long)y * sh / dh), yb = std::max(ya + 1, int((long long)(y + 1) * sh / dh));
+            QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < dw; ++x) {
+                const int xa = int((long long)x * sw / dw), xb = std::max(xa + 1, int((long long)(x + 1) * sw / dw));
+                QRgb v = keepBlack ? 0xFFFFFFFFu : 0xFF000000u;
+                for (int sy = ya; sy < std::min(yb, sh); ++sy) {
+                    const QRgb* row = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
+                    for (int sx = xa; sx < std::min(xb, sw); ++sx) v = keepBlack ? (v & row[sx]) : (v | row[sx]);
+                }
+                o[x] = v | 0xFF000000u;
+            }
+        }
+        return out;
+    }
     std::vector<int> xs(static_cast<size_t>(dw));
     for (int x = 0; x < dw; ++x) xs[size_t(x)] = int((long long)(2 * x + 1) * sw / (2 * dw));
     for (int y = 0; y < dh; ++y) {
@@ -990,7 +1008,9 @@ WIN32_API int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth,
     if (!ParseDib(lpbmi, iUsage, d, dc.get())) return 0;
     if (!lpBits) return 0;
     QPoint a = ToDevice(dc->s, xDest, yDest), b = ToDevice(dc->s, xDest + DestWidth, yDest + DestHeight);
-    if (SrcWidth > 0 && SrcHeight > 0 && b.x() > a.x() && b.y() > a.y()) {
+    const bool directMode = dc->s.stretchMode == HALFTONE || dc->s.stretchMode == COLORONCOLOR;
+    if (SrcWidth > 0 && SrcHeight > 0 && b.x() > a.x() && b.y() > a.y() &&
+        (directMode || (b.x() - a.x() >= SrcWidth && b.y() - a.y() >= SrcHeight))) {
         // Straight from the DIB's rows to the destination size.
         const int top = d.bottomUp ? d.height - ySrc - SrcHeight : ySrc;
         QImage scaled = StretchDib(d, lpBits, QRect(xSrc, top, SrcWidth, SrcHeight), b.x() - a.x(), b.y() - a.y(),

@@ -210,6 +210,7 @@ void PaintText(DC& dc, Target& t, const Realised& r, QPoint at, const QString& t
     if (esc) p.rotate(-esc / 10.0);
     QRect box(x0, y0, width, height);
     if (fillBackground) p.fillRect(box, QColor::fromRgb(bk));
+    std::vector<std::pair<QPoint, QString>> upright;
     if (r.vertical || advances) {
         // Character by character: given advances, or upright CJK characters in a column.
         int x = x0;
@@ -218,11 +219,11 @@ void PaintText(DC& dc, Target& t, const Realised& r, QPoint at, const QString& t
             if (text[i].isHighSurrogate() && i + 1 < text.size()) ch = text.mid(i++, 2);
             int adv = advances && size_t(i) < advances->size() ? (*advances)[size_t(i)] : DeviceWidth(r, ch);
             if (r.vertical && esc == 2700 && IsUprightInColumn(ch[0])) {
-                p.save();
-                p.translate(x + adv / 2.0, y0 + height / 2.0);
-                p.rotate(90);
-                p.drawText(QPointF(-adv / 2.0, -height / 2.0 + r.ascent), ch);
-                p.restore();
+                // Upright on the page: the cell's centre found in the turned column, the
+                // character drawn unturned around it (the same pixels as horizontal text).
+                // A painter that never turned draws them, so they get the glyphs of horizontal text.
+                const QPointF c = p.transform().map(QPointF(x + adv / 2.0, y0 + height / 2.0));
+                upright.emplace_back(QPoint(qRound(c.x() - adv / 2.0), qRound(c.y() - height / 2.0) + r.ascent), ch);
             } else {
                 p.drawText(QPoint(x, y0 + r.ascent), ch);
             }
@@ -233,6 +234,14 @@ void PaintText(DC& dc, Target& t, const Realised& r, QPoint at, const QString& t
     }
     QRect bounds = p.transform().mapRect(box.adjusted(-2, -2, 2, 2));
     p.end();
+    if (!upright.empty()) {
+        QPainter q(t.image);
+        q.setRenderHint(QPainter::TextAntialiasing, false);
+        q.setClipRegion(clip);
+        q.setFont(r.font);
+        q.setPen(QColor::fromRgb(DeviceColor(dc.s.textColor, t.bpp, &dc)));
+        for (const auto& [at, ch] : upright) q.drawText(at, ch);
+    }
     t.dirty |= bounds & clip.boundingRect();
 }
 

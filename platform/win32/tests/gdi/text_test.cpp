@@ -285,3 +285,48 @@ TEST_F(GdiTest, TextMaskInAnAnisotropicMonoBitmap) {
     DeleteObject(font);
     DeleteDC(dc);
 }
+
+// An "@" face at escapement 2700 writes a column downwards from the reference point, lying to
+// its left, with the CJK characters upright: the same glyph as the horizontal face draws.
+TEST_F(GdiTest, VerticalFaceDrawsUprightColumns) {
+    MemDC m(60, 80);
+    PatBlt(m.dc, 0, 0, 60, 80, WHITENESS);
+    SetBkMode(m.dc, TRANSPARENT);
+    HFONT vertical = Font(-20, "@ＭＳ ゴシック", SHIFTJIS_CHARSET, 0, 2700);
+    HGDIOBJ old = SelectObject(m.dc, vertical);
+    const char* text = "縦書";
+    TextOutA(m.dc, 40, 5, text, int(std::strlen(text)));
+    RECT ink = InkBox(m.dc, 60, 80, RGB(255, 255, 255));
+    EXPECT_LE(ink.right, 41);
+    EXPECT_GE(ink.top, 5);
+    EXPECT_GT(ink.bottom - ink.top, 30);  // two characters down the column
+    EXPECT_LE(ink.right - ink.left, 22);  // one character across
+    // A character upright: its pixels equal the horizontal face's drawing of it (up to a pixel
+    // of placement from turning the cell).
+    const char* first = "縦";
+    PatBlt(m.dc, 0, 0, 60, 80, WHITENESS);
+    TextOutA(m.dc, 40, 5, first, int(std::strlen(first)));
+    ink = InkBox(m.dc, 60, 80, RGB(255, 255, 255));
+    MemDC h(60, 80);
+    PatBlt(h.dc, 0, 0, 60, 80, WHITENESS);
+    SetBkMode(h.dc, TRANSPARENT);
+    HFONT horizontal = Font(-20, "ＭＳ ゴシック", SHIFTJIS_CHARSET);
+    HGDIOBJ oldH = SelectObject(h.dc, horizontal);
+    TextOutA(h.dc, 0, 0, first, int(std::strlen(first)));
+    RECT one = InkBox(h.dc, 60, 80, RGB(255, 255, 255));
+    EXPECT_EQ(one.right - one.left, ink.right - ink.left);
+    EXPECT_EQ(one.bottom - one.top, ink.bottom - ink.top);
+    int same = 0, total = 0;
+    for (int y = one.top; y < one.bottom; ++y)
+        for (int x = one.left; x < one.right; ++x) {
+            const bool a = GetPixel(h.dc, x, y) == 0;
+            const bool b = GetPixel(m.dc, ink.left + (x - one.left), ink.top + (y - one.top)) == 0;
+            total += a;
+            same += a == b && a;
+        }
+    EXPECT_GT(same * 10, total * 9);
+    SelectObject(h.dc, oldH);
+    SelectObject(m.dc, old);
+    DeleteObject(horizontal);
+    DeleteObject(vertical);
+}
