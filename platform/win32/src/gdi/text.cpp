@@ -20,6 +20,14 @@
 #include <map>
 #include <mutex>
 
+// The font configuration library keeps caches for the life of the process that the leak checker
+// of sanitizer builds would report at exit; they are not ours to free.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace win32::gdi {
 namespace {
 

@@ -75,10 +75,10 @@ TEST_F(GdiTest, DibLayoutsGiveTheSamePixels) {
             bgr(y, x, topDown + y * 12 + x * 3);
             bgr(y, x, bottomUp + (1 - y) * 12 + x * 3);
         }
-    // 8 bits through a core header: 3-byte colour entries.
+    // 8 bits through a core header: 3-byte colour entries, a full table of 256.
     struct {
         BITMAPCOREHEADER h;
-        RGBTRIPLE colors[6];
+        RGBTRIPLE colors[256];
     } core{};
     core.h = {sizeof(BITMAPCOREHEADER), 3, 2, 1, 8};
     unsigned char indexed[8] = {3, 4, 5, 0, 0, 1, 2, 0};  // bottom-up: bottom row first, rows of 4
