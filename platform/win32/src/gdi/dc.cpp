@@ -252,6 +252,16 @@ static inline int Mod(int a, int m) {
     return r < 0 ? r + m : r;
 }
 
+QRgb TileAt(const BrushPaint& b, int x, int y) {
+    return b.tile.pixel(Mod(x - b.origin.x(), b.tile.width()), Mod(y - b.origin.y(), b.tile.height()));
+}
+
+void PaintCoverage(QImage& cov, QPoint at, const BrushPaint& b) {
+    for (int y = 0; y < cov.height(); ++y)
+        for (int x = 0; x < cov.width(); ++x)
+            if (qAlpha(cov.pixel(x, y))) cov.setPixel(x, y, b.solid ? b.color : TileAt(b, at.x() + x, at.y() + y));
+}
+
 void FillTargetRect(Target& t, const QRect& r0, const BrushPaint& b, int rop2) {
     if (b.null) return;
     QImage& img = *t.image;
@@ -285,7 +295,7 @@ void FillTargetRect(Target& t, const QRect& r0, const BrushPaint& b, int rop2) {
                 if (b.solid) {
                     pen = NativeOf(b.color, f);
                 } else {
-                    QRgb c = b.tile.pixel(Mod(x - b.origin.x(), b.tile.width()), Mod(y - b.origin.y(), b.tile.height()));
+                    QRgb c = TileAt(b, x, y);
                     if (qAlpha(c) == 0) continue;
                     pen = NativeOfImagePixel(c, f);
                 }

@@ -221,18 +221,7 @@ WIN32_API BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
                 qp.setBrush(Qt::white);
                 qp.drawPolygon(poly, Qt::OddEvenFill);
             });
-            // The brush's colour or tile where the polygon covers.
-            for (int y = 0; y < cov.height(); ++y)
-                for (int x = 0; x < cov.width(); ++x) {
-                    if (!qAlpha(cov.pixel(x, y))) continue;
-                    QRgb c = b.color;
-                    if (!b.solid) {
-                        int tx = (bounds.left() + x - b.origin.x()) % b.tile.width();
-                        int ty = (bounds.top() + y - b.origin.y()) % b.tile.height();
-                        c = b.tile.pixel(tx < 0 ? tx + b.tile.width() : tx, ty < 0 ? ty + b.tile.height() : ty);
-                    }
-                    cov.setPixel(x, y, c);
-                }
+            PaintCoverage(cov, bounds.topLeft(), b);
             CombineCoverage(t, cov, bounds.topLeft(), dc.s.rop2);
         }
         StrokeDevice(dc, t, pts, true);
@@ -287,14 +276,7 @@ WIN32_API BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom)
                 qp.setBrush(QColor::fromRgb(b.solid ? b.color : 0xFFFFFFFFu));
                 qp.drawEllipse(shape);
             });
-            if (!b.solid)
-                for (int y = 0; y < cov.height(); ++y)
-                    for (int x = 0; x < cov.width(); ++x)
-                        if (qAlpha(cov.pixel(x, y))) {
-                            int tx = (bounds.left() + x - b.origin.x()) % b.tile.width();
-                            int ty = (bounds.top() + y - b.origin.y()) % b.tile.height();
-                            cov.setPixel(x, y, b.tile.pixel(tx < 0 ? tx + 8 : tx, ty < 0 ? ty + 8 : ty));
-                        }
+            PaintCoverage(cov, bounds.topLeft(), b);
             CombineCoverage(t, cov, bounds.topLeft(), dc.s.rop2);
         }
         if (!p.null) {

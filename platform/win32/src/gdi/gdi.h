@@ -219,6 +219,10 @@ struct BrushPaint {
     QPoint origin;
 };
 BrushPaint BrushFor(DC& dc, HBRUSH h, int bpp, QPoint originInImage);
+// The colour of a tiled brush at an image position (transparent where a hatch leaves a gap).
+QRgb TileAt(const BrushPaint& b, int x, int y);
+// Gives the pixels that a coverage image marks the brush's colour or tile (from `at`).
+void PaintCoverage(QImage& coverage, QPoint at, const BrushPaint& b);
 // Fills a rectangle of the target (image coordinates), clipped, with a raster operation.
 void FillTargetRect(Target& t, const QRect& r, const BrushPaint& b, int rop2);
 

@@ -229,24 +229,24 @@ static bool ClientOrigin(HWND hwnd, POINT& origin) {
     return true;
 }
 
-WIN32_API BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
+// WindowGeometry for a call that fills lpRect; false (ERROR_INVALID_WINDOW_HANDLE) without one.
+static bool GeometryFor(HWND hWnd, LPRECT lpRect, QRect& w, QRect& c) {
     HWND top;
+    if (lpRect && WindowGeometry(hWnd, top, w, c)) return true;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+}
+
+WIN32_API BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
     QRect w, c;
-    if (!lpRect || !WindowGeometry(hWnd, top, w, c)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    if (!GeometryFor(hWnd, lpRect, w, c)) return FALSE;
     *lpRect = RECT{0, 0, c.width(), c.height()};
     return TRUE;
 }
 
 WIN32_API BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
-    HWND top;
     QRect w, c;
-    if (!lpRect || !WindowGeometry(hWnd, top, w, c)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    if (!GeometryFor(hWnd, lpRect, w, c)) return FALSE;
     POINT o;
     ClientOrigin(hWnd, o);
     // Screen position of the window rectangle = client origin - (client - window) offset.

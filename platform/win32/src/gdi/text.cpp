@@ -34,13 +34,14 @@ namespace {
 void EnsureGuiApplication() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (QCoreApplication::instance()) return;
         static int argc = 3;
         static char arg0[] = "tavik", arg1[] = "-platform", arg2[] = "offscreen";
         static char* argv[] = {arg0, arg1, arg2, nullptr};
         // A platform chosen by the environment wins over the offscreen default.
         if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) argc = 1;
-        new QGuiApplication(argc, argv);
+        if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+        // The first font match must see every family: the database fills on its first listing.
+        (void)QFontDatabase::families();
     });
 }
 
@@ -133,17 +134,19 @@ std::shared_ptr<Realised> Realise(const LOGFONTA& lf, double scaleY, double scal
     r->family = MapFace(lf);
     QFont f = BaseFont(lf, r->family);
     const double sy = std::fabs(scaleY), sx = std::fabs(scaleX);
-    const int dpi = MetricsDevice()->logicalDpiY();
     // The face's ascent and descent per unit of character height, measured large.
-    f.setPixelSize(1000);
-    QFontMetricsF big(f, MetricsDevice());
+    QFont probe = BaseFont(lf, r->family);
+    probe.setPixelSize(1000);
+    QFontMetricsF big(probe, MetricsDevice());
     const double ascR = big.ascent() / 1000.0, descR = big.descent() / 1000.0;
     const int height = lf.lfHeight == 0 ? -12 : int(lf.lfHeight);
     const double want = std::max(1.0, std::abs(height) * sy);
     // A negative height is the character height, a positive one the cell (ascent + descent).
     const double em = height < 0 ? want : want / std::max(0.01, ascR + descR);
-    f.setPointSizeF(em * 72.0 / dpi);
-    r->em = int(std::lround(em));
+    // Glyphs are rendered at a whole number of pixels an em, as the display does; the metrics
+    // keep the exact height.
+    r->em = std::max(1, int(std::lround(em)));
+    f.setPixelSize(r->em);
     r->ascent = int(std::lround(ascR * em));
     r->descent = height < 0 ? int(std::lround(descR * em)) : int(std::lround(want)) - r->ascent;
     if (lf.lfWidth > 0) {
