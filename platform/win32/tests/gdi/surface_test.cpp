@@ -5,6 +5,7 @@
 #include <win32x/surface.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using namespace gditest;
@@ -306,5 +307,52 @@ TEST_F(GdiTest, TwoThreadsFillOneWindowWhileItsThreadPaints) {
     }
     EXPECT_EQ(GetPixel(dc, 20, 0), RGB(128, 128, 128));
     ReleaseDC(w.hwnd, dc);
+    DestroyWindow(w.hwnd);
+}
+
+namespace {
+std::mutex g_dirtyLock;
+std::vector<std::pair<HWND, RECT>> g_dirty;
+void RecordDirty(HWND top, const RECT& r) {
+    std::lock_guard<std::mutex> g(g_dirtyLock);
+    g_dirty.emplace_back(top, r);
+}
+}  // namespace
+
+TEST_F(GdiTest, DrawingReportsDirtyRectanglesAndWindowDcsIncludeTheFrame) {
+    TestWindow w, child;
+    ASSERT_TRUE(MakeWindow(w, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50));
+    ASSERT_TRUE(MakeWindow(child, WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 20, 20, w.hwnd));
+    win32::detail::SetSurfaceDirtyHook(RecordDirty);
+    {
+        std::lock_guard<std::mutex> g(g_dirtyLock);
+        g_dirty.clear();
+    }
+    // The child's client starts inside its one-pixel border: (11, 11) of the top-level window.
+    HDC cdc = GetDC(child.hwnd);
+    RECT r{0, 0, 4, 3};
+    FillRect(cdc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(child.hwnd, cdc);
+    {
+        std::lock_guard<std::mutex> g(g_dirtyLock);
+        ASSERT_EQ(g_dirty.size(), 1u);
+        EXPECT_EQ(g_dirty[0].first, w.hwnd);
+        const RECT want{11, 11, 15, 14};
+        EXPECT_TRUE(EqualRect(&g_dirty[0].second, &want));
+    }
+    // The window DC's origin is the window's corner: the border is drawable.
+    HDC wdc = GetWindowDC(child.hwnd);
+    SetPixel(wdc, 0, 0, RGB(255, 0, 0));
+    ReleaseDC(child.hwnd, wdc);
+    HDC pdc = GetDC(w.hwnd);
+    EXPECT_EQ(GetPixel(pdc, 10, 10), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(pdc, 11, 11), RGB(0, 0, 0));
+    ReleaseDC(w.hwnd, pdc);
+    win32::detail::SetSurfaceDirtyHook(nullptr);
+    // The screen DC answers the display model and draws nowhere.
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, HORZRES), 800);
+    EXPECT_EQ(GetPixel(screen, 0, 0), CLR_INVALID);
+    ReleaseDC(nullptr, screen);
     DestroyWindow(w.hwnd);
 }
