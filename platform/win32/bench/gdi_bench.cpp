@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -95,6 +96,16 @@ void StretchDIBitsMode(benchmark::State& st, int mode) {
 void GdiStretchHalftone(benchmark::State& st) { StretchDIBitsMode(st, HALFTONE); }
 void GdiStretchColorOnColor(benchmark::State& st) { StretchDIBitsMode(st, COLORONCOLOR); }
 
+// What reading the frame once costs on this machine: the floor of any stretch of it.
+void ReadFrame(benchmark::State& st) {
+    Frame f;
+    std::vector<unsigned char> copy(f.bits.size());
+    for (auto _ : st) {
+        std::memcpy(copy.data(), f.bits.data(), copy.size());
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+
 const char kText[] = "The quick brown fox jumps over the lazy dog 0123456789";
 
 void QtDrawText(benchmark::State& st) {
@@ -128,6 +139,7 @@ BENCHMARK(QtScaledSmooth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GdiStretchHalftone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QtScaledFast)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GdiStretchColorOnColor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QtDrawText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GdiExtTextOut)->Unit(benchmark::kMicrosecond);
 

@@ -630,7 +630,14 @@ QImage StretchDib(const DibDesc& d, const void* bits, const QRect& src, int dw, 
         }
         if (d.bpp == 24 && insideX) {
             const unsigned char* p = DibRow(d, bits, sy);
-            for (int x = 0; x < dw; ++x) {
+            // Four bytes a load where a fourth byte follows in the row.
+            int x = 0;
+            for (; x < dw && 3 * xs[x] + 4 <= d.stride; ++x) {
+                uint32_t v;
+                std::memcpy(&v, p + 3 * xs[x], 4);
+                o[x] = 0xFF000000u | (v & 0xFFFFFFu);
+            }
+            for (; x < dw; ++x) {
                 const unsigned char* q = p + 3 * xs[x];
                 o[x] = 0xFF000000u | uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0];
             }
