@@ -154,6 +154,11 @@ QPoint Dev(DC& dc, const Target& t, int x, int y) { return ToDevice(dc.s, x, y) 
 
 QRect DevRect(DC& dc, const Target& t, const RECT& r) { return ToDevice(dc.s, r).translated(t.origin); }
 
+// The DC's brush for the target, its pattern aligned to the brush origin.
+BrushPaint SelectedBrush(DC& dc, const Target& t) {
+    return BrushFor(dc, static_cast<HBRUSH>(dc.s.brush), t.bpp, Dev(dc, t, dc.s.brushOrg.x, dc.s.brushOrg.y));
+}
+
 template <class F>
 BOOL Draw(HDC hdc, F&& f) {
     auto dc = FindDC(hdc);
@@ -213,7 +218,7 @@ WIN32_API BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
             pts.push_back(Dev(dc, t, apt[i].x, apt[i].y));
             poly << pts.back();
         }
-        BrushPaint b = BrushFor(dc, static_cast<HBRUSH>(dc.s.brush), t.bpp, Dev(dc, t, dc.s.brushOrg.x, dc.s.brushOrg.y));
+        BrushPaint b = SelectedBrush(dc, t);
         if (!b.null) {
             QRect bounds = poly.boundingRect().adjusted(-1, -1, 1, 1);
             QImage cov = Coverage(bounds, [&](QPainter& qp) {
@@ -233,7 +238,7 @@ WIN32_API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int botto
         QRect r = DevRect(dc, t, RECT{left, top, right, bottom});
         if (r.width() <= 0 || r.height() <= 0) return;
         PenInfo p = PenOf(dc, t.bpp);
-        BrushPaint b = BrushFor(dc, static_cast<HBRUSH>(dc.s.brush), t.bpp, Dev(dc, t, dc.s.brushOrg.x, dc.s.brushOrg.y));
+        BrushPaint b = SelectedBrush(dc, t);
         if (p.null) {
             // Without a pen the filled area is one pixel smaller to the right and bottom.
             FillTargetRect(t, r.adjusted(0, 0, -1, -1), b, dc.s.rop2);
@@ -267,7 +272,7 @@ WIN32_API BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom)
         QRect r = DevRect(dc, t, RECT{left, top, right, bottom});
         if (r.width() <= 1 || r.height() <= 1) return;
         PenInfo p = PenOf(dc, t.bpp);
-        BrushPaint b = BrushFor(dc, static_cast<HBRUSH>(dc.s.brush), t.bpp, Dev(dc, t, dc.s.brushOrg.x, dc.s.brushOrg.y));
+        BrushPaint b = SelectedBrush(dc, t);
         QRect bounds = r.adjusted(-p.width, -p.width, p.width, p.width);
         QRectF shape(r.left() + 0.5, r.top() + 0.5, r.width() - 1.0, r.height() - 1.0);
         if (!b.null) {
@@ -444,7 +449,7 @@ WIN32_API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     return Draw(hdc, [&](DC& dc, Target& t) {
         BrushPaint b;
         if (rop == PATCOPY || rop == PATINVERT) {
-            b = BrushFor(dc, static_cast<HBRUSH>(dc.s.brush), t.bpp, Dev(dc, t, dc.s.brushOrg.x, dc.s.brushOrg.y));
+            b = SelectedBrush(dc, t);
         } else {
             b.null = false;
             b.solid = true;
