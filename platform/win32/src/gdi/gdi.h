@@ -25,7 +25,8 @@ struct Display {
     int height = 768;
     int dpi = 96;
 };
-const Display& DisplayModel();
+// A copy: the model is read again when the machine root changes.
+Display DisplayModel();
 // The storage format of a surface or bitmap of so many bits a pixel (8 is kept as 32 bits and
 // mapped to the system palette on read-back; 1 is kept as 32-bit black and white).
 QImage::Format StorageFormat(int bpp);

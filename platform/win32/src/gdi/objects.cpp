@@ -37,7 +37,7 @@ int IntSetting(const char* key, int def) {
 
 }  // namespace
 
-const Display& DisplayModel() {
+Display DisplayModel() {
     std::lock_guard<std::mutex> g(g_displayLock);
     if (!g_display) {
         static bool subscribed = false;

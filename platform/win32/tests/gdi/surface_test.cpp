@@ -275,15 +275,15 @@ TEST_F(GdiTest, TwoThreadsFillOneWindowWhileItsThreadPaints) {
     ASSERT_TRUE(MakeWindow(w, WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)));
     Pump();
     std::atomic<bool> done{false};
+    // Both threads draw through one DC of the window.
+    HDC shared = GetDC(w.hwnd);
     auto filler = [&](int column, COLORREF colour) {
-        HDC dc = GetDC(w.hwnd);
         HBRUSH b = CreateSolidBrush(colour);
         for (int y = 8; y < 64; y += 2) {
             RECT r{column, y, column + 16, y + 2};
-            FillRect(dc, &r, b);
+            FillRect(shared, &r, b);
         }
         DeleteObject(b);
-        ReleaseDC(w.hwnd, dc);
     };
     std::thread t1(filler, 0, RGB(255, 0, 0)), t2(filler, 32, RGB(0, 0, 255));
     std::thread stop([&] {
@@ -298,6 +298,7 @@ TEST_F(GdiTest, TwoThreadsFillOneWindowWhileItsThreadPaints) {
         UpdateWindow(w.hwnd);
     }
     stop.join();
+    ReleaseDC(w.hwnd, shared);
     EXPECT_GT(painted.load(), 0);
     HDC dc = GetDC(w.hwnd);
     for (int y = 8; y < 64; ++y) {
