@@ -255,13 +255,15 @@ TEST_F(GdiTest, TextMaskInAnAnisotropicMonoBitmap) {
     DrawTextA(dc, text, -1, &r, DT_CALCRECT | DT_NOPREFIX);
     ASSERT_GT(r.right, 0);
     ASSERT_GT(r.bottom, 0);
-    // Logical units are scale device pixels: the bitmap is the rectangle in device pixels.
+    // The bitmap is (width x scale) x (height x scale) with even sizes; by the mapping's formula
+    // the text takes 1 / scale of the logical size in pixels, so it lies in the top left part.
     POINT ext{r.right, r.bottom};
     LPtoDP(dc, &ext, 1);
-    int w = ext.x + 3, h = ext.y + 1;
+    const int width = r.right + (r.right & 1), height2 = r.bottom + (r.bottom & 1);
+    int w = width * scale, h = height2 * scale;
     HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
     HGDIOBJ oldBmp = SelectObject(dc, mask);
-    PatBlt(dc, 0, 0, w * scale, h * scale, BLACKNESS);
+    PatBlt(dc, 0, 0, w * scale, h * scale, BLACKNESS);  // logical units
     SetTextColor(dc, RGB(255, 255, 255));
     SetBkMode(dc, TRANSPARENT);
     DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS);
