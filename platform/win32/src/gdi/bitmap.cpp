@@ -6,6 +6,10 @@
 #include <win32/drawdib.h>
 #include <win32/winerror.h>
 
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cstring>
 
@@ -511,13 +515,14 @@ QImage& StretchBuffer(int dw, int dh) {
 }
 
 // HALFTONE of a whole number of source pixels a destination pixel, from 24-bit rows.
-void HalftoneBlocks24(const DibDesc& d, const void* bits, const QRect& src, int fx, int fy, QImage& out) {
-    const int dw = out.width(), dh = out.height();
+// Rows y0..y1 of the destination.
+void HalftoneBlocks24Rows(const DibDesc& d, const void* bits, const QRect& src, int fx, int fy, uchar* outBits,
+                          qsizetype outStride, int dw, int y0, int y1) {
     const uint32_t n = uint32_t(fx * fy), half = n / 2;
     std::vector<const unsigned char*> rows(static_cast<size_t>(fy));
-    for (int y = 0; y < dh; ++y) {
+    for (int y = y0; y < y1; ++y) {
         for (int j = 0; j < fy; ++j) rows[size_t(j)] = DibRow(d, bits, src.top() + y * fy + j) + 3 * src.left();
-        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        QRgb* o = reinterpret_cast<QRgb*>(outBits + y * outStride);
         if (fx == 2 && fy == 2) {
             const unsigned char* a = rows[0];
             const unsigned char* b = rows[1];
@@ -537,6 +542,29 @@ void HalftoneBlocks24(const DibDesc& d, const void* bits, const QRect& src, int 
             o[x] = 0xFF000000u | ((rd + half) / n) << 16 | ((gr + half) / n) << 8 | ((bl + half) / n);
         }
     }
+}
+
+// A large picture is split in bands of rows over Qt's thread pool, as Qt's own smooth scaling
+// does; each band writes its own rows, so the result does not depend on the split.
+void HalftoneBlocks24(const DibDesc& d, const void* bits, const QRect& src, int fx, int fy, QImage& out) {
+    const int dw = out.width(), dh = out.height();
+    uchar* outBits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    const int bands = std::clamp(std::min(QThread::idealThreadCount(), 4), 1, std::max(1, dw * dh / 32768));
+    if (bands == 1) {
+        HalftoneBlocks24Rows(d, bits, src, fx, fy, outBits, stride, dw, 0, dh);
+        return;
+    }
+    QSemaphore finished;
+    for (int b = 1; b < bands; ++b) {
+        const int y0 = dh * b / bands, y1 = dh * (b + 1) / bands;
+        QThreadPool::globalInstance()->start([&, y0, y1] {
+            HalftoneBlocks24Rows(d, bits, src, fx, fy, outBits, stride, dw, y0, y1);
+            finished.release();
+        });
+    }
+    HalftoneBlocks24Rows(d, bits, src, fx, fy, outBits, stride, dw, 0, dh / bands);
+    finished.acquire(bands - 1);
 }
 
 QImage StretchDib(const DibDesc& d, const void* bits, const QRect& src, int dw, int dh, int mode) {

@@ -1,8 +1,10 @@
 // Bitmaps, DIBs, blits, stretching, lines and shapes, objects and mapping modes, on memory DCs.
 #include "gditest.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
+#include <vector>
 
 using namespace gditest;
 
@@ -169,6 +171,21 @@ TEST_F(GdiTest, StretchModesHalftoneAveragesColorOnColorPicks) {
             COLORREF c = GetPixel(m.dc, x, y);
             EXPECT_TRUE(c == 0 || c == RGB(255, 255, 255)) << std::hex << c;
         }
+    // A frame-sized picture is averaged in bands of rows: every band gives the mean.
+    {
+        const int fw = 720, fh = 576, stride = fw * 3;
+        std::vector<unsigned char> frame(size_t(stride) * fh, 0);
+        for (int y = 0; y < fh; ++y)
+            for (int x = y & 1; x < fw; x += 2) std::memset(&frame[size_t(y) * stride + size_t(x) * 3], 255, 3);
+        BITMAPINFO fi = Info(fw, fh, 24);
+        MemDC half(fw / 2, fh / 2);
+        SetStretchBltMode(half.dc, HALFTONE);
+        StretchDIBits(half.dc, 0, 0, fw / 2, fh / 2, 0, 0, fw, fh, frame.data(), &fi, DIB_RGB_COLORS, SRCCOPY);
+        int off = 0;
+        for (int y = 0; y < fh / 2; y += 7)
+            for (int x = 0; x < fw / 2; x += 5) off += std::abs(int(GetRValue(GetPixel(half.dc, x, y))) - 128) > 1;
+        EXPECT_EQ(off, 0);
+    }
     // StretchBlt of a DDB and DrawDib with DDF_HALFTONE average the same way.
     MemDC src(8, 8);
     SetDIBitsToDevice(src.dc, 0, 0, 8, 8, 0, 0, 0, 8, bits, &bi, DIB_RGB_COLORS);
