@@ -46,6 +46,9 @@
 #if __has_include(<win32/wingdi.h>)
 #  include <win32/wingdi.h>
 #endif
+#if __has_include(<win32/drawdib.h>)
+#  include <win32/drawdib.h>
+#endif
 #if __has_include(<win32/shellapi.h>)
 #  include <win32/shellapi.h>
 #endif

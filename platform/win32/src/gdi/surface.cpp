@@ -1,4 +1,7 @@
-// The retained client surfaces of top-level windows, one per window, each under its own lock.
+// The retained client surfaces of top-level windows, one per window, each under its own lock,
+// in the pixel format of the display model.
+#include "gdi.h"
+
 #include <win32x/surface.h>
 
 #include <win32/processthreadsapi.h>
@@ -15,14 +18,9 @@
 namespace win32::detail {
 namespace {
 
-// QImage::Format_RGB32: 32 bits a pixel, 0xffRRGGBB.
-constexpr int kFormatRGB32 = 4;
-
 struct Surface {
     std::mutex lock;
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
+    QImage image;  // the client area, white where nothing was drawn
 };
 
 std::mutex g_tableLock;
@@ -40,15 +38,22 @@ bool IsOwnTopLevel(HWND hwnd) {
 void Reshape(Surface& s, int width, int height) {
     width = width < 0 ? 0 : width;
     height = height < 0 ? 0 : height;
-    if (width == s.width && height == s.height) return;
-    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFFFFFFFFu);
-    const int w = width < s.width ? width : s.width;
-    const int h = height < s.height ? height : s.height;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&pixels[size_t(y) * width], &s.pixels[size_t(y) * s.width], size_t(w) * 4);
-    s.pixels.swap(pixels);
-    s.width = width;
-    s.height = height;
+    const QImage::Format format = gdi::StorageFormat(gdi::DisplayModel().bpp);
+    if (width == s.image.width() && height == s.image.height() && (s.image.isNull() || s.image.format() == format))
+        return;
+    if (!width || !height) {
+        s.image = QImage();  // an empty client: a view of size 0 without bits
+        return;
+    }
+    QImage image(width, height, format);
+    image.fill(Qt::white);
+    if (!s.image.isNull()) {
+        const int w = std::min(width, s.image.width()), h = std::min(height, s.image.height());
+        const QImage old = s.image.format() == format ? s.image : s.image.convertToFormat(format);
+        const int bytes = image.depth() / 8;
+        for (int y = 0; y < h; ++y) std::memcpy(image.scanLine(y), old.constScanLine(y), size_t(w) * size_t(bytes));
+    }
+    s.image = image;
 }
 
 std::shared_ptr<Surface> Find(HWND hwnd, bool create) {
@@ -57,9 +62,8 @@ std::shared_ptr<Surface> Find(HWND hwnd, bool create) {
     if (it != g_surfaces.end()) return it->second;
     if (!create) return nullptr;
     auto s = std::make_shared<Surface>();
-    // Until the window has a non-client area of its own, its client is its whole rectangle.
     RECT rc{};
-    GetWindowRectState(hwnd, rc);
+    GetClientRect(hwnd, &rc);
     Reshape(*s, rc.right - rc.left, rc.bottom - rc.top);
     g_surfaces.emplace(hwnd, s);
     return s;
@@ -72,11 +76,11 @@ bool WithSurface(HWND topLevel, const std::function<void(SurfaceView&)>& fn) {
     auto s = Find(topLevel, true);
     std::lock_guard<std::mutex> g(s->lock);
     SurfaceView view;
-    view.bits = reinterpret_cast<unsigned char*>(s->pixels.data());
-    view.width = s->width;
-    view.height = s->height;
-    view.stride = s->width * 4;
-    view.qtFormat = kFormatRGB32;
+    view.bits = s->image.isNull() ? nullptr : s->image.bits();
+    view.width = s->image.width();
+    view.height = s->image.height();
+    view.stride = int(s->image.bytesPerLine());
+    view.qtFormat = int(gdi::StorageFormat(gdi::DisplayModel().bpp));
     fn(view);
     return true;
 }

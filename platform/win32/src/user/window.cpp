@@ -1,6 +1,7 @@
 // Window classes and windows: creation and destruction with their messages, the window table
 // entries, texts, styles, window longs, the default window procedure.
 #include "user.h"
+#include "gdi/paint.h"
 
 #include <win32x/windows.h>
 
@@ -163,6 +164,7 @@ void FreeWindow(const std::shared_ptr<LocalWindow>& w, bool tellBackend)
     if (w->queue)
         PurgeWindowMessages(*w->queue, w->handle);
     ForgetActivation(w->handle);
+    win32::gdi::ForgetWindow(hwnd);
     if (Table* t = Table::Current())
         t->release(w->handle);
 }
@@ -988,7 +990,9 @@ WIN32_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPAR
         }
     }
     if (Msg == WM_PAINT)
-        detail::ValidateWindowPaint(hWnd);
+        win32::gdi::DefaultPaint(hWnd);
+    if (Msg == WM_ERASEBKGND)
+        return win32::gdi::DefaultEraseBackground(hWnd, reinterpret_cast<HDC>(wParam));
     return 0;
 }
 
