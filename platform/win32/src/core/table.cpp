@@ -135,7 +135,7 @@ bool ObjectTable::attach(const std::string& root)
 {
     folder_ = root + "/.objects";
     std::error_code ec;
-    fs::create_directories(folder_, ec);
+    ::mkdir(folder_.c_str(), 0700);
     std::string path = folder_ + "/table";
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) {

@@ -338,7 +338,8 @@ WIN32_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DW
     int extra = O_CLOEXEC | O_NOCTTY;
     if (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH)
         extra |= O_DSYNC;
-    const mode_t createMode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    // A new file is its user's own data (captured frames, settings): closed to other users.
+    const mode_t createMode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0400 : 0600;
 
     int fd = -1;
     bool existed = false;

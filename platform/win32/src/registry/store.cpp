@@ -453,7 +453,7 @@ void Store::Reset()
 std::string Store::MakeFolder()
 {
     std::string folder = MachineRoot() + "/registry";
-    ::mkdir(folder.c_str(), 0755);
+    ::mkdir(folder.c_str(), 0700);
     return folder;
 }
 
