@@ -91,6 +91,14 @@ struct Slot {
     char name[kNameMax];
 };
 
+// A byte budget of an injected drive fault that every process of the machine counts down.
+struct SharedBudget {
+    uint64_t left;
+    uint64_t source;  // hash of the machine.ini text it was set from
+    uint32_t set;
+    uint32_t pad;
+};
+
 struct TableHeader {
     uint32_t magic;
     uint32_t version;
@@ -101,6 +109,7 @@ struct TableHeader {
     uint32_t highWater;     // slots below have been used
     uint32_t freeHead;      // index + 1 of the first free slot below highWater
     ProcessRecord processes[kMaxProcesses];
+    SharedBudget faultBudgets[26][2];  // per drive letter: [0] the disk fills, [1] writes fail
 };
 
 struct TableLayout {

@@ -1,5 +1,6 @@
 #include "registry/store.h"
 
+#include <win32x/faults.h>
 #include <win32x/machine.h>
 
 #include <algorithm>
@@ -599,7 +600,8 @@ bool Store::Save(Hive hive)
 {
     HiveState& h = hives_[int(hive)];
     DWORD error = 0;
-    if (!ReplaceFileContents(h.path, FormatHive(h.root, hive), error)) {
+    // The hives are files of the system drive, as on Windows.
+    if (!ReplaceFileOnDrive('C', h.path, FormatHive(h.root, hive), error)) {
         h.loaded = false;  // the file still holds the old state: read it again next time
         return false;
     }
