@@ -56,6 +56,14 @@ TEST_F(MachineRoot, DebugLogGetsOneLinePerCall)
     EXPECT_EQ(b, "second");
 }
 
+// The permission bits of a file or folder.
+static mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
 // The root holds the user's own data: its folders and the files the layer makes are closed to
 // every other user, wherever the umask would have left them open.
 TEST_F(MachineRoot, FoldersAndFilesOfTheLayerArePrivate)
@@ -82,18 +90,13 @@ TEST_F(MachineRoot, FoldersAndFilesOfTheLayerArePrivate)
     }
     ::umask(oldMask);
 
-    auto mode = [](const std::string& path) {
-        struct stat st {};
-        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-        return st.st_mode & 07777;
-    };
     for (const char* folder : {"", "/drive_c", "/drive_c/Windows", "/drive_c/Windows/Temp", "/drive_c/Windows/System32",
                                "/registry", "/.objects"})
-        EXPECT_EQ(mode(root.path() + folder), 0700u) << folder;
+        EXPECT_EQ(ModeOf(root.path() + folder), 0700u) << folder;
     for (const char* file : {"/machine.ini", "/debug.log", "/registry/HKEY_CURRENT_USER.reg", "/.objects/table",
                              "/drive_c/Windows/private.ini", "/drive_c/Windows/Temp/frame.dv"})
-        EXPECT_EQ(mode(root.path() + file), 0600u) << file;
-    EXPECT_EQ(mode(outside), 0600u);
+        EXPECT_EQ(ModeOf(root.path() + file), 0600u) << file;
+    EXPECT_EQ(ModeOf(outside), 0600u);
     ::unlink(outside.c_str());
     CloseHandle(event);
 }
@@ -110,17 +113,12 @@ TEST(MachineRootFolder, ExistingRootIsNarrowedOtherFoldersAreNot)
     fs::create_directories(plain);
     for (const std::string& p : {oldRoot, oldRoot + "/drive_c", oldRoot + "/drive_c/Windows", plain})
         ::chmod(p.c_str(), 0755);
-    auto mode = [](const std::string& path) {
-        struct stat st {};
-        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-        return st.st_mode & 07777;
-    };
     win32test::SetMachineRoot(oldRoot);
-    EXPECT_EQ(mode(oldRoot), 0700u);
-    EXPECT_EQ(mode(oldRoot + "/drive_c/Windows"), 0700u);
+    EXPECT_EQ(ModeOf(oldRoot), 0700u);
+    EXPECT_EQ(ModeOf(oldRoot + "/drive_c/Windows"), 0700u);
     win32test::SetMachineRoot(plain);
-    EXPECT_EQ(mode(plain), 0755u);
-    EXPECT_EQ(mode(plain + "/drive_c"), 0700u);  // what the layer makes in it is private all the same
+    EXPECT_EQ(ModeOf(plain), 0755u);
+    EXPECT_EQ(ModeOf(plain + "/drive_c"), 0700u);  // what the layer makes in it is private all the same
     win32test::SetMachineRoot("");
     std::error_code ec;
     fs::remove_all(base, ec);
