@@ -259,10 +259,8 @@ TEST_F(TwoProcesses, AProcessThatHoardsObjectsStopsAtItsShareAndOthersStillLoadT
     EXPECT_NE(rootFile("debug.log").find("its whole share of 1024; a new event is refused"), std::string::npos)
         << rootFile("debug.log");
 
-    HMODULE board = LoadLibraryA("kvtx32.dll");
-    EXPECT_NE(board, nullptr) << GetLastError();
-    if (board)
-        FreeLibrary(board);
+    // Loaded for good, as a program keeps it: what the library holds stays reachable.
+    EXPECT_NE(LoadLibraryA("kvtx32.dll"), nullptr) << GetLastError();
     HANDLE mine = CreateEventA(nullptr, TRUE, FALSE, "StillRoomHere");
     EXPECT_NE(mine, nullptr);
     CloseHandle(mine);
