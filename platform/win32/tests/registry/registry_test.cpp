@@ -493,12 +493,12 @@ TEST_F(Registry, LinesThatCannotBeReadAreRefusedKeptAndLoggedOnce)
         HKEY key = nullptr;
         ASSERT_EQ(Open(HKEY_CURRENT_USER, "Software\\Tavik", key, KEY_READ), ERROR_SUCCESS);
         EXPECT_EQ(Query(key, "Name"), B("ok\0"));
-        for (const char* refused : {"Path", "Blob", "List", "Count"})
+        // "Lost" is under the key line that cannot be read: it is no value of the key before it.
+        for (const char* refused : {"Path", "Blob", "List", "Count", "Lost"})
             EXPECT_EQ(Query(key, refused), "<missing>") << refused;
         HKEY other = nullptr;
         ASSERT_EQ(Open(HKEY_CURRENT_USER, "Software\\Other", other, KEY_READ), ERROR_SUCCESS);
         EXPECT_EQ(Query(other, "Fine"), B("\x07\0\0\0"));
-        EXPECT_EQ(Query(other, "Lost"), "<missing>");
         std::string text = HiveText("HKEY_CURRENT_USER");
         size_t tavik = text.find("[Software\\Tavik]\n");
         ASSERT_NE(tavik, std::string::npos);
