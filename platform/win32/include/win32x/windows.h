@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace win32::detail {
 
@@ -136,6 +137,12 @@ WIN32_CXXAPI void StartScreenSaver();
 // The class cursor shape of a cursor handle (IDC_ value for the shapes of LoadCursor(NULL, ..),
 // 0 for none).
 WIN32_CXXAPI int CursorShapeOf(HCURSOR cursor);
+// A WM_DROPFILES block (DROPFILES and the UTF-16 names) of Windows paths dropped at pt.
+WIN32_CXXAPI HGLOBAL MakeDropFiles(const std::vector<std::string>& windowsPaths, POINT pt, bool nonClient);
+// The window that takes files dropped at a screen point: the window there or its nearest
+// ancestor that accepts files (DragAcceptFiles); null when none does.
+WIN32_CXXAPI HWND DropTargetAt(POINT screen);
+
 // Whether double clicks go to this window (its class has CS_DBLCLKS).
 WIN32_CXXAPI bool WantsDoubleClicks(HWND hwnd);
 
