@@ -17,6 +17,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 
 #include <atomic>
 #include <cstdlib>
@@ -169,6 +170,9 @@ public:
             bool quiet = cmd == SW_SHOWNOACTIVATE || cmd == SW_SHOWNA || cmd == SW_SHOWMINNOACTIVE ||
                          (GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
             form->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+            // Some platforms activate every window they show: a window shown without activation
+            // ignores that until it is clicked or activated by the program.
+            form->setProperty("quiet", quiet);
             if (!visible)
                 form->hide();
             else if (cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE)
@@ -209,14 +213,15 @@ public:
     void activateForm(HWND hwnd) override
     {
         if (Form* form = FindForm(hwnd)) {
+            form->setProperty("quiet", false);
             form->raise();
-            if (!form->testAttribute(Qt::WA_ShowWithoutActivating))
-                form->activateWindow();
+            form->activateWindow();
         }
     }
 
     bool defaultProcessing(HWND hwnd, UINT msg, WPARAM wParam, LPARAM, LRESULT&) override
     {
+        NoteDefaultReached(hwnd, msg);
         if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS)
             if (QWidget* w = Attached(hwnd)) {
                 if (msg == WM_SETFOCUS)
@@ -257,9 +262,14 @@ public:
 
     void updateForm(HWND hwnd) override
     {
-        if (Form* form = FindForm(hwnd))
-            if (form->isVisible())
-                form->repaint();
+        Form* form = FindForm(hwnd);
+        if (!form || !form->isVisible())
+            return;
+        // A form shown a moment ago may not be on the screen yet: let its window come up
+        // (no input is handled here), then paint it now.
+        if (!form->windowHandle() || !form->windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        form->repaint();
     }
 
     void captureForm(HWND hwnd) override
@@ -439,7 +449,11 @@ void Form::paintEvent(QPaintEvent* e)
         painter.fillRect(e->rect(), Qt::white);
 }
 
-void Form::mousePressEvent(QMouseEvent* e) { RouteMouse(this, e, WM_LBUTTONDOWN); }
+void Form::mousePressEvent(QMouseEvent* e)
+{
+    setProperty("quiet", false);
+    RouteMouse(this, e, WM_LBUTTONDOWN);
+}
 void Form::mouseReleaseEvent(QMouseEvent* e) { RouteMouse(this, e, WM_LBUTTONUP); }
 void Form::mouseDoubleClickEvent(QMouseEvent* e) { RouteMouse(this, e, WM_LBUTTONDOWN); }
 void Form::mouseMoveEvent(QMouseEvent* e) { RouteMouse(this, e, WM_MOUSEMOVE); }
@@ -475,7 +489,8 @@ void Form::closeEvent(QCloseEvent* e)
 
 void Form::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::ActivationChange && hwnd_ && isActiveWindow() && GetActiveWindow() != hwnd_)
+    if (e->type() == QEvent::ActivationChange && hwnd_ && isActiveWindow() && GetActiveWindow() != hwnd_ &&
+        !property("quiet").toBool())
         win32::detail::ActivateWindowFromForm(hwnd_);
     QWidget::changeEvent(e);
 }
@@ -560,6 +575,8 @@ bool AttachWidget(HWND child, QWidget* widget)
         P().attached[child] = widget;
     }
     widget->setProperty("winqtChild", QVariant::fromValue<qulonglong>(reinterpret_cast<uintptr_t>(child)));
+    static ChildWidgetFilter* filter = new ChildWidgetFilter;
+    widget->installEventFilter(filter);
     Backend::PlaceAttached(child);
     return true;
 }
@@ -567,7 +584,12 @@ bool AttachWidget(HWND child, QWidget* widget)
 void DetachWidget(HWND child)
 {
     std::lock_guard<std::mutex> guard(P().lock);
-    P().attached.erase(child);
+    auto it = P().attached.find(child);
+    if (it == P().attached.end())
+        return;
+    if (it->second)
+        it->second->setProperty("winqtChild", QVariant());
+    P().attached.erase(it);
 }
 
 }  // namespace winqt

@@ -66,6 +66,14 @@ LPARAM KeyLParam(const QKeyEvent* e, int vk, bool down);
 // Whether the GUI thread is inside input translation (then Qt's events wait for its end).
 bool TranslatingInput();
 
+// Widgets over child windows: their input goes through the child's procedure first.
+class ChildWidgetFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+};
+// The default procedure got the message being handed to a child for its widget.
+void NoteDefaultReached(HWND hwnd, UINT msg);
+
 // Drops (exchange.cpp).
 void FormDragEnter(Form* form, QDragEnterEvent* e);
 void FormDragMove(Form* form, QDragMoveEvent* e);

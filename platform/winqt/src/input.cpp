@@ -398,4 +398,78 @@ void RouteInputMethod(Form* form, QInputMethodEvent* e, bool& composing)
     e->accept();
 }
 
+// ---- widgets kept over child windows ----
+
+namespace {
+
+// The message being handed to a child's procedure for its widget, and whether the procedure
+// left it to the default.
+struct Forwarding {
+    HWND hwnd = nullptr;
+    UINT msg = 0;
+    bool reachedDefault = false;
+};
+thread_local Forwarding* t_forwarding = nullptr;
+
+}  // namespace
+
+void NoteDefaultReached(HWND hwnd, UINT msg)
+{
+    if (t_forwarding && t_forwarding->hwnd == hwnd && t_forwarding->msg == msg)
+        t_forwarding->reachedDefault = true;
+}
+
+bool ChildWidgetFilter::eventFilter(QObject* watched, QEvent* e)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    HWND child = widget ? reinterpret_cast<HWND>(static_cast<uintptr_t>(widget->property("winqtChild").toULongLong()))
+                        : nullptr;
+    if (!child || !IsWindow(child))
+        return false;
+    UINT msg = 0;
+    WPARAM wp = 0;
+    LPARAM lp = 0;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        int vk;
+        msg = e->type() == QEvent::MouseMove ? WM_MOUSEMOVE
+                                             : ButtonMessage(me->button(), e->type() != QEvent::MouseButtonRelease, vk);
+        wp = MouseKeys(me->buttons(), me->modifiers());
+        lp = MAKELPARAM(static_cast<int>(me->position().x()), static_cast<int>(me->position().y()));
+        break;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        int vk = VirtualKeyOf(ke);
+        if (!vk)
+            return false;
+        bool down = e->type() == QEvent::KeyPress;
+        msg = down ? WM_KEYDOWN : WM_KEYUP;
+        wp = static_cast<WPARAM>(vk);
+        lp = KeyLParam(ke, vk, down);
+        break;
+    }
+    case QEvent::FocusIn:
+        if (GetFocus() != child)
+            SetFocus(child);
+        return false;
+    default:
+        return false;
+    }
+    if (!IsWindowEnabled(child))
+        return true;
+    // The procedure sees the message first; only what it leaves to the default reaches the widget.
+    Forwarding f{child, msg, false};
+    Forwarding* outer = t_forwarding;
+    t_forwarding = &f;
+    SendMessageA(child, msg, wp, lp);
+    t_forwarding = outer;
+    return !f.reachedDefault;
+}
+
 }  // namespace winqt

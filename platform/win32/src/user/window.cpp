@@ -1059,11 +1059,6 @@ WIN32_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPAR
     default:
         break;
     }
-    {
-        LRESULT result = 0;
-        if (DefaultScreenProcessing(w, Msg, wParam, lParam, result))
-            return result;
-    }
     if (w->hasForm) {
         if (auto* backend = detail::GetWindowBackend()) {
             if (Msg == WM_PAINT) {
@@ -1074,6 +1069,11 @@ WIN32_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPAR
             if (backend->defaultProcessing(hWnd, Msg, wParam, lParam, result))
                 return result;
         }
+    }
+    {
+        LRESULT result = 0;
+        if (DefaultScreenProcessing(w, Msg, wParam, lParam, result))
+            return result;
     }
     if (Msg == WM_PAINT)
         detail::ValidateWindowPaint(hWnd);
