@@ -67,6 +67,11 @@ public:
     virtual RECT screenRect() { return RECT{0, 0, 1024, 768}; }
 };
 
+// Loads the GUI library from the program folder and starts it on the calling thread, which
+// becomes the GUI thread; false (the program runs headless) when the library is not there. argc
+// and argv must live as long as the program.
+WIN32_CXXAPI bool StartWindowLayer(int& argc, char** argv);
+
 // Installs the process's backend (null removes it). The backend must outlive its windows.
 WIN32_CXXAPI void SetWindowBackend(WindowBackend* backend);
 WIN32_CXXAPI WindowBackend* GetWindowBackend();
