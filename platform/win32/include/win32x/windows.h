@@ -72,6 +72,11 @@ public:
 // and argv must live as long as the program.
 WIN32_CXXAPI bool StartWindowLayer(int& argc, char** argv);
 
+// Called on the creating thread for every window made, once its handle exists and before its
+// first message: the class library attaches its window object here. Null removes it.
+using WindowCreationHook = void (*)(HWND hwnd);
+WIN32_CXXAPI void SetWindowCreationHook(WindowCreationHook hook);
+
 // Installs the process's backend (null removes it). The backend must outlive its windows.
 WIN32_CXXAPI void SetWindowBackend(WindowBackend* backend);
 WIN32_CXXAPI WindowBackend* GetWindowBackend();

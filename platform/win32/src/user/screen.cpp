@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+#ifndef ERROR_CONTROL_ID_NOT_FOUND
+#  define ERROR_CONTROL_ID_NOT_FOUND 1421L
+#endif
+
 namespace win32::user {
 namespace {
 
@@ -683,6 +687,22 @@ WIN32_API BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd)
         w = FindLocal(parent);
     }
     return FALSE;
+}
+
+WIN32_API HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
+{
+    auto w = FindLocal(hDlg);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    for (auto& c : ChildrenOf(w->handle)) {
+        std::lock_guard<std::mutex> guard(WindowsLock());
+        if (c->id == nIDDlgItem)
+            return ToHwnd(c->handle);
+    }
+    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return nullptr;
 }
 
 // ---- cursors ----

@@ -157,6 +157,7 @@ win32::detail::WindowBackend* GuiBackendHere();
 // Wakes the GUI thread's wait when tid is the GUI thread.
 void WakeGuiThread(DWORD tid);
 extern std::atomic<DWORD> g_guiTid;
+extern std::atomic<win32::detail::WindowCreationHook> g_creationHook;
 extern std::atomic<win32::detail::WindowBackend*> g_guiBackend;
 
 // Queues.

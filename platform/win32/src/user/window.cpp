@@ -223,6 +223,7 @@ void InvalidateVisibleTree(const std::shared_ptr<LocalWindow>& w)
 
 }  // namespace
 
+std::atomic<detail::WindowCreationHook> g_creationHook{nullptr};
 std::atomic<DWORD> g_guiTid{0};
 std::atomic<detail::WindowBackend*> g_guiBackend{nullptr};
 
@@ -333,6 +334,11 @@ using namespace win32::user;
 namespace detail = win32::detail;
 
 namespace win32::detail {
+
+void SetWindowCreationHook(WindowCreationHook hook)
+{
+    g_creationHook.store(hook);
+}
 
 void SetWindowBackend(WindowBackend* backend)
 {
@@ -611,6 +617,8 @@ WIN32_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCST
         ++cls->windows;
     }
     HWND hwnd = ToHwnd(handle);
+    if (auto hook = g_creationHook.load())
+        hook(hwnd);
 
     CREATESTRUCTA cs{};
     cs.lpCreateParams = lpParam;
