@@ -436,6 +436,28 @@ void Form::paintEvent(QPaintEvent* e)
     QPainter painter(this);
     int strip = menuStrip();
     QRegion wanted = e->region();
+    win32::detail::OverlayComposer overlay = win32::detail::GetOverlayComposer();
+    if (overlay.activeFor && overlay.activeFor(hwnd_)) {
+        // The overlay shows through the key in the final copy only: the part to show is copied
+        // out under the surface lock, composed, then drawn.
+        QRect box = wanted.boundingRect().translated(0, -strip);
+        QImage part;
+        win32::detail::WithSurface(hwnd_, [&](win32::detail::SurfaceView& v) {
+            QImage image(v.bits, v.width, v.height, v.stride, static_cast<QImage::Format>(v.qtFormat));
+            box = box.intersected(image.rect());
+            part = image.copy(box).convertToFormat(QImage::Format_RGB32);
+        });
+        if (!part.isNull() && !box.isEmpty()) {
+            RECT c{};
+            win32::detail::ClientScreenRect(hwnd_, c);
+            RECT area{box.left(), box.top(), box.right() + 1, box.bottom() + 1};
+            overlay.compose(hwnd_, POINT{c.left, c.top}, reinterpret_cast<uint32_t*>(part.bits()),
+                            part.bytesPerLine(), area);
+            painter.setClipRegion(wanted);
+            painter.drawImage(box.topLeft() + QPoint(0, strip), part);
+        }
+        return;
+    }
     // The copy to the screen runs under the surface lock: a drawing thread never tears it.
     bool drawn = win32::detail::WithSurface(hwnd_, [&](win32::detail::SurfaceView& v) {
         QImage image(v.bits, v.width, v.height, v.stride, static_cast<QImage::Format>(v.qtFormat));

@@ -77,6 +77,19 @@ WIN32_CXXAPI bool StartWindowLayer(int& argc, char** argv);
 using WindowCreationHook = void (*)(HWND hwnd);
 WIN32_CXXAPI void SetWindowCreationHook(WindowCreationHook hook);
 
+// A display overlay shown through a key colour (the overlay library installs it). When active for
+// a top-level window, the form's final copy to the screen hands it a copy of the pixels about to
+// be shown: the pixels of area (client coordinates), 0xffRRGGBB in 32-bit units, the first one
+// at area's top left, rows stride bytes apart; clientOrigin is the client area's screen position.
+// It replaces the key-coloured pixels by the overlay's picture. The window's surface itself keeps
+// the key.
+struct OverlayComposer {
+    bool (*activeFor)(HWND topLevel) = nullptr;
+    void (*compose)(HWND topLevel, POINT clientOrigin, uint32_t* pixels, int stride, const RECT& area) = nullptr;
+};
+WIN32_CXXAPI void SetOverlayComposer(const OverlayComposer& composer);
+WIN32_CXXAPI OverlayComposer GetOverlayComposer();
+
 // Installs the process's backend (null removes it). The backend must outlive its windows.
 WIN32_CXXAPI void SetWindowBackend(WindowBackend* backend);
 WIN32_CXXAPI WindowBackend* GetWindowBackend();

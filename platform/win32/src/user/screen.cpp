@@ -496,6 +496,23 @@ int CursorShapeOf(HCURSOR cursor)
     return 0;
 }
 
+namespace {
+std::mutex g_composerLock;
+OverlayComposer g_composer;
+}  // namespace
+
+void SetOverlayComposer(const OverlayComposer& composer)
+{
+    std::lock_guard<std::mutex> guard(g_composerLock);
+    g_composer = composer;
+}
+
+OverlayComposer GetOverlayComposer()
+{
+    std::lock_guard<std::mutex> guard(g_composerLock);
+    return g_composer;
+}
+
 bool WantsDoubleClicks(HWND hwnd)
 {
     WNDCLASSEXA cls{};
