@@ -319,6 +319,8 @@ public:
                              std::clamp(int(maxTrack.y) - dy, 0, QWIDGETSIZE_MAX));
     }
 
+    bool queryKeyDown(int vk, bool& down) override { return QueryDisplayKey(vk, down); }
+
     RECT screenRect() override
     {
         QScreen* s = QGuiApplication::primaryScreen();
@@ -560,6 +562,7 @@ void Start(int& argc, char** argv)
     }
     QApplication::setQuitOnLastWindowClosed(false);
     p.guiThread = win32::detail::CurrentThreadId();
+    AttachDisplayKeys();
     if (!p.gui)
         p.gui = new QObject;
     if (!g_backend)

@@ -79,6 +79,11 @@ void FormDragEnter(Form* form, QDragEnterEvent* e);
 void FormDragMove(Form* form, QDragMoveEvent* e);
 void FormDrop(Form* form, QDropEvent* e);
 
+// The keyboard of the X display, asked directly (keys.cpp): AttachDisplayKeys on the GUI thread
+// at the start; QueryDisplayKey from any thread, false when the display cannot tell.
+void AttachDisplayKeys();
+bool QueryDisplayKey(int vk, bool& down);
+
 // The forms of the process.
 Form* FindForm(HWND topLevel);
 DWORD GuiThread();

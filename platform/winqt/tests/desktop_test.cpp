@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +178,28 @@ TEST_F(Desktop, WindowShowsWhereItWasPlacedWithWhatItDrew)
         return shot.take(x.display(), file) && shot.rgb(300 + 30, 200 + 20) == 0xFF0000u;
     });
     ASSERT_TRUE(moved);
+
+    // A key held while the GUI thread is busy (not pumping) reads down: the display is asked.
+    xcb_connection_t* other = xcb_connect(x.display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    xcb_window_t rootWindow = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    EXPECT_FALSE(GetAsyncKeyState(VK_ESCAPE) & 0x8000);
+    constexpr uint8_t kEscape = 9;
+    xcb_test_fake_input(other, XCB_KEY_PRESS, kEscape, XCB_CURRENT_TIME, rootWindow, 0, 0, 0);
+    xcb_flush(other);
+    DWORD start = GetTickCount();
+    bool down = false;
+    while (!down && GetTickCount() - start < 10000)
+        down = (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
+    EXPECT_TRUE(down);
+    xcb_test_fake_input(other, XCB_KEY_RELEASE, kEscape, XCB_CURRENT_TIME, rootWindow, 0, 0, 0);
+    xcb_flush(other);
+    start = GetTickCount();
+    while (down && GetTickCount() - start < 10000)
+        down = (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
+    EXPECT_FALSE(down);
+    xcb_disconnect(other);
+
     DestroyWindow(w);
     winqt::Stop();
     delete qApp;

@@ -63,6 +63,10 @@ public:
     virtual void setFormTopMost(HWND hwnd, bool topMost) {}
     // The size limits a window's procedure answered (WM_GETMINMAXINFO): the form keeps to them.
     virtual void setFormLimits(HWND hwnd, POINT minTrack, POINT maxTrack) {}
+    // GetAsyncKeyState asks the display itself, so that a key reads down while the GUI thread is
+    // too busy to take the display's key events: true when the display could tell (down then
+    // says whether the key is down). Displays without such a query answer false.
+    virtual bool queryKeyDown(int vk, bool& down) { return false; }
     // The screen in the layer's coordinates.
     virtual RECT screenRect() { return RECT{0, 0, 1024, 768}; }
 };

@@ -225,10 +225,14 @@ void ResetKeyboard()
 
 WIN32_API SHORT WINAPI GetAsyncKeyState(int vKey)
 {
+    int vk = vKey & 0xFF;
+    bool live = false;
+    if (auto* backend = g_guiBackend.load())
+        if (!backend->queryKeyDown(vk, live))
+            live = false;
     InputState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    int vk = vKey & 0xFF;
-    SHORT result = DownLocked(s, vk) ? static_cast<SHORT>(0x8000) : 0;
+    SHORT result = (DownLocked(s, vk) || live) ? static_cast<SHORT>(0x8000) : 0;
     if (s.pressedSinceAsk[vk])
         result |= 1;
     s.pressedSinceAsk[vk] = 0;
