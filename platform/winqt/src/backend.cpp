@@ -320,6 +320,8 @@ public:
     }
 
     bool queryKeyDown(int vk, bool& down) override { return QueryDisplayKey(vk, down); }
+    bool writeClipboard(const std::map<UINT, std::vector<uint8_t>>& formats) override { return WriteClipboard(formats); }
+    bool readClipboard(UINT format, std::vector<uint8_t>& bytes) override { return ReadClipboard(format, bytes); }
 
     RECT screenRect() override
     {
@@ -563,6 +565,11 @@ void Start(int& argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     p.guiThread = win32::detail::CurrentThreadId();
     AttachDisplayKeys();
+    static bool watching = false;
+    if (!watching) {
+        watching = true;
+        WatchClipboard();
+    }
     if (!p.gui)
         p.gui = new QObject;
     if (!g_backend)

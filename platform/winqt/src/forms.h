@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <map>
+#include <vector>
 #include <mutex>
 
 namespace winqt {
@@ -73,6 +74,11 @@ public:
 };
 // The default procedure got the message being handed to a child for its widget.
 void NoteDefaultReached(HWND hwnd, UINT msg);
+
+// The desktop's clipboard (exchange.cpp).
+void WatchClipboard();
+bool WriteClipboard(const std::map<UINT, std::vector<uint8_t>>& formats);
+bool ReadClipboard(UINT format, std::vector<uint8_t>& bytes);
 
 // Drops (exchange.cpp).
 void FormDragEnter(Form* form, QDragEnterEvent* e);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,10 @@ public:
     // too busy to take the display's key events: true when the display could tell (down then
     // says whether the key is down). Displays without such a query answer false.
     virtual bool queryKeyDown(int vk, bool& down) { return false; }
+    // The desktop's clipboard, by clipboard format (CF_TEXT: UTF-8 text with its zero; CF_DIB: a
+    // BITMAPINFOHEADER and its rows). write replaces the desktop's content with all formats given.
+    virtual bool writeClipboard(const std::map<UINT, std::vector<uint8_t>>& formats) { return false; }
+    virtual bool readClipboard(UINT format, std::vector<uint8_t>& bytes) { return false; }
     // The screen in the layer's coordinates.
     virtual RECT screenRect() { return RECT{0, 0, 1024, 768}; }
 };
@@ -169,6 +174,9 @@ WIN32_CXXAPI HGLOBAL MakeDropFiles(const std::vector<std::string>& windowsPaths,
 // The window that takes files dropped at a screen point: the window there or its nearest
 // ancestor that accepts files (DragAcceptFiles); null when none does.
 WIN32_CXXAPI HWND DropTargetAt(POINT screen);
+
+// Another program put something on the desktop's clipboard: what this process put there is gone.
+WIN32_CXXAPI void ClipboardChangedOutside();
 
 // Whether double clicks go to this window (its class has CS_DBLCLKS).
 WIN32_CXXAPI bool WantsDoubleClicks(HWND hwnd);
