@@ -17,6 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -253,6 +255,16 @@ void Compose(HWND, POINT origin, uint32_t* pixels, int stride, const RECT& area)
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || !width || !lines)
         return;
     const unsigned char* top = TopLine(h, pitch, lines);
+    // The surface column of each window column, worked out once (-1: outside the destination).
+    std::vector<int32_t> columns(static_cast<size_t>(std::max<LONG>(0, area.right - area.left)), -1);
+    for (int x = area.left; x < area.right; ++x) {
+        int64_t sx = origin.x + x;
+        if (sx < dst[0] || sx >= dst[2])
+            continue;
+        int64_t u = src[0] + (sx - dst[0]) * sw / dw;
+        if (u >= 0 && u < int64_t(width))
+            columns[size_t(x - area.left)] = static_cast<int32_t>(u);
+    }
     for (int y = area.top; y < area.bottom; ++y) {
         int64_t sy = origin.y + y;
         if (sy < dst[1] || sy >= dst[3])
@@ -262,14 +274,20 @@ void Compose(HWND, POINT origin, uint32_t* pixels, int stride, const RECT& area)
             continue;
         const unsigned char* line = top + v * pitch;
         auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(pixels) + size_t(y - area.top) * stride);
-        for (int x = area.left; x < area.right; ++x) {
-            int64_t sx = origin.x + x;
-            uint32_t& px = row[x - area.left];
-            if (sx < dst[0] || sx >= dst[2] || (px & 0xFFFFFF) != key)
-                continue;
-            int64_t u = src[0] + (sx - dst[0]) * sw / dw;
-            if (u >= 0 && u < int64_t(width))
-                px = 0xFF000000u | SurfacePixel(line, static_cast<uint32_t>(u), type);
+        const size_t n = columns.size();
+        if (type == 0) {
+            for (size_t i = 0; i < n; ++i)
+                if (columns[i] >= 0 && (row[i] & 0xFFFFFF) == key)
+                    row[i] = 0xFF000000u | SurfacePixel(line, static_cast<uint32_t>(columns[i]), 0);
+        } else {
+            auto* rgb = reinterpret_cast<const uint16_t*>(line);
+            for (size_t i = 0; i < n; ++i) {
+                if (columns[i] < 0 || (row[i] & 0xFFFFFF) != key)
+                    continue;
+                uint32_t p = rgb[columns[i]];
+                uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+                row[i] = 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+            }
         }
     }
 }
