@@ -71,3 +71,9 @@ void GuiTest::TearDown()
 }
 
 }  // namespace guitest
+
+// The font library keeps a cache of its own for the life of the process; it is not the layer's.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
