@@ -1,6 +1,6 @@
 // The desktop path: a window on a real X display (an Xvfb of the test's own), read back from the
 // screen with xwd.
-#include "usertest.h"
+#include "guitest.h"
 
 #include <winqt/winqt.h>
 #include <win32x/windows.h>
@@ -118,19 +118,6 @@ struct Shot {
     }
 };
 
-// Pumps the GUI thread until done() holds, at most ten seconds.
-bool PumpUntilShown(const std::function<bool()>& done)
-{
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < 10000) {
-        usertest::PumpPending();
-        if (done())
-            return true;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-    return false;
-}
-
 class Desktop : public usertest::UserTest {};
 
 TEST_F(Desktop, WindowShowsWhereItWasPlacedWithWhatItDrew)
@@ -159,7 +146,7 @@ TEST_F(Desktop, WindowShowsWhereItWasPlacedWithWhatItDrew)
     UpdateWindow(w);
     std::string file = root.path() + "/screen.xwd";
     Shot shot;
-    bool seen = PumpUntilShown([&] {
+    bool seen = guitest::PumpGui([&] {
         return shot.take(x.display(), file) && shot.rgb(100 + 30, 120 + 20) == 0xFF0000u &&
                shot.rgb(100 + 150, 120 + 80) == 0x0000FFu;
     });
@@ -174,7 +161,7 @@ TEST_F(Desktop, WindowShowsWhereItWasPlacedWithWhatItDrew)
 
     // A move follows on the screen.
     MoveWindow(w, 300, 200, 200, 100, TRUE);
-    bool moved = PumpUntilShown([&] {
+    bool moved = guitest::PumpGui([&] {
         return shot.take(x.display(), file) && shot.rgb(300 + 30, 200 + 20) == 0xFF0000u;
     });
     ASSERT_TRUE(moved);
@@ -206,10 +193,3 @@ TEST_F(Desktop, WindowShowsWhereItWasPlacedWithWhatItDrew)
 }
 
 }  // namespace
-
-// The font library and the session bus library keep caches of their own for the life of the
-// process; they are not the layer's.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\nleak:libdbus-1\n";
-}

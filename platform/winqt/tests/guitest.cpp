@@ -72,8 +72,9 @@ void GuiTest::TearDown()
 
 }  // namespace guitest
 
-// The font library keeps a cache of its own for the life of the process; it is not the layer's.
+// The font library and the session bus library keep caches of their own for the life of the
+// process; they are not the layer's.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig\n";
+    return "leak:libfontconfig\nleak:libdbus-1\n";
 }
