@@ -217,6 +217,20 @@ uint32_t SurfacePixel(const unsigned char* line, uint32_t x, uint32_t type)
     return ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
 }
 
+// Every 5-6-5 pixel as 0xffRRGGBB, made once.
+const uint32_t* Rgb565Table()
+{
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(65536);
+        for (uint32_t p = 0; p < 65536; ++p) {
+            uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+            t[p] = 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+        }
+        return t;
+    }();
+    return table.data();
+}
+
 SurfaceHeader* ShownHeader()
 {
     Process& p = State();
@@ -280,14 +294,12 @@ void Compose(HWND, POINT origin, uint32_t* pixels, int stride, const RECT& area)
                 if (columns[i] >= 0 && (row[i] & 0xFFFFFF) == key)
                     row[i] = 0xFF000000u | SurfacePixel(line, static_cast<uint32_t>(columns[i]), 0);
         } else {
+            const uint32_t* expand = Rgb565Table();
+            const uint32_t keyed = 0xFF000000u | key;
             auto* rgb = reinterpret_cast<const uint16_t*>(line);
-            for (size_t i = 0; i < n; ++i) {
-                if (columns[i] < 0 || (row[i] & 0xFFFFFF) != key)
-                    continue;
-                uint32_t p = rgb[columns[i]];
-                uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-                row[i] = 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
-            }
+            for (size_t i = 0; i < n; ++i)
+                if ((row[i] | 0xFF000000u) == keyed && columns[i] >= 0)
+                    row[i] = expand[rgb[columns[i]]];
         }
     }
 }

@@ -20,6 +20,7 @@
 #include <QWindow>
 
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 
@@ -445,20 +446,29 @@ void Form::paintEvent(QPaintEvent* e)
         // The overlay shows through the key in the final copy only: the part to show is copied
         // out under the surface lock, composed, then drawn.
         QRect box = wanted.boundingRect().translated(0, -strip);
-        QImage part;
+        bool copied = false;
         win32::detail::WithSurface(hwnd_, [&](win32::detail::SurfaceView& v) {
             QImage image(v.bits, v.width, v.height, v.stride, static_cast<QImage::Format>(v.qtFormat));
             box = box.intersected(image.rect());
-            part = image.copy(box).convertToFormat(QImage::Format_RGB32);
+            if (box.isEmpty() || image.format() != QImage::Format_RGB32)
+                return;
+            // The buffer stays from paint to paint: no new memory at every frame.
+            if (composed_.width() < box.width() || composed_.height() < box.height())
+                composed_ = QImage(std::max(box.width(), composed_.width()), std::max(box.height(), composed_.height()),
+                                   QImage::Format_RGB32);
+            for (int y = 0; y < box.height(); ++y)
+                std::memcpy(composed_.scanLine(y), image.constScanLine(box.top() + y) + box.left() * 4,
+                            size_t(box.width()) * 4);
+            copied = true;
         });
-        if (!part.isNull() && !box.isEmpty()) {
+        if (copied) {
             RECT c{};
             win32::detail::ClientScreenRect(hwnd_, c);
             RECT area{box.left(), box.top(), box.right() + 1, box.bottom() + 1};
-            overlay.compose(hwnd_, POINT{c.left, c.top}, reinterpret_cast<uint32_t*>(part.bits()),
-                            part.bytesPerLine(), area);
+            overlay.compose(hwnd_, POINT{c.left, c.top}, reinterpret_cast<uint32_t*>(composed_.bits()),
+                            composed_.bytesPerLine(), area);
             painter.setClipRegion(wanted);
-            painter.drawImage(box.topLeft() + QPoint(0, strip), part);
+            painter.drawImage(box.topLeft() + QPoint(0, strip), composed_, QRect(QPoint(0, 0), box.size()));
         }
         return;
     }

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <win32x/windows.h>
 
+#include <QImage>
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
@@ -54,6 +55,7 @@ private:
     void followFrame();
     HWND hwnd_;
     bool composing_ = false;
+    QImage composed_;  // the final copy with the overlay, kept between paints
 };
 
 // Input translation (input.cpp).
