@@ -105,6 +105,29 @@ TEST_F(Pumps, GetMessageOnTheGuiThreadWakesForOtherThreadsAndForTimers)
     DestroyWindow(w);
 }
 
+TEST_F(Pumps, MsgWaitOnTheGuiThreadReturnsForObjectsAndForQtInput)
+{
+    HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread setter([&] { SetEvent(ev); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 10000, QS_ALLINPUT), WAIT_OBJECT_0);
+    setter.join();
+    ResetEvent(ev);
+
+    // A key the GUI library holds for a form is input the wait returns for.
+    Recorder r;
+    HWND w = MakeWindow(r, "keys", WS_POPUP | WS_VISIBLE);
+    PumpPending();
+    QCoreApplication::postEvent(winqt::FormWidget(w), new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier));
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 10000, QS_KEY), WAIT_OBJECT_0 + 1);
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_EQ(m.wParam, (WPARAM)VK_SPACE);
+    // Nothing comes: the time-out.
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 30, QS_KEY), (DWORD)WAIT_TIMEOUT);
+    CloseHandle(ev);
+    DestroyWindow(w);
+}
+
 TEST_F(Pumps, WorkersMessageBoxIsOneRealBoxWhileTheGuiThreadKeepsPainting)
 {
     Recorder r;

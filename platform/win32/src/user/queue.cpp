@@ -409,7 +409,9 @@ DWORD GuiMsgWait(ThreadQueue& q, win32::detail::WindowBackend* gui,
                 return WAIT_OBJECT_0 + n;
             }
         }
-        if (!objects.empty()) {
+        // With waitAll the objects are taken only together with input: a look before would
+        // consume what it found.
+        if (!objects.empty() && (!waitAll || input)) {
             DWORD r = win32::detail::WaitForObjects(objects, waitAll, 0);
             if (r == WAIT_FAILED)
                 return r;
