@@ -6,7 +6,10 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <ole2.h>
+
 #include <cstring>
+#include <vector>
 
 using namespace guitest;
 
@@ -71,6 +74,59 @@ TEST_F(Clipboard, TextAndPicturesGoToTheDesktopAndComeBack)
     EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);
     EXPECT_TRUE(CloseClipboard());
     EXPECT_FALSE(CloseClipboard());
+}
+
+// A picture offered as a data object, the way a program copies a frame.
+struct Picture : IDataObject {
+    std::vector<uint8_t> dib;
+    int gets = 0;
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT GetData(FORMATETC* fe, STGMEDIUM* sm) override
+    {
+        if (fe->cfFormat != CF_DIB)
+            return DV_E_FORMATETC;
+        ++gets;
+        sm->tymed = TYMED_HGLOBAL;
+        sm->hGlobal = Block(dib.data(), dib.size());
+        sm->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT QueryGetData(FORMATETC* fe) override { return fe->cfFormat == CF_DIB ? S_OK : DV_E_FORMATETC; }
+    HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+};
+
+TEST_F(Clipboard, DataObjectsPictureGoesToTheDesktop)
+{
+    Picture p;
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = 1;
+    h.biHeight = 1;
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    p.dib.resize(sizeof h + 4);
+    std::memcpy(p.dib.data(), &h, sizeof h);
+    const uint8_t pixel[4] = {0x30, 0x20, 0x10, 0};  // blue, green, red
+    std::memcpy(p.dib.data() + sizeof h, pixel, 4);
+    ASSERT_EQ(OleSetClipboard(&p), S_OK);
+    EXPECT_EQ(p.gets, 1);
+    QImage img = QGuiApplication::clipboard()->image();
+    ASSERT_EQ(img.size(), QSize(1, 1));
+    EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, 0x102030u);
+    // A picture that says it has more rows than it holds is not read past its end.
+    h.biHeight = 1000;
+    std::memcpy(p.dib.data(), &h, sizeof h);
+    QGuiApplication::clipboard()->clear();
+    ASSERT_EQ(OleSetClipboard(&p), S_OK);
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
 }
 
 }  // namespace

@@ -108,3 +108,6 @@ WIN32_API HRESULT WINAPI RevokeDragDrop(HWND hwnd);
 WIN32_API HRESULT WINAPI DoDragDrop(IDataObject* pDataObj, IDropSource* pDropSource, DWORD dwOKEffects,
                                     DWORD* pdwEffect);
 WIN32_API void WINAPI ReleaseStgMedium(STGMEDIUM* pmedium);
+// Puts what the data object offers in the clipboard's formats (CF_TEXT, CF_DIB, CF_HDROP) on
+// the clipboard, as global memory of the clipboard's own.
+WIN32_API HRESULT WINAPI OleSetClipboard(IDataObject* pDataObj);

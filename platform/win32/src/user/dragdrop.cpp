@@ -115,6 +115,41 @@ WIN32_API void WINAPI ReleaseStgMedium(STGMEDIUM* pmedium)
     pmedium->pUnkForRelease = nullptr;
 }
 
+WIN32_API HRESULT WINAPI OleSetClipboard(IDataObject* pDataObj)
+{
+    if (!OpenClipboard(nullptr))
+        return E_FAIL;
+    EmptyClipboard();
+    if (pDataObj) {
+        for (CLIPFORMAT f : {CLIPFORMAT(CF_TEXT), CLIPFORMAT(CF_DIB), CLIPFORMAT(CF_HDROP)}) {
+            FORMATETC fe{f, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+            STGMEDIUM sm{};
+            if (pDataObj->GetData(&fe, &sm) != S_OK)
+                continue;
+            if (sm.tymed == TYMED_HGLOBAL && sm.hGlobal) {
+                // The clipboard keeps a copy of its own; the medium goes back to its owner.
+                SIZE_T n = GlobalSize(sm.hGlobal);
+                HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, n);
+                void* to = copy ? GlobalLock(copy) : nullptr;
+                const void* from = to ? GlobalLock(sm.hGlobal) : nullptr;
+                if (to && from)
+                    std::memcpy(to, from, n);
+                if (from)
+                    GlobalUnlock(sm.hGlobal);
+                if (to)
+                    GlobalUnlock(copy);
+                if (to && from)
+                    SetClipboardData(f, copy);
+                else if (copy)
+                    GlobalFree(copy);
+            }
+            ReleaseStgMedium(&sm);
+        }
+    }
+    CloseClipboard();
+    return S_OK;
+}
+
 WIN32_API HRESULT WINAPI RegisterDragDrop(HWND hwnd, IDropTarget* pDropTarget)
 {
     if (!win32::user::FindLocal(hwnd))
