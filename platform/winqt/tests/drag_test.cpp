@@ -14,35 +14,16 @@ using namespace usertest;
 
 namespace {
 
-struct Files : IDataObject {
+// The files a drag carries.
+BlockDataObject DraggedFiles()
+{
     HGLOBAL block = win32::detail::MakeDropFiles({"Z:\\tmp\\clip 0001.avi"}, POINT{}, false);
-    ~Files() { GlobalFree(block); }
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT GetData(FORMATETC* fe, STGMEDIUM* sm) override
-    {
-        if (fe->cfFormat != CF_HDROP)
-            return DV_E_FORMATETC;
-        SIZE_T n = GlobalSize(block);
-        HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, n);
-        std::memcpy(GlobalLock(copy), GlobalLock(block), n);
-        GlobalUnlock(copy);
-        GlobalUnlock(block);
-        sm->tymed = TYMED_HGLOBAL;
-        sm->hGlobal = copy;
-        sm->pUnkForRelease = nullptr;
-        return S_OK;
-    }
-    HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    HRESULT QueryGetData(FORMATETC* fe) override { return fe->cfFormat == CF_HDROP ? S_OK : DV_E_FORMATETC; }
-    HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-    HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-    HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-    HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
-    HRESULT EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-};
+    auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+    std::vector<uint8_t> bytes(p, p + GlobalSize(block));
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return BlockDataObject(CF_HDROP, bytes);
+}
 
 // The usual source: drop when the left button goes up, cancel on Esc.
 struct Source : IDropSource {
@@ -130,7 +111,7 @@ protected:
     Recorder r;
     HWND from = nullptr, bin = nullptr, frame = nullptr;
     Target target;
-    Files files;
+    BlockDataObject files = DraggedFiles();
     Source source;
 };
 

@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace guitest {
 
@@ -51,6 +52,25 @@ uint32_t SurfacePixel(HWND topLevel, int x, int y)
             p = reinterpret_cast<uint32_t*>(v.bits + y * v.stride)[x] & 0xFFFFFF;
     });
     return p;
+}
+
+HGLOBAL GlobalCopy(const void* data, size_t n)
+{
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
+    std::memcpy(GlobalLock(h), data, n);
+    GlobalUnlock(h);
+    return h;
+}
+
+HRESULT BlockDataObject::GetData(FORMATETC* fe, STGMEDIUM* sm)
+{
+    if (fe->cfFormat != format)
+        return DV_E_FORMATETC;
+    ++gets;
+    sm->tymed = TYMED_HGLOBAL;
+    sm->hGlobal = GlobalCopy(bytes.data(), bytes.size());
+    sm->pUnkForRelease = nullptr;
+    return S_OK;
 }
 
 void GuiTest::SetUp()
