@@ -211,8 +211,16 @@ TEST_F(Input, AltF4AndAQtCloseBecomeTheCloseCommand)
             return 0;
         return std::nullopt;
     };
+    // The window manager's close box of a window that is not active: first the click that
+    // would activate it, on the close box, then the close command.
+    win32::detail::DeactivateFromForm();
+    r.clear();
     form->close();
     ASSERT_TRUE(PumpGui([&] { return !r.of(WM_CLOSE).empty(); }));
+    EXPECT_EQ(at(top, {WM_MOUSEACTIVATE, WM_SYSCOMMAND, WM_CLOSE}),
+              (std::vector<UINT>{WM_MOUSEACTIVATE, WM_SYSCOMMAND, WM_CLOSE}));
+    EXPECT_EQ(LOWORD(r.of(WM_MOUSEACTIVATE)[0].lParam), HTCLOSE);
+    EXPECT_EQ(HIWORD(r.of(WM_MOUSEACTIVATE)[0].lParam), WM_LBUTTONDOWN);
     EXPECT_EQ(r.of(WM_SYSCOMMAND)[0].wParam, (WPARAM)SC_CLOSE);
     EXPECT_TRUE(IsWindow(top));
     EXPECT_TRUE(form->isVisible());  // Qt never closes a form by itself
