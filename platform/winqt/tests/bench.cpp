@@ -120,11 +120,9 @@ int main(int argc, char** argv)
     t.restart();
     for (int i = 0; i < kFrames; ++i) {
         uint32_t colour = 0xFF000000u | uint32_t(i * 0x010203);
+        // The fill as drawing does it: Qt's fill on an image over the surface's pixels.
         win32::detail::WithSurface(w, [&](win32::detail::SurfaceView& v) {
-            for (int y = 0; y < v.height; ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(v.bits + y * v.stride);
-                std::fill(row, row + v.width, colour);
-            }
+            QImage(v.bits, v.width, v.height, v.stride, static_cast<QImage::Format>(v.qtFormat)).fill(colour);
         });
         win32::detail::MarkSurfaceDirty(w, RECT{0, 0, 720, 576});
         int before = g_paints;
