@@ -168,7 +168,6 @@ private:
     void Talk(Connection& connection);
     void Apply(const DaemonSettings& settings, const dvworld::WorldSettings& world);
     void BuildWorld(const dvworld::WorldSettings& settings);
-    void LogProblems();
     std::string Reload();
     std::string StatusReport();
     void Wake();
@@ -185,7 +184,6 @@ private:
     // board.ini, so that two readings do not interleave.
     std::mutex worldLock_;
     std::unique_ptr<dvworld::World> world_;
-    size_t problemsLogged_ = 0;  // of world_->Problems()
     std::unique_ptr<InterruptCounter> counter_;
     std::unique_ptr<boardsim::RealTimeClock> clock_;
     int listen_ = -1;
@@ -437,18 +435,10 @@ void Daemon::Uncount(const std::string& who, bool device)
 void Daemon::BuildWorld(const dvworld::WorldSettings& settings)
 {
     world_.reset();
-    problemsLogged_ = 0;
     world_ = std::make_unique<dvworld::World>(*board_, root_, settings);
-    LogProblems();
-}
-
-// With worldLock_ held: what the world met since the last call.
-void Daemon::LogProblems()
-{
-    const std::vector<std::string> problems = world_->Problems();
-    for (size_t i = std::min(problemsLogged_, problems.size()); i < problems.size(); ++i)
-        Log(LogLevel::Warning, "world: " + problems[i]);
-    problemsLogged_ = problems.size();
+    for (const std::string& problem : world_->Problems())
+        Log(LogLevel::Warning, "world: " + problem);
+    world_->SetProblemSink([this](const std::string& problem) { Log(LogLevel::Warning, "world: " + problem); });
 }
 
 // With worldLock_ held.
@@ -467,24 +457,17 @@ void Daemon::Apply(const DaemonSettings& s, const dvworld::WorldSettings& world)
     if (s.faults != old.faults)
         board_->SetFaults(s.faults);
     if (s.standard != old.standard) {
-        // The generated tapes, the camera and the analog source are of the board's standard: the
-        // world is built again for the new one.
-        world_.reset();
+        // The set-up standard holds until the driver programs the board; the world follows the
+        // standard the board then runs.
         board_->SetStandard(s.standard);
-        Log(LogLevel::Info, std::string("standard ") + (s.standard == boardsim::VideoStandard::Pal ? "PAL" : "NTSC") +
-                                "; the world is built again");
-        try {
-            BuildWorld(world);
-        } catch (const std::exception& e) {
-            Log(LogLevel::Error, std::string("cannot build the world: ") + e.what());
-        }
-    } else if (world_) {
+        Log(LogLevel::Info, std::string("set-up standard ") + (s.standard == boardsim::VideoStandard::Pal ? "PAL" : "NTSC"));
+    }
+    if (world_) {
         try {
             world_->Apply(world);
         } catch (const std::exception& e) {
             Log(LogLevel::Error, std::string("cannot plug in the world's changes: ") + e.what());
         }
-        LogProblems();
     }
     if (s.speed != old.speed) {
         clock_->SetSpeed(s.speed);

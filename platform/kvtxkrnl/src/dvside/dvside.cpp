@@ -179,8 +179,31 @@ void DvSide::Impl::FieldStarted(const FieldStart& field, ChipAccess& chip)
     firstField = field.first;
     AdvanceHandshake();
     if (field.first)
+        NoteMismatch(field.mismatch);
+    if (field.first)
         FrameStarted(chip, field.rpsInterrupts - std::min(rpsInterrupts, field.rpsInterrupts));
     rpsInterrupts = field.rpsInterrupts;
+}
+
+// What runs in another standard than the DV side goes into the monitor's log once: devices of
+// the board programmed apart, the device on the selected connector, the analog source.
+void DvSide::Impl::NoteMismatch(std::string_view board)
+{
+    auto name = [](Standard s) { return s == Standard::Pal ? "PAL" : "NTSC"; };
+    std::string text(board);
+    auto add = [&](const std::string& item) { text += (text.empty() ? "" : "; ") + item; };
+    const VideoPath path = Path();
+    if (path == VideoPath::DvInput)
+        if (const dvworld::DvDevice* device = Selected(); device && device->standard() != standard)
+            add(std::string("the device on the selected DV input sends ") + name(device->standard()) +
+                ", the board takes " + name(standard));
+    if (path == VideoPath::Analog && analog && analog->standard() != standard)
+        add(std::string("the analog source sends ") + name(analog->standard()) + ", the board takes " + name(standard));
+    if (text == mismatchNoted)
+        return;
+    mismatchNoted = text;
+    if (monitor && !text.empty())
+        monitor->Note("standard mismatch: " + text);
 }
 
 void DvSide::Impl::FrameStarted(ChipAccess& chip, uint64_t interrupts)

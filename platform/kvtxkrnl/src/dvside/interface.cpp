@@ -104,8 +104,8 @@ const std::vector<uint8_t>& DvSide::Impl::Blank()
 
 void DvSide::Impl::PrepareInput()
 {
-    const size_t bytes = dvworld::FrameBytes(standard);
-    input.resize(bytes);
+    // A device sends frames of its own standard, which need not be the board's.
+    input.resize(dv::kMaxFrameBytes);
     bool made = false;
     switch (Path()) {
     case VideoPath::DvInput:
