@@ -49,6 +49,7 @@ struct StartupMessage {
 };
 
 // The kernel driver's start-up failure bits and the interrupt test's, lowest first.
+constexpr DWORD kStatusNoBuffer = 0x10;
 const StartupMessage kStartupMessages[] = {
     {0x1,
      "割り込みが使用できません\nBIOS の PnP and PCI Setup またはデバイスマネージャの「リソースの設定」を確認してください",
@@ -185,8 +186,15 @@ BOOL AttachBoardLibrary()
         return FALSE;
     bool fits = SetUpGeometry();
     ProcessState& p = g_process;
-    if (!p.kernel.baseUser || !p.kernel.rpsUser || !p.kernel.rpsPhysical || !fits) {
+    if (!p.kernel.baseUser || !p.kernel.rpsUser || !p.kernel.rpsPhysical) {
         CloseKernelDriver();
+        return FALSE;
+    }
+    // The kernel driver's buffer (its "Allocate" size) does not take the ring of this standard:
+    // the message of a buffer that could not be had, as the kernel driver's own bit would give.
+    if (!fits) {
+        CloseKernelDriver();
+        MessageBoxA(GetActiveWindow(), StartupMessageText(kStatusNoBuffer), g_shared->caption, MB_OK);
         return FALSE;
     }
     FillAddressTables();

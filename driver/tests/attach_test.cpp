@@ -122,7 +122,11 @@ TEST_F(Loading, RefusesTheBoardWhenTheRingDoesNotFitTheCommonBuffer)
     Attach(small);
     EXPECT_EQ(GetRpsAddress(), nullptr);
     EXPECT_FALSE(VPOpen(0));
-    EXPECT_TRUE(boxes.boxes().empty());
+    // Not in silence: the message of a buffer that could not be had.
+    const auto shown = boxes.boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.rfind("Not enough memory for capture and playback", 0), 0u) << shown[0].text;
+    EXPECT_EQ(shown[0].caption, "Tavik[32]");
 }
 
 TEST_F(Loading, FirstProcessLoadsTheConfigurationAndBuildsTheTables)

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -217,6 +218,18 @@ size_t Daemon::CommonSize()
         Log(LogLevel::Warning, "Allocate " + std::to_string(value) + " leaves no room for the fixed areas or " +
                                    "runs into the register window; " + std::to_string(fixed) + " bytes instead");
         bytes = fixed;
+    }
+    // The driver library needs the fixed areas, 8 thumbnails and 32 frames of its standard.
+    for (auto [name, frame, thumbnail] : {std::tuple{"PAL", 144000, 23040}, std::tuple{"NTSC", 120000, 19200}}) {
+        const size_t needed = kFixedAreas + 8 * size_t(thumbnail) + 32 * size_t(frame);
+        if (bytes < needed) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "Allocate 0x%X gives a common buffer of %zu bytes, too small for 32 %s frames (%zu bytes): "
+                          "the driver library finds no buffer in %s",
+                          unsigned(value), bytes, name, needed, name);
+            Log(LogLevel::Warning, text);
+        }
     }
     return bytes;
 }
@@ -425,7 +438,10 @@ void Daemon::Talk(Connection& c)
 void Daemon::Uncount(const std::string& who, bool device)
 {
     std::lock_guard guard(clientsLock_);
-    if (--clients_ == 0)
+    --clients_;
+    // The linger counts from the last device client: the tool asking for the status now and then
+    // does not keep the daemon.
+    if (device)
         idleSince_ = steady_clock::now();
     if (device)
         Log(LogLevel::Info, who + " closed the board (" + std::to_string(clients_) + " clients)");
