@@ -196,6 +196,7 @@ TEST_F(Capture, TheWorldFollowsTheProgrammedBoardAndADeviceOfAnotherStandardGive
     EXPECT_NE(text.str().find("note: standard mismatch: the device on the selected DV input sends NTSC, the board takes PAL"),
               std::string::npos)
         << text.str();
+    EXPECT_NE(world->StatusText().find("dv standard mismatch: the device on the selected DV input sends NTSC"), std::string::npos);
     // DV1 follows the board: whole PAL frames with their timecode.
     boardtest::SignalledStop(*board, 4);
     SetRoute(Route::Dv1);
