@@ -122,7 +122,7 @@ bool WaitForLocalInterruptThread()
 
 void StartInterruptThreadHere()
 {
-    if (!LockBoard())
+    if (!HasBoard() || !LockBoard())
         return;
     if (!ThisProcessRunsInterruptThread()) {
         StopInterruptThread();
@@ -140,8 +140,12 @@ using namespace kvtx;
 
 extern "C" {
 
+// A process without board has no interrupt to wait for and leaves the system's thread and its
+// windows to the processes that have the board.
 BOOL WINAPI SetCallbackWindowHandle(HWND window)
 {
+    if (!HasBoard())
+        return FALSE;
     BoardSharedData& s = Shared();
     uint32_t w = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
     SharedWord(s.callbackWindow).store(w);
@@ -169,12 +173,15 @@ HWND WINAPI GetCallbackWindowHandle(void)
 
 DWORD WINAPI DisableCallbackWindowHandle(void)
 {
-    SharedWord(Shared().postingWindow).store(0);
+    if (HasBoard())
+        SharedWord(Shared().postingWindow).store(0);
     return 0;
 }
 
 HWND WINAPI EnableCallbackWindowHandle(void)
 {
+    if (!HasBoard())
+        return nullptr;
     BoardSharedData& s = Shared();
     uint32_t w = SharedWord(s.callbackWindow).load();
     SharedWord(s.postingWindow).store(w);
