@@ -179,6 +179,11 @@ BOOL AttachBoardLibrary()
     for (const StartupMessage& m : kStartupMessages) {
         if (status & m.bit) {
             MessageBoxA(GetActiveWindow(), StartupMessageText(m.bit), g_shared->caption, MB_OK);
+            // The interrupt test's record is said once: a fault that passed (a board that was
+            // gone during the test) does not refuse the board for good. The kernel driver's own
+            // bits stay until it starts again.
+            if (m.bit & (kStatusInterruptTest | kStatusTimerTest))
+                ClearInterruptTestStatus();
             return FALSE;
         }
     }
@@ -323,6 +328,13 @@ bool HasBoard()
 std::atomic_ref<uint32_t> Control(uint32_t offset)
 {
     return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(g_process.kernel.rpsUser + offset));
+}
+
+void ClearInterruptTestStatus()
+{
+    const DWORD status = ReadRegistryDword(kDriverParametersKey, "Status", 0);
+    if (status & (kStatusInterruptTest | kStatusTimerTest))
+        WriteRegistryDword(kDriverParametersKey, "Status", status & ~(kStatusInterruptTest | kStatusTimerTest));
 }
 
 }  // namespace kvtx

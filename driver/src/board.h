@@ -126,6 +126,10 @@ uint32_t ThumbnailPitchBytes();
 
 // The text of a start-up failure bit of the driver parameters' "Status", in the system language.
 KVTX_INTERNAL const char* StartupMessageText(DWORD bit);
+// The "Status" bits of the interrupt test, which the library itself writes, and their clearing.
+inline constexpr DWORD kStatusInterruptTest = 0x10000;
+inline constexpr DWORD kStatusTimerTest = 0x20000;
+KVTX_INTERNAL void ClearInterruptTestStatus();
 
 // Board bring-up and take-down.
 BOOL BringUpBoard(DWORD showSplash);

@@ -33,7 +33,8 @@ void FirstConnectionSetUp()
 
 // One second of interrupts: too few means the board's interrupts do not arrive, a second that
 // passes far too fast or too slow means the timer is broken. Either is recorded in the driver's
-// "Status", which makes later loads of the library refuse the board.
+// "Status", which makes the next load of the library show the message and refuse the board; a
+// test that passes takes the record back.
 bool InterruptTest()
 {
     uint32_t threshold = Proc().pal ? 20 : 25;
@@ -50,11 +51,14 @@ bool InterruptTest()
     }
     DWORD failure = 0;
     if (elapsed < 500 || elapsed > 2000)
-        failure = 0x20000;
+        failure = kStatusTimerTest;
     else if (count < threshold)
-        failure = 0x10000;
-    if (!failure)
+        failure = kStatusInterruptTest;
+    if (!failure) {
+        // A board whose interrupts work again is no longer refused for an earlier failure.
+        ClearInterruptTestStatus();
         return true;
+    }
     BoardMessage(StartupMessageText(failure), kStop, GetActiveWindow());
     WriteRegistryDword(kDriverParametersKey, "Status", failure);
     return false;
@@ -110,8 +114,15 @@ BOOL WINAPI VPClose(void)
         return FALSE;
     if (ThisProcessRunsInterruptThread())
         StopInterruptThread();
-    if (!LockBoard())
+    if (!LockBoard()) {
+        // The caller gives its connection up all the same: a count that nobody holds would keep
+        // the board from ever being taken down. The last one stays up until the next open.
+        std::atomic_ref<uint32_t> count = Control(kOpenCount);
+        uint32_t current = count.load();
+        while (current != 0 && !count.compare_exchange_weak(current, current - 1)) {
+        }
         return FALSE;
+    }
     uint32_t open = GetControl(kOpenCount);
     if (open == 0) {
         // Nothing is open: a count below zero would make the next VPOpen skip its set-up.

@@ -5,7 +5,9 @@
 
 #include <boardsim/saa7146.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <fstream>
 #include <filesystem>
 #include <map>
@@ -246,6 +248,41 @@ TEST_F(Connect, ACloseWithoutAnOpenConnectionChangesNothing)
     EXPECT_TRUE(board->State().tasks[0].running);
 }
 
+// A close that cannot get the board mutex fails, but gives its connection up: no count is left
+// that nobody holds, and the next open sets the board up as the first connection.
+TEST_F(Connect, ACloseThatCannotGetTheMutexLeavesNoConnectionCounted)
+{
+    OpenQuietly();
+    ASSERT_TRUE(VPOpen(0));
+    ASSERT_EQ(Word(0xC020), 2u);
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        HANDLE mutex = CreateMutexA(nullptr, FALSE, "kvtx32_vpif");
+        WaitForSingleObject(mutex, INFINITE);
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    });
+    while (!held)
+        std::this_thread::yield();
+    ticker->SetClockStep(100);  // the 10 s of the wait pass quickly
+    EXPECT_FALSE(VPClose());
+    EXPECT_EQ(Word(0xC020), 1u);
+    EXPECT_FALSE(VPClose());
+    EXPECT_EQ(Word(0xC020), 0u);
+    EXPECT_FALSE(VPClose());
+    EXPECT_EQ(Word(0xC020), 0u) << "never below zero";
+    ticker->SetClockStep(1);
+    release = true;
+    holder.join();
+    ASSERT_TRUE(VPOpen(0));
+    EXPECT_EQ(Word(0xC020), 1u);
+    EXPECT_TRUE(VPClose());
+    EXPECT_EQ(Word(0xC020), 0u);
+}
+
 struct Failure {
     const char* name;
     boardsim::BoardFaults faults;
@@ -391,6 +428,14 @@ TEST_P(InterruptTest, JudgesTheInterruptsOfOneSecond)
         EXPECT_TRUE(boxes.boxes().empty());
         EXPECT_EQ(ReadStatus(), -1);
         EXPECT_EQ(Word(0xC020), 1u);
+        // A passing test takes back what a failed one of another process recorded, and only that.
+        ASSERT_TRUE(VPClose());
+        drivertest::WriteStatus(0x10000 | 0x20000 | 0x100);
+        SetWord(0xC030, 0);  // as after a start of the kernel driver: the test runs again
+        ticker->SetClockStep(c.clockStep);
+        EXPECT_TRUE(VPOpen(0));
+        ticker->SetClockStep(1);
+        EXPECT_EQ(ReadStatus(), 0x100);
         return;
     }
     EXPECT_FALSE(opened);
@@ -400,9 +445,27 @@ TEST_P(InterruptTest, JudgesTheInterruptsOfOneSecond)
     EXPECT_EQ(ReadStatus(), int64_t(c.status));
     EXPECT_EQ(Word(0xC020), 0u);
     EXPECT_FALSE(board->State().tasks[0].running);
-    SharedView shared;
-    EXPECT_EQ(shared->boardUp, 0u);
-    EXPECT_EQ(shared->bringUpCount, 0u);
+    {
+        SharedView shared;
+        EXPECT_EQ(shared->boardUp, 0u);
+        EXPECT_EQ(shared->bringUpCount, 0u);
+    }
+
+    // The next load says it once and stays without board; the one after has the board again,
+    // and the test runs again on it.
+    Detach();
+    LoadLibraryOnly();
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[1].text, kvtx::StartupMessageText(c.status));
+    EXPECT_EQ(GetRpsAddress(), nullptr);
+    EXPECT_EQ(ReadStatus(), 0);
+    Detach();
+    LoadLibraryOnly();
+    EXPECT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_NE(GetRpsAddress(), nullptr);
+    board->SetFaults({});
+    EXPECT_TRUE(VPOpen(0));
+    EXPECT_EQ(boxes.boxes().size(), 2u) << "the interrupt test passed";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -442,6 +442,26 @@ TEST_F(DaemonBoard, AnAllocateTooSmallForTheStandardIsSaidAtStartUp)
     EXPECT_EQ(log.find("too small for 32 NTSC frames"), std::string::npos) << log;
 }
 
+// The tool shows the kernel driver's "Status" value, whose bits make the library refuse the
+// board, and clears it.
+TEST_F(DaemonBoard, TheToolShowsAndClearsTheStatusValue)
+{
+    EXPECT_NE(win32test::RunTestProgram("kvtxboard status").output.find("registry Status: 0x00000000"), std::string::npos);
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\KvtxKrnl\\Parameters", 0, nullptr,
+                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD status = 0x10000;
+    RegSetValueExA(key, "Status", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&status), sizeof status);
+    RegCloseKey(key);
+    EXPECT_NE(win32test::RunTestProgram("kvtxboard status").output.find("registry Status: 0x00010000 (the driver library "
+                                                                        "refuses the board"),
+              std::string::npos);
+    ASSERT_EQ(win32test::RunTestProgram("kvtxboard clear-status").code, 0);
+    EXPECT_NE(win32test::RunTestProgram("kvtxboard status").output.find("registry Status: 0x00000000"), std::string::npos);
+    EXPECT_EQ(win32test::RunTestProgram("kvtxboard clear-status").code, 0) << "nothing to clear is no error";
+}
+
 // Before the library programs the board, it runs the set-up standard of board.ini, and the
 // generated tape is of it: a new set-up standard builds the world again.
 TEST_F(DaemonBoard, ANewStandardBuildsTheWorldAgain)

@@ -6,6 +6,8 @@
 //   kvtxboard monitor [LINES]      the last lines (50) of the monitor's log: the frames the
 //                                  board played out
 //   kvtxboard stop                 ends the daemon (its clients' requests fail from then on)
+//   kvtxboard clear-status         clears the kernel driver's "Status" value, whose bits make
+//                                  the driver library refuse the board (status shows it)
 // The tool never starts a daemon.
 #include "../daemon/settings.h"
 #include "../kernel/protocol.h"
@@ -13,6 +15,8 @@
 #include <dvworld/world.h>
 
 #include <win32/profile.h>
+#include <win32/winerror.h>
+#include <win32/winreg.h>
 #include <win32x/machine.h>
 #include <win32x/paths.h>
 #include <win32x/process.h>
@@ -32,6 +36,42 @@ namespace {
 using namespace kvtxkrnl;
 
 constexpr int kAnswerTimeoutMs = 5000;
+constexpr const char* kParametersKey = "SYSTEM\\CurrentControlSet\\Services\\KvtxKrnl\\Parameters";
+
+// The kernel driver's "Status" value (0 when there is none).
+DWORD StatusValue()
+{
+    HKEY key;
+    DWORD value = 0, type = 0, size = sizeof value;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kParametersKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 0;
+    if (RegQueryValueExA(key, "Status", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD)
+        value = 0;
+    RegCloseKey(key);
+    return value;
+}
+
+void PrintStatusValue()
+{
+    const DWORD value = StatusValue();
+    std::printf("registry Status: 0x%08X%s\n", unsigned(value),
+                value ? " (the driver library refuses the board; kvtxboard clear-status clears it)" : "");
+}
+
+int ClearStatus()
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kParametersKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return 0;  // nothing to clear
+    const LONG result = RegDeleteValueA(key, "Status");
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) {
+        std::fprintf(stderr, "kvtxboard: cannot clear the Status value\n");
+        return 1;
+    }
+    return 0;
+}
 
 int Usage()
 {
@@ -39,7 +79,8 @@ int Usage()
                  "usage: kvtxboard status\n"
                  "       kvtxboard set Section.Key=Value ...\n"
                  "       kvtxboard monitor [lines]\n"
-                 "       kvtxboard stop\n");
+                 "       kvtxboard stop\n"
+                 "       kvtxboard clear-status\n");
     return 2;
 }
 
@@ -78,6 +119,7 @@ int Status(const std::string& root)
     int fd = Open(root);
     if (fd < 0) {
         std::printf("kvtxkrnld is not running\n");
+        PrintStatusValue();
         return 1;
     }
     std::string text;
@@ -88,6 +130,7 @@ int Status(const std::string& root)
         return 1;
     }
     std::fputs(text.c_str(), stdout);
+    PrintStatusValue();
     return 0;
 }
 
@@ -205,5 +248,7 @@ int main(int argc, char** argv)
         return Monitor(root, argc == 3 ? argv[2] : nullptr);
     if (command == "stop" && argc == 2)
         return Stop(root);
+    if (command == "clear-status" && argc == 2)
+        return ClearStatus();
     return Usage();
 }
