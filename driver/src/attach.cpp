@@ -203,6 +203,7 @@ BOOL AttachBoardLibrary()
         return FALSE;
     }
     FillAddressTables();
+    AttachStateOwner();
     if (g_shared->attachCount == 0) {
         KvtLoadConfiguration();
         BuildConversionTables(*g_shared);
@@ -328,6 +329,26 @@ bool HasBoard()
 std::atomic_ref<uint32_t> Control(uint32_t offset)
 {
     return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(g_process.kernel.rpsUser + offset));
+}
+
+bool ReopenKernelDriver()
+{
+    ProcessState& p = g_process;
+    // The interrupt thread's waits on the old board have failed or fail now; it must be out
+    // before the handle goes.
+    if (ThisProcessRunsInterruptThread())
+        StopInterruptThread();
+    WaitForLocalInterruptThread();
+    CloseKernelDriver();
+    std::atomic_ref<uint32_t>(p.boardGone).store(0);
+    if (!OpenKernelDriver())
+        return false;
+    if (!p.kernel.baseUser || !p.kernel.rpsUser || !p.kernel.rpsPhysical || !SetUpGeometry()) {
+        CloseKernelDriver();
+        return false;
+    }
+    FillAddressTables();
+    return true;
 }
 
 void ClearInterruptTestStatus()

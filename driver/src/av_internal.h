@@ -20,8 +20,6 @@ inline constexpr uint32_t kMc2RunClear = 0x40000000;
 inline constexpr uint32_t kMc2PauseSet = 0x80008000;
 inline constexpr uint32_t kMc2PauseClear = 0x80000000;
 
-inline uint32_t DriverState() { return GetControl(kDriverState); }
-inline void SetDriverState(uint32_t state) { SetControl(kDriverState, state); }
 inline uint32_t CurrentRoute() { return GetControl(kBoardRoute); }
 inline bool IsAnalogRoute(uint32_t route) { return route <= 1; }
 inline bool IsDvRoute(uint32_t route) { return route >= 16 && route <= 18; }

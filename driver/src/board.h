@@ -26,10 +26,31 @@ inline std::atomic_ref<uint32_t> SharedWord(uint32_t& field) { return std::atomi
 // True when this process reached the board at attach.
 bool HasBoard();
 
+// The driver state (0 idle), and the process that left idle for it: a state whose process has
+// died is given back to idle by the next process that opens the board or changes its state.
+inline uint32_t DriverState() { return GetControl(kDriverState); }
+void SetDriverState(uint32_t state);
+// With the board mutex held.
+void ReclaimAbandonedState();
+// Every process with the board holds the record of the owner, so that it outlives its owner.
+void AttachStateOwner();
+
 // The board mutex "kvtx32_vpif".
 BOOL LockBoard();
 BOOL TryLockBoard();
+inline constexpr DWORD kBriefLockMs = 100;
+BOOL TryLockBoardBriefly();
 BOOL UnlockBoard();
+// Runs fn with the board mutex held: 0 without board, when the mutex is not had within its time,
+// when fn fails, or when a store of fn did not reach the board.
+template <class Fn>
+BOOL LockedCall(Fn fn)
+{
+    if (!HasBoard() || !LockBoard())
+        return FALSE;
+    const BOOL result = fn();
+    return UnlockBoard() ? result : FALSE;
+}
 
 // A time-out message of a board operation, or a pause of ErrorPause seconds in its place.
 KVTX_INTERNAL int ShowBoardMessage(HWND owner, const char* text, const char* caption, UINT style);
@@ -70,6 +91,10 @@ inline constexpr uint32_t kPsrDebiBusy = 1u << 19;
 
 uint32_t ReadReg(uint32_t offset);
 void WriteReg(uint32_t offset, uint32_t value);
+// A register store of this process did not reach the board (its daemon ended or hung).
+KVTX_INTERNAL bool BoardGone();
+// Opens the kernel driver again after its board has gone; false leaves the process without board.
+bool ReopenKernelDriver();
 bool Task0Running();
 // Reads of the primary status register that give the chip time, and the poll of its DEBI busy bit.
 void ReadPsr(int times);

@@ -4,6 +4,7 @@
 #include "board.h"
 
 #include <kvtxkrnl/kvtxkrnl.h>
+#include <win32x/process.h>
 
 namespace kvtx {
 namespace {
@@ -102,14 +103,21 @@ bool ThisProcessRunsInterruptThread()
            SharedWord(s.interruptThreadId).load() == g_localThreadId.load();
 }
 
+// A thread of a process that was killed never says it ended: the record is cleared for it.
 void StopInterruptThread()
 {
     BoardSharedData& s = Shared();
     SharedWord(s.interruptRun).store(0);
     SharedWord(s.postingWindow).store(0);
     DWORD start = GetTickCount();
-    while (SharedWord(s.interruptThread).load() != 0 && GetTickCount() - start < 10000)
+    while (SharedWord(s.interruptThread).load() != 0 && GetTickCount() - start < 10000) {
+        uint32_t id = SharedWord(s.interruptThreadId).load();
+        if (id && win32::detail::ProcessStartTime(id) == 0 && SharedWord(s.interruptThreadId).compare_exchange_strong(id, 0)) {
+            SharedWord(s.interruptThread).store(0);
+            break;
+        }
         Sleep(1);
+    }
 }
 
 bool WaitForLocalInterruptThread()

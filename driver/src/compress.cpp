@@ -209,6 +209,7 @@ bool FrameFitsCallersBuffer()
 
 BOOL BeginCompression()
 {
+    ReclaimAbandonedState();
     const uint32_t state = GetControl(kDriverState);
     if (state == kStateCompressing)
         return TRUE;
@@ -250,7 +251,7 @@ BOOL BeginCompression()
     // What the interrupt thread or playback left in the buffer signals must not start a frame.
     ClearBufferSignals();
     StartCompressProgram();
-    SetControl(kDriverState, kStateCompressing);
+    SetDriverState(kStateCompressing);
     return TRUE;
 }
 
@@ -270,7 +271,7 @@ BOOL EndCompression()
     q.busy[0] = q.busy[1] = false;
     WriteReg(kRegMc2, 0x07100710);
     StartIdleProgram();
-    SetControl(kDriverState, kStateIdle);
+    SetDriverState(kStateIdle);
     return TRUE;
 }
 

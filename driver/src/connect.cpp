@@ -74,15 +74,25 @@ extern "C" {
 
 BOOL WINAPI VPOpen(DWORD showSplash)
 {
+    // A board that went away (its daemon ended or hung) is reached again through a new open of
+    // the kernel driver, which finds or starts a daemon that is there.
+    if (HasBoard() && BoardGone() && !ReopenKernelDriver())
+        return FALSE;
     if (!HasBoard())
         return FALSE;
     // The board-up flag is read, brought up and set with the board mutex held (the bring-up
     // takes it again, it nests): otherwise an open that found the mutex taken could mark down a
     // board that another open had just brought up, and the next open would bring it up a second
     // time over the open connections.
-    if (!TryLockBoard())
+    if (!TryLockBoardBriefly())
         return FALSE;
     BoardSharedData& s = Shared();
+    // A board whose FPGA was never configured is a new one (its kernel driver started again
+    // since the bring-up the record remembers): it is brought up again.
+    if (s.boardUp && GetControl(kFpgaConfigured) == 0) {
+        s.boardUp = 0;
+        s.bringUpCount = 0;
+    }
     if (!s.boardUp) {
         s.boardUp = BringUpBoard(showSplash) ? 1 : 0;
         if (!s.boardUp) {
@@ -93,6 +103,7 @@ BOOL WINAPI VPOpen(DWORD showSplash)
     }
     if (GetControl(kOpenCount) == 0)
         FirstConnectionSetUp();
+    ReclaimAbandonedState();
     Control(kOpenCount).fetch_add(1);
     if (!s.irqTestPending) {
         UnlockBoard();
@@ -110,7 +121,9 @@ BOOL WINAPI VPOpen(DWORD showSplash)
 
 BOOL WINAPI VPClose(void)
 {
-    if (!HasBoard())
+    // A board that has gone took its connections with it; the shared record speaks of the board
+    // that is there now, which this close must not take down.
+    if (!HasBoard() || BoardGone())
         return FALSE;
     if (ThisProcessRunsInterruptThread())
         StopInterruptThread();
@@ -126,14 +139,11 @@ BOOL WINAPI VPClose(void)
     uint32_t open = GetControl(kOpenCount);
     if (open == 0) {
         // Nothing is open: a count below zero would make the next VPOpen skip its set-up.
-        UnlockBoard();
-        return TRUE;
+        return UnlockBoard();
     }
     SetControl(kOpenCount, --open);
-    if (open != 0) {
-        UnlockBoard();
-        return TRUE;
-    }
+    if (open != 0)
+        return UnlockBoard();
     // The last connection stops and takes down the board before it lets the mutex go: an open in
     // between would get a connection to a board that is then stopped under it.
     WriteReg(kRegIer, 0);
@@ -146,8 +156,7 @@ BOOL WINAPI VPClose(void)
         TakeDownBoard();
         s.boardUp = 0;
     }
-    UnlockBoard();
-    return TRUE;
+    return UnlockBoard();
 }
 
 BOOL WINAPI KvtInitialize(void)

@@ -109,6 +109,7 @@ BOOL DecompressFrame(const void* dvFrame, void* bitmap, int32_t rowStep)
 
 BOOL BeginDecompression(uint32_t width, uint32_t height)
 {
+    ReclaimAbandonedState();
     const uint32_t state = GetControl(kDriverState);
     if (!BeginAccepted(state))
         return FALSE;
@@ -119,13 +120,13 @@ BOOL BeginDecompression(uint32_t width, uint32_t height)
     Shared().decompressWidth = width;
     Shared().decompressHeight = height;
     SwitchRoute(kRouteDecoder);
-    SetControl(kDriverState, kStateDecompressing);
+    SetDriverState(kStateDecompressing);
     return TRUE;
 }
 
 BOOL EndDecompression()
 {
-    SetControl(kDriverState, kStateIdle);
+    SetDriverState(kStateIdle);
     return TRUE;
 }
 

@@ -21,6 +21,7 @@
 #include <win32x/paths.h>
 #include <win32x/process.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -84,20 +85,30 @@ int Usage()
     return 2;
 }
 
-// A control connection to the running daemon, or -1 when none runs.
+constexpr int kNotRunning = -1, kNotAnswering = -2;
+
+// A control connection to the running daemon, kNotRunning when none runs, kNotAnswering when one
+// listens but does not answer (stopped or hung).
 int Open(const std::string& root)
 {
     int fd = wire::Connect(root);
     if (fd < 0)
-        return -1;
+        return kNotRunning;
     wire::Reply reply{};
     if (!wire::Call(fd, {uint32_t(wire::Op::Hello), uint32_t(wire::Peer::Control), wire::kVersion}, reply,
                     kAnswerTimeoutMs) ||
         !reply.ok) {
+        const bool silent = errno == ETIMEDOUT;
         ::close(fd);
-        return -1;
+        return silent ? kNotAnswering : kNotRunning;
     }
     return fd;
+}
+
+// What the tool says when it cannot talk to a daemon.
+void SayNoDaemon(int why)
+{
+    std::printf(why == kNotAnswering ? "kvtxkrnld is not answering\n" : "kvtxkrnld is not running\n");
 }
 
 // Sends a request whose answer is a text.
@@ -118,7 +129,7 @@ int Status(const std::string& root)
 {
     int fd = Open(root);
     if (fd < 0) {
-        std::printf("kvtxkrnld is not running\n");
+        SayNoDaemon(fd);
         PrintStatusValue();
         return 1;
     }
@@ -210,8 +221,8 @@ int Stop(const std::string& root)
     std::optional<wire::DaemonId> id = wire::RunningDaemon(root);
     int fd = Open(root);
     if (fd < 0) {
-        std::printf("kvtxkrnld is not running\n");
-        return 0;
+        SayNoDaemon(fd);
+        return fd == kNotAnswering ? 1 : 0;
     }
     wire::Reply reply{};
     bool asked = wire::Call(fd, {uint32_t(wire::Op::Stop), 0, 0}, reply, kAnswerTimeoutMs);
