@@ -5,6 +5,11 @@
 
 #include <kvtxdd.h>
 
+#include <win32test/clock.h>
+
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using avtest::AvTest;
@@ -111,6 +116,41 @@ TEST_F(Overlay, StartsOnceAndStopsOnlyWhenOn)
     EXPECT_TRUE(KvtStopOverlay());
     EXPECT_EQ(Word(0xC04C), 0u);
     EXPECT_FALSE(KvtStopOverlay());
+}
+
+// A stop waiting for the board mutex has not yet lowered the count: a start meanwhile finds the
+// overlay on, and the stop then takes it off whole, the count and the DMA together.
+TEST_F(Overlay, AStopWaitingForTheMutexLeavesTheCountToItsTurn)
+{
+    Open();
+    Surface(1);
+    ASSERT_TRUE(KvtStartOverlay(nullptr, kSurface, 720, 480, 1));
+    ASSERT_NE(Mc1() & 0x40, 0u);
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        HANDLE mutex = CreateMutexA(nullptr, FALSE, "kvtx32_vpif");
+        WaitForSingleObject(mutex, INFINITE);
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    });
+    while (!held)
+        std::this_thread::yield();
+    const int waiting = win32test::ClockWaiters();
+    BOOL stopped = FALSE;
+    std::thread stopper([&] { stopped = KvtStopOverlay(); });
+    while (win32test::ClockWaiters() <= waiting)
+        std::this_thread::yield();
+    EXPECT_EQ(Word(0xC04C), 1u) << "lowered before the mutex was had";
+    EXPECT_TRUE(KvtStartOverlay(nullptr, kSurface, 720, 480, 1));
+    release = true;
+    holder.join();
+    stopper.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(Word(0xC04C), 0u);
+    EXPECT_EQ(Mc1() & 0x40, 0u);
 }
 
 // A destination the scaler cannot make would divide by zero in its set-up: nothing is set.
