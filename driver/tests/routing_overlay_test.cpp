@@ -63,9 +63,11 @@ TEST_F(Overlay, RgbDestinationsSetVideoDma1AndTheScaler)
         {1, 1, 180, 100,
          {{0x00, 0x10046500}, {0x04, kSurface}, {0x08, 0x10046500}, {0x0C, 1440}, {0x60, 0xCA40A54A},
           {0x64, 0x10102}, {0x68, 0x180C0000}, {0x6C, 0x8040006A}, {0x78, 0}}},
-        // A bottom-up surface: the bases count back from the end of the picture.
+        // A bottom-up surface in one field: the even field's 240 lines go down from the end of the
+        // picture (240 x 1440 bytes on) to its start; the odd base waits at the protection
+        // address a line below the surface.
         {2, 1, 360, 240,
-         {{0x00, 0x0FFFFA60}, {0x04, 0x100A91A0}, {0x08, 0x0FFFFA60}, {0x0C, 0xFFFFFA60}, {0x60, 0}, {0x64, 255},
+         {{0x00, 0x0FFFFA60}, {0x04, 0x10054600}, {0x08, 0x0FFFFA60}, {0x0C, 0xFFFFFA60}, {0x60, 0}, {0x64, 255},
           {0x68, 0x10040000}, {0x6C, 0x8040006A}, {0x78, 0}}},
     };
     Open();
