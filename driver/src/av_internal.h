@@ -5,7 +5,7 @@
 
 #include "board.h"
 
-#include <kvtx32_av.h>
+#include <kvtx32.h>
 
 #include <atomic>
 #include <cstdint>

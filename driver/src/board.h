@@ -92,7 +92,7 @@ inline constexpr uint32_t kPsrDebiBusy = 1u << 19;
 uint32_t ReadReg(uint32_t offset);
 void WriteReg(uint32_t offset, uint32_t value);
 // A register store of this process did not reach the board (its daemon ended or hung).
-KVTX_INTERNAL bool BoardGone();
+bool BoardGone();
 // Opens the kernel driver again after its board has gone; false leaves the process without board.
 bool ReopenKernelDriver();
 bool Task0Running();
@@ -154,7 +154,7 @@ KVTX_INTERNAL const char* StartupMessageText(DWORD bit);
 // The "Status" bits of the interrupt test, which the library itself writes, and their clearing.
 inline constexpr DWORD kStatusInterruptTest = 0x10000;
 inline constexpr DWORD kStatusTimerTest = 0x20000;
-KVTX_INTERNAL void ClearInterruptTestStatus();
+void ClearInterruptTestStatus();
 
 // Board bring-up and take-down.
 BOOL BringUpBoard(DWORD showSplash);

@@ -7,7 +7,7 @@
 #include "rps.h"
 
 #include <kvtx32.h>
-#include <kvtx32_dv.h>
+#include <kvtx32.h>
 #include <mmsystem.h>
 #include <win32x/exports.h>
 

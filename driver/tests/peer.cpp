@@ -4,7 +4,7 @@
 #include "shared.h"
 
 #include <kvtx32.h>
-#include <kvtx32_av.h>
+#include <kvtx32.h>
 #include <kvtxkrnl/testboard.h>
 
 #include <windows.h>
