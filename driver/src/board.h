@@ -26,6 +26,10 @@ inline std::atomic_ref<uint32_t> SharedWord(uint32_t& field) { return std::atomi
 // True when this process reached the board at attach.
 bool HasBoard();
 
+// The kinds of route of the video path.
+inline bool IsAnalogRoute(uint32_t route) { return route <= 1; }
+inline bool IsDvRoute(uint32_t route) { return route >= 16 && route <= 18; }
+
 // The driver state (0 idle), and the process that left idle for it: a state whose process has
 // died is given back to idle by the next process that opens the board or changes its state.
 inline uint32_t DriverState() { return GetControl(kDriverState); }
@@ -106,7 +110,6 @@ void AndBoardRegister(uint16_t address, uint16_t mask);
 void OrBoardRegister(uint16_t address, uint16_t bits);
 void AndOrBoardRegister(uint16_t address, uint16_t mask, uint16_t bits);
 bool WriteBoardRegister(uint16_t address, uint32_t value);
-void ModifyRegister(uint32_t offset, uint32_t mask, uint32_t value);
 
 // DEBI block transfers between the board and a physical address of the RPS area.
 bool DebiDmaWrite(uint16_t address, uint32_t physical, uint32_t length);
@@ -145,9 +148,6 @@ void StopInterruptThread();
 // Waits until this process's thread, wanted or not, has left the library's state; false when it
 // has not within 10000 ms.
 bool WaitForLocalInterruptThread();
-
-// Attach-time geometry.
-uint32_t ThumbnailPitchBytes();
 
 // The text of a start-up failure bit of the driver parameters' "Status", in the system language.
 KVTX_INTERNAL const char* StartupMessageText(DWORD bit);

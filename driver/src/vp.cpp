@@ -165,11 +165,6 @@ bool WriteBoardRegister(uint16_t address, uint32_t value)
     return VPDebiWriteIO(address, value, 2);
 }
 
-void ModifyRegister(uint32_t offset, uint32_t mask, uint32_t value)
-{
-    WriteReg(offset, (ReadReg(offset) & ~mask) | (mask & value));
-}
-
 bool DebiDmaWriteStart(uint16_t address, uint32_t physical, uint32_t length)
 {
     if (!HasBoard() || length == 0 || length > kMaxDebiBlock)
