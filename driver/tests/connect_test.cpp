@@ -255,18 +255,7 @@ TEST_F(Connect, ACloseThatCannotGetTheMutexLeavesNoConnectionCounted)
     OpenQuietly();
     ASSERT_TRUE(VPOpen(0));
     ASSERT_EQ(Word(0xC020), 2u);
-    std::atomic<bool> held{false}, release{false};
-    std::thread holder([&] {
-        HANDLE mutex = CreateMutexA(nullptr, FALSE, "kvtx32_vpif");
-        WaitForSingleObject(mutex, INFINITE);
-        held = true;
-        while (!release)
-            std::this_thread::yield();
-        ReleaseMutex(mutex);
-        CloseHandle(mutex);
-    });
-    while (!held)
-        std::this_thread::yield();
+    auto holder = std::make_unique<drivertest::HeldBoardMutex>();
     ticker->SetClockStep(100);  // the 10 s of the wait pass quickly
     EXPECT_FALSE(VPClose());
     EXPECT_EQ(Word(0xC020), 1u);
@@ -275,8 +264,7 @@ TEST_F(Connect, ACloseThatCannotGetTheMutexLeavesNoConnectionCounted)
     EXPECT_FALSE(VPClose());
     EXPECT_EQ(Word(0xC020), 0u) << "never below zero";
     ticker->SetClockStep(1);
-    release = true;
-    holder.join();
+    holder.reset();
     ASSERT_TRUE(VPOpen(0));
     EXPECT_EQ(Word(0xC020), 1u);
     EXPECT_TRUE(VPClose());

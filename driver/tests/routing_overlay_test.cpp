@@ -128,18 +128,7 @@ TEST_F(Overlay, AStopWaitingForTheMutexLeavesTheCountToItsTurn)
     Surface(1);
     ASSERT_TRUE(KvtStartOverlay(nullptr, kSurface, 720, 480, 1));
     ASSERT_NE(Mc1() & 0x40, 0u);
-    std::atomic<bool> held{false}, release{false};
-    std::thread holder([&] {
-        HANDLE mutex = CreateMutexA(nullptr, FALSE, "kvtx32_vpif");
-        WaitForSingleObject(mutex, INFINITE);
-        held = true;
-        while (!release)
-            std::this_thread::yield();
-        ReleaseMutex(mutex);
-        CloseHandle(mutex);
-    });
-    while (!held)
-        std::this_thread::yield();
+    auto holder = std::make_unique<drivertest::HeldBoardMutex>();
     const int waiting = win32test::ClockWaiters();
     BOOL stopped = FALSE;
     std::thread stopper([&] { stopped = KvtStopOverlay(); });
@@ -147,8 +136,7 @@ TEST_F(Overlay, AStopWaitingForTheMutexLeavesTheCountToItsTurn)
         std::this_thread::yield();
     EXPECT_EQ(Word(0xC04C), 1u) << "lowered before the mutex was had";
     EXPECT_TRUE(KvtStartOverlay(nullptr, kSurface, 720, 480, 1));
-    release = true;
-    holder.join();
+    holder.reset();
     stopper.join();
     EXPECT_TRUE(stopped);
     EXPECT_EQ(Word(0xC04C), 0u);

@@ -60,6 +60,17 @@ protected:
         return text.str();
     }
 
+    // A value of the kernel driver's parameters key.
+    static void SetParameter(const char* name, DWORD value)
+    {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\KvtxKrnl\\Parameters", 0,
+                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        RegCloseKey(key);
+    }
+
     // Waits (boundedly) until the daemon's log holds the text; the log as it was then.
     std::string LogWith(const std::string& text) const { return Until("kvtxkrnld.log", text); }
     // The same for another file of the root.
@@ -410,13 +421,7 @@ TEST_F(DaemonBoard, AnAllocateTooSmallForTheStandardIsSaidAtStartUp)
 {
     root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1033\n");
     WritePrivateProfileStringA("Tavik", "IrqTest", "0", "sarvico.ini");
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\KvtxKrnl\\Parameters", 0, nullptr,
-                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const DWORD allocate = 0x400000;
-    RegSetValueExA(key, "Allocate", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&allocate), sizeof allocate);
-    RegCloseKey(key);
+    SetParameter("Allocate", 0x400000);
     for (const char* setting : {"1", "0"}) {
         SCOPED_TRACE(std::string("VideoStandard ") + setting);
         const bool pal = *setting == '1';
@@ -447,13 +452,7 @@ TEST_F(DaemonBoard, AnAllocateTooSmallForTheStandardIsSaidAtStartUp)
 TEST_F(DaemonBoard, TheToolShowsAndClearsTheStatusValue)
 {
     EXPECT_NE(win32test::RunTestProgram("kvtxboard status").output.find("registry Status: 0x00000000"), std::string::npos);
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\KvtxKrnl\\Parameters", 0, nullptr,
-                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const DWORD status = 0x10000;
-    RegSetValueExA(key, "Status", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&status), sizeof status);
-    RegCloseKey(key);
+    SetParameter("Status", 0x10000);
     EXPECT_NE(win32test::RunTestProgram("kvtxboard status").output.find("registry Status: 0x00010000 (the driver library "
                                                                         "refuses the board"),
               std::string::npos);
