@@ -123,9 +123,10 @@ Answer Greet(const std::string& root, std::shared_ptr<Link>& link, std::string& 
         wire::Reply refusal;
     } answer{};
     int fds[wire::kWelcomeFds];
-    long n = -1;
-    if (wire::Send(fd, &hello, sizeof hello))
-        n = wire::Receive(fd, &answer, sizeof answer, g_answerTimeoutMs.load(), fds, wire::kWelcomeFds);
+    // A daemon that refuses the connection says why and hangs up, perhaps before the hello is
+    // sent: its answer is looked for all the same.
+    wire::Send(fd, &hello, sizeof hello);
+    long n = wire::Receive(fd, &answer, sizeof answer, g_answerTimeoutMs.load(), fds, wire::kWelcomeFds);
     int error = errno;
     const wire::Welcome welcome = answer.welcome;
     bool complete = n == long(sizeof welcome) && welcome.version == wire::kVersion && fds[0] >= 0 && fds[1] >= 0 && fds[2] >= 0;

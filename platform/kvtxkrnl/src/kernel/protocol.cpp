@@ -271,8 +271,12 @@ long Receive(int fd, void* data, size_t size, int timeoutMs, int* fds, unsigned 
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 8)];
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
+    // A peer that hung up before reading what we sent leaves a reset, told before the packets it
+    // sent first: those are still read.
     ssize_t r;
-    while ((r = ::recvmsg(fd, &msg, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    bool reset = false;
+    while ((r = ::recvmsg(fd, &msg, MSG_CMSG_CLOEXEC)) < 0 && (errno == EINTR || (errno == ECONNRESET && !reset))) {
+        reset = reset || errno == ECONNRESET;
     }
     if (r < 0)
         return -1;
@@ -294,7 +298,10 @@ long Receive(int fd, void* data, size_t size, int timeoutMs, int* fds, unsigned 
 
 bool Call(int fd, const Request& request, Reply& reply, int timeoutMs)
 {
-    return Send(fd, &request, sizeof request) && Receive(fd, &reply, sizeof reply, timeoutMs) == long(sizeof reply);
+    // A reply already sent stays readable after its sender hung up, when the request no longer
+    // goes (a refusal at the hello).
+    const bool sent = Send(fd, &request, sizeof request);
+    return Receive(fd, &reply, sizeof reply, sent ? timeoutMs : 0) == long(sizeof reply);
 }
 
 long ReceiveSoon(int fd, void* data, size_t size, unsigned spinUs, int timeoutMs)
