@@ -68,7 +68,7 @@ private:
 // A machine root whose socket path does not fit under it (a root of 93 characters or more).
 std::string LongRoot(const std::string& under) { return under + "/" + std::string(100, 'r'); }
 
-class Hardening : public DaemonTest
+class DaemonHardening : public DaemonTest
 {
 protected:
     // Makes machine the root of the test (a folder under the test's root), with the test's
@@ -80,7 +80,7 @@ protected:
         machine_ = machine;
     }
 
-    ~Hardening() override
+    ~DaemonHardening() override
     {
         EXPECT_TRUE(kvtxkrnl::KillDaemon());
         // A killed daemon leaves its folder; one outside the root is not the root's to remove.
@@ -185,7 +185,7 @@ Attempt TryAsNobody(const std::string& root)
 // Another user can no longer reach the board, for a root short enough to hold the socket and for
 // one whose socket lives elsewhere (before, that one was in the abstract namespace, which has no
 // permission check). The root's folders are open for it to pass: the daemon's own folder stops it.
-TEST_F(Hardening, AnotherUserCannotReachTheDaemon)
+TEST_F(DaemonHardening, AnotherUserCannotReachTheDaemon)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting as another user needs root";
@@ -221,7 +221,7 @@ TEST_F(Hardening, AnotherUserCannotReachTheDaemon)
 
 // The daemon checks every peer's user: told by the test's setting to serve another user, it
 // refuses the test's own process, says so in its log, and the client fails at once with why.
-TEST_F(Hardening, ThePeerOfAnotherUserIsRefusedAndLogged)
+TEST_F(DaemonHardening, ThePeerOfAnotherUserIsRefusedAndLogged)
 {
     ScopedEnvironment admitted("TAVIK_TEST_KVTXKRNLD_USER", std::to_string(::geteuid() + 4321));
     Device device;
@@ -242,7 +242,7 @@ TEST_F(Hardening, ThePeerOfAnotherUserIsRefusedAndLogged)
 
 // A socket folder that somebody else made first, or that is not private, is refused on the
 // first open with its reason, without starting a daemon and without trying again.
-TEST_F(Hardening, ASquattedSocketFolderIsRefusedAtOnce)
+TEST_F(DaemonHardening, ASquattedSocketFolderIsRefusedAtOnce)
 {
     struct Case
     {
@@ -296,7 +296,7 @@ TEST_F(Hardening, ASquattedSocketFolderIsRefusedAtOnce)
 
 // A connection that never says who it is is closed after a while and does not keep a thread or
 // the daemon.
-TEST_F(Hardening, AConnectionThatDoesNotGreetIsClosed)
+TEST_F(DaemonHardening, AConnectionThatDoesNotGreetIsClosed)
 {
     Device device;
     ASSERT_TRUE(device.Open());
@@ -333,7 +333,7 @@ rlim_t LowestFreeDescriptor(pid_t pid)
 
 // At its limit of open files the daemon refuses a new connection with its reason instead of
 // leaving it in the queue (which made it spin), and serves again once descriptors are free.
-TEST_F(Hardening, AtTheDescriptorLimitConnectionsAreRefusedWithoutSpinning)
+TEST_F(DaemonHardening, AtTheDescriptorLimitConnectionsAreRefusedWithoutSpinning)
 {
     Device device;
     ASSERT_TRUE(device.Open());
@@ -372,7 +372,7 @@ TEST_F(Hardening, AtTheDescriptorLimitConnectionsAreRefusedWithoutSpinning)
 
 // Settings that would keep the daemon busy for ever are refused by the tool and, written into
 // board.ini by hand, by the daemon, which says so and runs with the default.
-TEST_F(Hardening, AnInterruptRateThatWouldSpinIsRefused)
+TEST_F(DaemonHardening, AnInterruptRateThatWouldSpinIsRefused)
 {
     const win32test::ProgramRun set = win32test::RunTestProgram("kvtxboard set Faults.InterruptRateNumerator=4294967295");
     EXPECT_EQ(set.code, 1);
@@ -398,7 +398,7 @@ TEST_F(Hardening, AnInterruptRateThatWouldSpinIsRefused)
 
 // A tape that is not a regular file (a named pipe, a folder) is refused by the tool; given in
 // board.ini, the daemon starts without waiting on it and says why the deck has no tape.
-TEST_F(Hardening, ATapeThatIsNoRegularFileIsRefusedWithoutBlocking)
+TEST_F(DaemonHardening, ATapeThatIsNoRegularFileIsRefusedWithoutBlocking)
 {
     ASSERT_EQ(::mkfifo((root.path() + "/pipe.dv").c_str(), 0600), 0);
     ASSERT_EQ(::mkdir((root.path() + "/folder.dv").c_str(), 0700), 0);
@@ -426,7 +426,7 @@ TEST_F(Hardening, ATapeThatIsNoRegularFileIsRefusedWithoutBlocking)
 
 // A daemon that cannot start says why in its log, and the client that started it fails at once
 // with the same reason, starting no second daemon.
-TEST_F(Hardening, ADaemonThatCannotStartSaysWhy)
+TEST_F(DaemonHardening, ADaemonThatCannotStartSaysWhy)
 {
     // A folder where the socket would be bound.
     const std::string socket = wire::SocketPath(root.path());
@@ -444,7 +444,7 @@ TEST_F(Hardening, ADaemonThatCannotStartSaysWhy)
 
 // The daemon writes into its log and the monitor's files, under the root: a link put in their
 // place is refused (its target keeps what it had) and the refusal is logged.
-TEST_F(Hardening, LinksInPlaceOfTheDaemonsFilesAreNotFollowed)
+TEST_F(DaemonHardening, LinksInPlaceOfTheDaemonsFilesAreNotFollowed)
 {
     struct Case
     {
@@ -478,7 +478,7 @@ TEST_F(Hardening, LinksInPlaceOfTheDaemonsFilesAreNotFollowed)
 
 // Values go into the log with their control bytes shown and cut at a few kilobytes, whole UTF-8
 // characters kept.
-TEST_F(Hardening, LogLinesEscapeControlBytesAndAreCut)
+TEST_F(DaemonHardening, LogLinesEscapeControlBytesAndAreCut)
 {
     std::string hostile = "\x1b[2Jred\x01";
     hostile += '\0';
