@@ -683,8 +683,13 @@ int Daemon::Run()
     root_ = win32::detail::MachineRoot();
     // One daemon per root: the pid file's lock. A daemon that is still ending holds it a moment.
     wire::FileLock pidLock(wire::PidPath(root_), 5000);
-    if (!pidLock.Locked())
+    if (!pidLock.Locked()) {
+        // Not held by another daemon: the file cannot be had (a link in its place, say).
+        if (pidLock.Fd() < 0)
+            win32::detail::DebugLog("kvtxkrnld " + std::to_string(::getpid()) + ": cannot open " +
+                                    wire::PidPath(root_) + ": " + std::strerror(errno));
         return 3;
+    }
     uint32_t pid = uint32_t(::getpid());
     std::string id = std::to_string(pid) + " " + std::to_string(win32::detail::ProcessStartTime(pid)) + "\n";
     if (::ftruncate(pidLock.Fd(), 0) < 0 || ::pwrite(pidLock.Fd(), id.data(), id.size(), 0) != ssize_t(id.size()))

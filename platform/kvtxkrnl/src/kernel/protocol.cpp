@@ -319,7 +319,7 @@ long ReceiveSoon(int fd, void* data, size_t size, unsigned spinUs, int timeoutMs
 
 std::optional<DaemonId> RunningDaemon(const std::string& root)
 {
-    int fd = ::open(PidPath(root).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(PidPath(root).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return std::nullopt;
     char text[64] = {};

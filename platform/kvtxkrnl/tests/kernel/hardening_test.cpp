@@ -131,7 +131,8 @@ sockaddr_un AbstractAddress(const std::string& root, socklen_t& length)
         h = (h ^ c) * 1099511628211ull;
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
-    int n = std::snprintf(a.sun_path + 1, sizeof a.sun_path - 1, "tavik-kvtxkrnld-%016llx", static_cast<unsigned long long>(h));
+    int n = std::snprintf(a.sun_path + 1, sizeof a.sun_path - 1, "tavik-kvtxkrnld-%016llx",
+                          static_cast<unsigned long long>(h));
     length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(n));
     return a;
 }
@@ -347,13 +348,13 @@ TEST_F(DaemonHardening, AtTheDescriptorLimitConnectionsAreRefusedWithoutSpinning
     const int fd = wire::Connect(root.path());
     ASSERT_GE(fd, 0);
     wire::Reply reply{1, 0};
-    EXPECT_TRUE(wire::Call(fd, {uint32_t(wire::Op::Hello), uint32_t(wire::Peer::Control), wire::kVersion}, reply, 10000))
-        << "no answer at the limit";
+    const wire::Request hello{uint32_t(wire::Op::Hello), uint32_t(wire::Peer::Control), wire::kVersion};
+    EXPECT_TRUE(wire::Call(fd, hello, reply, 10000)) << "no answer at the limit";
     EXPECT_EQ(reply.ok, 0u);
     EXPECT_EQ(reply.value, uint32_t(wire::Refusal::Busy));
     ::close(fd);
-    EXPECT_NE(LogWith("at the limit of open files").find("at the limit of open files (" + std::to_string(tight.rlim_cur) + ")"),
-              std::string::npos);
+    const std::string limit = "at the limit of open files (" + std::to_string(tight.rlim_cur) + ")";
+    EXPECT_NE(LogWith("at the limit of open files").find(limit), std::string::npos) << Log();
 
     // Idle at the limit, the daemon sleeps: a spinning one used all of the time.
     const uint64_t cpu = CpuTicks(daemon);
@@ -367,14 +368,16 @@ TEST_F(DaemonHardening, AtTheDescriptorLimitConnectionsAreRefusedWithoutSpinning
     Device next;
     EXPECT_TRUE(next.Open()) << "the daemon does not serve again below its limit";
     EXPECT_EQ(pid_t(DaemonPid()), daemon);
-    EXPECT_NE(LogWith("connections were refused").find("below the limit of open files again"), std::string::npos) << Log();
+    EXPECT_NE(LogWith("connections were refused").find("below the limit of open files again"), std::string::npos)
+        << Log();
 }
 
 // Settings that would keep the daemon busy for ever are refused by the tool and, written into
 // board.ini by hand, by the daemon, which says so and runs with the default.
 TEST_F(DaemonHardening, AnInterruptRateThatWouldSpinIsRefused)
 {
-    const win32test::ProgramRun set = win32test::RunTestProgram("kvtxboard set Faults.InterruptRateNumerator=4294967295");
+    const win32test::ProgramRun set =
+        win32test::RunTestProgram("kvtxboard set Faults.InterruptRateNumerator=4294967295");
     EXPECT_EQ(set.code, 1);
     EXPECT_NE(set.output.find("Faults.InterruptRateNumerator takes a number from 0 to 100"), std::string::npos)
         << set.output;
@@ -414,9 +417,8 @@ TEST_F(DaemonHardening, ATapeThatIsNoRegularFileIsRefusedWithoutBlocking)
         WriteBoardIni("[Daemon]\nLinger=0.3\n[DV1]\nDevice=deck\nTape=" + std::string(tape) + "\n");
         Device device;
         ASSERT_TRUE(device.Open());
-        EXPECT_NE(LogWith("world: DV1:").find("world: DV1: " + path + " is not a regular file; the deck stands without a tape"),
-                  std::string::npos)
-            << Log();
+        const std::string said = "world: DV1: " + path + " is not a regular file; the deck stands without a tape";
+        EXPECT_NE(LogWith("world: DV1:").find(said), std::string::npos) << Log();
         device.Close();
         ASSERT_TRUE(kvtxkrnl::KillDaemon());
         std::error_code ec;
