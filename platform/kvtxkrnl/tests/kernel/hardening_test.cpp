@@ -336,6 +336,10 @@ rlim_t LowestFreeDescriptor(pid_t pid)
 // leaving it in the queue (which made it spin), and serves again once descriptors are free.
 TEST_F(DaemonHardening, AtTheDescriptorLimitConnectionsAreRefusedWithoutSpinning)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own checks in the daemon need descriptors (a pipe to probe memory) and fail at "
+                    "its limit";
+#endif
     Device device;
     ASSERT_TRUE(device.Open());
     const pid_t daemon = pid_t(DaemonPid());
