@@ -1,0 +1,40 @@
+// What drawing a text object on a DC and rendering it as a mask share: its font, its lines and
+// their measures, and the masks' DC.
+#pragma once
+
+#include "TitleObj.h"
+
+#include <vector>
+
+namespace titletext {
+
+// The object's font for a DC of that resolution: the LOGFONT of its face, weight, italic flag,
+// character set and point size, turned for a vertical face.
+LOGFONT MakeLogFont(const CTextObj& obj, int nLogPixelsX);
+
+// The lines of a text (split at CR LF) with their measured sizes in the DC's logical units; an
+// empty line is measured as one blank. A last empty line is dropped once some height has been
+// measured, unless bKeepLastEmpty.
+struct Lines {
+    std::vector<CString> text;
+    std::vector<SIZE> size;
+    LONG widest = 0;  // max width
+    LONG total = 0;   // total height
+    int Count() const { return static_cast<int>(text.size()); }
+    LONG LastHeight() const { return size.empty() ? 0 : size.back().cy; }
+};
+Lines MeasureLines(CDC& dc, const CString& text, BOOL bKeepLastEmpty);
+
+// A memory DC for masks: compatible with the display, in MM_ANISOTROPIC so that one logical unit
+// is a frame pixel and a device pixel 1 / scale of one.
+BOOL MakeMaskDC(CDC& dc, LONG nScale);
+
+// The bits of a 1-bit mask bitmap of width x height, rows padded to 16 bits, and their row size.
+struct MaskBits {
+    std::vector<BYTE> bits;
+    LONG bytesPerRow = 0;
+};
+inline LONG MaskRowBytes(LONG width) { return (width + 15) / 16 * 2; }
+BOOL ReadMask(CBitmap& bitmap, LONG width, LONG height, MaskBits* pOut);
+
+}  // namespace titletext
