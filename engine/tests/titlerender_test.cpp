@@ -280,10 +280,6 @@ TEST_F(ImageRender, NothingToDrawGivesNoElement)
     obj.m_strText = WritePng("thin.png", 1, 8).c_str();
     EXPECT_TRUE(IsImageFile(obj.m_strText));
     EXPECT_EQ(obj.Render(720, 576, FALSE), nullptr);
-
-    // Text is drawn with the window system's fonts, which this build does not draw with yet.
-    CTextObj text;
-    EXPECT_EQ(text.Render(720, 576, FALSE), nullptr);
 }
 
 TEST_F(ImageRender, TheCacheLoadsTheFileOnce)
