@@ -1,5 +1,6 @@
-// Timing of an image object's raster element against one DV frame of the software codec, which
-// is what rendering a title frame costs besides it; run by hand (out/release/bin/title_bench).
+// Timing of text and image objects' raster elements against one DV frame of the software codec,
+// which is what rendering a title frame costs besides them, and of drawing an image object on
+// the canvas with and without its cached bitmap; run by hand (out/release/bin/title_bench).
 #include "TitleObj.h"
 
 #include <qmcmzdv.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,8 @@ double Median(int runs, const std::function<void()>& work)
 int main()
 {
     win32test::ScopedMachineRoot root;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    root.appendMachineIni("[Display]\nBitsPerPixel=32\nWidth=800\nHeight=600\n");
     IMG_Initialize();
 
     // A PAL frame-sized picture with an alpha ramp and a soft round shape.
@@ -89,9 +93,38 @@ int main()
     cached.m_bCache = 1;
     const double cachedPlain = renderTime(cached);
 
+    CTextObj text;
+    text.m_strText = "Three lines\r\nof a title\r\nat size 40";
+    text.m_bEdge = TRUE;
+    text.m_edgePart.params[0] = 4;
+    text.m_bShadow = TRUE;
+    const double textElement = Median(runs, [&] { ElementFree(text.Render(720, 576, FALSE)); });
+
+    // The canvas: a bitmap of the display's format in a memory DC.
+    HDC screen = GetDC(nullptr);
+    CDC canvas;
+    canvas.CreateCompatibleDC(CDC::FromHandle(screen));
+    CBitmap canvasBitmap;
+    canvasBitmap.Attach(CreateCompatibleBitmap(screen, 800, 600));
+    ReleaseDC(nullptr, screen);
+    CBitmap* oldCanvas = canvas.SelectObject(&canvasBitmap);
+    std::vector<std::unique_ptr<CAlphaBitmapObj>> drawn;
+    const double firstDraw = Median(runs, [&] {
+        drawn.push_back(std::make_unique<CAlphaBitmapObj>());
+        drawn.back()->m_strText = "C:\\bench.png";
+        drawn.back()->m_bCache = 1;
+        drawn.back()->Draw(&canvas, FALSE, FALSE, RGB(40, 40, 40));
+    });
+    const double secondDraw = Median(runs, [&] { drawn.front()->Draw(&canvas, FALSE, FALSE, RGB(40, 40, 40)); });
+    canvas.SelectObject(oldCanvas);
+
     std::printf("SoftCodecEncodeDV, PAL frame:                       %9.0f us\n", encode);
+    std::printf("text element, 3 lines, size 40, edge and shadow:    %9.0f us\n", textElement);
     std::printf("image element 720 x 576, loaded from PNG each time: %9.0f us\n", loaded);
     std::printf("image element 720 x 576, cached:                    %9.0f us\n", cachedPlain);
     std::printf("image element 720 x 576, cached, edge and shadow:   %9.0f us\n", cachedStyled);
+    std::printf("image drawn on the canvas, first (load, blend):     %9.0f us\n", firstDraw);
+    std::printf("image drawn on the canvas, again from its bitmap:   %9.0f us (%.0f x faster)\n", secondDraw,
+                firstDraw / secondDraw);
     return 0;
 }

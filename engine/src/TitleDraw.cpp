@@ -191,13 +191,12 @@ void CTextObj::DrawPreview(CDC* pDC, int nWidth, int nHeight, CBitmap* pBitmap)
         dc.SelectObject(old);
         return;
     }
-    const std::vector<BYTE> zeros(size_t(MaskRowBytes(LONG(maskWidth))) * size_t(maskHeight), 0);
-    CBitmap bitmap;
-    if (!bitmap.CreateBitmap(int(maskWidth), int(maskHeight), 1, 1, zeros.data())) {
+    MaskSurface surface;
+    if (!surface.Make(LONG(maskWidth), LONG(maskHeight))) {
         dc.SelectObject(old);
         return;
     }
-    CBitmap* oldBitmap = dc.SelectObject(&bitmap);
+    CBitmap* oldBitmap = dc.SelectObject(&surface.bitmap);
     dc.SetTextColor(RGB(255, 255, 255));
     dc.SetBkMode(TRANSPARENT);
     dc.DrawText(letter, &rect, DT_CENTER | DT_VCENTER | DT_NOCLIP);
@@ -205,8 +204,7 @@ void CTextObj::DrawPreview(CDC* pDC, int nWidth, int nHeight, CBitmap* pBitmap)
     dc.SelectObject(old);
 
     MaskBits bits;
-    if (!ReadMask(bitmap, LONG(maskWidth), LONG(maskHeight), &bits))
-        return;
+    surface.ToMask(&bits);
     const QMR_MASK mask{QMR_MASK_BITS, bits.bits.data(), bits.bytesPerRow, LONG(maskWidth), LONG(maskHeight),
                         m_nScale};
     QMR_RASTER* raster = CreateRaster(&mask, &m_style);

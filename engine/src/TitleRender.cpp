@@ -91,26 +91,43 @@ BOOL MakeMaskDC(CDC& dc, LONG nScale)
     return TRUE;
 }
 
-BOOL ReadMask(CBitmap& bitmap, LONG width, LONG height, MaskBits* pOut)
+BOOL MaskSurface::Make(LONG nWidth, LONG nHeight)
+{
+    if (nWidth < 1 || nHeight < 1 || nWidth > 65536 || nHeight > 65536)
+        return FALSE;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = nWidth;
+    bi.bmiHeader.biHeight = -nHeight;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    if (!bitmap.Attach(::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0)) || bits == nullptr)
+        return FALSE;
+    pixels = static_cast<DWORD*>(bits);
+    width = nWidth;
+    height = nHeight;
+    std::memset(pixels, 0, size_t(width) * size_t(height) * 4);
+    return TRUE;
+}
+
+void MaskSurface::ToMask(MaskBits* pOut) const
 {
     pOut->bytesPerRow = MaskRowBytes(width);
     pOut->bits.assign(size_t(pOut->bytesPerRow) * size_t(height), 0);
-    const DWORD size = DWORD(pOut->bits.size());
-    return bitmap.GetBitmapBits(size, pOut->bits.data()) == size;
+    for (LONG y = 0; y < height; ++y) {
+        const DWORD* src = pixels + size_t(y) * size_t(width);
+        BYTE* dst = pOut->bits.data() + size_t(y) * size_t(pOut->bytesPerRow);
+        for (LONG x = 0; x < width; ++x)
+            if (src[x] & 0xFFFFFF)
+                dst[x >> 3] |= BYTE(0x80 >> (x & 7));
+    }
 }
 
 }  // namespace titletext
 
 namespace {
-
-// A cleared 1-bit bitmap of width x height, or FALSE when it cannot be made.
-BOOL MakeMaskBitmap(CBitmap& bitmap, LONG width, LONG height)
-{
-    if (width < 1 || height < 1)
-        return FALSE;
-    const std::vector<BYTE> zeros(size_t(titletext::MaskRowBytes(width)) * size_t(height), 0);
-    return bitmap.CreateBitmap(int(width), int(height), 1, 1, zeros.data());
-}
 
 // a x b when it fits an int, else 0 (a size no bitmap can have).
 LONG ScaledSize(LONG a, LONG b)
@@ -174,12 +191,12 @@ QMR_ELEMENT* CTextObj::Render(int nFrameWidth, int, BOOL b169)
     m_nHeight = height;
 
     const LONG maskWidth = ScaledSize(width, m_nScale), maskHeight = ScaledSize(height, m_nScale);
-    CBitmap bitmap;
-    if (!MakeMaskBitmap(bitmap, maskWidth, maskHeight)) {
+    MaskSurface surface;
+    if (!surface.Make(maskWidth, maskHeight)) {
         dc.SelectObject(old);
         return nullptr;
     }
-    CBitmap* oldBitmap = dc.SelectObject(&bitmap);
+    CBitmap* oldBitmap = dc.SelectObject(&surface.bitmap);
     dc.SetWindowOrg(int(m_nLeft), int(m_nTop));
     RECT rect{m_nLeft, m_nTop, m_nLeft + width, m_nTop + height};
     dc.SetTextColor(RGB(255, 255, 255));
@@ -207,8 +224,7 @@ QMR_ELEMENT* CTextObj::Render(int nFrameWidth, int, BOOL b169)
     dc.SelectObject(old);
 
     MaskBits bits;
-    if (!ReadMask(bitmap, maskWidth, maskHeight, &bits))
-        return nullptr;
+    surface.ToMask(&bits);
     const QMR_MASK mask{QMR_MASK_BITS, bits.bits.data(), bits.bytesPerRow, maskWidth, maskHeight, m_nScale};
     QMR_RASTER* raster = CreateRaster(&mask, &m_style);
     if (raster == nullptr)

@@ -29,12 +29,22 @@ Lines MeasureLines(CDC& dc, const CString& text, BOOL bKeepLastEmpty);
 // is a frame pixel and a device pixel 1 / scale of one.
 BOOL MakeMaskDC(CDC& dc, LONG nScale);
 
-// The bits of a 1-bit mask bitmap of width x height, rows padded to 16 bits, and their row size.
+// The bits of a 1-bit mask of width x height, rows padded to 16 bits, and their row size.
 struct MaskBits {
     std::vector<BYTE> bits;
     LONG bytesPerRow = 0;
 };
 inline LONG MaskRowBytes(LONG width) { return (width + 15) / 16 * 2; }
-BOOL ReadMask(CBitmap& bitmap, LONG width, LONG height, MaskBits* pOut);
+
+// What a mask is drawn on: a cleared bitmap whose pixels are read directly (text is drawn
+// without smoothing, so a pixel is either black or the white of the text), turned into the
+// mask's bits.
+struct MaskSurface {
+    CBitmap bitmap;
+    DWORD* pixels = nullptr;
+    LONG width = 0, height = 0;
+    BOOL Make(LONG nWidth, LONG nHeight);
+    void ToMask(MaskBits* pOut) const;
+};
 
 }  // namespace titletext
