@@ -168,7 +168,7 @@ void CTextObj::DrawPreview(CDC* pDC, int nWidth, int nHeight, CBitmap* pBitmap)
 {
     using namespace titletext;
     RelinkStyle();
-    if (m_nScale < 1 || nWidth < 1 || nHeight < 1)
+    if (nWidth < 1 || nHeight < 1)
         return;
     CDC dc;
     if (!MakeMaskDC(dc, m_nScale))

@@ -82,7 +82,7 @@ Lines MeasureLines(CDC& dc, const CString& text, BOOL bKeepLastEmpty)
 
 BOOL MakeMaskDC(CDC& dc, LONG nScale)
 {
-    if (!dc.CreateCompatibleDC(nullptr))
+    if (nScale < 1 || nScale > kMaxMaskScale || !dc.CreateCompatibleDC(nullptr))
         return FALSE;
     // A logical unit is a frame pixel and the mask scale times finer: device = logical x scale.
     dc.SetMapMode(MM_ANISOTROPIC);
@@ -142,9 +142,7 @@ QMR_ELEMENT* CTextObj::Render(int nFrameWidth, int, BOOL b169)
 {
     using namespace titletext;
     RelinkStyle();
-    // A scale from a damaged file cannot give a mask.
-    if (m_nScale < 1)
-        return nullptr;
+    // A scale from a damaged file gives no mask.
     CDC dc;
     if (!MakeMaskDC(dc, m_nScale))
         return nullptr;

@@ -8,6 +8,9 @@
 
 namespace titletext {
 
+// The raster library reduces a mask by 1 to 64; a finer mask is never drawn.
+constexpr LONG kMaxMaskScale = 64;
+
 // The object's font for a DC of that resolution: the LOGFONT of its face, weight, italic flag,
 // character set and point size, turned for a vertical face.
 LOGFONT MakeLogFont(const CTextObj& obj, int nLogPixelsX);
@@ -26,7 +29,7 @@ struct Lines {
 Lines MeasureLines(CDC& dc, const CString& text, BOOL bKeepLastEmpty);
 
 // A memory DC for masks: compatible with the display, in MM_ANISOTROPIC so that one logical unit
-// is a frame pixel and a device pixel 1 / scale of one.
+// is a frame pixel and a device pixel 1 / scale of one. FALSE for a scale outside 1 to 64.
 BOOL MakeMaskDC(CDC& dc, LONG nScale);
 
 // The bits of a 1-bit mask of width x height, rows padded to 16 bits, and their row size.

@@ -267,7 +267,7 @@ TEST_F(TitleGdi, ABoxIsASolidBlockOfTheFaceColourAtItsOpacity)
 
 TEST_F(TitleGdi, ObjectsThatCannotBeMadeGiveNoElementAndDrawNothing)
 {
-    for (LONG scale : {LONG(0), LONG(-1), LONG(0x40000000)}) {
+    for (LONG scale : {LONG(0), LONG(-1), LONG(65), LONG(0x40000000)}) {
         CTextObj obj;
         obj.m_strText = "Scale";
         obj.m_nScale = scale;
