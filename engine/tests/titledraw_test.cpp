@@ -5,6 +5,7 @@
 
 #include "board_stub.h"
 #include "testroot.h"
+#include "titletest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +19,7 @@
 
 namespace {
 
-struct ElementDeleter {
-    void operator()(QMR_ELEMENT* e) const { ElementFree(e); }
-};
-using Element = std::unique_ptr<QMR_ELEMENT, ElementDeleter>;
-
-WORD AlphaAt(const QMR_ELEMENT* e, int x, int y)
-{
-    return reinterpret_cast<const WORD*>(e->alpha->pixels + size_t(y) * e->alpha->bytesPerRow)[x];
-}
-
-const BYTE* ColourAt(const QMR_ELEMENT* e, int x, int y)
-{
-    return e->color->pixels + size_t(y) * e->color->bytesPerRow + size_t(x) * 4;
-}
+using namespace titletest;
 
 // The box of the element's pixels with any alpha, relative to the element's offset.
 RECT InkOf(const QMR_ELEMENT* e, LONG fromX = 0, LONG toX = -1)
