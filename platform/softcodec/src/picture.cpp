@@ -2,6 +2,7 @@
 
 #include <qmcmzdv.h>
 
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -25,30 +26,138 @@ constexpr int kVr = 28784, kVg = -24103, kVb = -4681;
 // And back.
 constexpr int kRgbY = 76309, kRv = 104597, kGu = -25675, kGv = -53279, kBu = 132201;
 
-inline void YuvToBgr(int y, int u, int v, uint8_t* out) {
-  const int l = (y - 16) * kRgbY + 32768;
-  u -= 128;
-  v -= 128;
-  out[0] = uint8_t(Clamp8((l + kBu * u) >> 16));
-  out[1] = uint8_t(Clamp8((l + kGu * u + kGv * v) >> 16));
-  out[2] = uint8_t(Clamp8((l + kRv * v) >> 16));
+// Clamp8 of (value >> 16) for every value the conversion back can give, indexed by that shifted
+// value: the pointer is to the entry of 0, so that indices from kClampBelow below 0 to as far
+// above 255 read.
+constexpr int kClampBelow = 512;
+const uint8_t* ClampTable() {
+  static const auto table = [] {
+    std::array<uint8_t, kClampBelow + 1024> t{};
+    for (int i = 0; i < int(t.size()); ++i) t[size_t(i)] = uint8_t(Clamp8(i - kClampBelow));
+    return t;
+  }();
+  return table.data() + kClampBelow;
 }
 
 constexpr int BytesPerPixel(PixelFormat f) { return f == PixelFormat::Yuy2 ? 2 : f == PixelFormat::Bgr24 ? 3 : 4; }
 
+#if defined(__x86_64__)
+// The RGB conversions 8 pixels at a time where the processor has AVX2, in the same integers as
+// the scalar code above (its results bit for bit).
+
+// Pixels [0, n) of an RGB line to luma, and the line's components for the chroma sums; answers
+// the pixels it did (a multiple of 8).
+template <int kBytes>
+__attribute__((target("avx2"))) int RgbToLumaAvx2(const uint8_t* in, int width, uint8_t* luma, int* r, int* g,
+                                                 int* b) {
+  const __m256i yr = _mm256_set1_epi32(kYr), yg = _mm256_set1_epi32(kYg), yb = _mm256_set1_epi32(kYb);
+  const __m256i bias = _mm256_set1_epi32((16 << 16) + 32768);
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  // Three bytes a pixel: four pixels of each 16-byte half to the four 32-bit lanes of the half.
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5, -1,
+                                          6, 7, 8, -1, 9, 10, 11, -1);
+  int x = 0;
+  // A 24-bit line is read 16 bytes from 12 x (4k + 1): the last group must not read past the line.
+  const int end = kBytes == 4 ? width : width - 2;
+  for (; x + 8 <= end; x += 8) {
+    __m256i px;
+    if constexpr (kBytes == 4) {
+      px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * x));
+    } else {
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x + 12));
+      px = _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), spread);
+    }
+    const __m256i bv = _mm256_and_si256(px, byte);
+    const __m256i gv = _mm256_and_si256(_mm256_srli_epi32(px, 8), byte);
+    const __m256i rv = _mm256_and_si256(_mm256_srli_epi32(px, 16), byte);
+    __m256i y = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(rv, yr), _mm256_mullo_epi32(gv, yg)),
+                                 _mm256_add_epi32(_mm256_mullo_epi32(bv, yb), bias));
+    y = _mm256_srai_epi32(y, 16);
+    const __m128i y16 = _mm_packs_epi32(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(luma + x), _mm_packus_epi16(y16, y16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + x), rv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(g + x), gv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + x), bv);
+  }
+  return x;
+}
+
+// One colour of 8 pixels: (l + term) >> 16, clamped to 0..255.
+__attribute__((target("avx2"))) inline __m256i ClampedChannelAvx2(__m256i l, __m256i term, __m256i zero, __m256i top) {
+  const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(l, term), 16);
+  return _mm256_min_epi32(_mm256_max_epi32(v, zero), top);
+}
+
+// The chroma terms of the samples of 8 pixels, in the low lanes.
+template <int kShift>
+__attribute__((target("avx2"))) inline __m256i TermsAvx2(const int* t) {
+  if constexpr (kShift == 2)
+    return _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)));
+  else
+    return _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+}
+
+// Pixels of an RGB line from its luma bytes and the chroma terms of each chroma sample (one for
+// 1 << kShift pixels, 2 or 4); answers the pixels it did.
+template <int kBytes, int kShift>
+__attribute__((target("avx2"))) int LumaToRgbAvx2(const uint8_t* luma, const int* bu, const int* guv, const int* rv,
+                                                 int width, uint8_t* out) {
+  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+  const __m256i scale = _mm256_set1_epi32(kRgbY), offset = _mm256_set1_epi32(32768 - 16 * kRgbY);
+  const __m256i join = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
+                                        10, 12, 13, 14, -1, -1, -1, -1);
+  // Which of the (8 >> kShift) samples of the 8 pixels each pixel takes.
+  const __m256i spread = kShift == 2 ? _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1) : _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i y = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma + x)));
+    const __m256i l = _mm256_add_epi32(_mm256_mullo_epi32(y, scale), offset);
+    const int c = x >> kShift;
+    const __m256i b = ClampedChannelAvx2(l, _mm256_permutevar8x32_epi32(TermsAvx2<kShift>(bu + c), spread), zero, top);
+    const __m256i g = ClampedChannelAvx2(l, _mm256_permutevar8x32_epi32(TermsAvx2<kShift>(guv + c), spread), zero, top);
+    const __m256i r = ClampedChannelAvx2(l, _mm256_permutevar8x32_epi32(TermsAvx2<kShift>(rv + c), spread), zero, top);
+    const __m256i px = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)), _mm256_slli_epi32(r, 16));
+    if constexpr (kBytes == 4) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), px);
+    } else {
+      const __m256i packed = _mm256_shuffle_epi8(px, join);
+      uint8_t bytes[32];
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), packed);
+      std::memcpy(out + 3 * x, bytes, 12);
+      std::memcpy(out + 3 * x + 12, bytes + 16, 12);
+    }
+  }
+  return x;
+}
+
+bool HasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+#endif
+
 // One line (4:1:1) or line pair (4:2:0) of the planar picture is gathered at a time: each chroma
 // sample sums the four values it stands for (two pixel pairs of YUY2 chroma, or four pixels of
-// RGB in fixed point) before it is written.
+// RGB) before it is written. The RGB chroma is linear in the pixels, so it is taken once from the
+// summed components of its pixels: the same integers as summing it pixel by pixel.
 template <PixelFormat F, bool Is420>
 void ToPlanar(const Rows& src, int width, int height, AVFrame* dst) {
   constexpr int kShift = Is420 ? 1 : 2;
   int uSum[dv::kWidth / 2];
   int vSum[dv::kWidth / 2];
+  int rSum[dv::kWidth / 2], gSum[dv::kWidth / 2], bSum[dv::kWidth / 2];
   const int chromaWidth = width >> kShift;
   for (int y = 0; y < height; ++y) {
     if (!Is420 || y % 2 == 0) {
-      std::memset(uSum, 0, sizeof(int) * size_t(chromaWidth));
-      std::memset(vSum, 0, sizeof(int) * size_t(chromaWidth));
+      if constexpr (F == PixelFormat::Yuy2) {
+        std::memset(uSum, 0, sizeof(int) * size_t(chromaWidth));
+        std::memset(vSum, 0, sizeof(int) * size_t(chromaWidth));
+      } else {
+        std::memset(rSum, 0, sizeof(int) * size_t(chromaWidth));
+        std::memset(gSum, 0, sizeof(int) * size_t(chromaWidth));
+        std::memset(bSum, 0, sizeof(int) * size_t(chromaWidth));
+      }
     }
     const uint8_t* in = src.Row(y);
     uint8_t* luma = dst->data[0] + ptrdiff_t(dst->linesize[0]) * y;
@@ -61,11 +170,27 @@ void ToPlanar(const Rows& src, int width, int height, AVFrame* dst) {
       }
     } else {
       constexpr int kBytes = BytesPerPixel(F);
-      for (int x = 0; x < width; ++x) {
-        const int b = in[kBytes * x], g = in[kBytes * x + 1], r = in[kBytes * x + 2];
-        luma[x] = uint8_t((kYr * r + kYg * g + kYb * b + (16 << 16) + 32768) >> 16);
-        uSum[x >> kShift] += kUr * r + kUg * g + kUb * b;
-        vSum[x >> kShift] += kVr * r + kVg * g + kVb * b;
+      constexpr int kGroup = 1 << kShift;
+      int r[dv::kWidth], g[dv::kWidth], b[dv::kWidth];
+      int x = 0;
+#if defined(__x86_64__)
+      if (HasAvx2()) x = RgbToLumaAvx2<kBytes>(in, width, luma, r, g, b);
+#endif
+      for (; x < width; ++x) {
+        const uint8_t* p = in + kBytes * x;
+        b[x] = p[0], g[x] = p[1], r[x] = p[2];
+        luma[x] = uint8_t((kYr * r[x] + kYg * g[x] + kYb * b[x] + (16 << 16) + 32768) >> 16);
+      }
+      for (int c = 0; c < chromaWidth; ++c) {
+        int rs = 0, gs = 0, bs = 0;
+        for (int k = 0; k < kGroup; ++k) {
+          rs += r[c * kGroup + k];
+          gs += g[c * kGroup + k];
+          bs += b[c * kGroup + k];
+        }
+        rSum[c] += rs;
+        gSum[c] += gs;
+        bSum[c] += bs;
       }
     }
     if (Is420 && y % 2 == 0) continue;
@@ -77,8 +202,10 @@ void ToPlanar(const Rows& src, int width, int height, AVFrame* dst) {
         u[i] = uint8_t((uSum[i] + 1) >> 1);
         v[i] = uint8_t((vSum[i] + 1) >> 1);
       } else {
-        u[i] = uint8_t(Clamp8((uSum[i] + (128 << 18) + (1 << 17)) >> 18));
-        v[i] = uint8_t(Clamp8((vSum[i] + (128 << 18) + (1 << 17)) >> 18));
+        const int us = kUr * rSum[i] + kUg * gSum[i] + kUb * bSum[i];
+        const int vs = kVr * rSum[i] + kVg * gSum[i] + kVb * bSum[i];
+        u[i] = uint8_t(Clamp8((us + (128 << 18) + (1 << 17)) >> 18));
+        v[i] = uint8_t(Clamp8((vs + (128 << 18) + (1 << 17)) >> 18));
       }
     }
   }
@@ -110,10 +237,34 @@ void FromPlanar(const AVFrame* src, int field, const Rows& dst, int width, int h
         }
       }
     } else {
+      // The chroma terms once for the pixels a sample stands for, then a table for the clamp.
+      // The chroma terms once per sample; a halved field's luma is the mean of its pixel pairs.
       constexpr int kBytes = BytesPerPixel(F);
-      for (int x = 0; x < width; ++x) {
-        YuvToBgr(lumaAt(x), u[x >> kShift], v[x >> kShift], out + kBytes * x);
-        if constexpr (kBytes == 4) out[kBytes * x + 3] = 0;
+      int bu[dv::kWidth / 2 + 8], guv[dv::kWidth / 2 + 8], rv[dv::kWidth / 2 + 8];
+      const int samples = width >> kShift;
+      for (int c = 0; c < samples; ++c) {
+        const int cu = u[c] - 128, cv = v[c] - 128;
+        bu[c] = kBu * cu, guv[c] = kGu * cu + kGv * cv, rv[c] = kRv * cv;
+      }
+      uint8_t halvedLuma[dv::kWidth / 2];
+      const uint8_t* lumaLine = luma;
+      if constexpr (Halved) {
+        for (int x = 0; x < width; ++x) halvedLuma[x] = uint8_t(lumaAt(x));
+        lumaLine = halvedLuma;
+      }
+      int x = 0;
+#if defined(__x86_64__)
+      if constexpr (kShift >= 1)
+        if (HasAvx2()) x = LumaToRgbAvx2<kBytes, kShift>(lumaLine, bu, guv, rv, width, out);
+#endif
+      const uint8_t* clamp = ClampTable();
+      for (; x < width; ++x) {
+        const int l = (lumaLine[x] - 16) * kRgbY + 32768, c = x >> kShift;
+        uint8_t* o = out + kBytes * x;
+        o[0] = clamp[(l + bu[c]) >> 16];
+        o[1] = clamp[(l + guv[c]) >> 16];
+        o[2] = clamp[(l + rv[c]) >> 16];
+        if constexpr (kBytes == 4) o[3] = 0;
       }
     }
   }
