@@ -75,6 +75,13 @@ int main()
     const int runs = 31;
     const double encode = Median(runs, [&] { SoftCodecEncodeDV(&header, picture.data(), frame.data()); });
 
+    const std::string path = root.driveC() + "/bench.png";
+    const double load = Median(runs, [&] {
+        IMGIMAGE* image = IMG_Create();
+        IMG_Load(path.c_str(), image);
+        IMG_Destroy(image);
+    });
+
     const auto renderTime = [&](CAlphaBitmapObj& obj) {
         return Median(runs, [&] { ElementFree(obj.Render(720, 576, FALSE)); });
     };
@@ -121,6 +128,7 @@ int main()
     std::printf("SoftCodecEncodeDV, PAL frame:                       %9.0f us\n", encode);
     std::printf("text element, 3 lines, size 40, edge and shadow:    %9.0f us\n", textElement);
     std::printf("image element 720 x 576, loaded from PNG each time: %9.0f us\n", loaded);
+    std::printf("  of which the file's load (IMG_Load) alone:        %9.0f us\n", load);
     std::printf("image element 720 x 576, cached:                    %9.0f us\n", cachedPlain);
     std::printf("image element 720 x 576, cached, edge and shadow:   %9.0f us\n", cachedStyled);
     std::printf("image drawn on the canvas, first (load, blend):     %9.0f us\n", firstDraw);
