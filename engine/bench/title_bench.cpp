@@ -56,10 +56,13 @@ int main()
         }
     const std::string raw = root.driveC() + "/bench.rgba";
     std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(rgba.data()), rgba.size());
-    const std::string command = "gm convert -size 720x576 -depth 8 rgba:" + raw + " png:" + root.driveC() + "/bench.png";
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "could not write the picture\n");
-        return 1;
+    for (const char* kind : {"png", "bmp"}) {
+        const std::string command =
+            "gm convert -size 720x576 -depth 8 rgba:" + raw + " " + kind + ":" + root.driveC() + "/bench." + kind;
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "could not write the picture\n");
+            return 1;
+        }
     }
 
     BITMAPINFOHEADER header{};
@@ -88,6 +91,9 @@ int main()
     CAlphaBitmapObj plain;
     plain.m_strText = "C:\\bench.png";
     const double loaded = renderTime(plain);
+    CAlphaBitmapObj fromBmp;
+    fromBmp.m_strText = "C:\\bench.bmp";
+    const double loadedBmp = renderTime(fromBmp);
     CAlphaBitmapObj styled;
     styled.m_strText = "C:\\bench.png";
     styled.m_bCache = 1;
@@ -129,6 +135,7 @@ int main()
     std::printf("text element, 3 lines, size 40, edge and shadow:    %9.0f us\n", textElement);
     std::printf("image element 720 x 576, loaded from PNG each time: %9.0f us\n", loaded);
     std::printf("  of which the file's load (IMG_Load) alone:        %9.0f us\n", load);
+    std::printf("image element 720 x 576, loaded from a 32-bit BMP:  %9.0f us\n", loadedBmp);
     std::printf("image element 720 x 576, cached:                    %9.0f us\n", cachedPlain);
     std::printf("image element 720 x 576, cached, edge and shadow:   %9.0f us\n", cachedStyled);
     std::printf("image drawn on the canvas, first (load, blend):     %9.0f us\n", firstDraw);
