@@ -26,7 +26,11 @@ struct alignas(16) BlockHead
 class Spares {
 public:
     static constexpr size_t kMinBytes = size_t{256} << 10;
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr size_t kMaxBlocks = 0;  // so that a bitmap used after its free is caught
+#else
     static constexpr size_t kMaxBlocks = 8;
+#endif
     static constexpr size_t kMaxKept = size_t{48} << 20;
 
     // A kept block of at least bytes and not much more, or null.
@@ -54,6 +58,10 @@ public:
     {
         const size_t bytes = Head(block)->bytes;
         if (bytes < kMinBytes || bytes > kMaxKept) {
+            std::free(block);
+            return;
+        }
+        if (kMaxBlocks == 0) {
             std::free(block);
             return;
         }

@@ -40,7 +40,7 @@ public:
     void Give(std::vector<float>&& v)
     {
         const size_t capacity = v.capacity();
-        if (capacity < kMinFloats || capacity > kMaxFloats)
+        if (kMaxSpares == 0 || capacity < kMinFloats || capacity > kMaxFloats)
             return;
         while (!spares_.empty() && (spares_.size() >= kMaxSpares || kept_ + capacity > kMaxFloats)) {
             kept_ -= spares_.front().capacity();
@@ -53,7 +53,11 @@ public:
 private:
     static constexpr size_t kMinFloats = size_t{64} << 10;
     static constexpr size_t kMaxFloats = size_t{8} << 20;  // 32 MB
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr size_t kMaxSpares = 0;  // so that a plane used after its end is caught
+#else
     static constexpr size_t kMaxSpares = 4;
+#endif
     std::vector<std::vector<float>> spares_;  // oldest first
     size_t kept_ = 0;
 };
