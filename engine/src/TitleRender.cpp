@@ -93,7 +93,8 @@ BOOL MakeMaskDC(CDC& dc, LONG nScale)
 
 BOOL MaskSurface::Make(LONG nWidth, LONG nHeight)
 {
-    if (nWidth < 1 || nHeight < 1 || nWidth > 65536 || nHeight > 65536)
+    if (nWidth < 1 || nHeight < 1 || nWidth > 65536 || nHeight > 65536 ||
+        static_cast<long long>(nWidth) * nHeight > kMaxMaskPixels)
         return FALSE;
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -187,6 +188,10 @@ QMR_ELEMENT* CTextObj::Render(int nFrameWidth, int, BOOL b169)
         width += 2;  // a centred object starts on an even pixel
     m_nWidth = width;
     m_nHeight = height;
+    if (static_cast<long long>(width) * height > kMaxElementPixels) {
+        dc.SelectObject(old);
+        return nullptr;
+    }
 
     const LONG maskWidth = ScaledSize(width, m_nScale), maskHeight = ScaledSize(height, m_nScale);
     MaskSurface surface;

@@ -10,6 +10,10 @@ namespace titletext {
 
 // The raster library reduces a mask by 1 to 64; a finer mask is never drawn.
 constexpr LONG kMaxMaskScale = 64;
+// Nor does it make an element of more frame pixels than this, so a text that large (a point size
+// from a damaged file) is not drawn at all; and a mask surface stays within a gigabyte.
+constexpr long long kMaxElementPixels = 1LL << 24;
+constexpr long long kMaxMaskPixels = 1LL << 28;
 
 // The object's font for a DC of that resolution: the LOGFONT of its face, weight, italic flag,
 // character set and point size, turned for a vertical face.

@@ -255,6 +255,14 @@ TEST_F(TitleGdi, ABoxIsASolidBlockOfTheFaceColourAtItsOpacity)
 
 TEST_F(TitleGdi, ObjectsThatCannotBeMadeGiveNoElementAndDrawNothing)
 {
+    // Point sizes too large for any element are refused before a mask is drawn (5000 points
+    // would take a mask surface of some 6 GB at scale 4).
+    for (LONG size : {LONG(5000), LONG(100000), LONG(0x7FFFFFFF), LONG(-0x7FFFFFFF)}) {
+        CTextObj obj;
+        obj.m_strText = "Size";
+        obj.m_nSize = size;
+        EXPECT_EQ(obj.Render(720, 576, FALSE), nullptr) << size;
+    }
     for (LONG scale : {LONG(0), LONG(-1), LONG(65), LONG(0x40000000)}) {
         CTextObj obj;
         obj.m_strText = "Scale";
