@@ -273,6 +273,8 @@ QMR_ELEMENT* CAlphaBitmapObj::Render(int, int, BOOL b169)
     const LONG width = ScaleWidthForAspect(loaded->width, height, bPal, b169) & ~1;
     m_nHeight = height;
     m_nWidth = width;
+    if (static_cast<long long>(width) * height > titletext::kMaxElementPixels)
+        return nullptr;  // larger than any element: not stretched only to be refused
     // A picture that keeps its size is used as it is. One narrowed to nothing (a width of 1) or
     // stretched past the library's cap gives no element.
     const IMGIMAGE* image = loaded;
