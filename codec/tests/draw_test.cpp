@@ -44,7 +44,7 @@ dvworld::GeneratedTapeSettings Tape(dvworld::Standard standard)
     return settings;
 }
 
-class DrawToBoard : public dvtest::WorldTest {
+class CodecDraw : public dvtest::WorldTest {
 protected:
     void SetUp() override
     {
@@ -144,7 +144,7 @@ private:
     std::vector<std::vector<uint8_t>> frames_;
 };
 
-TEST_F(DrawToBoard, FramesReachTheBoardInOrderBehindTheKeyAndTheCloseDrainsAndStops)
+TEST_F(CodecDraw, FramesReachTheBoardInOrderBehindTheKeyAndTheCloseDrainsAndStops)
 {
     HWND window = MakeWindow(360, 288);
     HDC dc = GetDC(window);
@@ -188,7 +188,7 @@ TEST_F(DrawToBoard, FramesReachTheBoardInOrderBehindTheKeyAndTheCloseDrainsAndSt
     ReleaseDC(window, dc);
 }
 
-TEST_F(DrawToBoard, WriterWaitsForTheBoardGivesUpAfterTwoSecondsAndTheCloseDrainsNoLonger)
+TEST_F(CodecDraw, WriterWaitsForTheBoardGivesUpAfterTwoSecondsAndTheCloseDrainsNoLonger)
 {
     HWND window = MakeWindow(360, 288);
     HDC dc = GetDC(window);
@@ -234,7 +234,7 @@ TEST_F(DrawToBoard, WriterWaitsForTheBoardGivesUpAfterTwoSecondsAndTheCloseDrain
     ReleaseDC(window, dc);
 }
 
-TEST_F(DrawToBoard, RefusesFormatsWindowsAndDataItCannotDraw)
+TEST_F(CodecDraw, RefusesFormatsWindowsAndDataItCannotDraw)
 {
     HWND window = MakeWindow(360, 288);
     HDC dc = GetDC(window);
@@ -290,7 +290,7 @@ TEST_F(DrawToBoard, RefusesFormatsWindowsAndDataItCannotDraw)
     ReleaseDC(window, dc);
 }
 
-TEST_F(DrawToBoard, DrawLevelsOfTheSettings)
+TEST_F(CodecDraw, DrawLevelsOfTheSettings)
 {
     HWND window = MakeWindow(360, 288);
     HDC dc = GetDC(window);
@@ -314,7 +314,7 @@ TEST_F(DrawToBoard, DrawLevelsOfTheSettings)
 }
 
 // The board's playback belongs to whoever began it: a draw never feeds or stops another's.
-TEST_F(DrawToBoard, LeavesAPlaybackOfAnotherProgramAlone)
+TEST_F(CodecDraw, LeavesAPlaybackOfAnotherProgramAlone)
 {
     HWND window = MakeWindow(360, 288);
     HDC dc = GetDC(window);
@@ -354,7 +354,7 @@ int64_t FirstInPalette(COLORREF colour)
     return -1;
 }
 
-TEST_F(DrawToBoard, KeyValueFollowsTheDisplayFormat)
+TEST_F(CodecDraw, KeyValueFollowsTheDisplayFormat)
 {
     struct Case {
         int bits;
@@ -392,7 +392,7 @@ TEST_F(DrawToBoard, KeyValueFollowsTheDisplayFormat)
     ReleaseDC(window, dc);
 }
 
-TEST_F(DrawToBoard, OverlayFollowsTheClientRectangleAndTheDrawWindowMessage)
+TEST_F(CodecDraw, OverlayFollowsTheClientRectangleAndTheDrawWindowMessage)
 {
     struct Case {
         int width, height;
@@ -454,7 +454,7 @@ std::vector<uint8_t> ReferenceRecord(const std::string& path, uint32_t offset)
     return record;
 }
 
-TEST_F(DrawToBoard, ReferenceRecordsDrawTheFrameTheyNameOrSayTheyCannot)
+TEST_F(CodecDraw, ReferenceRecordsDrawTheFrameTheyNameOrSayTheyCannot)
 {
     HWND window = MakeWindow(400, 100);
     HDC dc = GetDC(window);
