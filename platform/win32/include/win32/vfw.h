@@ -232,6 +232,7 @@ typedef struct {
   DWORD dwRate;
   DWORD dwScale;
 } ICDRAWBEGIN;
+static_assert(sizeof(ICDRAWBEGIN) == 80 && offsetof(ICDRAWBEGIN, lpbi) == 48 && offsetof(ICDRAWBEGIN, dwRate) == 72);
 
 typedef struct {
   DWORD dwFlags;

@@ -458,7 +458,8 @@ WIN32_API DWORD VFWAPIV ICDrawBegin(HIC hic, DWORD dwFlags, HPALETTE hpal, HWND 
                                     int dxDst, int dyDst, LPBITMAPINFOHEADER lpbi, int xSrc, int ySrc, int dxSrc,
                                     int dySrc, DWORD dwRate, DWORD dwScale)
 {
-    ICDRAWBEGIN ic = {dwFlags, hpal, hwnd, hdc, xDst, yDst, dxDst, dyDst, lpbi, xSrc, ySrc, dxSrc, dySrc, dwRate, dwScale};
+    ICDRAWBEGIN ic = {dwFlags, hpal, hwnd, hdc, xDst, yDst, dxDst, dyDst,
+                      lpbi, xSrc, ySrc, dxSrc, dySrc, dwRate, dwScale};
     return DWORD(ICSendMessage(hic, ICM_DRAW_BEGIN, reinterpret_cast<DWORD_PTR>(&ic), sizeof ic));
 }
 
