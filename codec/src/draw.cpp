@@ -192,7 +192,7 @@ bool PaceWriter()
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int64_t KeyValue(COLORREF key, DWORD bits, DWORD redMask, DWORD greenMask, DWORD blueMask)
 {
@@ -294,7 +294,7 @@ LRESULT Draw(Instance& inst, const ICDRAW* draw)
             return ICERR_ERROR;
         }
     } else if (draw->cbData != 0 && draw->cbData < m.frameBytes) {
-        return ICERR_ERROR; // less data than a frame: nothing is read past it
+        return ICERR_ERROR;  // less data than a frame: nothing is read past it
     }
     // A frame of the other standard is shorter than the slot or would not play.
     std::optional<dv::Standard> standard = dv::FrameStandard(frame);
@@ -374,4 +374,4 @@ void CloseDraw(Instance& inst)
     inst.overlayOwner = false;
 }
 
-} // namespace kvtxcodc
+}  // namespace kvtxcodc

@@ -48,7 +48,7 @@ class CodecDraw : public dvtest::WorldTest {
 protected:
     void SetUp() override
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0); // the window's text needs fonts
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);  // the window's text needs fonts
         worldSettings.dv[0].standard = dvworld::Standard::Pal;
         Open(boardsim::VideoStandard::Pal);
         ASSERT_TRUE(
@@ -152,7 +152,7 @@ TEST_F(CodecDraw, FramesReachTheBoardInOrderBehindTheKeyAndTheCloseDrainsAndStop
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(ICDrawQuery(h, &format), ICERR_OK);
     ASSERT_EQ(Begin(h, window, dc, format), ICERR_OK);
-    EXPECT_NE(GetPixel(dc, 10, 10), kMagenta); // painted with the first frame, not before
+    EXPECT_NE(GetPixel(dc, 10, 10), kMagenta);  // painted with the first frame, not before
     EXPECT_EQ(KvtGetDriverState(), DWORD(KVT_STATE_IDLE));
 
     constexpr int kFrames = 100;
@@ -169,7 +169,7 @@ TEST_F(CodecDraw, FramesReachTheBoardInOrderBehindTheKeyAndTheCloseDrainsAndStop
     }
     EXPECT_EQ(Reported(), DWORD(kFrames));
     EXPECT_EQ(ICDrawEnd(h), ICERR_OK);
-    EXPECT_EQ(ICDrawEnd(h), ICERR_ERROR); // not begun any more
+    EXPECT_EQ(ICDrawEnd(h), ICERR_ERROR);  // not begun any more
     // The board plays on after the end; the close lets it play what it was given, then stops.
     EXPECT_EQ(KvtGetDriverState(), DWORD(KVT_STATE_PLAYING));
     EXPECT_EQ(Shared().overlayWidth, 360u);
@@ -210,7 +210,7 @@ TEST_F(CodecDraw, WriterWaitsForTheBoardGivesUpAfterTwoSecondsAndTheCloseDrainsN
             ASSERT_LE(Ahead(), int64_t(kMaxAhead));
             ++next;
         } else {
-            EXPECT_EQ(Reported(), reported); // nothing written into the slot being played
+            EXPECT_EQ(Reported(), reported);  // nothing written into the slot being played
         }
     }
     EXPECT_EQ(result, ICERR_ERROR);
@@ -262,7 +262,7 @@ TEST_F(CodecDraw, RefusesFormatsWindowsAndDataItCannotDraw)
     EXPECT_NE(located, nullptr);
     if (located)
         ICClose(located);
-    EXPECT_EQ(ICDrawEnd(h), ICERR_ERROR); // nothing begun
+    EXPECT_EQ(ICDrawEnd(h), ICERR_ERROR);  // nothing begun
     EXPECT_EQ(KvtGetDriverState(), DWORD(KVT_STATE_IDLE));
 
     ASSERT_EQ(Begin(h, window, dc, format), ICERR_OK);
@@ -285,9 +285,33 @@ TEST_F(CodecDraw, RefusesFormatsWindowsAndDataItCannotDraw)
     for (const DrawCase& c : draws)
         EXPECT_EQ(Draw(h, c.data, c.size, c.format), ICERR_ERROR) << c.what;
     EXPECT_EQ(Reported(), 0u) << "nothing reached the ring";
-    EXPECT_EQ(Draw(h, frame.data(), 0), ICERR_OK); // a caller may leave the size out
+    EXPECT_EQ(Draw(h, frame.data(), 0), ICERR_OK);  // a caller may leave the size out
     EXPECT_EQ(Reported(), 1u);
     ReleaseDC(window, dc);
+}
+
+// A player that draws without a begin, or begins without a window, still has its frames played: there
+// is only nothing to paint.
+TEST_F(CodecDraw, WithoutABeginOrAWindowTheFramesStillReachTheBoard)
+{
+    HIC h = OpenCodec();
+    ASSERT_EQ(Draw(h, Frame(0).data(), 144000), ICERR_OK);
+    EXPECT_EQ(Reported(), 1u);
+    EXPECT_EQ(KvtGetDriverState(), DWORD(KVT_STATE_PLAYING));
+    EXPECT_EQ(Shared().overlaySurface, 0u) << "no overlay without a begin";
+    EXPECT_EQ(ICDrawEnd(h), ICERR_OK);  // the first frame began the draw
+    CloseCodec(h);
+    EXPECT_EQ(KvtGetDriverState(), DWORD(KVT_STATE_IDLE));
+
+    HDC memory = CreateCompatibleDC(nullptr);
+    h = OpenCodec();
+    ASSERT_EQ(Begin(h, nullptr, memory, format), ICERR_OK);
+    EXPECT_EQ(Shared().overlayWidth, 45u);  // an empty client area: the smallest overlay
+    EXPECT_EQ(Shared().overlayHeight, 30u);
+    ASSERT_EQ(Draw(h, Frame(0).data(), 144000), ICERR_OK);
+    EXPECT_EQ(Reported(), 1u);
+    CloseCodec(h);
+    DeleteDC(memory);
 }
 
 TEST_F(CodecDraw, DrawLevelsOfTheSettings)
@@ -296,9 +320,9 @@ TEST_F(CodecDraw, DrawLevelsOfTheSettings)
     HDC dc = GetDC(window);
     drivertest::WriteSetting("DrawLevel", "1");
     HIC h = OpenCodec();
-    EXPECT_EQ(ICDrawQuery(h, &format), ICERR_UNSUPPORTED); // not announced
+    EXPECT_EQ(ICDrawQuery(h, &format), ICERR_UNSUPPORTED);  // not announced
     EXPECT_EQ(Begin(h, window, dc, format, ICDRAW_QUERY), ICERR_UNSUPPORTED);
-    EXPECT_EQ(Begin(h, window, dc, format), ICERR_OK); // but drawn when asked
+    EXPECT_EQ(Begin(h, window, dc, format), ICERR_OK);  // but drawn when asked
     EXPECT_EQ(Draw(h, Frame(0).data(), 144000), ICERR_OK);
     CloseAll();
     EXPECT_EQ(KvtGetDriverState(), DWORD(KVT_STATE_IDLE));
@@ -313,18 +337,45 @@ TEST_F(CodecDraw, DrawLevelsOfTheSettings)
     ReleaseDC(window, dc);
 }
 
+// A board that ran past the frames written (the writer fell behind) gets the next frame in the slot
+// after the one it plays, and shows it.
+TEST_F(CodecDraw, AWriterTheBoardOvertookWritesAfterTheFrameBeingPlayed)
+{
+    HWND window = MakeWindow(360, 288);
+    HDC dc = GetDC(window);
+    HIC h = OpenCodec();
+    ASSERT_EQ(Begin(h, window, dc, format), ICERR_OK);
+    ASSERT_EQ(Draw(h, Frame(0).data(), 144000), ICERR_OK);
+    ASSERT_EQ(Draw(h, Frame(1).data(), 144000), ICERR_OK);
+    ASSERT_TRUE(PumpUntil([] { return KvtGetPlaybackFrame() > 5; }, 10000));
+    const DWORD played = KvtGetPlaybackFrame();
+    ASSERT_EQ(Draw(h, Frame(2).data(), 144000), ICERR_OK);
+    const DWORD slot = Reported() - 1;
+    EXPECT_GT(slot, played);
+    EXPECT_LE(slot, KvtGetPlaybackFrame() + 1);
+    EXPECT_EQ(std::memcmp(KvtGetPlaybackFrameAddr(slot), Frame(2).data(), 144000), 0);
+    const uint32_t wanted = Checksum(2);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const std::vector<uint32_t> shown = Shown();
+            return std::find(shown.begin(), shown.end(), wanted) != shown.end();
+        },
+        10000));
+    ReleaseDC(window, dc);
+}
+
 // The board's playback belongs to whoever began it: a draw never feeds or stops another's.
 TEST_F(CodecDraw, LeavesAPlaybackOfAnotherProgramAlone)
 {
     HWND window = MakeWindow(360, 288);
     HDC dc = GetDC(window);
     HIC h = OpenCodec();
-    ASSERT_TRUE(KvtBeginPlayback()); // another program, as far as the codec can tell
+    ASSERT_TRUE(KvtBeginPlayback());  // another program, as far as the codec can tell
     const std::vector<uint8_t>& other = Frame(50);
     std::memcpy(KvtGetPlaybackFrameAddr(0), other.data(), other.size());
     KvtSetPlaybackFrame(1);
     ASSERT_EQ(Begin(h, window, dc, format), ICERR_OK);
-    EXPECT_EQ(Draw(h, Frame(0).data(), 144000), ICERR_UNSUPPORTED); // the player decodes instead
+    EXPECT_EQ(Draw(h, Frame(0).data(), 144000), ICERR_UNSUPPORTED);  // the player decodes instead
     EXPECT_EQ(Reported(), 1u);
     EXPECT_EQ(std::memcmp(KvtGetPlaybackFrameAddr(0), other.data(), other.size()), 0);
     CloseCodec(h);
@@ -359,7 +410,7 @@ TEST_F(CodecDraw, KeyValueFollowsTheDisplayFormat)
     struct Case {
         int bits;
         COLORREF key;
-        int64_t value; // -1: the begin fails
+        int64_t value;  // -1: the begin fails
     } cases[] = {
         {16, kMagenta, 0xF81F},
         {15, kMagenta, 0x7C1F},
@@ -367,7 +418,7 @@ TEST_F(CodecDraw, KeyValueFollowsTheDisplayFormat)
         {32, kMagenta, 0xFF00FF},
         {32, RGB(0x10, 0x20, 0x30), 0x102030},
         {8, kMagenta, FirstInPalette(kMagenta)},
-        {8, RGB(0x12, 0x34, 0x56), -1}, // no such colour in the palette
+        {8, RGB(0x12, 0x34, 0x56), -1},  // no such colour in the palette
     };
     HWND window = MakeWindow(360, 288);
     HDC dc = GetDC(window);
@@ -398,8 +449,8 @@ TEST_F(CodecDraw, OverlayFollowsTheClientRectangleAndTheDrawWindowMessage)
         int width, height;
         DWORD boardWidth, boardHeight;
     } cases[] = {
-        {20, 10, 45, 30},     // never smaller than 45 x 30
-        {900, 700, 720, 576}, // the source is clipped to the picture
+        {20, 10, 45, 30},      // never smaller than 45 x 30
+        {900, 700, 720, 576},  // the source is clipped to the picture
         {360, 288, 360, 288},
     };
     for (const Case& c : cases) {
@@ -499,4 +550,4 @@ TEST_F(CodecDraw, ReferenceRecordsDrawTheFrameTheyNameOrSayTheyCannot)
     ReleaseDC(window, dc);
 }
 
-} // namespace
+}  // namespace

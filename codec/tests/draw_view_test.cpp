@@ -126,7 +126,7 @@ TEST_F(CodecDrawView, TheWindowShowsTheBoardsPictureWhereTheKeyIs)
 
     // The board's scaler: the decoded picture at the overlay's size (a 2 x 2 average) into the
     // top-left of the surface, 5-6-5.
-    BITMAPINFOHEADER rgb = Header(-576, 24, BI_RGB); // top-down
+    BITMAPINFOHEADER rgb = Header(-576, 24, BI_RGB);  // top-down
     std::vector<uint8_t> picture(720 * 3 * 576);
     ASSERT_TRUE(SoftCodecDecodeDV(shown.data(), &rgb, picture.data()));
     DDINFORMATION info{};
@@ -202,4 +202,4 @@ TEST_F(CodecDrawView, AnUnreadableReferenceSaysSoInTheWindow)
         EXPECT_EQ(screen.pixel(x, 10) & 0xFFFFFF, 0xFFFFFFu) << x;
 }
 
-} // namespace
+}  // namespace
