@@ -491,6 +491,18 @@ TEST_F(CodecDraw, OverlayFollowsTheClientRectangleAndTheDrawWindowMessage)
     // That counts as the window's paint: the first frame leaves the rest of the window alone.
     ASSERT_EQ(Draw(h, Frame(0).data(), 144000), ICERR_OK);
     EXPECT_EQ(GetPixel(dc, 10, 10), RGB(255, 255, 255));
+
+    // The player goes on in another window: the overlay goes there, and the next frame paints it.
+    HWND other = MakeWindow(200, 150);
+    HDC otherDC = GetDC(other);
+    ASSERT_EQ(Begin(h, other, otherDC, format), ICERR_OK);
+    EXPECT_EQ(Shared().overlayWidth, 200u);
+    EXPECT_EQ(Shared().overlayHeight, 150u);
+    EXPECT_NE(GetPixel(otherDC, 5, 5), kMagenta);
+    ASSERT_EQ(Draw(h, Frame(1).data(), 144000), ICERR_OK);
+    EXPECT_EQ(GetPixel(otherDC, 5, 5), kMagenta);
+    EXPECT_EQ(Reported(), 2u) << "the same playback goes on";
+    ReleaseDC(other, otherDC);
     ReleaseDC(window, dc);
 }
 
