@@ -161,6 +161,17 @@ void ShowBadReference()
     SetBkMode(m.drawDC, mode);
 }
 
+// A frame of the board's standard with the data of a whole frame (a size of 0: not known). Less
+// data would be read past; a frame of the other standard does not fill its slot or would not play.
+bool PlayableFrame(const uint8_t* frame, DWORD size)
+{
+    Module& m = TheModule();
+    if (size != 0 && size < m.frameBytes)
+        return false;
+    std::optional<dv::Standard> standard = dv::FrameStandard(frame);
+    return standard && (*standard == dv::Standard::Pal) == m.pal;
+}
+
 // A draw may only feed a board playback that a draw of this process began. The board's state is
 // what other programs see too: one that is not playing any more was not begun here.
 bool OwnPlayback(DWORD state)
@@ -265,6 +276,15 @@ LRESULT Draw(Instance& inst, const ICDRAW* draw)
     Module& m = TheModule();
     if (m.drawLevel == 0 || !draw || !draw->lpData)
         return ICERR_ERROR;
+    // What cannot be played is refused before the board is taken for it.
+    auto* format = static_cast<const BITMAPINFOHEADER*>(draw->lpFormat);
+    if (!format || format->biCompression != kMzdv)
+        return ICERR_ERROR;
+    const auto* frame = static_cast<const uint8_t*>(draw->lpData);
+    const bool reference = IsReferenceRecord(frame);
+    if (!reference && !PlayableFrame(frame, draw->cbData))
+        return ICERR_ERROR;
+
     const DWORD state = KvtGetDriverState();
     if (!OwnPlayback(state)) {
         // A playback of another program is never fed; one of ours ended by someone else is not
@@ -282,24 +302,13 @@ LRESULT Draw(Instance& inst, const ICDRAW* draw)
         PaintWindow();
         inst.windowPainted = true;
     }
-    auto* format = static_cast<const BITMAPINFOHEADER*>(draw->lpFormat);
-    if (!format || format->biCompression != kMzdv)
-        return ICERR_ERROR;
-
-    const auto* frame = static_cast<const uint8_t*>(draw->lpData);
-    if (IsReferenceRecord(frame)) {
+    if (reference) {
         frame = ReadReferenceFrame(inst, frame, draw->cbData);
-        if (!frame) {
+        if (!frame || !PlayableFrame(frame, m.frameBytes)) {
             ShowBadReference();
             return ICERR_ERROR;
         }
-    } else if (draw->cbData != 0 && draw->cbData < m.frameBytes) {
-        return ICERR_ERROR;  // less data than a frame: nothing is read past it
     }
-    // A frame of the other standard is shorter than the slot or would not play.
-    std::optional<dv::Standard> standard = dv::FrameStandard(frame);
-    if (!standard || (*standard == dv::Standard::Pal) != m.pal)
-        return ICERR_ERROR;
 
     if (!PaceWriter())
         return ICERR_ERROR;

@@ -176,7 +176,7 @@ TEST_F(Client, ListsTheCodecAndDecompressesWhatFfmpegMade)
 
 // A player's draw, in a program of its own against the board's daemon: every frame reaches the
 // board's outputs, in order.
-TEST_F(Client, DrawsAStreamToTheBoardsOutput)
+TEST_F(Client, DrawsAStreamThroughTheCodecToTheBoardsOutput)
 {
     const std::string avi = C("moving.avi");
     constexpr int kFrames = 40;

@@ -285,6 +285,7 @@ TEST_F(CodecDraw, RefusesFormatsWindowsAndDataItCannotDraw)
     for (const DrawCase& c : draws)
         EXPECT_EQ(Draw(h, c.data, c.size, c.format), ICERR_ERROR) << c.what;
     EXPECT_EQ(Reported(), 0u) << "nothing reached the ring";
+    EXPECT_EQ(KvtGetDriverState(), DWORD(KVT_STATE_IDLE)) << "the board was not taken for them";
     EXPECT_EQ(Draw(h, frame.data(), 0), ICERR_OK);  // a caller may leave the size out
     EXPECT_EQ(Reported(), 1u);
     ReleaseDC(window, dc);
