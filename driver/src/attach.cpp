@@ -51,6 +51,7 @@ struct StartupMessage {
 };
 
 // The kernel driver's start-up failure bits and the interrupt test's, lowest first.
+constexpr DWORD kStatusNoBuffer = 0x10;
 const StartupMessage kStartupMessages[] = {
     {0x1,
      "割り込みが使用できません\nBIOS の PnP and PCI Setup またはデバイスマネージャの「リソースの設定」を確認してください",
@@ -180,6 +181,11 @@ BOOL AttachBoardLibrary()
     for (const StartupMessage& m : kStartupMessages) {
         if (status & m.bit) {
             MessageBoxA(GetActiveWindow(), StartupMessageText(m.bit), g_shared->caption, MB_OK);
+            // The interrupt test's record is said once: a fault that passed (a board that was
+            // gone during the test) does not refuse the board for good. The kernel driver's own
+            // bits stay until it starts again.
+            if (m.bit & (kStatusInterruptTest | kStatusTimerTest))
+                ClearInterruptTestStatus();
             return FALSE;
         }
     }
@@ -187,11 +193,19 @@ BOOL AttachBoardLibrary()
         return FALSE;
     bool fits = SetUpGeometry();
     ProcessState& p = g_process;
-    if (!p.kernel.baseUser || !p.kernel.rpsUser || !p.kernel.rpsPhysical || !fits) {
+    if (!p.kernel.baseUser || !p.kernel.rpsUser || !p.kernel.rpsPhysical) {
         CloseKernelDriver();
         return FALSE;
     }
+    // The kernel driver's buffer (its "Allocate" size) does not take the ring of this standard:
+    // the message of a buffer that could not be had, as the kernel driver's own bit would give.
+    if (!fits) {
+        CloseKernelDriver();
+        MessageBoxA(GetActiveWindow(), StartupMessageText(kStatusNoBuffer), g_shared->caption, MB_OK);
+        return FALSE;
+    }
     FillAddressTables();
+    AttachStateOwner();
     if (g_shared->attachCount == 0) {
         KvtLoadConfiguration();
         BuildConversionTables(*g_shared);
@@ -317,6 +331,33 @@ bool HasBoard()
 std::atomic_ref<uint32_t> Control(uint32_t offset)
 {
     return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(g_process.kernel.rpsUser + offset));
+}
+
+bool ReopenKernelDriver()
+{
+    ProcessState& p = g_process;
+    // The interrupt thread's waits on the old board have failed or fail now; it must be out
+    // before the handle goes.
+    if (ThisProcessRunsInterruptThread())
+        StopInterruptThread();
+    WaitForLocalInterruptThread();
+    CloseKernelDriver();
+    std::atomic_ref<uint32_t>(p.boardGone).store(0);
+    if (!OpenKernelDriver())
+        return false;
+    if (!p.kernel.baseUser || !p.kernel.rpsUser || !p.kernel.rpsPhysical || !SetUpGeometry()) {
+        CloseKernelDriver();
+        return false;
+    }
+    FillAddressTables();
+    return true;
+}
+
+void ClearInterruptTestStatus()
+{
+    const DWORD status = ReadRegistryDword(kDriverParametersKey, "Status", 0);
+    if (status & (kStatusInterruptTest | kStatusTimerTest))
+        WriteRegistryDword(kDriverParametersKey, "Status", status & ~(kStatusInterruptTest | kStatusTimerTest));
 }
 
 }  // namespace kvtx

@@ -26,10 +26,35 @@ inline std::atomic_ref<uint32_t> SharedWord(uint32_t& field) { return std::atomi
 // True when this process reached the board at attach.
 bool HasBoard();
 
+// The kinds of route of the video path.
+inline bool IsAnalogRoute(uint32_t route) { return route <= 1; }
+inline bool IsDvRoute(uint32_t route) { return route >= 16 && route <= 18; }
+
+// The driver state (0 idle), and the process that left idle for it: a state whose process has
+// died is given back to idle by the next process that opens the board or changes its state.
+inline uint32_t DriverState() { return GetControl(kDriverState); }
+void SetDriverState(uint32_t state);
+// With the board mutex held.
+void ReclaimAbandonedState();
+// Every process with the board holds the record of the owner, so that it outlives its owner.
+void AttachStateOwner();
+
 // The board mutex "kvtx32_vpif".
 BOOL LockBoard();
 BOOL TryLockBoard();
+inline constexpr DWORD kBriefLockMs = 100;
+BOOL TryLockBoardBriefly();
 BOOL UnlockBoard();
+// Runs fn with the board mutex held: 0 without board, when the mutex is not had within its time,
+// when fn fails, or when a store of fn did not reach the board.
+template <class Fn>
+BOOL LockedCall(Fn fn)
+{
+    if (!HasBoard() || !LockBoard())
+        return FALSE;
+    const BOOL result = fn();
+    return UnlockBoard() ? result : FALSE;
+}
 
 // A time-out message of a board operation, or a pause of ErrorPause seconds in its place.
 KVTX_INTERNAL int ShowBoardMessage(HWND owner, const char* text, const char* caption, UINT style);
@@ -70,6 +95,10 @@ inline constexpr uint32_t kPsrDebiBusy = 1u << 19;
 
 uint32_t ReadReg(uint32_t offset);
 void WriteReg(uint32_t offset, uint32_t value);
+// A register store of this process did not reach the board (its daemon ended or hung).
+bool BoardGone();
+// Opens the kernel driver again after its board has gone; false leaves the process without board.
+bool ReopenKernelDriver();
 bool Task0Running();
 // Reads of the primary status register that give the chip time, and the poll of its DEBI busy bit.
 void ReadPsr(int times);
@@ -81,7 +110,6 @@ void AndBoardRegister(uint16_t address, uint16_t mask);
 void OrBoardRegister(uint16_t address, uint16_t bits);
 void AndOrBoardRegister(uint16_t address, uint16_t mask, uint16_t bits);
 bool WriteBoardRegister(uint16_t address, uint32_t value);
-void ModifyRegister(uint32_t offset, uint32_t mask, uint32_t value);
 
 // DEBI block transfers between the board and a physical address of the RPS area.
 bool DebiDmaWrite(uint16_t address, uint32_t physical, uint32_t length);
@@ -121,11 +149,12 @@ void StopInterruptThread();
 // has not within 10000 ms.
 bool WaitForLocalInterruptThread();
 
-// Attach-time geometry.
-uint32_t ThumbnailPitchBytes();
-
 // The text of a start-up failure bit of the driver parameters' "Status", in the system language.
 KVTX_INTERNAL const char* StartupMessageText(DWORD bit);
+// The "Status" bits of the interrupt test, which the library itself writes, and their clearing.
+inline constexpr DWORD kStatusInterruptTest = 0x10000;
+inline constexpr DWORD kStatusTimerTest = 0x20000;
+void ClearInterruptTestStatus();
 
 // Board bring-up and take-down.
 BOOL BringUpBoard(DWORD showSplash);

@@ -4,6 +4,7 @@
 #include "board.h"
 
 #include <kvtxkrnl/kvtxkrnl.h>
+#include <win32x/process.h>
 
 namespace kvtx {
 namespace {
@@ -102,14 +103,21 @@ bool ThisProcessRunsInterruptThread()
            SharedWord(s.interruptThreadId).load() == g_localThreadId.load();
 }
 
+// A thread of a process that was killed never says it ended: the record is cleared for it.
 void StopInterruptThread()
 {
     BoardSharedData& s = Shared();
     SharedWord(s.interruptRun).store(0);
     SharedWord(s.postingWindow).store(0);
     DWORD start = GetTickCount();
-    while (SharedWord(s.interruptThread).load() != 0 && GetTickCount() - start < 10000)
+    while (SharedWord(s.interruptThread).load() != 0 && GetTickCount() - start < 10000) {
+        uint32_t id = SharedWord(s.interruptThreadId).load();
+        if (id && win32::detail::ProcessStartTime(id) == 0 && SharedWord(s.interruptThreadId).compare_exchange_strong(id, 0)) {
+            SharedWord(s.interruptThread).store(0);
+            break;
+        }
         Sleep(1);
+    }
 }
 
 bool WaitForLocalInterruptThread()
@@ -122,7 +130,7 @@ bool WaitForLocalInterruptThread()
 
 void StartInterruptThreadHere()
 {
-    if (!LockBoard())
+    if (!HasBoard() || !LockBoard())
         return;
     if (!ThisProcessRunsInterruptThread()) {
         StopInterruptThread();
@@ -140,8 +148,12 @@ using namespace kvtx;
 
 extern "C" {
 
+// A process without board has no interrupt to wait for and leaves the system's thread and its
+// windows to the processes that have the board.
 BOOL WINAPI SetCallbackWindowHandle(HWND window)
 {
+    if (!HasBoard())
+        return FALSE;
     BoardSharedData& s = Shared();
     uint32_t w = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
     SharedWord(s.callbackWindow).store(w);
@@ -169,12 +181,15 @@ HWND WINAPI GetCallbackWindowHandle(void)
 
 DWORD WINAPI DisableCallbackWindowHandle(void)
 {
-    SharedWord(Shared().postingWindow).store(0);
+    if (HasBoard())
+        SharedWord(Shared().postingWindow).store(0);
     return 0;
 }
 
 HWND WINAPI EnableCallbackWindowHandle(void)
 {
+    if (!HasBoard())
+        return nullptr;
     BoardSharedData& s = Shared();
     uint32_t w = SharedWord(s.callbackWindow).load();
     SharedWord(s.postingWindow).store(w);

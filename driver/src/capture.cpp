@@ -3,6 +3,11 @@
 // frames out behind it and reports how far it got.
 #include "av_internal.h"
 #include <win32x/exports.h>
+#include <win32x/machine.h>
+#include <win32x/process.h>
+#include <win32x/shared.h>
+
+#include <string>
 #include "dv_internal.h"
 #include "rps.h"
 
@@ -30,17 +35,6 @@ void StartCaptureLocked()
     SetDriverState(KVT_STATE_CAPTURING);
 }
 
-// Runs fn with the board mutex held; 0 when the mutex is not had within its time.
-template <class Fn>
-BOOL Locked(Fn fn)
-{
-    if (!HasBoard() || !LockBoard())
-        return FALSE;
-    BOOL result = fn();
-    UnlockBoard();
-    return result;
-}
-
 }  // namespace
 
 void StopCaptureLocked()
@@ -56,6 +50,63 @@ void EndCaptureLocked()
     AndBoardRegister(0x1000, 0xFFF9);
     StartIdleProgram();
     SetControl(kTransferMode, 0xFFFFFFFF);
+    SetDriverState(KVT_STATE_IDLE);
+}
+
+namespace {
+
+// Who left idle last: shared by the processes of the machine, beside the control area.
+struct StateOwner
+{
+    uint32_t pid;
+    uint32_t reserved;
+    uint64_t startTime;
+};
+
+StateOwner& Owner()
+{
+    static StateOwner* owner = [] {
+        static const StateOwner none{};
+        auto* o = static_cast<StateOwner*>(
+            win32::detail::AttachSharedSection("kvtx32_state_owner", &none, sizeof(StateOwner), nullptr));
+        static StateOwner local{};
+        return o ? o : &local;
+    }();
+    return *owner;
+}
+
+}  // namespace
+
+void AttachStateOwner()
+{
+    Owner();
+}
+
+void SetDriverState(uint32_t state)
+{
+    const uint32_t before = DriverState();
+    SetControl(kDriverState, state);
+    StateOwner& o = Owner();
+    if (state == KVT_STATE_IDLE) {
+        std::atomic_ref<uint32_t>(o.pid).store(0);
+    } else if (before == KVT_STATE_IDLE || std::atomic_ref<uint32_t>(o.pid).load() == 0) {
+        const uint32_t self = GetCurrentProcessId();
+        o.startTime = win32::detail::ProcessStartTime(self);
+        std::atomic_ref<uint32_t>(o.pid).store(self);
+    }
+}
+
+void ReclaimAbandonedState()
+{
+    if (DriverState() == KVT_STATE_IDLE)
+        return;
+    StateOwner& o = Owner();
+    const uint32_t pid = std::atomic_ref<uint32_t>(o.pid).load();
+    if (pid == 0 || pid == GetCurrentProcessId() || win32::detail::IsProcessAlive(pid, o.startTime))
+        return;
+    win32::detail::DebugLog("kvtx32: process " + std::to_string(pid) + " ended in driver state " +
+                            std::to_string(DriverState()) + "; the board goes back to idle");
+    LeaveDriverState();
     SetDriverState(KVT_STATE_IDLE);
 }
 
@@ -114,7 +165,8 @@ BOOL WINAPI KvtBeginCapture(void)
     if (!HasBoard())
         return FALSE;
     StartInterruptThreadHere();
-    return Locked([] {
+    return LockedCall([] {
+        ReclaimAbandonedState();
         const uint32_t state = DriverState();
         if (state <= KVT_STATE_CAPTURE_BEGUN)
             BeginCaptureLocked();
@@ -124,7 +176,7 @@ BOOL WINAPI KvtBeginCapture(void)
 
 BOOL WINAPI KvtStartCapture(void)
 {
-    return Locked([] {
+    return LockedCall([] {
         const uint32_t state = DriverState();
         if (state == KVT_STATE_IDLE)
             BeginCaptureLocked();
@@ -137,7 +189,7 @@ BOOL WINAPI KvtStartCapture(void)
 
 BOOL WINAPI KvtStopCapture(void)
 {
-    return Locked([] {
+    return LockedCall([] {
         const uint32_t state = DriverState();
         if (state != KVT_STATE_CAPTURING && state != KVT_STATE_CAPTURE_OTHER)
             return FALSE;
@@ -148,7 +200,7 @@ BOOL WINAPI KvtStopCapture(void)
 
 BOOL WINAPI KvtEndCapture(void)
 {
-    return Locked([] {
+    return LockedCall([] {
         if (DriverState() != KVT_STATE_CAPTURE_BEGUN)
             return FALSE;
         EndCaptureLocked();

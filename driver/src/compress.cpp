@@ -7,7 +7,7 @@
 #include "rps.h"
 
 #include <kvtx32.h>
-#include <kvtx32_dv.h>
+#include <kvtx32.h>
 #include <mmsystem.h>
 #include <win32x/exports.h>
 
@@ -16,8 +16,6 @@
 namespace kvtx {
 namespace {
 
-constexpr uint32_t kStateIdle = 0;
-constexpr uint32_t kStateCompressing = 33;
 constexpr uint32_t kRouteEncoder = 48;
 constexpr uint32_t kFieldBit = 0x4000;
 constexpr uint32_t kPrimeBytes = 600;
@@ -209,12 +207,13 @@ bool FrameFitsCallersBuffer()
 
 BOOL BeginCompression()
 {
+    ReclaimAbandonedState();
     const uint32_t state = GetControl(kDriverState);
-    if (state == kStateCompressing)
+    if (state == KVT_STATE_COMPRESSING)
         return TRUE;
     if (!BeginAccepted(state))
         return FALSE;
-    if (state != kStateIdle)
+    if (state != KVT_STATE_IDLE)
         LeaveDriverState();
     const uint32_t running = GetControl(kTask0Address);
     if (!SignalledStopRpsTask0()) {
@@ -250,7 +249,7 @@ BOOL BeginCompression()
     // What the interrupt thread or playback left in the buffer signals must not start a frame.
     ClearBufferSignals();
     StartCompressProgram();
-    SetControl(kDriverState, kStateCompressing);
+    SetDriverState(KVT_STATE_COMPRESSING);
     return TRUE;
 }
 
@@ -270,7 +269,7 @@ BOOL EndCompression()
     q.busy[0] = q.busy[1] = false;
     WriteReg(kRegMc2, 0x07100710);
     StartIdleProgram();
-    SetControl(kDriverState, kStateIdle);
+    SetDriverState(KVT_STATE_IDLE);
     return TRUE;
 }
 
@@ -345,7 +344,7 @@ BOOL WINAPI KvtCompressFrameYUV(const void* picture, void* dvFrame)
     // The picture is given up with the pipeline: left there, its buffer would stay held and its
     // frame, arriving late, would answer the next picture.
     if (HasBoard() && LockBoard()) {
-        if (GetControl(kDriverState) == kStateCompressing && GetControl(kBoardRoute) == kRouteEncoder)
+        if (GetControl(kDriverState) == KVT_STATE_COMPRESSING && GetControl(kBoardRoute) == kRouteEncoder)
             RestartPipelineLocked();
         UnlockBoard();
     }
@@ -356,7 +355,7 @@ BOOL WINAPI KvtCompressEnd(void)
 {
     if (!HasBoard() || !LockBoard())
         return FALSE;
-    BOOL result = GetControl(kDriverState) == kStateCompressing ? EndCompression() : FALSE;
+    BOOL result = GetControl(kDriverState) == KVT_STATE_COMPRESSING ? EndCompression() : FALSE;
     UnlockBoard();
     return result;
 }

@@ -33,7 +33,8 @@ void FirstConnectionSetUp()
 
 // One second of interrupts: too few means the board's interrupts do not arrive, a second that
 // passes far too fast or too slow means the timer is broken. Either is recorded in the driver's
-// "Status", which makes later loads of the library refuse the board.
+// "Status", which makes the next load of the library show the message and refuse the board; a
+// test that passes takes the record back.
 bool InterruptTest()
 {
     uint32_t threshold = Proc().pal ? 20 : 25;
@@ -50,11 +51,14 @@ bool InterruptTest()
     }
     DWORD failure = 0;
     if (elapsed < 500 || elapsed > 2000)
-        failure = 0x20000;
+        failure = kStatusTimerTest;
     else if (count < threshold)
-        failure = 0x10000;
-    if (!failure)
+        failure = kStatusInterruptTest;
+    if (!failure) {
+        // A board whose interrupts work again is no longer refused for an earlier failure.
+        ClearInterruptTestStatus();
         return true;
+    }
     BoardMessage(StartupMessageText(failure), kStop, GetActiveWindow());
     WriteRegistryDword(kDriverParametersKey, "Status", failure);
     return false;
@@ -70,15 +74,25 @@ extern "C" {
 
 BOOL WINAPI VPOpen(DWORD showSplash)
 {
+    // A board that went away (its daemon ended or hung) is reached again through a new open of
+    // the kernel driver, which finds or starts a daemon that is there.
+    if (HasBoard() && BoardGone() && !ReopenKernelDriver())
+        return FALSE;
     if (!HasBoard())
         return FALSE;
     // The board-up flag is read, brought up and set with the board mutex held (the bring-up
     // takes it again, it nests): otherwise an open that found the mutex taken could mark down a
     // board that another open had just brought up, and the next open would bring it up a second
     // time over the open connections.
-    if (!TryLockBoard())
+    if (!TryLockBoardBriefly())
         return FALSE;
     BoardSharedData& s = Shared();
+    // A board whose FPGA was never configured is a new one (its kernel driver started again
+    // since the bring-up the record remembers): it is brought up again.
+    if (s.boardUp && GetControl(kFpgaConfigured) == 0) {
+        s.boardUp = 0;
+        s.bringUpCount = 0;
+    }
     if (!s.boardUp) {
         s.boardUp = BringUpBoard(showSplash) ? 1 : 0;
         if (!s.boardUp) {
@@ -89,6 +103,7 @@ BOOL WINAPI VPOpen(DWORD showSplash)
     }
     if (GetControl(kOpenCount) == 0)
         FirstConnectionSetUp();
+    ReclaimAbandonedState();
     Control(kOpenCount).fetch_add(1);
     if (!s.irqTestPending) {
         UnlockBoard();
@@ -106,23 +121,29 @@ BOOL WINAPI VPOpen(DWORD showSplash)
 
 BOOL WINAPI VPClose(void)
 {
-    if (!HasBoard())
+    // A board that has gone took its connections with it; the shared record speaks of the board
+    // that is there now, which this close must not take down.
+    if (!HasBoard() || BoardGone())
         return FALSE;
     if (ThisProcessRunsInterruptThread())
         StopInterruptThread();
-    if (!LockBoard())
+    if (!LockBoard()) {
+        // The caller gives its connection up all the same: a count that nobody holds would keep
+        // the board from ever being taken down. The last one stays up until the next open.
+        std::atomic_ref<uint32_t> count = Control(kOpenCount);
+        uint32_t current = count.load();
+        while (current != 0 && !count.compare_exchange_weak(current, current - 1)) {
+        }
         return FALSE;
+    }
     uint32_t open = GetControl(kOpenCount);
     if (open == 0) {
         // Nothing is open: a count below zero would make the next VPOpen skip its set-up.
-        UnlockBoard();
-        return TRUE;
+        return UnlockBoard();
     }
     SetControl(kOpenCount, --open);
-    if (open != 0) {
-        UnlockBoard();
-        return TRUE;
-    }
+    if (open != 0)
+        return UnlockBoard();
     // The last connection stops and takes down the board before it lets the mutex go: an open in
     // between would get a connection to a board that is then stopped under it.
     WriteReg(kRegIer, 0);
@@ -135,8 +156,7 @@ BOOL WINAPI VPClose(void)
         TakeDownBoard();
         s.boardUp = 0;
     }
-    UnlockBoard();
-    return TRUE;
+    return UnlockBoard();
 }
 
 BOOL WINAPI KvtInitialize(void)

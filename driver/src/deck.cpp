@@ -5,7 +5,6 @@
 #include "dv_internal.h"
 
 #include <kvtx32.h>
-#include <kvtx32_dv.h>
 #include <win32x/exports.h>
 
 namespace kvtx {
@@ -104,11 +103,6 @@ bool CommandPending()
     return std::atomic_ref<uint8_t>(ControlBytes(kDeckCommandBytes)[1]).load(std::memory_order_acquire) != 0;
 }
 
-bool DvRoute(uint32_t route)
-{
-    return route >= 16 && route <= 18;
-}
-
 }  // namespace
 
 int TranslateDeckCommand(uint32_t code, uint32_t deckType)
@@ -161,7 +155,7 @@ DWORD WINAPI KvtDeckControl(DWORD code)
     if (tapeCommand == 0)
         return 1;
     PostCommandString(DeckCommandString(static_cast<uint32_t>(tapeCommand)));
-    if (DvRoute(route))
+    if (IsDvRoute(route))
         TimedMute(0, kDvMuteLength);
     return 1;
 }

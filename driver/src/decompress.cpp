@@ -4,7 +4,7 @@
 #include "dv_internal.h"
 
 #include <kvtx32.h>
-#include <kvtx32_dv.h>
+#include <kvtx32.h>
 #include <win32x/exports.h>
 
 #include <cstring>
@@ -12,8 +12,6 @@
 namespace kvtx {
 namespace {
 
-constexpr uint32_t kStateIdle = 0;
-constexpr uint32_t kStateDecompressing = 49;
 constexpr uint32_t kRouteDecoder = 49;
 constexpr uint32_t kFieldBit = 0x4000;
 constexpr int32_t kRowStepBottomUp = -6480;  // first picture row last in memory
@@ -61,7 +59,7 @@ BOOL DecompressFrame(const void* dvFrame, void* bitmap, int32_t rowStep)
     ProcessState& p = Proc();
     BOOL result = FALSE;
     const bool fits = FrameFitsCallersBuffer();
-    if (fits && (GetControl(kDriverState) == kStateDecompressing || BeginDecompression(kPictureWidth, 480))) {
+    if (fits && (GetControl(kDriverState) == KVT_STATE_DECOMPRESSING || BeginDecompression(kPictureWidth, 480))) {
         Shared().decompressRowStep = rowStep;
         const uint32_t program = GetControl(kTask0Address);
         const bool ran = Task0Running();
@@ -109,23 +107,24 @@ BOOL DecompressFrame(const void* dvFrame, void* bitmap, int32_t rowStep)
 
 BOOL BeginDecompression(uint32_t width, uint32_t height)
 {
+    ReclaimAbandonedState();
     const uint32_t state = GetControl(kDriverState);
     if (!BeginAccepted(state))
         return FALSE;
-    if (state != kStateIdle && state != kStateDecompressing)
+    if (state != KVT_STATE_IDLE && state != KVT_STATE_DECOMPRESSING)
         LeaveDriverState();
     if ((ReadReg(kRegMc1) & 0x10) && ReadReg(kRegVideoDma3Even) != 0)
         WriteReg(kRegMc1, 0x04100400);
     Shared().decompressWidth = width;
     Shared().decompressHeight = height;
     SwitchRoute(kRouteDecoder);
-    SetControl(kDriverState, kStateDecompressing);
+    SetDriverState(KVT_STATE_DECOMPRESSING);
     return TRUE;
 }
 
 BOOL EndDecompression()
 {
-    SetControl(kDriverState, kStateIdle);
+    SetDriverState(KVT_STATE_IDLE);
     return TRUE;
 }
 
@@ -163,7 +162,7 @@ BOOL WINAPI KvtDecompressEnd(void)
 {
     if (!HasBoard() || !LockBoard())
         return FALSE;
-    BOOL result = GetControl(kDriverState) == kStateDecompressing ? EndDecompression() : FALSE;
+    BOOL result = GetControl(kDriverState) == KVT_STATE_DECOMPRESSING ? EndDecompression() : FALSE;
     UnlockBoard();
     return result;
 }

@@ -216,20 +216,21 @@ BOOL WINAPI KvtStartOverlay(HWND window, DWORD surface, DWORD width, DWORD heigh
     return TRUE;
 }
 
+// The count is lowered under the board mutex: a start that came between lowering it to 0 and the
+// stop of the DMA would find the overlay off, set it up, and then lose it to this stop.
 BOOL WINAPI KvtStopOverlay(void)
 {
-    if (!HasBoard())
+    if (!HasBoard() || GetControl(kOverlayOn) == 0 || !LockBoard())
         return FALSE;
     std::atomic_ref<uint32_t> on = Control(kOverlayOn);
-    uint32_t count = on.load();
-    do {
-        if (count == 0)
-            return FALSE;
-    } while (!on.compare_exchange_weak(count, count - 1));
-    if (count > 1)
-        return TRUE;
-    if (!LockBoard())
+    const uint32_t count = on.load();
+    if (count == 0) {
+        UnlockBoard();
         return FALSE;
+    }
+    on.store(count - 1);
+    if (count > 1)
+        return UnlockBoard();
     BoardSharedData& s = Shared();
     s.overlaySurface = 0;
     s.overlayWidth = 0;
@@ -241,8 +242,7 @@ BOOL WINAPI KvtStopOverlay(void)
         WriteReg(kRegMc1, 0x00100000);
         WriteReg(kRegVideoDma3Even, 0);
     }
-    UnlockBoard();
-    return TRUE;
+    return UnlockBoard();
 }
 
 }  // extern "C"

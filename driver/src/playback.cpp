@@ -21,16 +21,6 @@ constexpr uint32_t kHeaderBlock = 80;
 std::atomic<uint16_t> g_flags{0};
 std::atomic<uint32_t> g_initialFrame{0};
 
-template <class Fn>
-BOOL Locked(Fn fn)
-{
-    if (!HasBoard() || !LockBoard())
-        return FALSE;
-    BOOL result = fn();
-    UnlockBoard();
-    return result;
-}
-
 // The frame in slot 0, silenced, goes to the decoder twice before the program starts, so that
 // the output does not start with the audio of whatever the decoder held.
 void SendSilentFirstFrame()
@@ -140,7 +130,10 @@ extern "C" {
 
 BOOL WINAPI KvtBeginPlaybackEx(DWORD flags)
 {
-    return Locked([flags] { return BeginPlaybackLocked(static_cast<uint16_t>(flags)) ? TRUE : FALSE; });
+    return LockedCall([flags] {
+        ReclaimAbandonedState();
+        return BeginPlaybackLocked(static_cast<uint16_t>(flags)) ? TRUE : FALSE;
+    });
 }
 
 BOOL WINAPI KvtBeginPlayback(void)
@@ -159,7 +152,7 @@ BOOL WINAPI KvtBeginPlayback120x80(void)
 // hold frames of an earlier playback.
 BOOL WINAPI KvtStartPlayback(void)
 {
-    return Locked([] {
+    return LockedCall([] {
         const uint32_t state = DriverState();
         if (state == KVT_STATE_IDLE || state == KVT_STATE_DECOMPRESSING)
             BeginPlaybackLocked(PlaybackFlags());
@@ -174,7 +167,7 @@ BOOL WINAPI KvtStartPlayback(void)
 
 DWORD WINAPI KvtPausePlayback(DWORD pause)
 {
-    return Locked([pause] {
+    return LockedCall([pause] {
         const uint32_t state = DriverState();
         if (state != KVT_STATE_PLAYING && state != KVT_STATE_PAUSED)
             return FALSE;
@@ -193,7 +186,7 @@ DWORD WINAPI KvtPausePlayback(DWORD pause)
 
 BOOL WINAPI KvtStopPlayback(void)
 {
-    return Locked([] {
+    return LockedCall([] {
         const uint32_t state = DriverState();
         if (state != KVT_STATE_PLAYING && state != KVT_STATE_PAUSED)
             return FALSE;
@@ -204,7 +197,7 @@ BOOL WINAPI KvtStopPlayback(void)
 
 BOOL WINAPI KvtEndPlayback(void)
 {
-    return Locked([] {
+    return LockedCall([] {
         if (DriverState() != KVT_STATE_PLAYBACK_BEGUN)
             return FALSE;
         EndPlaybackLocked();

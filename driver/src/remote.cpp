@@ -202,11 +202,6 @@ void FinishAnalogFrames(const Reading& reading)
     g_analogFrames = captured;
 }
 
-bool DvRoute(uint32_t route)
-{
-    return route >= 16 && route <= 18;
-}
-
 // Signal 0 lets the idle and capture programs skip the first status block on the analog inputs;
 // to the compression program it means an input buffer is ready. So it is set only while the
 // route it is meant for holds, under the board mutex; a route switch in progress skips it.
@@ -215,7 +210,7 @@ void SetMirrorSignal(bool analog)
     if (!TryLockBoard())
         return;
     const uint32_t route = GetControl(kBoardRoute);
-    if (analog ? route <= 1 : DvRoute(route))
+    if (analog ? route <= 1 : IsDvRoute(route))
         WriteReg(kRegMc2, analog ? 0x08000800 : 0x08000000);
     UnlockBoard();
 }
@@ -263,7 +258,7 @@ void DeckAfterInterrupt()
         reading = {GetControl(kRemoteTimecode), GetControl(kRemoteUserBits)};
         FinishAnalogFrames(reading);
         r.index = (r.index + 1) % kHistory;
-    } else if (DvRoute(route)) {
+    } else if (IsDvRoute(route)) {
         SetMirrorSignal(false);
     } else if (route == 32 || route == 48 || route == 49) {
         if (r.handle.load() && !r.calling)

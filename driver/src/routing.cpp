@@ -322,10 +322,11 @@ BOOL WINAPI KvtSetInputChannel(DWORD route)
 {
     if (!HasBoard() || !LockBoard())
         return FALSE;
+    ReclaimAbandonedState();
     SwitchRoute(route & 0xFFFF);
-    UnlockBoard();
+    const BOOL released = UnlockBoard();
     StartInterruptThreadHere();
-    return TRUE;
+    return released;
 }
 
 DWORD WINAPI KvtGetInputChannel(void)

@@ -29,9 +29,18 @@ BOOL TryLockBoard()
     return WaitBoardMutex(0);
 }
 
+// The interrupt thread holds the mutex a moment every interrupt: an open waits that long, but
+// never behind a long board operation.
+BOOL TryLockBoardBriefly()
+{
+    return WaitBoardMutex(kBriefLockMs);
+}
+
+// An operation whose stores did not reach the board fails: the release says so.
 BOOL UnlockBoard()
 {
-    return Proc().boardMutex ? ReleaseMutex(Proc().boardMutex) : FALSE;
+    const BOOL released = Proc().boardMutex ? ReleaseMutex(Proc().boardMutex) : FALSE;
+    return released && !BoardGone();
 }
 
 void BusyWait(DWORD ms)

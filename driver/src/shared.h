@@ -175,6 +175,9 @@ struct ProcessState {
     HWND splashWindow = nullptr;
     UINT_PTR splashTimer = 0;
     HMODULE boardset = nullptr;
+    // Set (through std::atomic_ref) when a register store did not reach the board: its kernel
+    // driver's board has gone. The next VPOpen opens the kernel driver again.
+    uint32_t boardGone = 0;
 };
 
 // The library's own state; visible to its tests.

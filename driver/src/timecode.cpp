@@ -5,7 +5,7 @@
 #include "dv_internal.h"
 
 #include <kvtx32.h>
-#include <kvtx32_dv.h>
+#include <kvtx32.h>
 #include <mmsystem.h>
 #include <win32x/exports.h>
 

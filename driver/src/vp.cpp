@@ -124,7 +124,20 @@ void WriteReg(uint32_t offset, uint32_t value)
     if (!p.kernel.baseUser)
         return;
     p.registerCopy[offset / 4] = value;
-    KvtxRegisterStore(p.kernel.baseUser, offset, value);
+    if (!KvtxRegisterStore(p.kernel.baseUser, offset, value))
+        std::atomic_ref<uint32_t>(p.boardGone).store(1);
+}
+
+bool BoardGone()
+{
+    ProcessState& p = Proc();
+    if (std::atomic_ref<uint32_t>(p.boardGone).load())
+        return true;
+    if (p.kernel.baseUser && !KvtxBoardPresent(p.kernel.baseUser)) {
+        std::atomic_ref<uint32_t>(p.boardGone).store(1);
+        return true;
+    }
+    return false;
 }
 
 bool Task0Running()
@@ -150,11 +163,6 @@ void AndOrBoardRegister(uint16_t address, uint16_t mask, uint16_t bits)
 bool WriteBoardRegister(uint16_t address, uint32_t value)
 {
     return VPDebiWriteIO(address, value, 2);
-}
-
-void ModifyRegister(uint32_t offset, uint32_t mask, uint32_t value)
-{
-    WriteReg(offset, (ReadReg(offset) & ~mask) | (mask & value));
 }
 
 bool DebiDmaWriteStart(uint16_t address, uint32_t physical, uint32_t length)

@@ -57,6 +57,25 @@ TEST_P(StartupStatus, ShowsTheMessageOfTheLowestBitAndLeavesTheBoardAlone)
     EXPECT_FALSE(VPOpen(0));
     EXPECT_EQ(board->State().debiTransfers, 0u);
     EXPECT_EQ(board->State().i2cMessages, 0u);
+
+    // The callback window: nothing to wait for here, and the interrupt thread another process
+    // runs, with its posting window, stays as it is.
+    SharedView shared;
+    shared->interruptRun = 1;
+    shared->interruptThreadId = 4242;
+    shared->postingWindow = 0x1234;
+    EXPECT_FALSE(SetCallbackWindowHandle(reinterpret_cast<HWND>(uintptr_t(0x5678))));
+    EXPECT_FALSE(SetCallbackWindowHandle(nullptr));
+    EXPECT_EQ(EnableCallbackWindowHandle(), nullptr);
+    EXPECT_EQ(DisableCallbackWindowHandle(), 0u);
+    EXPECT_FALSE(KvtSetInputChannel(16));
+    EXPECT_EQ(shared->interruptRun, 1u);
+    EXPECT_EQ(shared->interruptThreadId, 4242u);
+    EXPECT_EQ(shared->postingWindow, 0x1234u);
+    EXPECT_EQ(kvtx::Proc().interruptThread, nullptr);
+    shared->interruptRun = 0;
+    shared->interruptThreadId = 0;
+    shared->postingWindow = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,7 +141,11 @@ TEST_F(Loading, RefusesTheBoardWhenTheRingDoesNotFitTheCommonBuffer)
     Attach(small);
     EXPECT_EQ(GetRpsAddress(), nullptr);
     EXPECT_FALSE(VPOpen(0));
-    EXPECT_TRUE(boxes.boxes().empty());
+    // Not in silence: the message of a buffer that could not be had.
+    const auto shown = boxes.boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.rfind("Not enough memory for capture and playback", 0), 0u) << shown[0].text;
+    EXPECT_EQ(shown[0].caption, "Tavik[32]");
 }
 
 TEST_F(Loading, FirstProcessLoadsTheConfigurationAndBuildsTheTables)

@@ -5,7 +5,10 @@
 
 #include <boardsim/saa7146.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <fstream>
 #include <filesystem>
 #include <map>
@@ -246,6 +249,29 @@ TEST_F(Connect, ACloseWithoutAnOpenConnectionChangesNothing)
     EXPECT_TRUE(board->State().tasks[0].running);
 }
 
+// A close that cannot get the board mutex fails, but gives its connection up: no count is left
+// that nobody holds, and the next open sets the board up as the first connection.
+TEST_F(Connect, ACloseThatCannotGetTheMutexLeavesNoConnectionCounted)
+{
+    OpenQuietly();
+    ASSERT_TRUE(VPOpen(0));
+    ASSERT_EQ(Word(0xC020), 2u);
+    auto holder = std::make_unique<drivertest::HeldBoardMutex>();
+    ticker->SetClockStep(100);  // the 10 s of the wait pass quickly
+    EXPECT_FALSE(VPClose());
+    EXPECT_EQ(Word(0xC020), 1u);
+    EXPECT_FALSE(VPClose());
+    EXPECT_EQ(Word(0xC020), 0u);
+    EXPECT_FALSE(VPClose());
+    EXPECT_EQ(Word(0xC020), 0u) << "never below zero";
+    ticker->SetClockStep(1);
+    holder.reset();
+    ASSERT_TRUE(VPOpen(0));
+    EXPECT_EQ(Word(0xC020), 1u);
+    EXPECT_TRUE(VPClose());
+    EXPECT_EQ(Word(0xC020), 0u);
+}
+
 struct Failure {
     const char* name;
     boardsim::BoardFaults faults;
@@ -391,18 +417,50 @@ TEST_P(InterruptTest, JudgesTheInterruptsOfOneSecond)
         EXPECT_TRUE(boxes.boxes().empty());
         EXPECT_EQ(ReadStatus(), -1);
         EXPECT_EQ(Word(0xC020), 1u);
+        // A passing test takes back what a failed one of another process recorded, and only that.
+        ASSERT_TRUE(VPClose());
+        drivertest::WriteStatus(0x10000 | 0x20000 | 0x100);
+        SetWord(0xC030, 0);  // as after a start of the kernel driver: the test runs again
+        ticker->SetClockStep(c.clockStep);
+        EXPECT_TRUE(VPOpen(0));
+        ticker->SetClockStep(1);
+        EXPECT_EQ(ReadStatus(), 0x100);
         return;
     }
     EXPECT_FALSE(opened);
-    ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text, kvtx::StartupMessageText(c.status));
-    EXPECT_EQ(boxes.boxes()[0].style, UINT(MB_OK | MB_ICONSTOP));
+    // The set-up's own waits may time out on a timer that runs this fast; the test's message is
+    // the last one, and there is one of it.
+    const std::vector<std::string> texts = BoxTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(kvtx::StartupMessageText(c.status))), 1)
+        << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts.back(), kvtx::StartupMessageText(c.status));
+    EXPECT_EQ(boxes.boxes().back().style, UINT(MB_OK | MB_ICONSTOP));
+    const size_t shownBefore = texts.size();
     EXPECT_EQ(ReadStatus(), int64_t(c.status));
     EXPECT_EQ(Word(0xC020), 0u);
     EXPECT_FALSE(board->State().tasks[0].running);
-    SharedView shared;
-    EXPECT_EQ(shared->boardUp, 0u);
-    EXPECT_EQ(shared->bringUpCount, 0u);
+    {
+        SharedView shared;
+        EXPECT_EQ(shared->boardUp, 0u);
+        EXPECT_EQ(shared->bringUpCount, 0u);
+    }
+
+    // The next load says it once and stays without board; the one after has the board again,
+    // and the test runs again on it.
+    Detach();
+    LoadLibraryOnly();
+    ASSERT_EQ(boxes.boxes().size(), shownBefore + 1);
+    EXPECT_EQ(boxes.boxes().back().text, kvtx::StartupMessageText(c.status));
+    EXPECT_EQ(GetRpsAddress(), nullptr);
+    EXPECT_EQ(ReadStatus(), 0);
+    Detach();
+    LoadLibraryOnly();
+    EXPECT_EQ(boxes.boxes().size(), shownBefore + 1);
+    EXPECT_NE(GetRpsAddress(), nullptr);
+    board->SetFaults({});
+    EXPECT_TRUE(VPOpen(0));
+    EXPECT_EQ(boxes.boxes().size(), shownBefore + 1) << "the interrupt test passed";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,7 +4,7 @@
 
 #include "drivertest.h"
 
-#include <kvtx32_dv.h>
+#include <kvtx32.h>
 
 #include <atomic>
 #include <cstdint>

@@ -4,8 +4,7 @@
 #include "drivertest.h"
 #include "board.h"
 
-#include <kvtx32_av.h>
-#include <kvtx32_dv.h>
+#include <kvtx32.h>
 #include <boardsim/saa7146.h>
 
 #include <atomic>

@@ -4,6 +4,8 @@
 #include "shared.h"
 
 #include <kvtx32.h>
+#include <kvtx32.h>
+#include <kvtxkrnl/testboard.h>
 
 #include <windows.h>
 #include <win32x/shared.h>
@@ -100,6 +102,37 @@ std::string Run(const std::string& line, HWND window)
         Shared s;
         out << "here " << (kvtx::Proc().interruptThread != nullptr) << " run " << s.data->interruptRun << " posting "
             << s.data->postingWindow;
+    } else if (command == "capture") {
+        const BOOL routed = KvtSetInputChannel(16), begun = routed && KvtBeginCapture(), started = begun && KvtStartCapture();
+        out << "ok " << started << " route " << routed << " begin " << begun;
+    } else if (command == "stopcapture") {
+        out << "ok " << KvtStopCapture();
+    } else if (command == "endcapture") {
+        out << "ok " << KvtEndCapture();
+    } else if (command == "frames") {
+        // Takes what was captured, as a reader does, so that the ring goes on.
+        const uint32_t captured = KvtGetCapturedFrame();
+        KvtSetCapturedFrame(captured);
+        out << "frames " << captured << " state " << KvtGetDriverState();
+    } else if (command == "fpga") {
+        auto* area = static_cast<const uint32_t*>(GetRpsAddress());
+        out << "configured " << (area ? area[0xC030 / 4] : 0);
+    } else if (command == "timeout") {
+        int ms = 5000;
+        in >> ms;
+        kvtxkrnl::SetAnswerTimeout(ms);
+        out << "ok";
+    } else if (command == "cycles") {
+        // Opens and closes the board n times; how many of them failed.
+        int n = 0, failed = 0;
+        in >> n;
+        for (int i = 0; i < n; ++i) {
+            if (!VPOpen(0))
+                ++failed;
+            else if (!VPClose())
+                ++failed;
+        }
+        out << "failed " << failed;
     } else if (command == "counter") {
         out << "counter " << KvtGetInterruptCounter();
     } else {

@@ -118,13 +118,15 @@ TEST_F(PlaybackEndToEnd, QueuedFramesPlayInOrderAndAPauseHoldsTheFrame)
 }
 
 // Thumbnails are 120 x 96 pixels of Y0 U Y1 V, each luminance the mean of a 6 x 6 block of the
-// frame's picture; the ring of eight holds those of the last eight frames played, and the count
-// grows with every frame. Which buffer holds which frame is left to the board: the board model
-// writes a frame's thumbnail where the program's video DMA stands when the frame goes out, a
-// buffer and a line before the buffer that the thumbnail address of the frame names.
-TEST_F(PlaybackEndToEnd, ThumbnailsOfThePlayedFramesArriveInTheThumbnailRing)
+// frame's picture, stored bottom line first as the negative pitch of the thumbnail route writes
+// them (a bottom-up picture of the buffer's size); the ring of eight holds those of the last
+// eight frames played, each exactly in its own buffer with every line, and the count grows with
+// every frame. Meanwhile every queued frame stays as it was queued until it has gone out, and
+// nothing after the thumbnail area is written.
+TEST_F(PlaybackEndToEnd, ThumbnailsFillTheirOwnBuffersAndTheQueuedFramesStayWhole)
 {
     constexpr int kWidth = 120, kLines = 96, kScale = 6, kLineBytes = kWidth * 2;
+    constexpr uint32_t kFirst = 40, kCount = 40;
     std::map<int64_t, std::vector<int>> expected;
     auto expectedLuma = [&](int64_t position) -> const std::vector<int>& {
         std::vector<int>& luma = expected[position];
@@ -143,43 +145,53 @@ TEST_F(PlaybackEndToEnd, ThumbnailsOfThePlayedFramesArriveInTheThumbnailRing)
             }
         return luma;
     };
-    // The mean square error of a buffer against a frame's thumbnail, the buffer's lines taken
-    // from `shift` lines further on; lines 1 to 94, which both placements hold.
-    auto error = [&](const uint8_t* buffer, int64_t position, int shift) {
+    // The worst line's mean square error of a buffer against a frame's thumbnail, picture line y
+    // in buffer line kLines - 1 - y.
+    auto worstLine = [&](const uint8_t* buffer, int64_t position) {
         const std::vector<int>& want = expectedLuma(position);
-        double sum = 0;
-        for (int y = 1; y < kLines - 1; ++y)
+        double worst = 0;
+        for (int y = 0; y < kLines; ++y) {
+            double sum = 0;
             for (int x = 0; x < kWidth; ++x) {
-                const double d = double(buffer[(y + shift) * kLineBytes + x * 2]) - want[size_t(y) * kWidth + size_t(x)];
+                const double d = double(buffer[(kLines - 1 - y) * kLineBytes + x * 2]) - want[size_t(y) * kWidth + size_t(x)];
                 sum += d * d;
             }
-        return sum / (kWidth * (kLines - 2));
+            worst = std::max(worst, sum / kWidth);
+        }
+        return worst;
     };
 
-    MakeFrames(0, 40);
-    KvtSetPlaybackInitialFrame(40);
+    MakeFrames(0, kCount);
+    uint8_t* area = static_cast<uint8_t*>(GetDmaAddress()) + 32 * 144000;
+    // What follows the eight buffers in the common buffer, marked.
+    uint8_t* after = area + 8 * 23040;
+    const size_t afterBytes = std::min<size_t>(0x10000, size_t(board->CommonBuffer() + board->CommonBufferSize() - after));
+    std::memset(after, 0x5A, afterBytes);
+    KvtSetPlaybackInitialFrame(kFirst);
     ASSERT_TRUE(KvtBeginPlayback120x80());
-    for (uint32_t n = 40; n < 48; ++n)
-        EXPECT_EQ(KvtGetPlaybackThumbAddr(n + 8),
-                  static_cast<uint8_t*>(GetDmaAddress()) + 32 * 144000 + (n - 40) * 23040);
+    for (uint32_t n = kFirst; n < kFirst + 8; ++n)
+        EXPECT_EQ(KvtGetPlaybackThumbAddr(n + 8), area + (n - kFirst) * 23040);
     uint32_t checks = 0, last = 0;
-    Play(40, 40, 0, [&](uint32_t) {
+    Play(kFirst, kCount, 0, [&](uint32_t played) {
         ticker->Pause();
+        // The frames queued and not yet gone out are as they were queued.
+        for (uint32_t n = kFirst + played + 1; n < kFirst + std::min(kCount, played + kAhead); ++n) {
+            const std::vector<uint8_t>& queued = TapeFrame(n - kFirst);
+            ASSERT_EQ(std::memcmp(KvtGetPlaybackFrameAddr(n), queued.data(), queued.size()), 0)
+                << "frame " << n << " changed in the ring before it was played";
+        }
         const uint32_t made = KvtGetPlaybackThumb();
-        if (made >= 10 && made < 40 && made > last + 3) {
+        if (made >= 10 && made < kCount && made > last + 3) {
             last = made;
             std::set<int64_t> shown;
             for (uint32_t j = 0; j < 8; ++j) {
-                const auto* buffer = static_cast<const uint8_t*>(KvtGetPlaybackThumbAddr(40 + j));
+                const auto* buffer = static_cast<const uint8_t*>(KvtGetPlaybackThumbAddr(kFirst + j));
                 double best = 1e9;
                 int64_t frame = -1;
                 for (int64_t p = int64_t(made) - 10; p < int64_t(made); ++p)
-                    for (int shift : {-1, 0}) {
-                        const double e = error(buffer, p, shift);
-                        if (e < best)
-                            best = e, frame = p;
-                    }
-                EXPECT_LT(best, 36.0) << "buffer " << j << " after " << made << " thumbnails";
+                    if (const double e = worstLine(buffer, p); e < best)
+                        best = e, frame = p;
+                EXPECT_LT(best, 100.0) << "buffer " << j << " after " << made << " thumbnails";
                 shown.insert(frame);
             }
             EXPECT_EQ(shown.size(), 8u) << "eight frames in the eight buffers";
@@ -188,8 +200,17 @@ TEST_F(PlaybackEndToEnd, ThumbnailsOfThePlayedFramesArriveInTheThumbnailRing)
         ticker->Resume();
     });
     EXPECT_GE(checks, 3u);
-    EXPECT_GE(KvtGetPlaybackThumb(), 40u);
+    EXPECT_GE(KvtGetPlaybackThumb(), kCount);
     ASSERT_TRUE(KvtEndPlayback());
+    EXPECT_TRUE(std::all_of(after, after + afterBytes, [](uint8_t b) { return b == 0x5A; }))
+        << "written beyond the thumbnail area";
+
+    // Every frame went out as queued.
+    std::vector<uint32_t> queuedChecksums;
+    for (int64_t p = 0; p < kCount; ++p)
+        queuedChecksums.push_back(Checksum(p));
+    const std::vector<uint32_t> out = Collapsed(Shown(0));
+    EXPECT_NE(std::search(out.begin(), out.end(), queuedChecksums.begin(), queuedChecksums.end()), out.end());
 }
 
 // The unsigned distance of 0xC004 - 1 and 0xC000 would wrap at 0 and run the board through the

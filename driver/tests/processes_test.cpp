@@ -7,6 +7,10 @@
 #include <kvtxkrnl/testboard.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
+
+#include <signal.h>
 #include <thread>
 
 namespace {
@@ -148,6 +152,137 @@ TEST_F(Processes, TwoOpensAtOnceShareOneBringUp)
     }
     EXPECT_EQ(a.Exit(), 0);
     EXPECT_EQ(b.Exit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class BoardFaults : public Processes
+{
+protected:
+    BoardFaults() { WriteSetting("IrqTest", "0"); }
+
+    // Asks the peer for its captured frames until more than n have come (real time).
+    static bool CapturesMoreThan(PeerProcess& peer, long long n)
+    {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < limit) {
+            if (PeerProcess::Field(peer.Ask("frames"), "frames") > n)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // The peer routes DV1, begins and starts a capture.
+    static ::testing::AssertionResult Capture(PeerProcess& peer, int timeoutMs = 60000)
+    {
+        const std::string answer = peer.Ask("capture", timeoutMs);
+        if (PeerProcess::Field(answer, "ok") == 1)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << answer;
+    }
+    static std::string Tool(const std::string& args) { return win32test::RunTestProgram("kvtxboard " + args).output; }
+};
+
+// The daemon gone under a capturing program: what the program does to the board fails from then
+// on, and its next open finds a fresh daemon and brings its board up.
+TEST_F(BoardFaults, ADaemonThatWentFailsTheOperationsAndTheNextOpenBringsUpAFreshOne)
+{
+    PeerProcess a("kvtx32_peer");
+    ASSERT_EQ(a.Ask("open 0"), "ok 1");
+    ASSERT_TRUE(Capture(a));
+    ASSERT_TRUE(CapturesMoreThan(a, 2));
+    ASSERT_TRUE(kvtxkrnl::KillDaemon());
+    EXPECT_EQ(a.Ask("stopcapture"), "ok 0");
+    EXPECT_EQ(a.Ask("endcapture"), "ok 0");
+    EXPECT_EQ(a.Ask("close"), "ok 0");
+    ASSERT_EQ(a.Ask("open 0"), "ok 1");
+    EXPECT_EQ(a.Ask("fpga"), "configured 1");
+    EXPECT_EQ(PeerProcess::Field(a.Ask("board"), "open"), 1);
+    ASSERT_TRUE(Capture(a));
+    EXPECT_TRUE(CapturesMoreThan(a, 2));
+    EXPECT_EQ(a.Ask("stopcapture"), "ok 1");
+    EXPECT_EQ(a.Ask("endcapture"), "ok 1");
+    EXPECT_EQ(a.Ask("close"), "ok 1");
+}
+
+// A new daemon while another program still holds the library from the old one's time: the next
+// open notices the board that was never brought up and brings it up.
+TEST_F(BoardFaults, ABoardThatLostItsConfigurationIsBroughtUpAgain)
+{
+    PeerProcess a("kvtx32_peer");
+    ASSERT_EQ(a.Ask("open 0"), "ok 1");
+    ASSERT_TRUE(kvtxkrnl::KillDaemon());
+    PeerProcess b("kvtx32_peer");
+    ASSERT_EQ(b.Ask("open 0"), "ok 1");
+    EXPECT_EQ(b.Ask("fpga"), "configured 1");
+    const std::string board = b.Ask("board");
+    EXPECT_EQ(PeerProcess::Field(board, "bringup"), 1) << board;
+    EXPECT_NE(PeerProcess::Field(board, "task0"), 0) << board;
+    ASSERT_TRUE(Capture(b));
+    EXPECT_TRUE(CapturesMoreThan(b, 2));
+    // The program of the old daemon's time gets there too, without bringing it up over B.
+    EXPECT_EQ(a.Ask("close"), "ok 0");
+    ASSERT_EQ(a.Ask("open 0"), "ok 1");
+    EXPECT_EQ(PeerProcess::Field(a.Ask("board"), "bringup"), 1);
+    EXPECT_TRUE(CapturesMoreThan(b, PeerProcess::Field(b.Ask("frames"), "frames") + 2)) << "B still captures";
+}
+
+// A daemon that stops answering: a store gives up after its time and fails, the tool says the
+// daemon does not answer, and the next open replaces the daemon.
+TEST_F(BoardFaults, AStalledDaemonIsGivenUpAndReplaced)
+{
+    PeerProcess a("kvtx32_peer");
+    ASSERT_EQ(a.Ask("timeout 300"), "ok");
+    ASSERT_EQ(a.Ask("open 0"), "ok 1");
+    const std::optional<long long> daemon = [] () -> std::optional<long long> {
+        const std::string status = win32test::RunTestProgram("kvtxboard status").output;
+        const size_t at = status.find("kvtxkrnld: ");
+        return at == std::string::npos ? std::nullopt : std::optional(std::stoll(status.substr(at + 11)));
+    }();
+    ASSERT_TRUE(daemon);
+    ASSERT_EQ(::kill(pid_t(*daemon), SIGSTOP), 0);
+    EXPECT_FALSE(Capture(a, 20000));
+    EXPECT_NE(Tool("status").find("kvtxkrnld is not answering"), std::string::npos);
+    ASSERT_EQ(a.Ask("open 0", 20000), "ok 1");
+    ::kill(pid_t(*daemon), SIGCONT);  // gone already: it was replaced
+    EXPECT_EQ(a.Ask("fpga"), "configured 1");
+    ASSERT_TRUE(Capture(a));
+    EXPECT_TRUE(CapturesMoreThan(a, 2));
+}
+
+// A program killed while it captures: the next program finds the board back at the idle program
+// and captures at once.
+TEST_F(BoardFaults, TheStateOfAKilledProgramGoesBackToIdle)
+{
+    PeerProcess b("kvtx32_peer");
+    ASSERT_EQ(b.Ask("open 0"), "ok 1");
+    {
+        PeerProcess a("kvtx32_peer");
+        ASSERT_EQ(a.Ask("open 0"), "ok 1");
+        ASSERT_TRUE(Capture(a));
+        ASSERT_TRUE(CapturesMoreThan(a, 2));
+        a.Kill();
+    }
+    EXPECT_EQ(PeerProcess::Field(b.Ask("frames"), "state"), 2) << "still as the killed program left it";
+    ASSERT_TRUE(Capture(b));
+    EXPECT_TRUE(CapturesMoreThan(b, 2));
+    EXPECT_EQ(b.Ask("stopcapture"), "ok 1");
+    EXPECT_EQ(b.Ask("endcapture"), "ok 1");
+}
+
+// Opens and closes in one program while another captures with its interrupt thread running: no
+// open fails on the mutex the thread holds a moment every interrupt.
+TEST_F(BoardFaults, OpensNeverFailBesideACapturingProgram)
+{
+    PeerProcess a("kvtx32_peer");
+    ASSERT_EQ(a.Ask("open 0"), "ok 1");
+    ASSERT_EQ(a.Ask("register"), "ok 1");
+    ASSERT_TRUE(Capture(a));
+    PeerProcess b("kvtx32_peer");
+    EXPECT_EQ(b.Ask("cycles 1000", 120000), "failed 0");
+    EXPECT_TRUE(CapturesMoreThan(a, 2));
 }
 
 }  // namespace

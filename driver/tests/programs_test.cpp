@@ -178,23 +178,29 @@ TEST_P(Programs, PlaybackSendsTheSlotsInTurnAndRepeatsOneWhilePaused)
         EXPECT_EQ(sent[i], repeated);
 }
 
+// Buffer j (L lines of 240 bytes from thumbnails + j x L x 240) is filled by the even field from
+// its end down to its start (the pitch -240 of the thumbnail route's geometry); the odd base and the protection address wait a line
+// below the buffer, where nothing is written. 0xC01C holds the odd base of the buffer in use.
 TEST_P(Programs, ThumbnailPlaybackMovesToTheNextThumbnailEveryPlayedFrame)
 {
-    uint32_t height = GetParam().standard == VideoStandard::Pal ? 576 : 480;
-    uint32_t thumbnails = board->CommonBufferPhysical() + kRing + 32 * 12000 * S();
+    const uint32_t height = GetParam().standard == VideoStandard::Pal ? 576 : 480, lines = height / 6;
+    const uint32_t thumbnails = board->CommonBufferPhysical() + kRing + 32 * 12000 * S();
     Start(kvtx::BuildThumbnailPlaybackProgram(target, thumbnails, height));
     Signals(*board, SignalBit(3), 0);
-    std::vector<uint32_t> bases;
+    std::vector<uint32_t> bases, evens, protections;
     for (int f = 0; f < 10; ++f) {
         Frames(1);
         bases.push_back(Word(0xC01C));
+        evens.push_back(board->ReadRegister(kBaseEven1));
+        protections.push_back(board->ReadRegister(kProtAddr1));
     }
-    uint32_t first = std::find(bases.begin(), bases.end(),
-                               kvtx::RgbDmaBases(thumbnails, -240, height / 6, height).odd) - bases.begin();
+    const uint32_t first = uint32_t(std::find(bases.begin(), bases.end(), thumbnails - 240) - bases.begin());
     ASSERT_LT(first, 8u);
     for (uint32_t f = first; f < bases.size(); ++f) {
-        uint32_t j = (f - first) % 8;
-        EXPECT_EQ(bases[f], kvtx::RgbDmaBases(thumbnails + j * (height / 6) * 240, -240, height / 6, height).odd) << f;
+        const uint32_t buffer = thumbnails + (f - first) % 8 * lines * 240;
+        EXPECT_EQ(bases[f], buffer - 240) << f;
+        EXPECT_EQ(protections[f], buffer - 240) << f;
+        EXPECT_EQ(evens[f], buffer + lines * 240) << f;
     }
     EXPECT_TRUE(board->ReadRegister(kMc1) & kMc1VideoDma1);
     EXPECT_GE(Word(0xC000), 9u);

@@ -5,6 +5,11 @@
 
 #include <kvtxdd.h>
 
+#include <win32test/clock.h>
+
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using avtest::AvTest;
@@ -58,9 +63,11 @@ TEST_F(Overlay, RgbDestinationsSetVideoDma1AndTheScaler)
         {1, 1, 180, 100,
          {{0x00, 0x10046500}, {0x04, kSurface}, {0x08, 0x10046500}, {0x0C, 1440}, {0x60, 0xCA40A54A},
           {0x64, 0x10102}, {0x68, 0x180C0000}, {0x6C, 0x8040006A}, {0x78, 0}}},
-        // A bottom-up surface: the bases count back from the end of the picture.
+        // A bottom-up surface in one field: the even field's 240 lines go down from the end of the
+        // picture (240 x 1440 bytes on) to its start; the odd base waits at the protection
+        // address a line below the surface.
         {2, 1, 360, 240,
-         {{0x00, 0x0FFFFA60}, {0x04, 0x100A91A0}, {0x08, 0x0FFFFA60}, {0x0C, 0xFFFFFA60}, {0x60, 0}, {0x64, 255},
+         {{0x00, 0x0FFFFA60}, {0x04, 0x10054600}, {0x08, 0x0FFFFA60}, {0x0C, 0xFFFFFA60}, {0x60, 0}, {0x64, 255},
           {0x68, 0x10040000}, {0x6C, 0x8040006A}, {0x78, 0}}},
     };
     Open();
@@ -111,6 +118,29 @@ TEST_F(Overlay, StartsOnceAndStopsOnlyWhenOn)
     EXPECT_TRUE(KvtStopOverlay());
     EXPECT_EQ(Word(0xC04C), 0u);
     EXPECT_FALSE(KvtStopOverlay());
+}
+
+// A stop waiting for the board mutex has not yet lowered the count: a start meanwhile finds the
+// overlay on, and the stop then takes it off whole, the count and the DMA together.
+TEST_F(Overlay, AStopWaitingForTheMutexLeavesTheCountToItsTurn)
+{
+    Open();
+    Surface(1);
+    ASSERT_TRUE(KvtStartOverlay(nullptr, kSurface, 720, 480, 1));
+    ASSERT_NE(Mc1() & 0x40, 0u);
+    auto holder = std::make_unique<drivertest::HeldBoardMutex>();
+    const int waiting = win32test::ClockWaiters();
+    BOOL stopped = FALSE;
+    std::thread stopper([&] { stopped = KvtStopOverlay(); });
+    while (win32test::ClockWaiters() <= waiting)
+        std::this_thread::yield();
+    EXPECT_EQ(Word(0xC04C), 1u) << "lowered before the mutex was had";
+    EXPECT_TRUE(KvtStartOverlay(nullptr, kSurface, 720, 480, 1));
+    holder.reset();
+    stopper.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(Word(0xC04C), 0u);
+    EXPECT_EQ(Mc1() & 0x40, 0u);
 }
 
 // A destination the scaler cannot make would divide by zero in its set-up: nothing is set.

@@ -68,6 +68,14 @@ protected:
         const uint32_t before = KvtGetInterruptCounter();
         ASSERT_TRUE(PumpUntil([&] { return KvtGetInterruptCounter() >= before + 2; }, 2000));
     }
+    // A board register as the board holds it once the running program has forwarded the kept
+    // copies: within a frame the program's serial writes pass through bits 8-10 of 0x100A, so
+    // a look at any moment may fall between them. Waits (boundedly) for the expected value.
+    uint16_t SettledBoardRegister(uint16_t address, uint16_t expected)
+    {
+        PumpUntil([&] { return BoardRegister(address) == expected; }, 2000);
+        return BoardRegister(address);
+    }
 };
 
 TEST_F(Routing, EverySwitchFromEachRouteToEachOtherGivesItsMessagesRegistersAndWords)
@@ -100,8 +108,9 @@ TEST_F(Routing, EverySwitchFromEachRouteToEachOtherGivesItsMessagesRegistersAndW
             EXPECT_EQ(Word(0xC0B4), to.mute);
             EXPECT_EQ(ConverterCommands(registers->Take()), to.converter);
             const uint16_t expectedControl = same ? control : (control & 0x8F3A) | to.controlSet;
-            EXPECT_EQ(BoardRegister(0x1004), expectedControl);
-            EXPECT_EQ(BoardRegister(0x1008), to.select == kNone ? select : to.select);
+            EXPECT_EQ(SettledBoardRegister(0x1004, expectedControl), expectedControl);
+            const uint16_t expectedSelect = uint16_t(to.select == kNone ? select : to.select);
+            EXPECT_EQ(SettledBoardRegister(0x1008, expectedSelect), expectedSelect);
             EXPECT_EQ(Byte(0xC079), to.copyStatus == kNone ? status : to.copyStatus);
 
             uint16_t expectedSerial = serial & ~0x2000;  // the mute takes the audio off at once
@@ -109,7 +118,7 @@ TEST_F(Routing, EverySwitchFromEachRouteToEachOtherGivesItsMessagesRegistersAndW
                 expectedSerial = (expectedSerial & ~0x1001) | (to.route ? 0x1001 : 0);
             if (to.dvSelect != kNone)
                 expectedSerial = (expectedSerial & ~0xC) | to.dvSelect;
-            EXPECT_EQ(BoardRegister(0x100A), expectedSerial);
+            EXPECT_EQ(SettledBoardRegister(0x100A, expectedSerial), expectedSerial);
         }
     }
 }

@@ -51,6 +51,21 @@ TEST_F(EffectProtocol, DescriptionIsTheEffectsOwnBuffer)
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
     EXPECT_LT(std::strlen(first), 256u);
+    // The library's table is Japanese: every effect's text, whatever the system's language.
+    const char* texts[12] = {
+        "タイトルの左側にあらわれるレーザー", "タイトルの右側にあらわれるレーザー",
+        "タイトルの上側にあらわれるレーザー", "タイトルの下側にあらわれるレーザー",
+        "右から左方向へのソフトワイプ",       "左から右方向へのソフトワイプ",
+        "下から上方向へのソフトワイプ",       "上から下方向へのソフトワイプ",
+        "右から左方向へのソフトスライド",     "左から右方向へのソフトスライド",
+        "下から上方向へのソフトスライド",     "上から下方向へのソフトスライド",
+    };
+    for (int i = 0; i < 12; ++i) {
+        const char* text = nullptr;
+        EXPECT_EQ(Send(i, kFxDescription, &text), 1);
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, texts[i]) << i;
+    }
 }
 
 TEST_F(EffectProtocol, DefaultsAreReadAndReplacedByRecordsLargeEnough)

@@ -256,9 +256,15 @@ VideoDmaBases RgbDmaBases(uint32_t a, int32_t b, uint32_t h, uint32_t H)
         protection = (negative ? pitch * (lines + 2) : pitch * lines) + even;
         r.pitch = static_cast<int32_t>(pitch * 2);
     } else {
+        // One field, the even one: the odd base waits at the protection address, where its field
+        // writes nothing. With a negative pitch the even field's lines go below its base, so the
+        // base is the end of the destination's h lines; the literal a + (-2h - 1) x b would put
+        // the field h + 1 lines above its destination, over whatever lies there (the next
+        // thumbnail buffer, or beyond the thumbnail area for the last one).
+        const int64_t field = lines;
         lines *= 2;
-        even = negative ? base + (-lines - 1) * pitch : base;
-        odd = (negative ? (lines + 2) * pitch : pitch * lines) + even;
+        even = negative ? base - field * pitch : base;
+        odd = negative ? base + pitch : pitch * lines + even;
         protection = odd;
         r.pitch = b;
     }

@@ -44,6 +44,27 @@ int64_t ReadStatus()
     return r == ERROR_SUCCESS ? int64_t(value) : -1;
 }
 
+HeldBoardMutex::HeldBoardMutex()
+    : thread_([this] {
+          HANDLE mutex = CreateMutexA(nullptr, FALSE, "kvtx32_vpif");
+          WaitForSingleObject(mutex, INFINITE);
+          held_ = true;
+          while (!release_)
+              std::this_thread::yield();
+          ReleaseMutex(mutex);
+          CloseHandle(mutex);
+      })
+{
+    while (!held_)
+        std::this_thread::yield();
+}
+
+HeldBoardMutex::~HeldBoardMutex()
+{
+    release_ = true;
+    thread_.join();
+}
+
 SharedView::SharedView()
     : data_(static_cast<kvtx::BoardSharedData*>(win32::detail::AttachSharedSection(
           kvtx::kSharedSectionName, nullptr, sizeof(kvtx::BoardSharedData), nullptr)))

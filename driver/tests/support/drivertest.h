@@ -37,6 +37,21 @@ void WriteStatus(DWORD value);
 int64_t ReadStatus();
 
 // The library's shared record, attached from outside while the library is attached.
+// The board mutex held by a thread of its own from construction to destruction, as another
+// program holds it during a long board operation.
+class HeldBoardMutex
+{
+public:
+    HeldBoardMutex();
+    ~HeldBoardMutex();
+    HeldBoardMutex(const HeldBoardMutex&) = delete;
+    HeldBoardMutex& operator=(const HeldBoardMutex&) = delete;
+
+private:
+    std::atomic<bool> held_{false}, release_{false};
+    std::thread thread_;
+};
+
 class SharedView
 {
 public:

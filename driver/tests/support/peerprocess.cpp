@@ -100,6 +100,15 @@ long long PeerProcess::Field(const std::string& answer, const std::string& word)
     return -1;
 }
 
+void PeerProcess::Kill()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
 int PeerProcess::Exit()
 {
     std::string line = "exit\n";

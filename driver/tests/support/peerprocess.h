@@ -24,6 +24,8 @@ public:
     static long long Field(const std::string& answer, const std::string& word);
     // Asks the peer to end and returns its exit code (-1 when it had to be killed).
     int Exit();
+    // Kills the peer at once, as a program that crashes or is killed ends.
+    void Kill();
 
 private:
     std::string ReadLine(int timeoutMs);

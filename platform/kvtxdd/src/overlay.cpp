@@ -7,11 +7,18 @@
 #include <win32/memoryapi.h>
 #include <win32x/exports.h>
 #include <win32x/machine.h>
+#include <win32x/surface.h>
+#include <win32x/windows.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -29,9 +36,17 @@ struct SurfaceHeader
     uint32_t type;
     uint32_t window;  // the view that shows the surface
     int32_t pitch;    // 0 while no surface exists
+    // How the surface is shown: through the key colour of the display (0x00RRGGBB), from the
+    // source rectangle (surface pixels) into the destination rectangle (screen coordinates).
+    uint32_t key;
+    uint32_t keySet;
+    uint32_t shown;
+    int32_t source[4];
+    int32_t destination[4];
 };
-static_assert(sizeof(SurfaceHeader) == 20);
+static_assert(sizeof(SurfaceHeader) == 64);
 static_assert(offsetof(SurfaceHeader, pitch) == 16);
+static_assert(offsetof(SurfaceHeader, destination) == 48);
 
 struct Process
 {
@@ -94,6 +109,8 @@ std::atomic_ref<T> Field(T& word)
 
 }  // namespace
 
+void StopShowing();
+
 BOOL WINAPI DDOpen(DWORD)
 {
     Process& p = State();
@@ -127,6 +144,8 @@ BOOL WINAPI DDDestroyOverlay(DWORD)
     std::lock_guard lock(p.mutex);
     if (!p.open)
         return FALSE;
+    Field(p.header->shown).store(0, std::memory_order_release);
+    StopShowing();
     return Field(p.header->pitch).exchange(0, std::memory_order_acq_rel) != 0;
 }
 
@@ -137,6 +156,8 @@ BOOL WINAPI DDClose(DWORD)
     if (!p.open)
         return FALSE;
     p.open = false;
+    Field(p.header->shown).store(0, std::memory_order_release);
+    StopShowing();
     return TRUE;
 }
 
@@ -151,9 +172,322 @@ LONG WINAPI DDGetOverlayPitch(void)
     return h ? Field(h->pitch).load(std::memory_order_acquire) : 0;
 }
 
+
+// ---- showing the surface in its window ----
+
+namespace {
+
+// The display the overlay is shown on: 32 bits a pixel, 8-8-8 RGB, as the windows' surfaces.
+constexpr DWORD kDisplayBits = 32;
+constexpr DWORD kDefaultKey = 0x00FF00FF;
+// The overlay is shown again at the video's frame rate.
+constexpr auto kFramePeriod = std::chrono::milliseconds(40);
+
+unsigned char* SurfaceBits(SurfaceHeader* h)
+{
+    return reinterpret_cast<unsigned char*>(h) + kHeaderBytes;
+}
+
+// The top line of the surface: the last line in memory for a bottom-up surface.
+unsigned char* TopLine(SurfaceHeader* h, int32_t pitch, uint32_t lines)
+{
+    unsigned char* base = SurfaceBits(h);
+    return pitch < 0 ? base + size_t(lines - 1) * size_t(-pitch) : base;
+}
+
+uint32_t Clamp8(int v)
+{
+    return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// One pixel of the surface as 0x00RRGGBB.
+uint32_t SurfacePixel(const unsigned char* line, uint32_t x, uint32_t type)
+{
+    if (type == 0) {
+        // YUV 4:2:2, Y0 U Y1 V: two pixels share their colour.
+        const unsigned char* pair = line + (x & ~1u) * 2;
+        int y = (x & 1) ? pair[2] : pair[0];
+        int u = pair[1] - 128, v = pair[3] - 128;
+        int c = (y - 16) * 298;
+        return Clamp8((c + 409 * v + 128) >> 8) << 16 | Clamp8((c - 100 * u - 208 * v + 128) >> 8) << 8 |
+               Clamp8((c + 516 * u + 128) >> 8);
+    }
+    uint16_t p = static_cast<uint16_t>(line[x * 2] | (line[x * 2 + 1] << 8));
+    uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+    return ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+}
+
+// Every 5-6-5 pixel as 0xffRRGGBB, made once.
+const uint32_t* Rgb565Table()
+{
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(65536);
+        for (uint32_t p = 0; p < 65536; ++p) {
+            uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+            t[p] = 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+SurfaceHeader* ShownHeader()
+{
+    Process& p = State();
+    std::lock_guard lock(p.mutex);
+    SurfaceHeader* h = p.header;
+    if (!h || !Field(h->shown).load(std::memory_order_acquire) || !Field(h->keySet).load() || !Field(h->pitch).load())
+        return nullptr;
+    return h;
+}
+
+bool ActiveFor(HWND top)
+{
+    SurfaceHeader* h = ShownHeader();
+    if (!h)
+        return false;
+    HWND view = reinterpret_cast<HWND>(static_cast<uintptr_t>(Field(h->window).load()));
+    return view && win32::detail::TopLevelWindowOf(view) == top;
+}
+
+// Where the window's pixels have the key, the surface's picture scaled from the source into the
+// destination takes their place.
+void Compose(HWND, POINT origin, uint32_t* pixels, int stride, const RECT& area)
+{
+    SurfaceHeader* h = ShownHeader();
+    if (!h)
+        return;
+    const uint32_t key = Field(h->key).load() & 0xFFFFFF;
+    const uint32_t width = Field(h->width).load(), lines = Field(h->lines).load(), type = Field(h->type).load();
+    const int32_t pitch = Field(h->pitch).load(std::memory_order_acquire);
+    int32_t src[4], dst[4];
+    for (int i = 0; i < 4; ++i) {
+        src[i] = Field(h->source[i]).load();
+        dst[i] = Field(h->destination[i]).load();
+    }
+    const int64_t dw = dst[2] - dst[0], dh = dst[3] - dst[1], sw = src[2] - src[0], sh = src[3] - src[1];
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || !width || !lines)
+        return;
+    const unsigned char* top = TopLine(h, pitch, lines);
+    // The surface column of each window column, worked out once (-1: outside the destination).
+    std::vector<int32_t> columns(static_cast<size_t>(std::max<LONG>(0, area.right - area.left)), -1);
+    for (int x = area.left; x < area.right; ++x) {
+        int64_t sx = origin.x + x;
+        if (sx < dst[0] || sx >= dst[2])
+            continue;
+        int64_t u = src[0] + (sx - dst[0]) * sw / dw;
+        if (u >= 0 && u < int64_t(width))
+            columns[size_t(x - area.left)] = static_cast<int32_t>(u);
+    }
+    for (int y = area.top; y < area.bottom; ++y) {
+        int64_t sy = origin.y + y;
+        if (sy < dst[1] || sy >= dst[3])
+            continue;
+        int64_t v = src[1] + (sy - dst[1]) * sh / dh;
+        if (v < 0 || v >= int64_t(lines))
+            continue;
+        const unsigned char* line = top + v * pitch;
+        auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(pixels) + size_t(y - area.top) * stride);
+        const size_t n = columns.size();
+        if (type == 0) {
+            for (size_t i = 0; i < n; ++i)
+                if (columns[i] >= 0 && (row[i] & 0xFFFFFF) == key)
+                    row[i] = 0xFF000000u | SurfacePixel(line, static_cast<uint32_t>(columns[i]), 0);
+        } else {
+            const uint32_t* expand = Rgb565Table();
+            const uint32_t keyed = 0xFF000000u | key;
+            auto* rgb = reinterpret_cast<const uint16_t*>(line);
+            for (size_t i = 0; i < n; ++i)
+                if ((row[i] | 0xFF000000u) == keyed && columns[i] >= 0)
+                    row[i] = expand[rgb[columns[i]]];
+        }
+    }
+}
+
+// The frame clock of a shown overlay: each period the destination in its window is marked drawn,
+// so that the window shows the surface's newest picture.
+struct Refresh {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool stop = false;
+    HWND top = nullptr;
+    RECT dirty{};
+};
+std::mutex g_refreshLock;
+std::shared_ptr<Refresh> g_refresh;
+
+void StopRefresh()
+{
+    std::lock_guard guard(g_refreshLock);
+    if (!g_refresh)
+        return;
+    {
+        std::lock_guard lock(g_refresh->mutex);
+        g_refresh->stop = true;
+    }
+    g_refresh->cv.notify_all();
+    g_refresh.reset();
+}
+
+void PlaceRefresh(HWND view, const RECT& destination)
+{
+    HWND top = win32::detail::TopLevelWindowOf(view);
+    RECT client{};
+    if (!top || !win32::detail::ClientScreenRect(top, client))
+        return;
+    RECT dirty{destination.left - client.left, destination.top - client.top, destination.right - client.left,
+               destination.bottom - client.top};
+    std::lock_guard guard(g_refreshLock);
+    if (!g_refresh) {
+        g_refresh = std::make_shared<Refresh>();
+        std::thread([r = g_refresh] {
+            std::unique_lock lock(r->mutex);
+            while (!r->stop) {
+                HWND t = r->top;
+                RECT d = r->dirty;
+                lock.unlock();
+                win32::detail::MarkSurfaceDirty(t, d);
+                lock.lock();
+                r->cv.wait_for(lock, kFramePeriod, [&] { return r->stop; });
+            }
+        }).detach();
+    }
+    std::lock_guard lock(g_refresh->mutex);
+    g_refresh->top = top;
+    g_refresh->dirty = dirty;
+}
+
+void InstallComposer()
+{
+    win32::detail::OverlayComposer c;
+    c.activeFor = &ActiveFor;
+    c.compose = &Compose;
+    win32::detail::SetOverlayComposer(c);
+}
+
+void* SurfaceAddress()
+{
+    Process& p = State();
+    std::lock_guard lock(p.mutex);
+    SurfaceHeader* h = Header(p);
+    if (!h)
+        return nullptr;
+    int32_t pitch = Field(h->pitch).load(std::memory_order_acquire);
+    return pitch ? TopLine(h, pitch, Field(h->lines).load()) : nullptr;
+}
+
+}  // namespace
+
+void StopShowing()
+{
+    StopRefresh();
+}
+
+BOOL WINAPI DDCanOverlay(DWORD* pSupport, DWORD)
+{
+    Process& p = State();
+    std::lock_guard lock(p.mutex);
+    if (!p.open || !pSupport)
+        return FALSE;
+    *pSupport = 1;
+    InstallComposer();
+    return TRUE;
+}
+
+BOOL WINAPI DDGetInformation(LPDDINFORMATION pInfo, DWORD)
+{
+    Process& p = State();
+    std::lock_guard lock(p.mutex);
+    if (!p.open || !pInfo || !Field(p.header->pitch).load(std::memory_order_acquire))
+        return FALSE;
+    SurfaceHeader& h = *p.header;
+    *pInfo = DDINFORMATION{};
+    pInfo->dwKeyColor = Field(h.keySet).load() ? Field(h.key).load() : kDefaultKey;
+    pInfo->dwWidth = Field(h.width).load();
+    pInfo->dwLines = Field(h.lines).load();
+    pInfo->dwType = Field(h.type).load();
+    pInfo->lPitch = Field(h.pitch).load();
+    pInfo->dwBitsPerPixel = kDisplayBits;
+    pInfo->dwRedMask = 0xFF0000;
+    pInfo->dwGreenMask = 0x00FF00;
+    pInfo->dwBlueMask = 0x0000FF;
+    pInfo->lpSurface = TopLine(&h, pInfo->lPitch, pInfo->dwLines);
+    return TRUE;
+}
+
+BOOL WINAPI DDSetColorKey(DWORD low, DWORD, DWORD)
+{
+    Process& p = State();
+    std::lock_guard lock(p.mutex);
+    if (!p.open)
+        return FALSE;
+    Field(p.header->key).store(low & 0xFFFFFF);
+    Field(p.header->keySet).store(1, std::memory_order_release);
+    return TRUE;
+}
+
+BOOL WINAPI DDEnableOverlay(const RECT* pSource, const RECT* pDestination, DWORD)
+{
+    Process& p = State();
+    HWND view;
+    {
+        std::lock_guard lock(p.mutex);
+        if (!p.open || !pSource || !pDestination || !Field(p.header->pitch).load(std::memory_order_acquire))
+            return FALSE;
+        SurfaceHeader& h = *p.header;
+        const LONG s[4] = {pSource->left, pSource->top, pSource->right, pSource->bottom};
+        const LONG d[4] = {pDestination->left, pDestination->top, pDestination->right, pDestination->bottom};
+        for (int i = 0; i < 4; ++i) {
+            Field(h.source[i]).store(static_cast<int32_t>(s[i]));
+            Field(h.destination[i]).store(static_cast<int32_t>(d[i]));
+        }
+        Field(h.shown).store(1, std::memory_order_release);
+        view = reinterpret_cast<HWND>(static_cast<uintptr_t>(Field(h.window).load()));
+    }
+    InstallComposer();
+    PlaceRefresh(view, *pDestination);
+    return TRUE;
+}
+
+BOOL WINAPI DDDisableOverlay(const RECT*, const RECT*, DWORD)
+{
+    Process& p = State();
+    {
+        std::lock_guard lock(p.mutex);
+        if (!p.open)
+            return FALSE;
+        Field(p.header->shown).store(0, std::memory_order_release);
+    }
+    StopRefresh();
+    return TRUE;
+}
+
+void* WINAPI DDGetSurfaceLinearAddress(void)
+{
+    return SurfaceAddress();
+}
+
+void* WINAPI DDGetSurfaceLineraddress(void)
+{
+    return SurfaceAddress();
+}
+
+DWORD WINAPI DDGetOepnStatus(void)
+{
+    return 0;
+}
+
 TAVIK_MODULE("KVTXDD.dll");
 TAVIK_EXPORT(DDOpen);
 TAVIK_EXPORT(DDCreateOverlay);
 TAVIK_EXPORT(DDDestroyOverlay);
 TAVIK_EXPORT(DDClose);
 TAVIK_EXPORT(DDGetOverlayPitch);
+TAVIK_EXPORT(DDCanOverlay);
+TAVIK_EXPORT(DDGetInformation);
+TAVIK_EXPORT(DDSetColorKey);
+TAVIK_EXPORT(DDEnableOverlay);
+TAVIK_EXPORT(DDDisableOverlay);
+TAVIK_EXPORT(DDGetSurfaceLinearAddress);
+TAVIK_EXPORT(DDGetSurfaceLineraddress);
+TAVIK_EXPORT(DDGetOepnStatus);

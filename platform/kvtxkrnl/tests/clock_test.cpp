@@ -5,6 +5,7 @@
 #include <boardsim/saa7146.h>
 
 #include <cstring>
+#include <optional>
 #include <thread>
 
 using namespace boardsim;
@@ -87,4 +88,94 @@ TEST(RealTimeClock, DrivesTheBoardUntilDestroyed)
     EXPECT_EQ(interrupts, (fields + 1) / 2);  // one at each frame start
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(board.Fields(), fields);
+}
+
+// The board runs the standard its devices are programmed for: the clock the video decoder's
+// field rate, the DV side the FPGA's image, the outputs the video encoder's; the set-up standard
+// only until the decoder is programmed.
+TEST_F(Clock, TheStandardComesFromWhatTheDevicesAreProgrammedFor)
+{
+    constexpr int kNone = -1;
+    struct Case
+    {
+        const char* name;
+        VideoStandard setUp;
+        std::optional<VideoStandard> image;
+        int decoder08;  // kNone: not written
+        int encoder00;
+        uint64_t fieldsInASecond;
+        VideoStandard dv, outputs;
+        const char* mismatch;  // part of it, or "" for none
+    } cases[] = {
+        {"nothing programmed", VideoStandard::Ntsc, {}, kNone, kNone, 59, VideoStandard::Ntsc, VideoStandard::Ntsc, ""},
+        {"nothing programmed, PAL set-up", VideoStandard::Pal, {}, kNone, kNone, 50, VideoStandard::Pal, VideoStandard::Pal, ""},
+        {"PAL programmed on an NTSC set-up", VideoStandard::Ntsc, VideoStandard::Pal, 0x28, 0x01, 50, VideoStandard::Pal,
+         VideoStandard::Pal, ""},
+        {"NTSC programmed on a PAL set-up", VideoStandard::Pal, VideoStandard::Ntsc, 0x68, 0x00, 59, VideoStandard::Ntsc,
+         VideoStandard::Ntsc, ""},
+        {"digital inputs' decoder word", VideoStandard::Ntsc, VideoStandard::Pal, 0x2C, 0x41, 50, VideoStandard::Pal,
+         VideoStandard::Pal, ""},
+        {"decoder alone", VideoStandard::Ntsc, {}, 0x28, kNone, 50, VideoStandard::Pal, VideoStandard::Pal, ""},
+        {"field rate of the signal", VideoStandard::Pal, {}, 0xE8, kNone, 50, VideoStandard::Pal, VideoStandard::Pal, ""},
+        {"PAL image, 60 Hz decoder", VideoStandard::Ntsc, VideoStandard::Pal, 0x68, kNone, 59, VideoStandard::Pal,
+         VideoStandard::Pal, "the FPGA runs its PAL image while the video decoder runs NTSC"},
+        {"NTSC encoder on a PAL board", VideoStandard::Pal, VideoStandard::Pal, 0x28, 0x00, 50, VideoStandard::Pal,
+         VideoStandard::Ntsc, "the video encoder runs NTSC while the DV side runs PAL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardSettings settings;
+        settings.standard = c.setUp;
+        Make(settings);
+        if (c.image)
+            ASSERT_EQ(LoadFpga(*board, *c.image), FpgaLoad::Done);
+        if (c.decoder08 != kNone) {
+            const uint8_t message[] = {0x48, 0x08, uint8_t(c.decoder08)};
+            ASSERT_TRUE(WriteI2C(*board, message));
+        }
+        if (c.encoder00 != kNone) {
+            const uint8_t message[] = {0x54, 0x00, uint8_t(c.encoder00)};
+            ASSERT_TRUE(WriteI2C(*board, message));
+        }
+        const uint64_t before = board->Fields();
+        board->AdvanceTime(1000ms);
+        EXPECT_EQ(board->Fields() - before, c.fieldsInASecond);
+        const BoardState s = board->State();
+        EXPECT_EQ(s.dvStandard, c.dv);
+        EXPECT_EQ(s.outputStandard, c.outputs);
+        if (*c.mismatch) {
+            EXPECT_NE(s.mismatch.find(c.mismatch), std::string::npos) << s.mismatch;
+            EXPECT_TRUE(Logged(LogLevel::Warning, c.mismatch));
+            EXPECT_NE(board->StatusText().find(std::string("standard mismatch: ") + c.mismatch), std::string::npos);
+        } else {
+            EXPECT_EQ(s.mismatch, "");
+        }
+        const std::string status = board->StatusText();
+        if (c.decoder08 == kNone)
+            EXPECT_NE(status.find("(as set up, before the video decoder is programmed)"), std::string::npos) << status;
+        else
+            EXPECT_NE(status.find("video decoder 0x08 = 0x"), std::string::npos) << status;
+    }
+}
+
+// The set-up standard gives way to the decoder's and comes back with a power-on reset; an
+// image that is not one of the board's leaves the DV side to the clock.
+TEST_F(Clock, TheSetUpStandardHoldsOnlyUntilTheDecoderIsProgrammed)
+{
+    Make({});
+    ASSERT_EQ(LoadFpga(*board), FpgaLoad::Done);  // made-up image
+    const uint8_t pal[] = {0x48, 0x08, 0x28};
+    ASSERT_TRUE(WriteI2C(*board, pal));
+    EXPECT_EQ(board->State().standard, VideoStandard::Pal);
+    EXPECT_EQ(board->State().dvStandard, VideoStandard::Pal);
+    board->SetStandard(VideoStandard::Ntsc);
+    EXPECT_EQ(board->State().standard, VideoStandard::Pal);
+    board->SetStandard(VideoStandard::Pal);
+    board->Reset();
+    EXPECT_EQ(board->State().standard, VideoStandard::Pal);
+    board->SetStandard(VideoStandard::Ntsc);
+    EXPECT_EQ(board->State().standard, VideoStandard::Ntsc);
+    const uint64_t before = board->Fields();
+    board->AdvanceTime(1001ms);
+    EXPECT_EQ(board->Fields() - before, 60u);
 }

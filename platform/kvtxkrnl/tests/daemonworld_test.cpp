@@ -28,6 +28,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <sys/wait.h>
 
@@ -43,8 +44,9 @@ constexpr auto kDeadline = seconds(60);
 class DaemonBoard : public win32test::MachineRootTest
 {
 protected:
-    // A PAL board at real speed; the world is what board.ini leaves to the defaults.
-    static constexpr const char* kBoardIni = "[Board]\nStandard=PAL\n[Daemon]\nLinger=0.3\n";
+    // A board at real speed, of the standard the library programs; the world is what board.ini
+    // leaves to the defaults.
+    static constexpr const char* kBoardIni = "[Daemon]\nLinger=0.3\n";
 
     DaemonBoard() { WriteFile("board.ini", kBoardIni); }
     ~DaemonBoard() override { EXPECT_TRUE(kvtxkrnl::KillDaemon()); }
@@ -58,14 +60,37 @@ protected:
         return text.str();
     }
 
+    // A value of the kernel driver's parameters key.
+    static void SetParameter(const char* name, DWORD value)
+    {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\KvtxKrnl\\Parameters", 0,
+                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        RegCloseKey(key);
+    }
+
     // Waits (boundedly) until the daemon's log holds the text; the log as it was then.
-    std::string LogWith(const std::string& text) const
+    std::string LogWith(const std::string& text) const { return Until("kvtxkrnld.log", text); }
+    // The same for another file of the root.
+    std::string Until(const std::string& file, const std::string& text) const
     {
         const auto end = steady_clock::now() + kDeadline;
-        std::string log;
-        while ((log = ReadFile("kvtxkrnld.log")).find(text) == std::string::npos && steady_clock::now() < end)
+        std::string contents;
+        while ((contents = ReadFile(file)).find(text) == std::string::npos && steady_clock::now() < end)
             std::this_thread::sleep_for(milliseconds(10));
-        return log;
+        return contents;
+    }
+    // Waits (boundedly) until the tool's status holds the text; the status as it was then.
+    static std::string StatusWith(const std::string& text)
+    {
+        const auto end = steady_clock::now() + kDeadline;
+        std::string status;
+        while ((status = win32test::RunTestProgram("kvtxboard status").output).find(text) == std::string::npos &&
+               steady_clock::now() < end)
+            std::this_thread::sleep_for(milliseconds(20));
+        return status;
     }
 };
 
@@ -77,27 +102,37 @@ protected:
     {
         root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1033\n");
         WritePrivateProfileStringA("Tavik", "IrqTest", "0", "sarvico.ini");
-        WritePrivateProfileStringA("Tavik", "VideoStandard", "1", "sarvico.ini");
+        WritePrivateProfileStringA("Tavik", "VideoStandard", pal ? "1" : "0", "sarvico.ini");
+        Open();
+    }
+    void Open()
+    {
         library = LoadLibraryA("kvtx32.dll");
         ASSERT_NE(library, nullptr);
         ASSERT_TRUE(VPOpen(0));
         opened = true;
     }
-
-    void TearDown() override
+    void Close()
     {
         if (opened)
             VPClose();
+        opened = false;
         if (library)
             FreeLibrary(library);
+        library = nullptr;
     }
 
-    // Captures `count` frames of DV1 through the ring's handshake; fewer when the reader fell
-    // behind by the ring or the board stopped delivering.
-    std::vector<std::vector<uint8_t>> Capture(uint32_t count)
+    void TearDown() override { Close(); }
+
+    size_t FrameBytes() const { return pal ? kPalFrameBytes : 120000; }
+    Standard standard() const { return pal ? Standard::Pal : Standard::Ntsc; }
+
+    // Captures `count` frames of the route (DV1 unless told) through the ring's handshake; fewer
+    // when the reader fell behind by the ring or the board stopped delivering.
+    std::vector<std::vector<uint8_t>> Capture(uint32_t count, DWORD route = 16)
     {
         std::vector<std::vector<uint8_t>> frames;
-        EXPECT_TRUE(KvtSetInputChannel(16));
+        EXPECT_TRUE(KvtSetInputChannel(route));
         EXPECT_TRUE(KvtBeginCapture());
         EXPECT_TRUE(KvtStartCapture());
         const auto end = steady_clock::now() + kDeadline;
@@ -109,7 +144,7 @@ protected:
             }
             for (; next < captured && next < count; ++next) {
                 const auto* frame = static_cast<const uint8_t*>(KvtGetCapturedFrameAddr(next));
-                frames.emplace_back(frame, frame + kPalFrameBytes);
+                frames.emplace_back(frame, frame + FrameBytes());
                 KvtSetCapturedFrame(next + 1);
             }
             std::this_thread::sleep_for(milliseconds(2));
@@ -128,7 +163,105 @@ protected:
     win32test::ScriptedMessageBoxes boxes;
     HMODULE library = nullptr;
     bool opened = false;
+    bool pal = true;  // the library's "VideoStandard"
 };
+
+// The board runs the standard of the library's own settings, whatever board.ini leaves to the
+// defaults: its field rate, the frames of the deck on DV1 and of the analog input, the frames
+// played to the monitor.
+class DaemonStandard : public DaemonWorld, public ::testing::WithParamInterface<Standard>
+{
+protected:
+    DaemonStandard() { pal = GetParam() == Standard::Pal; }
+};
+
+TEST_P(DaemonStandard, TheBoardRunsTheStandardOfTheLibrarysSettings)
+{
+    const char* name = pal ? "PAL" : "NTSC";
+    const int height = pal ? 576 : 480;
+    std::string status = StatusWith(std::string("world DV1: deck with generated tape, ") + name);
+    EXPECT_NE(status.find(std::string("standard: ") + name + " (video decoder 0x08 = 0x"), std::string::npos) << status;
+    EXPECT_NE(status.find(std::string("DV side ") + name + "; outputs " + name), std::string::npos) << status;
+    EXPECT_EQ(status.find("mismatch"), std::string::npos) << status;
+
+    // The interrupt rate: one a frame of the standard, by the board's own time.
+    auto clock = [](const std::string& text) {
+        unsigned long long fields = 0;
+        double seconds = 0;
+        const size_t at = text.find("clock: field ");
+        if (at != std::string::npos)
+            std::sscanf(text.c_str() + at, "clock: field %llu, %lf s", &fields, &seconds);
+        return std::pair{fields, seconds};
+    };
+    const auto [fields0, time0] = clock(status);
+    auto [fields1, time1] = clock(status);
+    for (const auto end = steady_clock::now() + kDeadline; time1 < time0 + 0.5 && steady_clock::now() < end;)
+        std::tie(fields1, time1) = clock(win32test::RunTestProgram("kvtxboard status").output);
+    ASSERT_GE(time1, time0 + 0.5);
+    EXPECT_NEAR(double(fields1 - fields0) / (time1 - time0), pal ? 50.0 : 60000.0 / 1001, 3.0);
+
+    for (DWORD route : {DWORD(16), DWORD(0)}) {
+        SCOPED_TRACE(route == 16 ? "DV1" : "analog input 1");
+        const std::vector<std::vector<uint8_t>> frames = Capture(10, route);
+        ASSERT_EQ(frames.size(), 10u);
+        for (const auto& frame : frames) {
+            ASSERT_EQ(dv::FrameStandard(frame.data()), standard());
+            const std::optional<dvtest::Decoded> picture = dvtest::FfmpegDecode(frame.data(), frame.size());
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->width, 720);
+            EXPECT_EQ(picture->height, height);
+        }
+        if (route == 16)
+            EXPECT_TRUE(dvtest::ShowsBars(*dvtest::FfmpegDecode(frames.back().data(), frames.back().size()), standard()));
+    }
+
+    // Playback to the monitor: the frames as queued, in the standard.
+    std::unique_ptr<dvworld::TapeSource> tape = dvworld::MakeGeneratedTape({.standard = standard(), .start = {0, 10, 0, 0}});
+    std::vector<uint8_t> frame(FrameBytes());
+    std::vector<uint32_t> expected;
+    KvtSetPlaybackInitialFrame(0);
+    ASSERT_TRUE(KvtBeginPlayback());
+    for (uint32_t n = 0; n < 20; ++n) {
+        ASSERT_TRUE(tape->ReadFrame(n, frame.data()));
+        expected.push_back(dvworld::VideoChecksum(frame.data(), standard()));
+        std::memcpy(KvtGetPlaybackFrameAddr(n), frame.data(), frame.size());
+        KvtSetPlaybackFrame(n + 1);
+    }
+    ASSERT_TRUE(KvtStartPlayback());
+    const auto end = steady_clock::now() + kDeadline;
+    while (KvtGetPlaybackFrame() < 20 && steady_clock::now() < end)
+        std::this_thread::sleep_for(milliseconds(5));
+    ASSERT_TRUE(KvtStopPlayback());
+    ASSERT_TRUE(KvtEndPlayback());
+    std::vector<uint32_t> shown;
+    for (const dvworld::MonitorEntry& e : dvworld::ReadMonitorLog(dvworld::MonitorLogPath(root.path())))
+        if (shown.empty() || shown.back() != e.videoChecksum)
+            shown.push_back(e.videoChecksum);
+    EXPECT_NE(std::search(shown.begin(), shown.end(), expected.begin(), expected.end()), shown.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Standards, DaemonStandard, ::testing::Values(Standard::Pal, Standard::Ntsc),
+                         [](const auto& info) { return std::string(info.param == Standard::Pal ? "Pal" : "Ntsc"); });
+
+// A new "VideoStandard" takes effect once the last program has gone and the daemon with it: the
+// next board is brought up in the new standard.
+TEST_F(DaemonWorld, ANewVideoStandardTakesEffectWithTheNextDaemon)
+{
+    EXPECT_NE(StatusWith("standard: PAL (video decoder").find("standard: PAL (video decoder"), std::string::npos);
+    ASSERT_TRUE(KvtSetAdjustment(1, 0));
+    Close();
+    const auto end = steady_clock::now() + kDeadline;
+    while (win32test::RunTestProgram("kvtxboard status").output.find("kvtxkrnld is not running") == std::string::npos &&
+           steady_clock::now() < end)
+        std::this_thread::sleep_for(milliseconds(50));
+    pal = false;
+    Open();
+    const std::string status = StatusWith("world DV1: deck with generated tape, NTSC");
+    EXPECT_NE(status.find("standard: NTSC (video decoder 0x08 = 0x"), std::string::npos) << status;
+    const std::vector<std::vector<uint8_t>> frames = Capture(3);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(dv::FrameStandard(frames.back().data()), Standard::Ntsc);
+}
 
 // The deck on DV1 plays its generated tape from 00:00:00:00: a hundred frames in a row, whole
 // PAL frames that FFmpeg decodes to the colour bars, their timecodes one after the other.
@@ -281,9 +414,58 @@ TEST_F(DaemonBoard, ProblemsOfTheWorldGoToTheLog)
     CloseHandle(device);
 }
 
-// The generated tape is of the board's standard: a new standard builds the world again.
+// An "Allocate" of the NTSC size does not take 32 PAL frames: a PAL library says so with the
+// message of a buffer that could not be had and stays without board, and the daemon's log names
+// the size; an NTSC library over the same buffer opens the board.
+TEST_F(DaemonBoard, AnAllocateTooSmallForTheStandardIsSaidAtStartUp)
+{
+    root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1033\n");
+    WritePrivateProfileStringA("Tavik", "IrqTest", "0", "sarvico.ini");
+    SetParameter("Allocate", 0x400000);
+    for (const char* setting : {"1", "0"}) {
+        SCOPED_TRACE(std::string("VideoStandard ") + setting);
+        const bool pal = *setting == '1';
+        WritePrivateProfileStringA("Tavik", "VideoStandard", setting, "sarvico.ini");
+        win32test::ScriptedMessageBoxes boxes;
+        HMODULE library = LoadLibraryA("kvtx32.dll");
+        ASSERT_NE(library, nullptr);
+        EXPECT_EQ(VPOpen(0), pal ? FALSE : TRUE);
+        const std::vector<win32test::MessageBoxRecord> shown = boxes.boxes();
+        if (pal) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].text.rfind("Not enough memory for capture and playback", 0), 0u) << shown[0].text;
+        } else {
+            EXPECT_TRUE(shown.empty());
+            VPClose();
+        }
+        FreeLibrary(library);
+    }
+    const std::string log = LogWith("too small for 32 PAL frames");
+    EXPECT_NE(log.find("Allocate 0x400000 gives a common buffer of 4194304 bytes, too small for 32 PAL frames"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("too small for 32 NTSC frames"), std::string::npos) << log;
+}
+
+// The tool shows the kernel driver's "Status" value, whose bits make the library refuse the
+// board, and clears it.
+TEST_F(DaemonBoard, TheToolShowsAndClearsTheStatusValue)
+{
+    EXPECT_NE(win32test::RunTestProgram("kvtxboard status").output.find("registry Status: 0x00000000"), std::string::npos);
+    SetParameter("Status", 0x10000);
+    EXPECT_NE(win32test::RunTestProgram("kvtxboard status").output.find("registry Status: 0x00010000 (the driver library "
+                                                                        "refuses the board"),
+              std::string::npos);
+    ASSERT_EQ(win32test::RunTestProgram("kvtxboard clear-status").code, 0);
+    EXPECT_NE(win32test::RunTestProgram("kvtxboard status").output.find("registry Status: 0x00000000"), std::string::npos);
+    EXPECT_EQ(win32test::RunTestProgram("kvtxboard clear-status").code, 0) << "nothing to clear is no error";
+}
+
+// Before the library programs the board, it runs the set-up standard of board.ini, and the
+// generated tape is of it: a new set-up standard builds the world again.
 TEST_F(DaemonBoard, ANewStandardBuildsTheWorldAgain)
 {
+    WriteFile("board.ini", std::string(kBoardIni) + "[Board]\nStandard=PAL\n");
     HANDLE device = CreateFileA(KVTX_DEVICE_NAME, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(device, INVALID_HANDLE_VALUE);
     EXPECT_NE(win32test::RunTestProgram("kvtxboard status").output.find("world DV1: deck with generated tape, PAL"), std::string::npos);

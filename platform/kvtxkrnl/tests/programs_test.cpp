@@ -221,8 +221,11 @@ TEST_P(Programs, ThumbnailPlaybackRotatesThroughTheEightBuffers)
     Frames(2);  // the header
     for (unsigned f = 0; f < 10; ++f) {
         Frames(1);
-        EXPECT_EQ(Word(*board, 0xC01C), ThumbnailBase(t, thumbs, f % 8)) << f;
-        EXPECT_EQ(board->ReadRegister(kBaseEven1), ThumbnailBase(t, thumbs, f % 8) + 240);
+        const uint32_t base = ThumbnailBase(t, thumbs, f % 8), end = base + (t.pal ? 96 : 80) * 240;
+        EXPECT_EQ(Word(*board, 0xC01C), end) << f;
+        EXPECT_EQ(board->ReadRegister(kBaseEven1), base) << f;
+        EXPECT_EQ(board->ReadRegister(kProtAddr1), end) << f;
+        EXPECT_EQ(board->ReadRegister(kPitch1), 240u) << f;
         EXPECT_TRUE(board->ReadRegister(kMc1) & kMc1VideoDma1);
     }
     EXPECT_EQ(Count(), 10u);

@@ -9,6 +9,9 @@
 #if __has_include(<afxx/wnd.h>)
 #  include <afxx/wnd.h>
 #endif
+#if __has_include(<afxx/windc.h>)
+#  include <afxx/windc.h>
+#endif
 #if __has_include(<afxx/dlg.h>)
 #  include <afxx/dlg.h>
 #endif

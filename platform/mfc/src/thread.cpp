@@ -13,6 +13,7 @@ namespace {
 
 thread_local CWinThread* t_pThread = nullptr;
 std::atomic<afx::detail::PreTranslateHook> g_preTranslate{nullptr};
+std::atomic<afx::detail::IdleHook> g_idle{nullptr};
 
 DWORD WINAPI ThreadEntry(LPVOID lpParameter)
 {
@@ -57,6 +58,11 @@ CWinThread* CurrentThreadObject()
 void SetCurrentThreadObject(CWinThread* pThread)
 {
     t_pThread = pThread;
+}
+
+void SetIdleHook(IdleHook hook)
+{
+    g_idle.store(hook);
 }
 
 void SetPreTranslateHook(PreTranslateHook hook)
@@ -180,6 +186,8 @@ BOOL CWinThread::PumpMessage()
 
 BOOL CWinThread::OnIdle(LONG)
 {
+    if (afx::detail::IdleHook hook = g_idle.load())
+        hook();
     return FALSE;
 }
 

@@ -1,12 +1,14 @@
 // setuphost: runs the settings library as the product's installer and uninstaller do, and writes
 // the fixture trees of an installed system into the machine root.
 //
-//   setuphost install              the wizard page, the save and the restart prompt
+//   setuphost install              the codec registered, the wizard page, the save and the restart prompt
 //   setuphost uninstall            the template clean-up
 //   setuphost fixture settings S A B   SARVICO.INI with the three settings
 //   setuphost fixture templates [ja]   the template file with the two board sections
 //   setuphost fixture drivers      the registry entries of an installed driver (9x)
 #include "setuphost.h"
+
+#include <win32/vfw.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,11 @@ int main(int argc, char** argv)
             return 1;
         }
         if (command == "install") {
+            // The installer registers the board's codec for any Video for Windows application.
+            if (!ICInstall(ICTYPE_VIDEO, mmioFOURCC('M', 'Z', 'D', 'V'), reinterpret_cast<LPARAM>("kvtxcodc.dll"),
+                           nullptr, ICINSTALL_DRIVER))
+                std::fprintf(stderr, "setuphost: the codec could not be registered (error %u)\n",
+                             unsigned(GetLastError()));
             setuphost::InstallResult r = setuphost::Install(lib);
             std::printf("pages:");
             for (int p : r.pages)

@@ -2,13 +2,17 @@
 #include "programstart.h"
 
 #include <windows.h>
+#include <win32x/windows.h>
 
 #ifndef SW_SHOWDEFAULT
 #  define SW_SHOWDEFAULT 10
 #endif
 
-int main()
+int main(int argc, char** argv)
 {
+    // A program with a WinMain has windows on screen when the GUI library is there.
+    static int s_argc = argc;
+    win32::detail::StartWindowLayer(s_argc, argv);
     // WinMain gets the command line without the program name, as the layer started the program
     // with it (the exact command line given to CreateProcess).
     LPSTR commandLine = const_cast<LPSTR>(win32::detail::SkipProgramName(GetCommandLineA()));

@@ -54,14 +54,34 @@ std::string DefaultRoot()
     return std::string(home && *home ? home : "/tmp") + "/.local/share/tavik";
 }
 
+// A folder of the machine, private to its user: made 0700, and an existing one of this user
+// narrowed to 0700 (roots made by older builds were open to everyone).
+void MakePrivateFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) == 0)
+        return;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077))
+        ::chmod(path.c_str(), st.st_mode & 07700);
+}
+
 void MakeRoot(const std::string& root)
 {
+    // The folders above the root are the user's own business; the root and everything the
+    // layer makes in it hold the user's data and are closed to other users.
     std::error_code ec;
-    fs::create_directories(root + "/drive_c/Windows/Temp", ec);
-    fs::create_directories(root + "/drive_c/Windows/System32", ec);
+    fs::create_directories(fs::path(root).parent_path(), ec);
+    struct stat st;
+    bool existed = ::stat(root.c_str(), &st) == 0;
     std::string ini = root + "/machine.ini";
+    // A folder that is there already is narrowed only when it is a machine root (it holds
+    // machine.ini): TAVIK_ROOT may name a folder that has other uses too.
+    if (!existed || ::access(ini.c_str(), F_OK) == 0)
+        MakePrivateFolder(root);
+    for (const char* sub : {"/drive_c", "/drive_c/Windows", "/drive_c/Windows/Temp", "/drive_c/Windows/System32"})
+        MakePrivateFolder(root + sub);
     // O_EXCL: two processes starting together write the default once.
-    int fd = ::open(ini.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    int fd = ::open(ini.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ssize_t n = ::write(fd, kDefaultMachineIni, sizeof kDefaultMachineIni - 1);
         (void)n;
@@ -133,7 +153,7 @@ void DebugLog(const std::string& line)
     if (text.empty() || text.back() != '\n')
         text += '\n';
     std::string path = MachineRoot() + "/debug.log";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ssize_t n = ::write(fd, text.data(), text.size());  // one write: lines of processes do not mix
         (void)n;

@@ -73,6 +73,7 @@ std::array<uint8_t, 64> DefaultEepromImage();
 
 struct BoardSettings
 {
+    // The standard of the board until the driver programs its video decoder.
     VideoStandard standard = VideoStandard::Ntsc;
     uint16_t revision = 0x201;  // 0x201, or 0x101 (reported in bit 4 of board register 0x1012)
     uint32_t registerPhysical = 0xFEAFF000;
@@ -117,7 +118,11 @@ struct FpgaState
 
 struct BoardState
 {
-    VideoStandard standard = VideoStandard::Ntsc;
+    VideoStandard standard = VideoStandard::Ntsc;        // of the video clock
+    VideoStandard dvStandard = VideoStandard::Ntsc;      // of the DV side
+    VideoStandard outputStandard = VideoStandard::Ntsc;  // of the analog outputs
+    std::string standardSource;  // where the clock's standard comes from
+    std::string mismatch;        // devices programmed for different standards, or empty
     uint16_t revision = 0;
     bool configured = false;
     uint64_t fields = 0;
@@ -178,7 +183,10 @@ public:
     std::chrono::nanoseconds TimeToNextField() const;
     uint64_t Fields() const;
 
+    // The set-up standard (what the board runs until the video decoder is programmed).
     void SetStandard(VideoStandard standard);
+    // Called whenever the standard of the clock or of the DV side changed, outside the board's lock.
+    void SetStandardObserver(std::function<void()> observer);
     void SetFaults(const BoardFaults& faults);
 
     // Called once per board interrupt, outside the board's lock and on the thread that made the

@@ -54,8 +54,9 @@ struct FieldStart
 {
     uint64_t field = 0;          // fields since power-on, this one included
     bool first = false;          // the first field of a frame
-    bool pal = false;            // the clock runs at 50 fields a second
+    bool pal = false;            // the DV side runs PAL (the clock may run another standard)
     uint64_t rpsInterrupts = 0;  // interrupt commands the RPS tasks executed so far
+    std::string_view mismatch;   // devices programmed for different standards, or empty
 };
 
 // What the board logic may do to the chip at a field start, as the board's wiring and the kernel

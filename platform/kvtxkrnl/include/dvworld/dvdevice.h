@@ -35,6 +35,16 @@ struct TrackUnits
     int numerator, denominator;
 };
 TrackUnits TrackUnitsOf(DvFormat format, Standard standard);
+// The absolute track number of the frame's first track (none: 0x7FFFFF).
+uint32_t TrackOfFrame(int64_t frame, DvFormat format, Standard standard);
+
+// Writes the absolute track numbers into the ID bytes of the subcode sync blocks, as recorded
+// tape carries them: the track number shifted left by one with the blank flag set, eight bits
+// in each of the first three sync blocks of a subcode block (the low nibble of the first ID byte
+// and the high nibble of the second), the frame's tracks numbered on from `firstTrack`.
+void WriteTrackNumbers(uint8_t* frame, Standard standard, uint32_t firstTrack);
+// The absolute track number of the frame's first track as the ID bytes carry it.
+uint32_t ReadTrackNumber(const uint8_t* frame);
 
 struct DeviceStatus
 {

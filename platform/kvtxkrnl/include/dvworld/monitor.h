@@ -65,6 +65,8 @@ public:
     // A frame of the outputs.
     void Show(const uint8_t* frame, Standard standard, uint64_t boardFrame, bool muted);
 
+    // A line of its own in the log (not a frame).
+    void Note(std::string_view text);
     uint64_t Shown() const;
     std::vector<MonitorEntry> Entries() const;
     // The last frames shown, oldest first.

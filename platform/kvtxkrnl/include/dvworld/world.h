@@ -36,6 +36,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,10 +107,16 @@ public:
     // start again when theirs changed.
     void Apply(const WorldSettings& settings);
 
+    // The standard of the board's DV side, which the DV devices that name none follow.
+    Standard BoardStandard() const;
+
     const WorldSettings& Settings() const { return settings_; }
     std::string StatusText() const;
-    // Problems met while building (a tape file that cannot be read, a port already served).
+    // Problems met while building (a tape file that cannot be read, a port already served, a
+    // device of another standard than the board's), since the last time everything was plugged
+    // in; the sink gets each one as it is met.
     std::vector<std::string> Problems() const;
+    void SetProblemSink(std::function<void(const std::string&)> sink);
 
     boardsim::DvSide& Side() { return *side_; }
     std::shared_ptr<Monitor> monitor() const;
@@ -119,6 +126,8 @@ public:
 
 private:
     void Plug(const WorldSettings& settings, bool all);
+    void FollowBoard();
+    void PlugLocked(const WorldSettings& settings, bool all, bool monitorToo);
     std::shared_ptr<DvDevice> MakeDevice(int dv, const DvPortSettings& settings);
     void PlugDv(int dv, std::shared_ptr<DvDevice> device);
     void Problem(const std::string& text);
@@ -127,12 +136,14 @@ private:
     // locked.
     boardsim::Board& board_;
     std::string root_;
-    Standard standard_;
+    Standard standard_;        // the DV side's
+    Standard analogStandard_;  // the video clock's
     std::mutex applyMutex_;
     mutable std::mutex mutex_;
     mutable std::mutex deckMutex_;
     WorldSettings settings_;
     std::vector<std::string> problems_;
+    std::function<void(const std::string&)> problemSink_;
     std::unique_ptr<boardsim::DvSide> side_;
     std::array<std::shared_ptr<DvDevice>, 3> devices_;
     std::shared_ptr<AnalogSource> analog_;

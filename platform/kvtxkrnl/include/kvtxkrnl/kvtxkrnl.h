@@ -31,11 +31,20 @@
 #define KVTX_INTERRUPT_COUNTER_OFFSET 0xC110u
 
 // The store of one 32-bit register: registerWindowUserAddress is what MAP_BASE returned, offset
-// the register's byte offset in the window. Returns when the chip has acted on the write. A
+// the register's byte offset in the window. Returns 1 when the chip has acted on the write. A
 // store to an address that is not a mapped register window, or to a board that has gone (its
-// daemon ended), does nothing.
+// daemon ended, or did not answer within its time), does nothing and returns 0; the board stays
+// gone for that mapping, and a new open of the device reaches a board that is there.
 #ifdef __cplusplus
 extern "C"
 #endif
-    __attribute__((visibility("default"))) void
+    __attribute__((visibility("default"))) int
     KvtxRegisterStore(void* registerWindowUserAddress, uint32_t offset, uint32_t value);
+
+// 1 while the board behind a mapped register window is there, 0 once it has gone (its daemon
+// ended or did not answer), without a store.
+#ifdef __cplusplus
+extern "C"
+#endif
+    __attribute__((visibility("default"))) int
+    KvtxBoardPresent(void* registerWindowUserAddress);

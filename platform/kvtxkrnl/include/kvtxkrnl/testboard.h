@@ -35,4 +35,8 @@ private:
 // for the tear-down of tests that ran the daemon. True when none runs afterwards.
 bool KillDaemon();
 
+// How long this process waits for the daemon to greet it or to carry out a register store
+// before it takes the daemon for hung (5000 ms unless a test shortens it).
+void SetAnswerTimeout(int milliseconds);
+
 }  // namespace kvtxkrnl

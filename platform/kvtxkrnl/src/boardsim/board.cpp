@@ -55,6 +55,7 @@ Board::Impl::Impl(const BoardSettings& s, BoardMemory memory) : settings(s), eep
     eeprom.blank = settings.faults.eepromWithoutSignature;
     dvController = std::make_shared<RegisterBank>();
     logic = std::make_shared<BoardLogic>();
+    clockStandard = dvStandard = outputStandard = settings.standard;
     nextField = FieldPeriod();
     ResetChip();
 }
@@ -73,7 +74,7 @@ void Board::Impl::Log(LogLevel level, const char* format, ...)
 
 void Board::Impl::Deliver(std::unique_lock<std::mutex>& lock)
 {
-    if (logs.empty() && pendingInterrupts == 0) {
+    if (logs.empty() && pendingInterrupts == 0 && !standardChanged) {
         lock.unlock();
         return;
     }
@@ -83,10 +84,14 @@ void Board::Impl::Deliver(std::unique_lock<std::mutex>& lock)
     pendingInterrupts = 0;
     auto sink = logSink;
     auto observer = interruptObserver;
+    auto standard = standardChanged ? standardObserver : nullptr;
+    standardChanged = false;
     lock.unlock();
     if (sink)
         for (const LogLine& line : lines)
             (*sink)(line.level, line.text);
+    if (standard)
+        (*standard)();
     if (observer)
         for (uint64_t i = 0; i < interrupts; ++i)
             (*observer)();
@@ -113,6 +118,7 @@ void Board::Impl::ResetChip()
     boardRegisters.Reset();
     dvController->Reset();
     logic->Reset();
+    UpdateStandards();
     // The field line of the video port goes on with the clock.
     SetReg(kPsr, (fields % 2) ? kStatusFida | kStatusFidb : 0);
 }
@@ -378,7 +384,11 @@ BoardState Board::State() const
 BoardState Board::Impl::Snapshot() const
 {
     BoardState s;
-    s.standard = settings.standard;
+    s.standard = clockStandard;
+    s.dvStandard = dvStandard;
+    s.outputStandard = outputStandard;
+    s.standardSource = standardSource;
+    s.mismatch = mismatch;
     s.revision = settings.revision;
     s.configured = fpga.Configured();
     s.fields = fields;

@@ -194,6 +194,8 @@ void Board::Impl::I2cTransfer()
         if (attribute == kI2cAttrStop) {
             i2cDevice->Stop();
             EndI2cMessage(i2cRead ? "read" : "write");
+            if (!i2cRead && (i2cDevice == &decoder || i2cDevice == &encoder))
+                UpdateStandards();
             i2cDevice = nullptr;
             ++i2cMessages;
         }

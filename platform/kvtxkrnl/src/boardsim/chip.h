@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,12 @@ public:
     void Write(uint8_t byte) override;
     uint8_t Read() override;
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    // The register was written since the last reset.
+    bool Written(unsigned reg) const { return reg < written_.size() && written_[reg]; }
 
 protected:
     std::vector<uint8_t> bytes_;
+    std::vector<bool> written_ = std::vector<bool>(bytes_.size(), false);
     unsigned pointer_ = 0;
     bool expectSubaddress_ = false;
 };
@@ -82,9 +86,13 @@ public:
     // A read at `address` that the device never ends (a fault).
     bool ReadStalls(uint16_t address) const;
     FpgaState State() const;
+    // The standard of the configuration the configured device runs: the board has one image for
+    // each standard, and an image that is neither leaves the DV side to the video clock.
+    std::optional<VideoStandard> Image() const;
 
 private:
     void Take(uint8_t byte, bool stream);
+    void TakeImageBit(bool bit);
     uint8_t StatusByte() const;
 
     Board::Impl& chip_;
@@ -94,6 +102,9 @@ private:
     uint64_t imageBits_ = 0;
     unsigned initClocks_ = 0;
     uint32_t configurations_ = 0;
+    // The image as it arrives, compared with the board's two images byte by byte.
+    uint8_t imageByte_ = 0;
+    bool likeNtsc_ = true, likePal_ = true;
 };
 
 // The board registers of the configured FPGA at DEBI 0x1000-0x103F: 16-bit registers that keep
@@ -198,6 +209,9 @@ struct Board::Impl
     // ---- video clock
     uint64_t FieldPeriod() const;  // in thirds of a nanosecond
     void FieldStart();
+    // The standards of the clock (the video decoder's field selection), of the DV side (the
+    // FPGA's image) and of the outputs (the video encoder), as the devices are programmed.
+    void UpdateStandards();
 
     BoardState Snapshot() const;
 
@@ -242,6 +256,14 @@ struct Board::Impl
     bool runningTasks = false;
     uint64_t rpsInterrupts = 0, boardInterrupts = 0;
     uint64_t interruptCredit = 0;  // for the interrupt rate fault
+
+    VideoStandard clockStandard = VideoStandard::Ntsc;
+    VideoStandard dvStandard = VideoStandard::Ntsc;
+    VideoStandard outputStandard = VideoStandard::Ntsc;
+    std::string standardSource;  // where the clock's standard comes from
+    std::string mismatch;        // devices programmed for different standards, or empty
+    bool standardChanged = false;  // for the observer, outside the lock
+    std::shared_ptr<const std::function<void()>> standardObserver;
 
     uint64_t now = 0;  // in thirds of a nanosecond: NTSC and PAL fields are whole numbers of them
     uint64_t nextField = 0;

@@ -74,6 +74,7 @@ void BoardLogic::PortRead(uint16_t, std::span<uint8_t> data)
 void I2cRegisterDevice::Reset()
 {
     std::fill(bytes_.begin(), bytes_.end(), 0);
+    std::fill(written_.begin(), written_.end(), false);
     pointer_ = 0;
     expectSubaddress_ = false;
 }
@@ -91,6 +92,7 @@ void I2cRegisterDevice::Write(uint8_t byte)
         return;
     }
     bytes_[pointer_] = byte;
+    written_[pointer_] = true;
     pointer_ = (pointer_ + 1) % bytes_.size();
 }
 
@@ -127,6 +129,8 @@ void Fpga::Reset()
     lines_ = kFpgaNConfig;
     streamBytes_ = imageBits_ = 0;
     initClocks_ = 0;
+    imageByte_ = 0;
+    likeNtsc_ = likePal_ = true;
 }
 
 bool Fpga::Configured() const
@@ -149,6 +153,32 @@ uint8_t Fpga::StatusByte() const
     if (chip_.settings.faults.fpgaStatusStuckHigh || (phase_ != FpgaPhase::Reset && phase_ != FpgaPhase::Failed))
         status |= kFpgaStatus;
     return status;
+}
+
+// The board's two configurations: byte i of the image is the low byte of i * 131 + 0x4E for
+// NTSC and of i * 131 + 0x50 for PAL.
+std::optional<VideoStandard> Fpga::Image() const
+{
+    if (!Configured())
+        return std::nullopt;
+    if (likeNtsc_)
+        return VideoStandard::Ntsc;
+    if (likePal_)
+        return VideoStandard::Pal;
+    return std::nullopt;
+}
+
+// Image bits come least significant bit first.
+void Fpga::TakeImageBit(bool bit)
+{
+    const unsigned at = unsigned(imageBits_ % 8);
+    imageByte_ = uint8_t(imageByte_ | (bit ? 1u << at : 0u));
+    if (at < 7)
+        return;
+    const uint32_t index = uint32_t(imageBits_ / 8);
+    likeNtsc_ = likeNtsc_ && imageByte_ == uint8_t(index * 131 + 0x4E);
+    likePal_ = likePal_ && imageByte_ == uint8_t(index * 131 + 0x50);
+    imageByte_ = 0;
 }
 
 FpgaState Fpga::State() const
@@ -188,6 +218,9 @@ void Fpga::Take(uint8_t byte, bool stream)
         phase_ = FpgaPhase::Reset;
         streamBytes_ = imageBits_ = 0;
         initClocks_ = 0;
+        imageByte_ = 0;
+        likeNtsc_ = likePal_ = true;
+        chip_.UpdateStandards();
         return;
     }
     if (!wasHigh && high) {
@@ -205,8 +238,11 @@ void Fpga::Take(uint8_t byte, bool stream)
     case FpgaPhase::Receiving:
         if (stream) {
             ++streamBytes_;
-            if (rising)
+            if (rising) {
+                if (imageBits_ < expected)
+                    TakeImageBit(byte & kFpgaData);
                 ++imageBits_;
+            }
         } else if (rising) {
             if (imageBits_ == expected) {
                 phase_ = FpgaPhase::Initialising;
@@ -229,6 +265,7 @@ void Fpga::Take(uint8_t byte, bool stream)
                 chip_.Log(LogLevel::Warning, "FPGA configured, DONE held low by a fault");
             else
                 chip_.Log(LogLevel::Info, "FPGA configured");
+            chip_.UpdateStandards();
         }
         break;
     case FpgaPhase::Configured:

@@ -86,6 +86,11 @@ std::string Board::StatusText() const
     std::string out;
     AppendStatusLine(out, "board: revision 0x%03X, %s, FPGA %s", s.revision, s.standard == VideoStandard::Pal ? "PAL" : "NTSC",
                      PhaseName(s.fpga.phase));
+    auto name = [](VideoStandard v) { return v == VideoStandard::Pal ? "PAL" : "NTSC"; };
+    AppendStatusLine(out, "standard: %s (%s); DV side %s; outputs %s", name(s.standard), s.standardSource.c_str(),
+                     name(s.dvStandard), name(s.outputStandard));
+    if (!s.mismatch.empty())
+        AppendStatusLine(out, "standard mismatch: %s", s.mismatch.c_str());
     AppendStatusLine(out, "clock: field %llu, %.3f s", (unsigned long long)s.fields, s.time.count() / 1e9);
     for (unsigned t = 0; t < 2; ++t) {
         const RpsTaskState& task = s.tasks[t];

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -168,7 +169,6 @@ private:
     void Talk(Connection& connection);
     void Apply(const DaemonSettings& settings, const dvworld::WorldSettings& world);
     void BuildWorld(const dvworld::WorldSettings& settings);
-    void LogProblems();
     std::string Reload();
     std::string StatusReport();
     void Wake();
@@ -185,7 +185,6 @@ private:
     // board.ini, so that two readings do not interleave.
     std::mutex worldLock_;
     std::unique_ptr<dvworld::World> world_;
-    size_t problemsLogged_ = 0;  // of world_->Problems()
     std::unique_ptr<InterruptCounter> counter_;
     std::unique_ptr<boardsim::RealTimeClock> clock_;
     int listen_ = -1;
@@ -219,6 +218,18 @@ size_t Daemon::CommonSize()
         Log(LogLevel::Warning, "Allocate " + std::to_string(value) + " leaves no room for the fixed areas or " +
                                    "runs into the register window; " + std::to_string(fixed) + " bytes instead");
         bytes = fixed;
+    }
+    // The driver library needs the fixed areas, 8 thumbnails and 32 frames of its standard.
+    for (auto [name, frame, thumbnail] : {std::tuple{"PAL", 144000, 23040}, std::tuple{"NTSC", 120000, 19200}}) {
+        const size_t needed = kFixedAreas + 8 * size_t(thumbnail) + 32 * size_t(frame);
+        if (bytes < needed) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "Allocate 0x%X gives a common buffer of %zu bytes, too small for 32 %s frames (%zu bytes): "
+                          "the driver library finds no buffer in %s",
+                          unsigned(value), bytes, name, needed, name);
+            Log(LogLevel::Warning, text);
+        }
     }
     return bytes;
 }
@@ -427,7 +438,10 @@ void Daemon::Talk(Connection& c)
 void Daemon::Uncount(const std::string& who, bool device)
 {
     std::lock_guard guard(clientsLock_);
-    if (--clients_ == 0)
+    --clients_;
+    // The linger counts from the last device client: the tool asking for the status now and then
+    // does not keep the daemon.
+    if (device)
         idleSince_ = steady_clock::now();
     if (device)
         Log(LogLevel::Info, who + " closed the board (" + std::to_string(clients_) + " clients)");
@@ -437,18 +451,10 @@ void Daemon::Uncount(const std::string& who, bool device)
 void Daemon::BuildWorld(const dvworld::WorldSettings& settings)
 {
     world_.reset();
-    problemsLogged_ = 0;
     world_ = std::make_unique<dvworld::World>(*board_, root_, settings);
-    LogProblems();
-}
-
-// With worldLock_ held: what the world met since the last call.
-void Daemon::LogProblems()
-{
-    const std::vector<std::string> problems = world_->Problems();
-    for (size_t i = std::min(problemsLogged_, problems.size()); i < problems.size(); ++i)
-        Log(LogLevel::Warning, "world: " + problems[i]);
-    problemsLogged_ = problems.size();
+    for (const std::string& problem : world_->Problems())
+        Log(LogLevel::Warning, "world: " + problem);
+    world_->SetProblemSink([this](const std::string& problem) { Log(LogLevel::Warning, "world: " + problem); });
 }
 
 // With worldLock_ held.
@@ -467,24 +473,17 @@ void Daemon::Apply(const DaemonSettings& s, const dvworld::WorldSettings& world)
     if (s.faults != old.faults)
         board_->SetFaults(s.faults);
     if (s.standard != old.standard) {
-        // The generated tapes, the camera and the analog source are of the board's standard: the
-        // world is built again for the new one.
-        world_.reset();
+        // The set-up standard holds until the driver programs the board; the world follows the
+        // standard the board then runs.
         board_->SetStandard(s.standard);
-        Log(LogLevel::Info, std::string("standard ") + (s.standard == boardsim::VideoStandard::Pal ? "PAL" : "NTSC") +
-                                "; the world is built again");
-        try {
-            BuildWorld(world);
-        } catch (const std::exception& e) {
-            Log(LogLevel::Error, std::string("cannot build the world: ") + e.what());
-        }
-    } else if (world_) {
+        Log(LogLevel::Info, std::string("set-up standard ") + (s.standard == boardsim::VideoStandard::Pal ? "PAL" : "NTSC"));
+    }
+    if (world_) {
         try {
             world_->Apply(world);
         } catch (const std::exception& e) {
             Log(LogLevel::Error, std::string("cannot plug in the world's changes: ") + e.what());
         }
-        LogProblems();
     }
     if (s.speed != old.speed) {
         clock_->SetSpeed(s.speed);

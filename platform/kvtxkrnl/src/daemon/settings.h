@@ -1,6 +1,7 @@
 // board.ini: the board and its world as the daemon runs them.
 //
-//   [Board]  Revision=0x201 | 0x101; Standard=NTSC | PAL (the video clock's standard)
+//   [Board]  Revision=0x201 | 0x101; Standard=NTSC | PAL (the board's standard until the driver
+//            programs it)
 //   [Clock]  Speed=1.0 (board time per real time)
 //   [Daemon] Linger=3 (seconds the daemon stays after its last client)
 //   [Faults] NoInterrupts, InterruptRateNumerator, InterruptRateDenominator, FpgaDoneNeverHigh,

@@ -170,7 +170,8 @@ void DvSide::Impl::RefreshStatus()
     dvworld::DvDevice* device = Selected();
     deviceStatus = device ? device->Status() : dvworld::DeviceStatus{};
     streamFormat = deviceStatus.format;
-    control.resize(dvworld::FrameBytes(standard));
+    // A device sends frames of its own standard, which need not be the board's.
+    control.resize(dv::kMaxFrameBytes);
     controlValid = device && device->SentFrame(control.data(), false) && dv::FrameStandard(control.data()) == standard;
     streamPresent = controlValid;
     streamAudio.reset();

@@ -1,5 +1,7 @@
 #include <dvworld/dvdevice.h>
 
+#include <softcodec/dvframe.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -20,6 +22,41 @@ TrackUnits TrackUnitsOf(DvFormat format, Standard standard)
         break;
     }
     return pal ? TrackUnits{12, 1} : TrackUnits{10, 1};
+}
+
+uint32_t TrackOfFrame(int64_t frame, DvFormat format, Standard standard)
+{
+    const TrackUnits units = TrackUnitsOf(format, standard);
+    return uint32_t(frame * units.numerator / units.denominator) & 0x7FFFFF;
+}
+
+void WriteTrackNumbers(uint8_t* frame, Standard standard, uint32_t firstTrack)
+{
+    namespace dv = softcodec::dv;
+    for (int s = 0; s < dv::SequenceCount(standard); ++s) {
+        const uint32_t word = ((firstTrack + uint32_t(s)) & 0x7FFFFF) << 1 | 1;
+        for (int b = 0; b < 2; ++b) {
+            uint8_t* block = frame + dv::BlockOffset(s, dv::Section::Subcode, b);
+            for (int k = 0; k < 3; ++k) {
+                uint8_t* id = block + 3 + 8 * k;
+                const uint8_t part = uint8_t(word >> (8 * k));
+                id[0] = uint8_t((id[0] & 0xF0) | part >> 4);
+                id[1] = uint8_t((id[1] & 0x0F) | (part & 0x0F) << 4);
+            }
+        }
+    }
+}
+
+uint32_t ReadTrackNumber(const uint8_t* frame)
+{
+    namespace dv = softcodec::dv;
+    const uint8_t* block = frame + dv::BlockOffset(0, dv::Section::Subcode, 0);
+    uint32_t word = 0;
+    for (int k = 0; k < 3; ++k) {
+        const uint8_t* id = block + 3 + 8 * k;
+        word |= uint32_t((id[0] & 0x0F) << 4 | id[1] >> 4) << (8 * k);
+    }
+    return word >> 1;
 }
 
 bool Threaded(Transport t)
@@ -175,7 +212,10 @@ public:
         const Transport t = motion_.transport();
         if (!HasTape() || !Threaded(t) || motion_.Threading() || t == Transport::Record || t == Transport::RecordPause)
             return false;
-        return withPicture ? tape_->ReadFrame(motion_.Frame(), frame) : tape_->ReadControl(motion_.Frame(), frame);
+        const bool read = withPicture ? tape_->ReadFrame(motion_.Frame(), frame) : tape_->ReadControl(motion_.Frame(), frame);
+        if (read && softcodec::dv::FrameStandard(frame) == standard_)
+            WriteTrackNumbers(frame, standard_, TrackOfFrame(motion_.Frame(), settings_.format, standard_));
+        return read;
     }
 
     DeviceStatus Status() override
@@ -184,10 +224,8 @@ public:
         s.transport = HasTape() ? motion_.transport() : Transport::Eject;
         s.valid = true;
         s.format = settings_.format;
-        if (HasTape()) {
-            const TrackUnits units = TrackUnitsOf(settings_.format, standard_);
-            s.track = uint32_t(motion_.Frame() * units.numerator / units.denominator) & 0x7FFFFF;
-        }
+        if (HasTape())
+            s.track = TrackOfFrame(motion_.Frame(), settings_.format, standard_);
         return s;
     }
 

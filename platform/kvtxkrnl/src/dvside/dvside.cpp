@@ -179,8 +179,36 @@ void DvSide::Impl::FieldStarted(const FieldStart& field, ChipAccess& chip)
     firstField = field.first;
     AdvanceHandshake();
     if (field.first)
+        NoteMismatch(field.mismatch);
+    if (field.first)
         FrameStarted(chip, field.rpsInterrupts - std::min(rpsInterrupts, field.rpsInterrupts));
     rpsInterrupts = field.rpsInterrupts;
+}
+
+// What runs in another standard than the DV side goes into the monitor's log once: devices of
+// the board programmed apart, the device on the selected connector, the analog source.
+void DvSide::Impl::NoteMismatch(std::string_view board)
+{
+    auto name = [](Standard s) { return s == Standard::Pal ? "PAL" : "NTSC"; };
+    std::string text(board);
+    auto add = [&](const std::string& item) { text += (text.empty() ? "" : "; ") + item; };
+    const VideoPath path = Path();
+    if (path == VideoPath::DvInput)
+        if (const dvworld::DvDevice* device = Selected(); device && device->standard() != standard)
+            add(std::string("the device on the selected DV input sends ") + name(device->standard()) +
+                ", the board takes " + name(standard));
+    // The controller's standard byte: 0x5F PAL, 0x4F NTSC (0 until the driver sets up the audio).
+    const uint8_t controller = written[kCtlStandard];
+    if ((controller == 0x5F && standard != Standard::Pal) || (controller == 0x4F && standard != Standard::Ntsc))
+        add(std::string("the DV controller's standard byte is set for ") + (controller == 0x5F ? "PAL" : "NTSC") +
+            ", the DV side runs " + name(standard));
+    if (path == VideoPath::Analog && analog && analog->standard() != standard)
+        add(std::string("the analog source sends ") + name(analog->standard()) + ", the board takes " + name(standard));
+    if (text == mismatchNoted)
+        return;
+    mismatchNoted = text;
+    if (monitor && !text.empty())
+        monitor->Note("standard mismatch: " + text);
 }
 
 void DvSide::Impl::FrameStarted(ChipAccess& chip, uint64_t interrupts)
@@ -295,6 +323,8 @@ std::string DvSide::StatusText() const
                      (unsigned long long)s.framesDelivered, (unsigned long long)s.framesPlayed,
                      (unsigned long long)s.framesEncoded, (unsigned long long)s.framesDecoded, (unsigned long long)s.thumbnails);
     std::lock_guard lock(impl_->mutex);
+    if (!impl_->mismatchNoted.empty())
+        AppendStatusLine(out, "dv standard mismatch: %s", impl_->mismatchNoted.c_str());
     for (unsigned c = 0; c < kDvConnectors; ++c)
         if (impl_->devices[c])
             AppendStatusLine(out, "dv connector %s: %s", kConnectors[c], impl_->devices[c]->Describe().c_str());

@@ -126,6 +126,8 @@ struct DvSide::Impl
     dvworld::Standard standard = dvworld::Standard::Ntsc;
     uint8_t* window = nullptr;  // the chip's register window, read only
     uint64_t frames = 0;  // frames of the clock since the side was attached
+    std::string mismatchNoted;  // the last mismatch of standards the monitor's log was told of
+    void NoteMismatch(std::string_view board);
     bool firstField = true;
     uint64_t rpsInterrupts = 0;
     dvworld::DvDevice* Selected() const;

@@ -104,8 +104,8 @@ const std::vector<uint8_t>& DvSide::Impl::Blank()
 
 void DvSide::Impl::PrepareInput()
 {
-    const size_t bytes = dvworld::FrameBytes(standard);
-    input.resize(bytes);
+    // A device sends frames of its own standard, which need not be the board's.
+    input.resize(dv::kMaxFrameBytes);
     bool made = false;
     switch (Path()) {
     case VideoPath::DvInput:
@@ -209,26 +209,41 @@ void DvSide::Impl::FrameOut(const uint8_t* frame)
 }
 
 // Video DMA 1 with the thumbnail scaler: the picture at a sixth of its size, 120 pixels of
-// Y0 U Y1 V a line, top line first, written from the base address in register 0x00 and never
-// past the protection address in register 0x08.
+// Y0 U Y1 V a line, top line first, written through the base of each field (register 0x00 for
+// the odd field, 0x04 for the even one) line by line at the pitch of register 0x0C, as the
+// bridge's video DMA writes: with a positive pitch line k fills the 240 bytes from base + k x
+// pitch and the protection address (register 0x08) is the upper limit no line may reach past;
+// with a negative pitch the lines go to decreasing addresses, line k filling the bytes below
+// base + k x pitch, and the protection address is the lower limit no line may reach below. A
+// one-field set-up parks the base of the field it leaves out at the protection address, so that
+// field writes nothing; a line outside the common buffer is not written either.
 void DvSide::Impl::WriteThumbnail(const uint8_t* frame)
 {
     constexpr int kWidth = 120, kScale = 6;
+    constexpr int64_t kLineBytes = kWidth * 2;
     const int lines = dvworld::Lines(standard) / kScale;
-    const uint32_t base = ChipRegister(saa7146::kBaseOdd1);
-    const uint32_t protection = ChipRegister(saa7146::kProtAddr1);
-    size_t bytes = size_t(kWidth) * 2 * size_t(lines);
-    if (protection > base)
-        bytes = std::min<size_t>(bytes, protection - base);
-    uint8_t* out = Physical(base, bytes);
-    if (!out)
+    const int64_t pitch = int32_t(ChipRegister(saa7146::kPitch1));
+    const int64_t protection = ChipRegister(saa7146::kProtAddr1);
+    if (pitch == 0)
+        return;
+    // Where each line of each field goes, or nothing.
+    std::vector<uint8_t*> targets;
+    for (uint32_t baseRegister : {saa7146::kBaseOdd1, saa7146::kBaseEven1}) {
+        const int64_t base = ChipRegister(baseRegister);
+        for (int y = 0; y < lines; ++y) {
+            const int64_t start = pitch > 0 ? base + y * pitch : base + (y + 1) * pitch;
+            const bool allowed = pitch > 0 ? start + kLineBytes <= protection : start >= protection;
+            targets.push_back(allowed && start >= 0 ? Physical(uint32_t(start), size_t(kLineBytes)) : nullptr);
+        }
+    }
+    if (std::none_of(targets.begin(), targets.end(), [](uint8_t* t) { return t != nullptr; }))
         return;
     if (picture.lines != dvworld::Lines(standard))
         picture = dvworld::Yuy2Picture(standard);
     if (!dvworld::DecodePicture(frame, picture))
         return;
-    std::vector<uint8_t> line(size_t(kWidth) * 2);
-    for (int y = 0; y < lines && size_t(y + 1) * line.size() <= bytes; ++y) {
+    std::vector<uint8_t> line(static_cast<size_t>(kLineBytes));
+    for (int y = 0; y < lines; ++y) {
         for (int x = 0; x < kWidth; x += 2) {
             unsigned sum[2] = {0, 0}, u = 0, v = 0;
             for (int dy = 0; dy < kScale; ++dy) {
@@ -246,7 +261,9 @@ void DvSide::Impl::WriteThumbnail(const uint8_t* frame)
             q[2] = uint8_t(sum[1] / (kScale * kScale));
             q[3] = uint8_t(v / (kScale * kScale));
         }
-        std::memcpy(out + size_t(y) * line.size(), line.data(), line.size());
+        for (int field = 0; field < 2; ++field)
+            if (uint8_t* out = targets[size_t(field * lines + y)])
+                std::memcpy(out, line.data(), line.size());
     }
     ++thumbnails;
     SetWord(kThumbnailsMade, Word(kThumbnailsMade) + 1);

@@ -157,6 +157,15 @@ void Monitor::Show(const uint8_t* frame, Standard standard, uint64_t boardFrame,
         frames_.pop_front();
 }
 
+void Monitor::Note(std::string_view text)
+{
+    const std::string line = "note: " + std::string(text) + "\n";
+    std::lock_guard lock(mutex_);
+    if (logFd_ >= 0) {
+        [[maybe_unused]] ssize_t n = ::write(logFd_, line.data(), line.size());
+    }
+}
+
 uint64_t Monitor::Shown() const
 {
     std::lock_guard lock(mutex_);

@@ -261,7 +261,8 @@ std::string MonitorReport(const std::string& root, size_t lines)
 World::World(boardsim::Board& board, const std::string& root, const WorldSettings& settings)
     : board_(board),
       root_(root),
-      standard_(board.State().standard == boardsim::VideoStandard::Pal ? Standard::Pal : Standard::Ntsc),
+      standard_(board.State().dvStandard == boardsim::VideoStandard::Pal ? Standard::Pal : Standard::Ntsc),
+      analogStandard_(board.State().standard == boardsim::VideoStandard::Pal ? Standard::Pal : Standard::Ntsc),
       side_(std::make_unique<boardsim::DvSide>(board))
 {
     side_->SetFrameHook([this] {
@@ -270,11 +271,19 @@ World::World(boardsim::Board& board, const std::string& root, const WorldSetting
             deck422_->Tick();
     });
     Plug(settings, true);
+    board_.SetStandardObserver([this] { FollowBoard(); });
 }
 
 World::~World()
 {
+    board_.SetStandardObserver(nullptr);
     side_.reset();
+}
+
+void World::SetProblemSink(std::function<void(const std::string&)> sink)
+{
+    std::lock_guard lock(mutex_);
+    problemSink_ = std::move(sink);
 }
 
 void World::Apply(const WorldSettings& settings) { Plug(settings, false); }
@@ -282,6 +291,37 @@ void World::Apply(const WorldSettings& settings) { Plug(settings, false); }
 void World::Plug(const WorldSettings& next, bool all)
 {
     std::lock_guard applying(applyMutex_);
+    PlugLocked(next, all, all);
+}
+
+// The devices that follow the board are made again in its new standard: the DV devices and the
+// RS-422 deck in the DV side's, the analog source in the video clock's. Those of a standard of
+// their own are plugged in again so that their mismatch is found again. The monitor stays.
+void World::FollowBoard()
+{
+    const boardsim::BoardState state = board_.State();
+    auto of = [](boardsim::VideoStandard v) { return v == boardsim::VideoStandard::Pal ? Standard::Pal : Standard::Ntsc; };
+    std::lock_guard applying(applyMutex_);
+    WorldSettings settings;
+    {
+        std::lock_guard lock(mutex_);
+        if (of(state.dvStandard) == standard_ && of(state.standard) == analogStandard_)
+            return;
+        standard_ = of(state.dvStandard);
+        analogStandard_ = of(state.standard);
+        settings = settings_;
+    }
+    PlugLocked(settings, true, false);
+}
+
+Standard World::BoardStandard() const
+{
+    std::lock_guard lock(mutex_);
+    return standard_;
+}
+
+void World::PlugLocked(const WorldSettings& next, bool all, bool monitorToo)
+{
     WorldSettings last;
     {
         std::lock_guard lock(mutex_);
@@ -293,12 +333,12 @@ void World::Plug(const WorldSettings& next, bool all)
         if (all || !(next.dv[size_t(i)] == last.dv[size_t(i)]))
             PlugDv(i + 1, MakeDevice(i + 1, next.dv[size_t(i)]));
     if (all || !(next.analog == last.analog)) {
-        auto analog = std::make_shared<AnalogSource>(next.analog, standard_);
+        auto analog = std::make_shared<AnalogSource>(next.analog, analogStandard_);
         side_->SetAnalogSource(analog);
         std::lock_guard lock(mutex_);
         analog_ = analog;
     }
-    if (all || !(next.monitor == last.monitor)) {
+    if (monitorToo || !(next.monitor == last.monitor)) {
         auto monitor = std::make_shared<Monitor>(next.monitor, MonitorLogPath(root_), MonitorFramesPath(root_));
         side_->SetMonitor(monitor);
         std::lock_guard lock(mutex_);
@@ -327,8 +367,14 @@ void World::Plug(const WorldSettings& next, bool all)
 
 void World::Problem(const std::string& text)
 {
-    std::lock_guard lock(mutex_);
-    problems_.push_back(text);
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard lock(mutex_);
+        problems_.push_back(text);
+        sink = problemSink_;
+    }
+    if (sink)
+        sink(text);
 }
 
 std::shared_ptr<DvDevice> World::MakeDevice(int dv, const DvPortSettings& s)

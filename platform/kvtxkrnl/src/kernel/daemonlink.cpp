@@ -21,8 +21,10 @@ namespace {
 
 using namespace std::chrono;
 
-// A daemon that takes longer than this to greet a client is taken for hung and replaced.
-constexpr int kWelcomeTimeoutMs = 5000;
+// A daemon that takes longer than this to greet a client, or to carry out a register store, is
+// taken for hung: a store that gets no answer fails and leaves the board gone for its link, and
+// the next open replaces the daemon.
+std::atomic<int> g_answerTimeoutMs{5000};
 // How long a client waits for the daemon it started to listen.
 constexpr auto kStartTimeout = seconds(10);
 
@@ -72,7 +74,10 @@ public:
         wire::Request request{uint32_t(wire::Op::Store), offset, value};
         wire::Reply reply{};
         if (!wire::Send(socket_, &request, sizeof request) ||
-            wire::ReceiveSoon(socket_, &reply, sizeof reply, wire::kStoreSpinUs) != long(sizeof reply)) {
+            wire::ReceiveSoon(socket_, &reply, sizeof reply, wire::kStoreSpinUs, g_answerTimeoutMs.load()) !=
+                long(sizeof reply)) {
+            if (errno == ETIMEDOUT)
+                win32::detail::DebugLog("KvtxKrnl: kvtxkrnld does not answer a register store; the board is gone");
             gone_ = true;
             return false;
         }
@@ -84,7 +89,9 @@ public:
     bool Alive() const override
     {
         // Looks without taking anything off the socket, so a store on another thread is not
-        // disturbed: a daemon that ended has hung up.
+        // disturbed: a daemon that ended has hung up, and one that did not answer is given up.
+        if (gone_.load())
+            return false;
         pollfd p{socket_, POLLRDHUP, 0};
         return ::poll(&p, 1, 0) == 0;
     }
@@ -97,7 +104,7 @@ private:
     int windowFd_, commonFd_, controlFd_;
     wire::ControlPage* control_;
     std::mutex lock_;  // one store at a time on the socket
-    bool gone_ = false;
+    std::atomic<bool> gone_{false};
 };
 
 enum class Answer { Welcomed, Nobody, Silent };
@@ -114,7 +121,7 @@ Answer Greet(const std::string& root, std::shared_ptr<Link>& link)
     int fds[wire::kWelcomeFds];
     long n = -1;
     if (wire::Send(fd, &hello, sizeof hello))
-        n = wire::Receive(fd, &welcome, sizeof welcome, kWelcomeTimeoutMs, fds, wire::kWelcomeFds);
+        n = wire::Receive(fd, &welcome, sizeof welcome, g_answerTimeoutMs.load(), fds, wire::kWelcomeFds);
     int why = errno;
     bool complete = n == long(sizeof welcome) && welcome.version == wire::kVersion && fds[0] >= 0 && fds[1] >= 0 && fds[2] >= 0;
     void* control = complete ? ::mmap(nullptr, wire::kControlPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, fds[2], 0) : MAP_FAILED;
@@ -169,6 +176,11 @@ bool StartDaemon(const std::string& root, std::shared_ptr<Link>& link, DWORD& er
 }
 
 }  // namespace
+
+void SetAnswerTimeout(int ms)
+{
+    g_answerTimeoutMs.store(ms);
+}
 
 std::shared_ptr<Link> OpenDaemonLink(DWORD& error)
 {

@@ -214,8 +214,14 @@ void UseDaemonBoard()
 
 }  // namespace kvtxkrnl
 
-extern "C" void KvtxRegisterStore(void* registerWindowUserAddress, uint32_t offset, uint32_t value)
+extern "C" int KvtxRegisterStore(void* registerWindowUserAddress, uint32_t offset, uint32_t value)
 {
-    if (std::shared_ptr<kvtxkrnl::Link> link = kvtxkrnl::WindowLink(registerWindowUserAddress))
-        link->Store(offset, value);
+    std::shared_ptr<kvtxkrnl::Link> link = kvtxkrnl::WindowLink(registerWindowUserAddress);
+    return link && link->Store(offset, value) ? 1 : 0;
+}
+
+extern "C" int KvtxBoardPresent(void* registerWindowUserAddress)
+{
+    std::shared_ptr<kvtxkrnl::Link> link = kvtxkrnl::WindowLink(registerWindowUserAddress);
+    return link && link->Alive() ? 1 : 0;
 }

@@ -47,5 +47,7 @@ KVTXKRNL_CXXAPI void UseLinks(std::function<std::shared_ptr<Link>(DWORD& error)>
 // The link to the daemon of the machine root, started when none runs; null with an error code
 // when it cannot be had.
 std::shared_ptr<Link> OpenDaemonLink(DWORD& error);
+// See testboard.h.
+KVTXKRNL_CXXAPI void SetAnswerTimeout(int milliseconds);
 
 }  // namespace kvtxkrnl

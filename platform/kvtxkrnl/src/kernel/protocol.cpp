@@ -175,7 +175,7 @@ bool Call(int fd, const Request& request, Reply& reply, int timeoutMs)
     return Send(fd, &request, sizeof request) && Receive(fd, &reply, sizeof reply, timeoutMs) == long(sizeof reply);
 }
 
-long ReceiveSoon(int fd, void* data, size_t size, unsigned spinUs)
+long ReceiveSoon(int fd, void* data, size_t size, unsigned spinUs, int timeoutMs)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinUs);
     do {
@@ -185,7 +185,7 @@ long ReceiveSoon(int fd, void* data, size_t size, unsigned spinUs)
         if (errno != EAGAIN && errno != EINTR)
             return -1;
     } while (std::chrono::steady_clock::now() < until);
-    return Receive(fd, data, size);
+    return Receive(fd, data, size, timeoutMs);
 }
 
 std::optional<DaemonId> RunningDaemon(const std::string& root)

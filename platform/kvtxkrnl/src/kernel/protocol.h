@@ -88,7 +88,8 @@ bool Call(int fd, const Request& request, Reply& reply, int timeoutMs = -1);
 // One small packet, looked for without sleeping for up to spinUs microseconds before the call
 // blocks: register stores come in bursts, and waking a sleeping thread costs more than the
 // store itself.
-long ReceiveSoon(int fd, void* data, size_t size, unsigned spinUs);
+// With timeoutMs (negative: none) the call gives up as Receive does.
+long ReceiveSoon(int fd, void* data, size_t size, unsigned spinUs, int timeoutMs = -1);
 inline constexpr unsigned kStoreSpinUs = 50;
 
 // The daemon that holds the pid file's lock: its pid and start time, when one runs.

@@ -6,6 +6,8 @@
 //   kvtxboard monitor [LINES]      the last lines (50) of the monitor's log: the frames the
 //                                  board played out
 //   kvtxboard stop                 ends the daemon (its clients' requests fail from then on)
+//   kvtxboard clear-status         clears the kernel driver's "Status" value, whose bits make
+//                                  the driver library refuse the board (status shows it)
 // The tool never starts a daemon.
 #include "../daemon/settings.h"
 #include "../kernel/protocol.h"
@@ -13,10 +15,13 @@
 #include <dvworld/world.h>
 
 #include <win32/profile.h>
+#include <win32/winerror.h>
+#include <win32/winreg.h>
 #include <win32x/machine.h>
 #include <win32x/paths.h>
 #include <win32x/process.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +37,42 @@ namespace {
 using namespace kvtxkrnl;
 
 constexpr int kAnswerTimeoutMs = 5000;
+constexpr const char* kParametersKey = "SYSTEM\\CurrentControlSet\\Services\\KvtxKrnl\\Parameters";
+
+// The kernel driver's "Status" value (0 when there is none).
+DWORD StatusValue()
+{
+    HKEY key;
+    DWORD value = 0, type = 0, size = sizeof value;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kParametersKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 0;
+    if (RegQueryValueExA(key, "Status", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD)
+        value = 0;
+    RegCloseKey(key);
+    return value;
+}
+
+void PrintStatusValue()
+{
+    const DWORD value = StatusValue();
+    std::printf("registry Status: 0x%08X%s\n", unsigned(value),
+                value ? " (the driver library refuses the board; kvtxboard clear-status clears it)" : "");
+}
+
+int ClearStatus()
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kParametersKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return 0;  // nothing to clear
+    const LONG result = RegDeleteValueA(key, "Status");
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) {
+        std::fprintf(stderr, "kvtxboard: cannot clear the Status value\n");
+        return 1;
+    }
+    return 0;
+}
 
 int Usage()
 {
@@ -39,24 +80,35 @@ int Usage()
                  "usage: kvtxboard status\n"
                  "       kvtxboard set Section.Key=Value ...\n"
                  "       kvtxboard monitor [lines]\n"
-                 "       kvtxboard stop\n");
+                 "       kvtxboard stop\n"
+                 "       kvtxboard clear-status\n");
     return 2;
 }
 
-// A control connection to the running daemon, or -1 when none runs.
+constexpr int kNotRunning = -1, kNotAnswering = -2;
+
+// A control connection to the running daemon, kNotRunning when none runs, kNotAnswering when one
+// listens but does not answer (stopped or hung).
 int Open(const std::string& root)
 {
     int fd = wire::Connect(root);
     if (fd < 0)
-        return -1;
+        return kNotRunning;
     wire::Reply reply{};
     if (!wire::Call(fd, {uint32_t(wire::Op::Hello), uint32_t(wire::Peer::Control), wire::kVersion}, reply,
                     kAnswerTimeoutMs) ||
         !reply.ok) {
+        const bool silent = errno == ETIMEDOUT;
         ::close(fd);
-        return -1;
+        return silent ? kNotAnswering : kNotRunning;
     }
     return fd;
+}
+
+// What the tool says when it cannot talk to a daemon.
+void SayNoDaemon(int why)
+{
+    std::printf(why == kNotAnswering ? "kvtxkrnld is not answering\n" : "kvtxkrnld is not running\n");
 }
 
 // Sends a request whose answer is a text.
@@ -77,7 +129,8 @@ int Status(const std::string& root)
 {
     int fd = Open(root);
     if (fd < 0) {
-        std::printf("kvtxkrnld is not running\n");
+        SayNoDaemon(fd);
+        PrintStatusValue();
         return 1;
     }
     std::string text;
@@ -88,6 +141,7 @@ int Status(const std::string& root)
         return 1;
     }
     std::fputs(text.c_str(), stdout);
+    PrintStatusValue();
     return 0;
 }
 
@@ -167,8 +221,8 @@ int Stop(const std::string& root)
     std::optional<wire::DaemonId> id = wire::RunningDaemon(root);
     int fd = Open(root);
     if (fd < 0) {
-        std::printf("kvtxkrnld is not running\n");
-        return 0;
+        SayNoDaemon(fd);
+        return fd == kNotAnswering ? 1 : 0;
     }
     wire::Reply reply{};
     bool asked = wire::Call(fd, {uint32_t(wire::Op::Stop), 0, 0}, reply, kAnswerTimeoutMs);
@@ -205,5 +259,7 @@ int main(int argc, char** argv)
         return Monitor(root, argc == 3 ? argv[2] : nullptr);
     if (command == "stop" && argc == 2)
         return Stop(root);
+    if (command == "clear-status" && argc == 2)
+        return ClearStatus();
     return Usage();
 }

@@ -5,6 +5,8 @@
 #include <dvworld/dvaudio.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 using namespace dvtest;
 using namespace boardsim;
@@ -148,6 +150,73 @@ TEST_F(Capture, InputsWithoutASignalGiveBlackFramesWithoutAudio)
                 EXPECT_FALSE(audio);
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A board set up NTSC that the driver programs for PAL: the devices that follow the board come
+// in PAL, a device of its own standard gives no frames, and the monitor's log and the status say
+// why.
+TEST_F(Capture, TheWorldFollowsTheProgrammedBoardAndADeviceOfAnotherStandardGivesNoFrames)
+{
+    BoardSettings settings;
+    settings.standard = VideoStandard::Ntsc;
+    board = std::make_unique<Board>(settings);
+    ASSERT_EQ(boardtest::LoadFpga(*board, VideoStandard::Pal), boardtest::FpgaLoad::Done);
+    board->WriteRegister(saa7146::kIer, saa7146::kStatusRpsI0);
+    world = std::make_unique<dvworld::World>(
+        *board, root.path(),
+        dvworld::ReadWorldSettings(win32::detail::IniFile::Parse("[DV2]\nDevice=deck\nStandard=NTSC\n")));
+    EXPECT_EQ(world->Device(1)->standard(), Standard::Pal);  // the FPGA's image
+    EXPECT_EQ(world->Analog()->standard(), Standard::Ntsc);  // the clock, still as set up
+    const uint8_t decoder[] = {0x48, 0x08, 0x28};
+    ASSERT_TRUE(boardtest::WriteI2C(*board, decoder));
+    EXPECT_EQ(world->Device(1)->standard(), Standard::Pal);
+    EXPECT_EQ(world->Analog()->standard(), Standard::Pal);
+    EXPECT_EQ(world->Device(2)->standard(), Standard::Ntsc);
+    const std::string status = world->StatusText();
+    EXPECT_NE(status.find("world problem: DV2: the device sends NTSC frames"), std::string::npos) << status;
+    pal = true;
+    SetBoardRegister(0x100A, 0x2000);
+
+    SetRoute(Route::Dv2);
+    SetAudioClass(1);
+    Start(boardtest::CaptureProgram(Target()));
+    for (const auto& frame : Take(3)) {
+        ASSERT_EQ(dv::FrameStandard(frame.data()), Standard::Pal);
+        EXPECT_FALSE(dv::ReadTimecode(frame.data(), Standard::Pal));
+        EXPECT_FALSE(dvworld::UnpackAudio(frame.data(), Standard::Pal));
+    }
+    std::ifstream log(dvworld::MonitorLogPath(root.path()));
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("note: standard mismatch: the device on the selected DV input sends NTSC, the board takes PAL"),
+              std::string::npos)
+        << text.str();
+    EXPECT_NE(world->StatusText().find("dv standard mismatch: the device on the selected DV input sends NTSC"), std::string::npos);
+    // DV1 follows the board: whole PAL frames with their timecode.
+    boardtest::SignalledStop(*board, 4);
+    SetRoute(Route::Dv1);
+    Start(boardtest::CaptureProgram(Target()));
+    const auto frames = Take(3);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(dv::ReadTimecode(frames.back().data(), Standard::Pal));
+}
+
+// The larger frames of a PAL device on an NTSC board: nothing comes in, and nothing is written
+// beyond the board's frames.
+TEST_F(Capture, APalDeviceOnAnNtscBoardGivesBlankFrames)
+{
+    Build("[DV2]\nDevice=deck\nStandard=PAL\n", VideoStandard::Ntsc);
+    SetRoute(Route::Dv2);
+    SetAudioClass(1);
+    Start(boardtest::CaptureProgram(Target()));
+    for (const auto& frame : Take(3)) {
+        ASSERT_EQ(dv::FrameStandard(frame.data()), Standard::Ntsc);
+        EXPECT_FALSE(dv::ReadTimecode(frame.data(), Standard::Ntsc));
     }
 }
 

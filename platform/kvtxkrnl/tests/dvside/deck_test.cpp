@@ -322,3 +322,57 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The absolute track number as a reader of the frame takes it from the ID bytes of the first
+// three subcode sync blocks of the first subcode block (byte offsets within the frame).
+uint32_t TrackOfSubcode(const uint8_t* f)
+{
+    const uint32_t high = ((f[100] & 0xF0u) | (f[91] & 0x0Fu)) * 256 + (f[99] & 0x0Fu) * 65536 + (f[92] & 0xF0u) +
+                          (f[83] & 0x0Fu);
+    return high << 3 | f[84] >> 5;
+}
+
+// A deck's frames carry the absolute track number of their tape position, as the status does,
+// with the sync blocks' own ID bits kept.
+TEST(DeckFrames, CarryTheAbsoluteTrackNumberOfTheirPosition)
+{
+    struct Case
+    {
+        Standard standard;
+        dvworld::DvFormat format;
+        uint32_t tracksPer3Frames;
+    } cases[] = {{Standard::Pal, dvworld::DvFormat::Sp, 36}, {Standard::Ntsc, dvworld::DvFormat::Sp, 30},
+                 {Standard::Ntsc, dvworld::DvFormat::Lp, 20}, {Standard::Pal, dvworld::DvFormat::Dvcam, 54}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.format));
+        dvworld::GeneratedTapeSettings programme;
+        programme.standard = c.standard;
+        programme.frames = 20000;
+        auto deck = dvworld::MakeDeck(std::make_unique<dvworld::Tape>(dvworld::MakeGeneratedTape(programme), ""),
+                                      {.transport = dvworld::Transport::Play, .format = c.format});
+        std::vector<uint8_t> frame(dvworld::FrameBytes(c.standard));
+        std::vector<uint32_t> tracks;
+        for (int t = 0; t < 200 && tracks.size() < 4; ++t) {
+            deck->Tick();
+            if (!deck->SentFrame(frame.data(), true))
+                continue;
+            const uint32_t track = TrackOfSubcode(frame.data());
+            EXPECT_EQ(track, *deck->Status().track);
+            EXPECT_EQ(dvworld::ReadTrackNumber(frame.data()), track);
+            EXPECT_EQ(frame[83] >> 4, softcodec::dv::FrameApt(frame.data()) & 7 | 0x8) << "FR and AP3 kept";
+            EXPECT_EQ(frame[84] & 0x0F, 0) << "the sync block number kept";
+            EXPECT_EQ(frame[92] & 0x0F, 1);
+            tracks.push_back(track);
+        }
+        ASSERT_EQ(tracks.size(), 4u);
+        EXPECT_EQ(tracks[3] - tracks[0], c.tracksPer3Frames);
+        EXPECT_NE(tracks[0], 0x7FFFFFu);
+        // The next track of the frame carries the next number.
+        const uint8_t* second = frame.data() + softcodec::dv::BlockOffset(1, softcodec::dv::Section::Subcode, 0) - 80;
+        EXPECT_EQ(TrackOfSubcode(second), tracks[3] + 1);
+    }
+}
+
+}  // namespace

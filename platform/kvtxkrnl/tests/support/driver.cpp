@@ -206,14 +206,37 @@ FpgaLoad LoadFpga(Board& board, unsigned imageBytes, const std::vector<uint8_t>&
 
 FpgaLoad FpgaStream(Board& board, unsigned imageBytes)
 {
+    std::vector<uint8_t> image(imageBytes);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : image) {
+        seed = seed * 1103515245 + 12345;
+        byte = uint8_t(seed >> 16);
+    }
+    return FpgaStream(board, image);
+}
+
+std::vector<uint8_t> BoardImage(VideoStandard standard)
+{
+    std::vector<uint8_t> image(debi::kFpgaImageBytes);
+    for (uint32_t i = 0; i < image.size(); ++i)
+        image[i] = uint8_t(i * 131 + (standard == VideoStandard::Pal ? 0x50 : 0x4E));
+    return image;
+}
+
+FpgaLoad LoadFpga(Board& board, VideoStandard standard)
+{
+    if (FpgaPulse(board, {1, 0, 1}) != 0)
+        return FpgaLoad::StatusNotLow;
+    return FpgaStream(board, BoardImage(standard));
+}
+
+FpgaLoad FpgaStream(Board& board, const std::vector<uint8_t>& image)
+{
     // Sixteen stream bytes per image byte, least significant bit first, sent in chunks of 4096
     // bytes alternately from offsets 0 and 4096 of the first ring buffer.
     std::vector<uint8_t> stream;
-    stream.reserve(size_t(imageBytes) * 16);
-    uint32_t seed = 12345;
-    for (unsigned i = 0; i < imageBytes; ++i) {
-        seed = seed * 1103515245 + 12345;
-        uint8_t byte = uint8_t(seed >> 16);
+    stream.reserve(image.size() * 16);
+    for (uint8_t byte : image) {
         for (int bit = 0; bit < 8; ++bit) {
             bool one = byte >> bit & 1;
             stream.push_back(one ? 5 : 1);

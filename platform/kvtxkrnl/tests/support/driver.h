@@ -36,7 +36,11 @@ FpgaLoad LoadFpga(boardsim::Board& board, unsigned imageBytes = boardsim::debi::
 // Its parts: the pulse (the status read before its last level), and the stream with the extra
 // clocks and the wait for DONE.
 uint32_t FpgaPulse(boardsim::Board& board, const std::vector<uint8_t>& levels);
-FpgaLoad FpgaStream(boardsim::Board& board, unsigned imageBytes);
+FpgaLoad FpgaStream(boardsim::Board& board, unsigned imageBytes);  // of made-up bytes
+FpgaLoad FpgaStream(boardsim::Board& board, const std::vector<uint8_t>& image);
+// The board's configuration image of a standard, and the whole protocol with it.
+std::vector<uint8_t> BoardImage(boardsim::VideoStandard standard);
+FpgaLoad LoadFpga(boardsim::Board& board, boardsim::VideoStandard standard);
 uint32_t FpgaStatus(boardsim::Board& board);
 // Loads the FPGA and asserts that it took its image.
 void Configure(boardsim::Board& board);

@@ -170,12 +170,16 @@ Thumbnails ThumbnailTable(ProgramWriter& w, uint32_t thumbnails)
     for (unsigned j = 0; j < 8; ++j) {
         table.entries[j] = w.Here();
         uint32_t base = ThumbnailBase(w.Target(), thumbnails, j);
+        // One field, top line first: the even field from the buffer's start, the odd one parked
+        // at the protection address just past the buffer.
         w.Emit(0x90000100);
-        w.Emit(base);
+        w.Emit(base + lines * 240);
         w.Emit(0x90000101);
-        w.Emit(base + 240);
+        w.Emit(base);
         w.Emit(0x90000102);
         w.Emit(base + lines * 240);
+        w.Emit(0x90000103);
+        w.Emit(240);
         w.Emit(0x90000108);
         nextOperand[j] = w.Later();
         w.Emit(0x80000000);

@@ -27,4 +27,8 @@ void SetCmdMsgHook(CmdMsgHook hook);
 using PreTranslateHook = BOOL (*)(CWinThread* pThread, MSG* pMsg);
 void SetPreTranslateHook(PreTranslateHook hook);
 
+// Idle work of the window half (CWinThread::OnIdle): the temporary window objects go.
+using IdleHook = void (*)();
+void SetIdleHook(IdleHook hook);
+
 }  // namespace afx::detail

@@ -21,3 +21,23 @@ WIN32_API HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR l
                                          LPCSTR lpDirectory, INT nShowCmd);
 
 #define ShellExecute ShellExecuteA
+
+// Files dropped on a window that accepts them (WM_DROPFILES): wParam is the drop, a global
+// memory block holding a DROPFILES header and the names.
+DECLARE_HANDLE(HDROP);
+
+typedef struct _DROPFILES {
+    DWORD pFiles;  // offset of the names from the start of the block
+    POINT pt;      // where the files were dropped (client coordinates, or screen with fNC)
+    BOOL fNC;
+    BOOL fWide;    // names in UTF-16
+} DROPFILES, *LPDROPFILES;
+
+WIN32_API void WINAPI DragAcceptFiles(HWND hWnd, BOOL fAccept);
+// The number of files (iFile 0xFFFFFFFF), or name iFile copied to lpszFile (its length without
+// the terminating zero; with a null buffer, the size it needs less one).
+WIN32_API UINT WINAPI DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch);
+WIN32_API BOOL WINAPI DragQueryPoint(HDROP hDrop, LPPOINT lppt);
+WIN32_API void WINAPI DragFinish(HDROP hDrop);
+
+#define DragQueryFile DragQueryFileA

@@ -83,8 +83,8 @@ WIN32_CXXAPI bool ReadWholeFile(const std::string& linuxPath, std::string& text,
 
 // Replaces a file with new contents so that a reader sees either the old or the new file, never a
 // part: a temporary file in the same folder, then rename. Keeps the permissions of the file it
-// replaces; a read-only file (no write bits) is not replaced (ERROR_ACCESS_DENIED). Returns false
-// with a Windows error code.
+// replaces (a new file is 0600: its user's own); a read-only file (no write bits) is not replaced
+// (ERROR_ACCESS_DENIED). Returns false with a Windows error code.
 WIN32_CXXAPI bool ReplaceFileContents(const std::string& linuxPath, std::string_view contents, DWORD& error);
 
 // An exclusive lock, across processes, on a folder: writers of the files in it take it around a

@@ -9,7 +9,11 @@
 #include <win32/types.h>
 #include <win32/winuser.h>
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace win32::detail {
 
@@ -38,7 +42,62 @@ public:
     // DefWindowProc hook for the messages of the visible half (hit tests, cursors, erasing, non
     // client messages ...). Returns true when it handled the message and set result.
     virtual bool defaultProcessing(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) = 0;
+
+    // The thread whose windows get forms (the thread of the GUI library's event loop); 0: every
+    // thread. Windows made on other threads stay formless.
+    virtual DWORD guiThreadId() { return 0; }
+    // Message waits of the GUI thread: wait in the GUI library's event dispatcher until wake() is
+    // called or the layer clock reaches deadline (kClockNever: no deadline), processing its events.
+    virtual void waitForEvents(uint64_t deadline) {}
+    // Wakes waitForEvents from any thread; a wake before the wait makes the wait return at once.
+    virtual void wake() {}
+    // PeekMessage on the GUI thread: handle the GUI library's pending events first, without waiting.
+    virtual void processPendingEvents() {}
+    // UpdateWindow of a window with a form: bring what was drawn to the screen now.
+    virtual void updateForm(HWND hwnd) {}
+    // The mouse was captured or released (SetCapture, ReleaseCapture): the form of hwnd (or, with
+    // null, none) keeps getting the mouse.
+    virtual void captureForm(HWND hwnd) {}
+    // SetCursor: the shape of a cursor handle of LoadCursor (null hides the cursor).
+    virtual void setCursorShape(HCURSOR cursor) {}
+    // Z-order of a top-level form: topMost true/false (HWND_TOPMOST/NOTOPMOST).
+    virtual void setFormTopMost(HWND hwnd, bool topMost) {}
+    // The size limits a window's procedure answered (WM_GETMINMAXINFO): the form keeps to them.
+    virtual void setFormLimits(HWND hwnd, POINT minTrack, POINT maxTrack) {}
+    // GetAsyncKeyState asks the display itself, so that a key reads down while the GUI thread is
+    // too busy to take the display's key events: true when the display could tell (down then
+    // says whether the key is down). Displays without such a query answer false.
+    virtual bool queryKeyDown(int vk, bool& down) { return false; }
+    // The desktop's clipboard, by clipboard format (CF_TEXT: UTF-8 text with its zero; CF_DIB: a
+    // BITMAPINFOHEADER and its rows). write replaces the desktop's content with all formats given.
+    virtual bool writeClipboard(const std::map<UINT, std::vector<uint8_t>>& formats) { return false; }
+    virtual bool readClipboard(UINT format, std::vector<uint8_t>& bytes) { return false; }
+    // The screen in the layer's coordinates.
+    virtual RECT screenRect() { return RECT{0, 0, 1024, 768}; }
 };
+
+// Loads the GUI library from the program folder and starts it on the calling thread, which
+// becomes the GUI thread; false (the program runs headless) when the library is not there. argc
+// and argv must live as long as the program.
+WIN32_CXXAPI bool StartWindowLayer(int& argc, char** argv);
+
+// Called on the creating thread for every window made, once its handle exists and before its
+// first message: the class library attaches its window object here. Null removes it.
+using WindowCreationHook = void (*)(HWND hwnd);
+WIN32_CXXAPI void SetWindowCreationHook(WindowCreationHook hook);
+
+// A display overlay shown through a key colour (the overlay library installs it). When active for
+// a top-level window, the form's final copy to the screen hands it a copy of the pixels about to
+// be shown: the pixels of area (client coordinates), 0xffRRGGBB in 32-bit units, the first one
+// at area's top left, rows stride bytes apart; clientOrigin is the client area's screen position.
+// It replaces the key-coloured pixels by the overlay's picture. The window's surface itself keeps
+// the key.
+struct OverlayComposer {
+    bool (*activeFor)(HWND topLevel) = nullptr;
+    void (*compose)(HWND topLevel, POINT clientOrigin, uint32_t* pixels, int stride, const RECT& area) = nullptr;
+};
+WIN32_CXXAPI void SetOverlayComposer(const OverlayComposer& composer);
+WIN32_CXXAPI OverlayComposer GetOverlayComposer();
 
 // Installs the process's backend (null removes it). The backend must outlive its windows.
 WIN32_CXXAPI void SetWindowBackend(WindowBackend* backend);
@@ -68,5 +127,60 @@ WIN32_CXXAPI bool WindowNeedsPaint(HWND hwnd);
 // active window of the process and the machine's foreground window, with WM_ACTIVATE to the
 // windows that lose and gain activation. Does not call the backend's activateForm.
 WIN32_CXXAPI void ActivateWindowFromForm(HWND hwnd);
+// The same for a click into the window (WM_ACTIVATE with WA_CLICKACTIVE).
+WIN32_CXXAPI void ActivateWindowFromClick(HWND hwnd);
+// Activation left the process's windows (another program's window became active): the active
+// window gets WM_NCACTIVATE and WM_ACTIVATE, every top-level window WM_ACTIVATEAPP (FALSE).
+WIN32_CXXAPI void DeactivateFromForm();
+
+// The non-client insets of a window of this process: the layer's border, caption and menu bar
+// around its client area (what WM_NCCALCSIZE's default takes away from the window rectangle).
+WIN32_CXXAPI RECT NonClientInsets(HWND hwnd);
+// The client rectangle of a window in screen coordinates, from the layer's rectangle state.
+WIN32_CXXAPI bool ClientScreenRect(HWND hwnd, RECT& rect);
+// The window of this process that a point in screen coordinates lies over: the top-most visible
+// top-level window with a form holding the point, then its deepest visible child holding it
+// (a disabled child gives its parent). Null when none.
+WIN32_CXXAPI HWND WindowFromScreenPoint(POINT pt);
+// Of the top-level window top and its descendants, the deepest visible child whose window
+// rectangle holds pt (screen coordinates); top itself when none. Disabled children count as their
+// parent.
+WIN32_CXXAPI HWND ChildFromScreenPoint(HWND top, POINT pt);
+// Hit test as the mouse input does it: WM_NCHITTEST to the window under the point, then to the
+// windows below while the answer is HTTRANSPARENT. Returns the window and its hit code.
+WIN32_CXXAPI HWND HitTestScreenPoint(HWND top, POINT pt, LRESULT& hit);
+// The top-level window a window belongs to (itself for a top-level window).
+WIN32_CXXAPI HWND TopLevelWindowOf(HWND hwnd);
+// Puts what the top-level window of hwnd painted on screen now (UpdateWindow, after painting).
+WIN32_CXXAPI void UpdateFormNow(HWND hwnd);
+
+// The layer's modal loop, for message boxes, dialogs, menus and drags: disables owner (when not
+// null), then takes and dispatches the calling thread's messages until ended() holds (checked
+// after each dispatch) and enables owner again. A WM_QUIT taken by the loop ends it and is posted
+// again for the loop outside. filter, when given, sees each message first and returns true when
+// it handled it. Returns false when the loop ended through WM_QUIT.
+WIN32_CXXAPI bool RunModalLoop(HWND owner, const std::function<bool()>& ended,
+                               const std::function<bool(MSG&)>& filter = {});
+
+// The end of the session as the desktop announces it: WM_QUERYENDSESSION to every top-level
+// window of the process, then WM_ENDSESSION with whether all agreed. Returns that.
+WIN32_CXXAPI bool EndSessionFromDesktop();
+// Test hook: the screen saver starts (WM_SYSCOMMAND SC_SCREENSAVE to the active window).
+WIN32_CXXAPI void StartScreenSaver();
+
+// The class cursor shape of a cursor handle (IDC_ value for the shapes of LoadCursor(NULL, ..),
+// 0 for none).
+WIN32_CXXAPI int CursorShapeOf(HCURSOR cursor);
+// A WM_DROPFILES block (DROPFILES and the UTF-16 names) of Windows paths dropped at pt.
+WIN32_CXXAPI HGLOBAL MakeDropFiles(const std::vector<std::string>& windowsPaths, POINT pt, bool nonClient);
+// The window that takes files dropped at a screen point: the window there or its nearest
+// ancestor that accepts files (DragAcceptFiles); null when none does.
+WIN32_CXXAPI HWND DropTargetAt(POINT screen);
+
+// Another program put something on the desktop's clipboard: what this process put there is gone.
+WIN32_CXXAPI void ClipboardChangedOutside();
+
+// Whether double clicks go to this window (its class has CS_DBLCLKS).
+WIN32_CXXAPI bool WantsDoubleClicks(HWND hwnd);
 
 }  // namespace win32::detail

@@ -25,7 +25,7 @@ namespace {
 
 constexpr uint32_t kMagic = 0x4A424F54;  // "TOBJ"
 // Bumped whenever TableLayout changes, so that a process of another build never reads the table.
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 
 uint32_t NameHash(const char* name, size_t len)
 {
@@ -135,7 +135,7 @@ bool ObjectTable::attach(const std::string& root)
 {
     folder_ = root + "/.objects";
     std::error_code ec;
-    fs::create_directories(folder_, ec);
+    ::mkdir(folder_.c_str(), 0700);
     std::string path = folder_ + "/table";
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) {
@@ -222,7 +222,9 @@ bool ObjectTable::attach(const std::string& root)
     }
     ::flock(fd_, LOCK_UN);
     if (free < 0) {
-        detail::DebugLog("object table: too many processes on the machine");
+        detail::DebugLog("object table: process " + std::to_string(pid_) + " (" + detail::ProgramPath() +
+                         ") finds no room: all " + std::to_string(kMaxProcesses) +
+                         " process records of the machine are held by live processes");
         return false;
     }
     return true;
@@ -290,6 +292,16 @@ int ObjectTable::allocSlot(TableGuard& guard, SlotType type, const char* name)
     size_t len = name ? std::strlen(name) : 0;
     if (len >= kNameMax)
         return -1;
+    ProcessRecord& self = h.processes[processIndex_];
+    if (self.slots >= kSlotsPerProcess) {
+        if (!shareLogged_) {
+            shareLogged_ = true;
+            detail::DebugLog("object table: process " + std::to_string(pid_) + " (" + detail::ProgramPath() +
+                             ") holds " + std::to_string(self.slots) + " objects, its whole share of " +
+                             std::to_string(kSlotsPerProcess) + "; a new " + SlotTypeName(type) + " is refused");
+        }
+        return -1;
+    }
     for (int pass = 0; pass < 2; ++pass) {
         uint32_t index;
         if (h.freeHead) {
@@ -317,7 +329,17 @@ int ObjectTable::allocSlot(TableGuard& guard, SlotType type, const char* name)
             s.nameHash = NameHash(name, len);
         }
         localHolds_[index] = 0;
+        fullLogged_ = false;
         return static_cast<int>(index);
+    }
+    if (!fullLogged_) {
+        fullLogged_ = true;
+        uint32_t processes = 0;
+        for (const ProcessRecord& p : h.processes)
+            processes += p.pid != 0;
+        detail::DebugLog("object table: all " + std::to_string(kMaxSlots) + " objects of the machine are in use (" +
+                         std::to_string(processes) + " processes); process " + std::to_string(pid_) +
+                         " holds " + std::to_string(self.slots) + "; a new " + SlotTypeName(type) + " is refused");
     }
     return -1;
 }
@@ -346,7 +368,7 @@ int ObjectTable::findNamed(TableGuard& guard, const char* name)
         // The object lives on only while one of its holders does.
         uint32_t gen = s.gen;
         for (uint32_t r = 0; r < kMaxProcesses; ++r) {
-            if ((s.holders & (uint64_t(1) << r)) && !recordAlive(r)) {
+            if (s.holders.has(r) && !recordAlive(r)) {
                 ProcessRecord p = h.processes[r];
                 processEnded(guard, p.pid, p.startTime, true);
             }
@@ -370,8 +392,10 @@ int ObjectTable::openNamed(TableGuard& guard, const char* name, SlotType type, D
 
 void ObjectTable::hold(uint32_t index)
 {
-    if (localHolds_[index]++ == 0)
-        slot(index).holders |= uint64_t(1) << processIndex_;
+    if (localHolds_[index]++ == 0) {
+        slot(index).holders.add(processIndex_);
+        ++header().processes[processIndex_].slots;
+    }
 }
 
 void ObjectTable::release(TableGuard& guard, uint32_t index)
@@ -379,14 +403,19 @@ void ObjectTable::release(TableGuard& guard, uint32_t index)
     if (localHolds_[index] == 0 || --localHolds_[index] != 0)
         return;
     Slot& s = slot(index);
-    s.holders &= ~(uint64_t(1) << processIndex_);
-    if (!s.holders)
+    s.holders.remove(processIndex_);
+    uint32_t& held = header().processes[processIndex_].slots;
+    if (held)
+        --held;
+    if (held < kSlotsPerProcess * 3 / 4)
+        shareLogged_ = false;  // well below the share again: the next refusal is news
+    if (s.holders.empty())
         freeSlot(index);
 }
 
 void ObjectTable::discard(uint32_t index)
 {
-    if (!slot(index).holders)
+    if (slot(index).holders.empty())
         freeSlot(index);
 }
 
@@ -409,10 +438,12 @@ void ObjectTable::freeSlot(uint32_t index)
 void ObjectTable::processEnded(TableGuard& guard, uint32_t pid, uint64_t startTime, bool killed)
 {
     TableHeader& h = header();
-    uint64_t bit = 0;
+    HolderSet ended{};
+    bool any = false;
     for (uint32_t r = 0; r < kMaxProcesses; ++r)
         if (h.processes[r].pid == pid && h.processes[r].startTime == startTime) {
-            bit |= uint64_t(1) << r;
+            ended.add(r);
+            any = true;
             h.processes[r] = ProcessRecord{};
         }
     for (uint32_t i = 0; i < h.highWater; ++i) {
@@ -436,9 +467,13 @@ void ObjectTable::processEnded(TableGuard& guard, uint32_t pid, uint64_t startTi
             }
             guard.changed(i);
         }
-        if (s.holders & bit) {
-            s.holders &= ~bit;
-            if (!s.holders)
+        if (any) {
+            bool held = false;
+            for (uint32_t w = 0; w < kHolderWords; ++w) {
+                held = held || (s.holders.words[w] & ended.words[w]);
+                s.holders.words[w] &= ~ended.words[w];
+            }
+            if (held && s.holders.empty())
                 freeSlot(i);
         }
     }

@@ -29,7 +29,11 @@ enum class SlotType : uint32_t { Free = 0, Event, Mutex, Semaphore, Thread, Proc
 const char* SlotTypeName(SlotType type);
 
 inline constexpr uint32_t kMaxSlots = 8192;
-inline constexpr uint32_t kMaxProcesses = 64;
+inline constexpr uint32_t kMaxProcesses = 256;
+// The slots one process may hold: a program that makes objects without end runs out of its own
+// share, and the other programs of the machine still find room.
+inline constexpr uint32_t kSlotsPerProcess = 1024;
+inline constexpr uint32_t kHolderWords = kMaxProcesses / 64;
 inline constexpr uint32_t kNameMax = 260;
 
 enum SlotFlag : uint32_t {
@@ -41,15 +45,30 @@ enum SlotFlag : uint32_t {
 };
 
 struct ProcessRecord {
-    uint32_t pid;  // 0: free
-    uint32_t pad;
+    uint32_t pid;    // 0: free
+    uint32_t slots;  // slots whose holders include this record
     uint64_t startTime;
+};
+
+// A set of process records, one bit each.
+struct HolderSet {
+    uint64_t words[kHolderWords];
+    bool has(uint32_t r) const { return words[r / 64] & (uint64_t(1) << (r % 64)); }
+    void add(uint32_t r) { words[r / 64] |= uint64_t(1) << (r % 64); }
+    void remove(uint32_t r) { words[r / 64] &= ~(uint64_t(1) << (r % 64)); }
+    bool empty() const
+    {
+        for (uint64_t w : words)
+            if (w)
+                return false;
+        return true;
+    }
 };
 
 struct Slot {
     uint32_t type;
     uint32_t gen;       // bumped at every allocation, so a stale reference is detected
-    uint64_t holders;   // bit i: process record i holds the slot
+    HolderSet holders;  // the process records that hold the slot
     uint32_t flags;
     int32_t count;      // event: 0/1 signalled; semaphore: count; mutex: recursion
     int32_t maxCount;   // semaphore
@@ -72,6 +91,14 @@ struct Slot {
     char name[kNameMax];
 };
 
+// A byte budget of an injected drive fault that every process of the machine counts down.
+struct SharedBudget {
+    uint64_t left;
+    uint64_t source;  // hash of the machine.ini text it was set from
+    uint32_t set;
+    uint32_t pad;
+};
+
 struct TableHeader {
     uint32_t magic;
     uint32_t version;
@@ -82,6 +109,7 @@ struct TableHeader {
     uint32_t highWater;     // slots below have been used
     uint32_t freeHead;      // index + 1 of the first free slot below highWater
     ProcessRecord processes[kMaxProcesses];
+    SharedBudget faultBudgets[26][2];  // per drive letter: [0] the disk fills, [1] writes fail
 };
 
 struct TableLayout {
@@ -127,8 +155,8 @@ public:
     const std::string& folder() const { return folder_; }
 
     // All below: with the table locked.
-    // A new slot of a type (a SlotRef then holds it); -1 when the table is full or the name too
-    // long.
+    // A new slot of a type (a SlotRef then holds it); -1 when the table is full, this process
+    // holds its whole share of it (both logged), or the name is too long.
     int allocSlot(TableGuard& guard, SlotType type, const char* name);
     // The slot of a live object of that name (any type), -1 when none. Objects whose holders all
     // died are collected on the way.
@@ -169,6 +197,8 @@ private:
     uint32_t pid_ = 0;
     uint64_t startTime_ = 0;
     std::vector<uint32_t> localHolds_;  // handles of this process per slot (under the lock)
+    bool shareLogged_ = false;          // the refusal for want of a share has been logged
+    bool fullLogged_ = false;           // ... for want of a free slot
 };
 
 // A counted reference of this process to a slot. Made with the table locked; its destructor

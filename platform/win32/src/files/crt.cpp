@@ -117,9 +117,9 @@ WIN32_API FILE* win32_fopen(const char* windowsPath, const char* mode)
     int open = flags;
     if ((flags & O_ACCMODE) == O_WRONLY)
         open = (flags & ~O_ACCMODE) | O_RDWR;
-    int fd = ::open(path.c_str(), open | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), open | O_CLOEXEC, 0600);
     if (fd < 0 && open != flags)
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
     if (fd < 0) {
         FailErrnoForPath(errno, path);
         return nullptr;

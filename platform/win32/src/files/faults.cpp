@@ -1,10 +1,13 @@
 // Injected faults of drives: a disk that fills up, a write that fails. Tests set them through
-// win32test/files.h or machine.ini [Faults]; the file writers ask before every write.
+// win32test/files.h or machine.ini [Faults]; the file writers ask before every write. The
+// budgets of machine.ini live in the machine's object table, so all its processes share them.
+#include "core/table.h"
 #include "paths/drives.h"
 
 #include <win32/winerror.h>
 #include <win32test/files.h>
 #include <win32x/faults.h>
+#include <win32x/inifile.h>
 #include <win32x/machine.h>
 
 #include <algorithm>
@@ -13,18 +16,35 @@
 #include <mutex>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace win32::detail {
 namespace {
 
-// A byte budget that counts down from the moment it is set.
-struct Budget {
+using core::ObjectTable;
+using core::SharedBudget;
+using core::TableGuard;
+
+// The budgets a write may be held by, in the order they are asked.
+enum BudgetIndex { kHookFault, kIniFault, kHookFull, kIniFull };
+enum SharedKind { kSharedFull = 0, kSharedFault = 1 };
+
+// A budget of a test hook: this process's own, counting down from the moment it is set.
+struct LocalBudget {
     bool set = false;
     uint64_t left = 0;
-    std::string source;  // the machine.ini text it came from, to notice a change
+};
+
+// A budget of machine.ini as this process last read it; its count is in the object table.
+struct IniSetting {
+    bool set = false;
+    uint64_t value = 0;
+    uint64_t source = 0;  // hash of the text
 };
 
 struct DriveFaults {
-    Budget hookFull, hookFault, iniFull, iniFault;
+    LocalBudget hookFull, hookFault;
+    IniSetting iniFull, iniFault;
     DWORD hookError = ERROR_WRITE_FAULT;
     DWORD iniError = ERROR_WRITE_FAULT;
 };
@@ -33,7 +53,8 @@ struct FaultTable {
     std::mutex lock;
     std::string root;
     FileStamp ini;
-    bool any = false;  // a budget is set somewhere: writes without faults skip the rest
+    bool any = false;       // a budget is set somewhere: writes without faults skip the rest
+    bool anyIni = false;    // machine.ini set one, as last read
     DriveFaults drives[26];
 };
 
@@ -46,7 +67,7 @@ FaultTable& table()
             for (auto& d : table->drives)
                 d = DriveFaults{};
             table->ini.reset();
-            table->any = false;
+            table->any = table->anyIni = false;
         });
         return table;
     }();
@@ -60,15 +81,23 @@ int DriveIndex(char drive)
     return std::toupper(static_cast<unsigned char>(drive)) - 'A';
 }
 
-void SetFromIni(Budget& b, const std::string& text)
+uint64_t TextHash(const std::string& text)
 {
-    if (text == b.source)
-        return;  // unchanged: keep counting down
-    b.source = text;
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+IniSetting SettingOf(const std::string& text)
+{
+    IniSetting s;
     char* end = nullptr;
     unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    b.set = !text.empty() && end && *end == '\0';
-    b.left = v;
+    s.set = !text.empty() && end && *end == '\0';
+    s.value = v;
+    s.source = TextHash(text);
+    return s;
 }
 
 void RecomputeAny(FaultTable& t)
@@ -76,6 +105,33 @@ void RecomputeAny(FaultTable& t)
     t.any = false;
     for (auto& d : t.drives)
         t.any = t.any || d.hookFull.set || d.hookFault.set || d.iniFull.set || d.iniFault.set;
+}
+
+SharedBudget& Shared(ObjectTable& objects, int drive, SharedKind kind)
+{
+    return objects.header().faultBudgets[drive][kind];
+}
+
+// Brings the machine's budgets in line with machine.ini as this process has just read it: a
+// value that is new or changed starts its count, one that is gone stops it.
+void SyncShared(FaultTable& t, bool hadIni)
+{
+    if (!t.anyIni && !hadIni)
+        return;  // nothing set before or now: no need to attach the table for it
+    std::shared_ptr<ObjectTable> objects = ObjectTable::Current();
+    if (!objects)
+        return;
+    TableGuard guard(*objects);
+    for (int i = 0; i < 26; ++i) {
+        const DriveFaults& d = t.drives[i];
+        for (auto [kind, setting] : {std::pair{kSharedFull, &d.iniFull}, std::pair{kSharedFault, &d.iniFault}}) {
+            SharedBudget& b = Shared(*objects, i, kind);
+            if (!setting->set)
+                b.set = 0;
+            else if (!b.set || b.source != setting->source)
+                b = SharedBudget{setting->value, setting->source, 1, 0};
+        }
+    }
 }
 
 // machine.ini is read again when it changed since the last write.
@@ -102,16 +158,20 @@ void Refresh(FaultTable& t)
         else if (what == "writefaulterror")
             error[i] = value;
     }
+    bool hadIni = t.anyIni;
+    t.anyIni = false;
     for (int i = 0; i < 26; ++i) {
         DriveFaults& d = t.drives[i];
-        SetFromIni(d.iniFull, full[i]);
-        SetFromIni(d.iniFault, fault[i]);
+        d.iniFull = SettingOf(full[i]);
+        d.iniFault = SettingOf(fault[i]);
         d.iniError = error[i].empty() ? ERROR_WRITE_FAULT : static_cast<DWORD>(std::strtoul(error[i].c_str(), nullptr, 0));
+        t.anyIni = t.anyIni || d.iniFull.set || d.iniFault.set;
     }
+    SyncShared(t, hadIni);
     RecomputeAny(t);
 }
 
-uint64_t Take(Budget& b, uint64_t n)
+uint64_t TakeLocal(LocalBudget& b, uint64_t n)
 {
     uint64_t used = std::min(b.left, n);
     b.left -= used;
@@ -132,7 +192,7 @@ bool HasWriteFaults(char drive)
     return t.any && (d.hookFull.set || d.hookFault.set || d.iniFull.set || d.iniFault.set);
 }
 
-WriteAllowance AllowWrite(char drive, uint64_t count, uint64_t growth)
+WriteAllowance AllowWrite(char drive, uint64_t count, uint64_t growth, bool data)
 {
     WriteAllowance a{count, ERROR_SUCCESS};
     int i = DriveIndex(drive);
@@ -142,38 +202,77 @@ WriteAllowance AllowWrite(char drive, uint64_t count, uint64_t growth)
     std::lock_guard<std::mutex> guard(t.lock);
     Refresh(t);
     DriveFaults& d = t.drives[i];
-    auto limitFault = [&](const Budget& b, DWORD error) {
-        if (b.set && b.left < a.bytes) {
-            a.bytes = b.left;
+    // The room each budget gives, taken from it now.
+    if (data && d.hookFault.set) {
+        a.taken[kHookFault] = TakeLocal(d.hookFault, count);
+        a.engaged |= 1u << kHookFault;
+    }
+    if (d.hookFull.set) {
+        a.taken[kHookFull] = TakeLocal(d.hookFull, growth);
+        a.engaged |= 1u << kHookFull;
+    }
+    if ((data && d.iniFault.set) || d.iniFull.set) {
+        if (std::shared_ptr<ObjectTable> objects = ObjectTable::Current()) {
+            TableGuard shared(*objects);
+            auto take = [&](SharedKind kind, BudgetIndex index, uint64_t want) {
+                SharedBudget& b = Shared(*objects, i, kind);
+                if (!b.set)
+                    return;
+                a.taken[index] = std::min(b.left, want);
+                b.left -= a.taken[index];
+                a.engaged |= 1u << index;
+            };
+            if (data && d.iniFault.set)
+                take(kSharedFault, kIniFault, count);
+            if (d.iniFull.set)
+                take(kSharedFull, kIniFull, growth);
+        }
+    }
+    auto limitFault = [&](BudgetIndex index, DWORD error) {
+        if ((a.engaged & (1u << index)) && a.taken[index] < a.bytes) {
+            a.bytes = a.taken[index];
             a.error = error;
         }
     };
-    auto limitFull = [&](const Budget& b) {
+    auto limitFull = [&](BudgetIndex index) {
         // Overwriting bytes the file already has needs no room; only its growth does.
-        if (b.set && growth > b.left && count - (growth - b.left) < a.bytes) {
-            a.bytes = count - (growth - b.left);
+        if ((a.engaged & (1u << index)) && a.taken[index] < growth && count - (growth - a.taken[index]) < a.bytes) {
+            a.bytes = count - (growth - a.taken[index]);
             a.error = ERROR_DISK_FULL;
         }
     };
-    limitFault(d.hookFault, d.hookError);
-    limitFault(d.iniFault, d.iniError);
-    limitFull(d.hookFull);
-    limitFull(d.iniFull);
+    limitFault(kHookFault, d.hookError);
+    limitFault(kIniFault, d.iniError);
+    limitFull(kHookFull);
+    limitFull(kIniFull);
     return a;
 }
 
-void CountWrite(char drive, uint64_t written, uint64_t growth)
+void CountWrite(char drive, const WriteAllowance& allowed, uint64_t written, uint64_t growth)
 {
     int i = DriveIndex(drive);
-    if (i < 0)
+    if (i < 0 || !allowed.engaged)
         return;
+    auto unused = [&](BudgetIndex index) {
+        uint64_t used = index == kHookFault || index == kIniFault ? written : growth;
+        return allowed.taken[index] - std::min(allowed.taken[index], used);
+    };
     FaultTable& t = table();
     std::lock_guard<std::mutex> guard(t.lock);
     DriveFaults& d = t.drives[i];
-    Take(d.hookFault, written);
-    Take(d.iniFault, written);
-    Take(d.hookFull, growth);
-    Take(d.iniFull, growth);
+    if ((allowed.engaged & (1u << kHookFault)) && d.hookFault.set)
+        d.hookFault.left += unused(kHookFault);
+    if ((allowed.engaged & (1u << kHookFull)) && d.hookFull.set)
+        d.hookFull.left += unused(kHookFull);
+    if (allowed.engaged & ((1u << kIniFault) | (1u << kIniFull))) {
+        if (std::shared_ptr<ObjectTable> objects = ObjectTable::Current()) {
+            TableGuard shared(*objects);
+            if (allowed.engaged & (1u << kIniFault))
+                Shared(*objects, i, kSharedFault).left += unused(kIniFault);
+            if (allowed.engaged & (1u << kIniFull))
+                Shared(*objects, i, kSharedFull).left += unused(kIniFull);
+        }
+    }
 }
 
 std::optional<uint64_t> InjectedFreeBytes(char drive)
@@ -186,10 +285,35 @@ std::optional<uint64_t> InjectedFreeBytes(char drive)
     Refresh(t);
     const DriveFaults& d = t.drives[i];
     std::optional<uint64_t> left;
-    for (const Budget* b : {&d.hookFull, &d.iniFull})
-        if (b->set)
-            left = left ? std::min(*left, b->left) : b->left;
+    if (d.hookFull.set)
+        left = d.hookFull.left;
+    if (d.iniFull.set) {
+        if (std::shared_ptr<ObjectTable> objects = ObjectTable::Current()) {
+            TableGuard shared(*objects);
+            const SharedBudget& b = Shared(*objects, i, kSharedFull);
+            if (b.set)
+                left = left ? std::min(*left, b.left) : b.left;
+        }
+    }
     return left;
+}
+
+bool ReplaceFileOnDrive(char drive, const std::string& linuxPath, std::string_view contents, DWORD& error)
+{
+    if (!HasWriteFaults(drive))
+        return ReplaceFileContents(linuxPath, contents, error);
+    struct stat st;
+    uint64_t old = ::stat(linuxPath.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    uint64_t growth = contents.size() > old ? contents.size() - old : 0;
+    WriteAllowance a = AllowWrite(drive, contents.size(), growth);
+    if (a.error != ERROR_SUCCESS) {
+        CountWrite(drive, a, 0, 0);
+        error = a.error;
+        return false;
+    }
+    bool ok = ReplaceFileContents(linuxPath, contents, error);
+    CountWrite(drive, a, ok ? contents.size() : 0, ok ? growth : 0);
+    return ok;
 }
 
 }  // namespace win32::detail
@@ -205,7 +329,7 @@ void SetDiskFullAfter(char drive, uint64_t bytes)
         return;
     FaultTable& t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    t.drives[i].hookFull = Budget{true, bytes, {}};
+    t.drives[i].hookFull = LocalBudget{true, bytes};
     RecomputeAny(t);
 }
 
@@ -216,7 +340,7 @@ void SetWriteFaultAfter(char drive, uint64_t bytes, DWORD error)
         return;
     FaultTable& t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    t.drives[i].hookFault = Budget{true, bytes, {}};
+    t.drives[i].hookFault = LocalBudget{true, bytes};
     t.drives[i].hookError = error;
     RecomputeAny(t);
 }
@@ -226,8 +350,8 @@ void ClearFileFaults()
     FaultTable& t = table();
     std::lock_guard<std::mutex> guard(t.lock);
     for (auto& d : t.drives) {
-        d.hookFull = Budget{};
-        d.hookFault = Budget{};
+        d.hookFull = LocalBudget{};
+        d.hookFault = LocalBudget{};
     }
     RecomputeAny(t);
 }

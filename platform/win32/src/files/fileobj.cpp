@@ -168,12 +168,13 @@ DWORD WriteAt(FileObject& f, const void* buffer, DWORD count, off_t offset, DWOR
     DWORD injected = ERROR_SUCCESS;
     off_t sizeBefore = 0;
     bool faults = HasWriteFaults(f.drive);
+    WriteAllowance a{count, ERROR_SUCCESS};
     if (faults) {
         struct stat st;
         sizeBefore = ::fstat(f.fd, &st) == 0 ? st.st_size : 0;
         uint64_t end = static_cast<uint64_t>(offset) + count;
         uint64_t growth = end > static_cast<uint64_t>(sizeBefore) ? end - std::max<uint64_t>(sizeBefore, offset) : 0;
-        WriteAllowance a = AllowWrite(f.drive, count, growth);
+        a = AllowWrite(f.drive, count, growth);
         if (a.error != ERROR_SUCCESS) {
             limit = static_cast<DWORD>(a.bytes);
             if (f.noBuffering)
@@ -195,7 +196,7 @@ DWORD WriteAt(FileObject& f, const void* buffer, DWORD count, off_t offset, DWOR
     if (faults) {
         uint64_t end = static_cast<uint64_t>(offset) + done;
         uint64_t from = std::max<uint64_t>(sizeBefore, offset);
-        CountWrite(f.drive, done, end > from ? end - from : 0);
+        CountWrite(f.drive, a, done, end > from ? end - from : 0);
     }
     if (error == ERROR_SUCCESS && done < count)
         error = injected;
@@ -338,7 +339,8 @@ WIN32_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DW
     int extra = O_CLOEXEC | O_NOCTTY;
     if (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH)
         extra |= O_DSYNC;
-    const mode_t createMode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    // A new file is its user's own data (captured frames, settings): closed to other users.
+    const mode_t createMode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0400 : 0600;
 
     int fd = -1;
     bool existed = false;
@@ -531,8 +533,27 @@ WIN32_API BOOL WINAPI SetEndOfFile(HANDLE hFile)
         return FALSE;
     std::lock_guard<std::mutex> serial(f->lock);
     off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
-    if (pos < 0 || ::ftruncate(f->fd, pos) != 0)
+    if (pos < 0)
         return FailErrno(errno);
+    // A file that grows needs the room on its drive, all of it or nothing.
+    WriteAllowance a{0, ERROR_SUCCESS};
+    uint64_t growth = 0;
+    struct stat st;
+    if (HasWriteFaults(f->drive) && ::fstat(f->fd, &st) == 0 && pos > st.st_size) {
+        growth = static_cast<uint64_t>(pos - st.st_size);
+        a = AllowWrite(f->drive, growth, growth, false);
+        if (a.error != ERROR_SUCCESS) {
+            CountWrite(f->drive, a, 0, 0);
+            SetLastError(a.error);
+            return FALSE;
+        }
+    }
+    if (::ftruncate(f->fd, pos) != 0) {
+        int err = errno;
+        CountWrite(f->drive, a, 0, 0);
+        return FailErrno(err);
+    }
+    CountWrite(f->drive, a, growth, growth);
     return TRUE;
 }
 

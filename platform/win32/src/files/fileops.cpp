@@ -4,9 +4,11 @@
 #include <win32/fileapi.h>
 #include <win32/handleapi.h>
 #include <win32/winerror.h>
+#include <win32x/faults.h>
 #include <win32x/files.h>
 #include <win32x/paths.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -170,8 +172,15 @@ WIN32_API BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileNam
             return Fail(e);
     }
 
-    bool crossDevice = false;
-    DWORD result = WithDeleteAccess(from, [&]() -> DWORD {
+    // Another drive is another volume on Windows: a file goes there as a copy. Where both drives
+    // are one Linux file system a rename would do, but it would take none of the target drive's
+    // room, so a drive with injected faults is always copied to.
+    std::string fromFull;
+    bool otherDrive = FullWindowsPath(lpExistingFileName, fromFull, error) && fromFull.size() > 1 && toFull.size() > 1 &&
+                      fromFull[1] == ':' && toFull[1] == ':' &&
+                      std::toupper(static_cast<unsigned char>(fromFull[0])) != std::toupper(static_cast<unsigned char>(toFull[0]));
+    bool crossDevice = otherDrive && (dwFlags & MOVEFILE_COPY_ALLOWED) && !S_ISDIR(src.st_mode) && HasWriteFaults(toFull[0]);
+    DWORD result = crossDevice ? DWORD(ERROR_NOT_SAME_DEVICE) : WithDeleteAccess(from, [&]() -> DWORD {
         int r = replace ? ::rename(from.c_str(), to.c_str()) : RenameNoReplace(from, to);
         if (r == 0)
             return ERROR_SUCCESS;

@@ -215,6 +215,7 @@ WIN32_API BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
 WIN32_API BOOL WINAPI UpdateWindow(HWND hWnd) {
     if (!IsWindow(hWnd)) return FALSE;
     UpdateTree(hWnd);
+    win32::detail::UpdateFormNow(hWnd);
     return TRUE;
 }
 

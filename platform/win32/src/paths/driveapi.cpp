@@ -73,7 +73,7 @@ WIN32_API DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer)
 {
     // The machine's own temporary folder, with the trailing backslash Windows gives.
     std::string linuxPath = MachineRoot() + "/drive_c/Windows/Temp";
-    ::mkdir(linuxPath.c_str(), 0777);
+    ::mkdir(linuxPath.c_str(), 0700);
     return CopyOut("C:\\Windows\\Temp\\", nBufferLength, lpBuffer);
 }
 

@@ -392,7 +392,7 @@ bool ReplaceFileContents(const std::string& linuxPath, std::string_view contents
         error = WindowsErrorFromErrno(err);
         return false;
     };
-    if (::fchmod(fd, exists ? (st.st_mode & 07777) : 0644) != 0)
+    if (::fchmod(fd, exists ? (st.st_mode & 07777) : 0600) != 0)
         return fail(errno);
     const char* p = contents.data();
     size_t left = contents.size();

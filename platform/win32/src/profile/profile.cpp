@@ -5,6 +5,7 @@
 #include <win32/profile.h>
 
 #include <win32/winerror.h>
+#include <win32x/faults.h>
 #include <win32x/inifile.h>
 #include <win32x/paths.h>
 
@@ -64,7 +65,7 @@ BOOL UpdateProfile(LPCSTR fileName, const std::function<bool(IniFile&)>& edit)
     IniFile ini = IniFile::Parse(text);
     if (!edit(ini))
         return TRUE;
-    if (!ReplaceFileContents(linuxPath, ini.Text(), error))
+    if (!ReplaceFileOnDrive(full[0], linuxPath, ini.Text(), error))
         return Fail(error);
     return TRUE;
 }

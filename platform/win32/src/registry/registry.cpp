@@ -203,6 +203,9 @@ LONG BeginOpen(HKEY hKey, LPCSTR lpSubKey, PHKEY result, std::optional<KeyRef>& 
         return ERROR_INVALID_HANDLE;
     if (!SplitPath(lpSubKey, names))
         return ERROR_BAD_PATHNAME;
+    for (const std::string& name : names)
+        if (name.size() > kMaxKeyNameLength)
+            return ERROR_INVALID_PARAMETER;
     return ERROR_SUCCESS;
 }
 
@@ -255,6 +258,8 @@ LONG CreateKeyEx(HKEY hKey, LPCSTR lpSubKey, REGSAM sam, PHKEY result, LPDWORD d
         return status;
     if (!(ref->access & KEY_CREATE_SUB_KEY))
         return ERROR_ACCESS_DENIED;
+    if (ref->path.size() + names.size() > kMaxKeyDepth)
+        return ERROR_INVALID_PARAMETER;  // no deeper than the registry's tree may go
     std::vector<std::string> path = ref->path;
     bool madeNew = false;
     status = Store::Get().Write(ref->hive, [&](Key& root, bool& changed) -> LONG {
@@ -287,6 +292,8 @@ LONG SetValue(HKEY hKey, LPCSTR lpValueName, DWORD type, const BYTE* data, DWORD
         return ERROR_ACCESS_DENIED;
     if (!data && size)
         return ERROR_NOACCESS;
+    if (lpValueName && std::strlen(lpValueName) > kMaxValueNameLength)
+        return ERROR_INVALID_PARAMETER;
     Value v{lpValueName ? lpValueName : "", type, std::string(reinterpret_cast<const char*>(data), data ? size : 0)};
     return Store::Get().Write(ref->hive, [&](Key& root, bool& changed) -> LONG {
         Key* key = LocateForWrite(root, *ref, changed);

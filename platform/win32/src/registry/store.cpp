@@ -1,5 +1,6 @@
 #include "registry/store.h"
 
+#include <win32x/faults.h>
 #include <win32x/machine.h>
 
 #include <algorithm>
@@ -55,7 +56,8 @@ void AppendKeyName(std::string& out, std::string_view name)
 {
     for (char ch : name) {
         unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F || c == '%') {
+        // A backslash inside a name (only a damaged file can hold one) must not split it in two.
+        if (c < 0x20 || c == 0x7F || c == '%' || c == '\\') {
             out += '%';
             out += kHex[c >> 4];
             out += kHex[c & 15];
@@ -131,22 +133,51 @@ void AppendValue(std::string& out, const Value& v)
     out += "\n";
 }
 
-void AppendKey(std::string& out, const Key& key, std::string& path, bool isRoot)
+// A line kept as it was read. The reader takes one CR before the line end for part of it, so a
+// line that ends in CR gets one more.
+void AppendKeptLine(std::string& out, const std::string& line)
 {
-    if (!key.values.empty() || (key.subkeys.empty() && !isRoot)) {
-        out += "\n[";
-        out += path;
-        out += "]\n";
-        for (const Value& v : key.values)
-            AppendValue(out, v);
-    }
-    for (const auto& sub : key.subkeys) {
-        size_t mark = path.size();
-        if (!isRoot)
+    out += line;
+    out += !line.empty() && line.back() == '\r' ? "\r\n" : "\n";
+}
+
+void AppendSection(std::string& out, const Key& key, const std::string& path, bool isRoot)
+{
+    if (key.values.empty() && key.kept.empty() && (!key.subkeys.empty() || isRoot))
+        return;  // the key follows from the paths of its subkeys
+    out += "\n[";
+    out += path;
+    out += "]\n";
+    for (const Value& v : key.values)
+        AppendValue(out, v);
+    for (const std::string& line : key.kept)
+        AppendKeptLine(out, line);
+}
+
+// Every key in name order, depth first, with a stack of its own: a hive may be deep.
+void AppendTree(std::string& out, const Key& root)
+{
+    struct Level {
+        const Key* key;
+        size_t next;      // the subkey to visit next
+        size_t pathSize;  // the length of path at this key
+    };
+    std::string path;
+    std::vector<Level> stack{{&root, 0, 0}};
+    AppendSection(out, root, path, true);
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        if (top.next == top.key->subkeys.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Key& sub = *top.key->subkeys[top.next++];
+        path.resize(top.pathSize);
+        if (stack.size() > 1)
             path += '\\';
-        AppendKeyName(path, sub->name);
-        AppendKey(out, *sub, path, false);
-        path.resize(mark);
+        AppendKeyName(path, sub.name);
+        AppendSection(out, sub, path, false);
+        stack.push_back({&sub, 0, path.size()});
     }
 }
 
@@ -184,7 +215,9 @@ bool ReadQuoted(std::string_view& in, std::string& out)
             i += 2;
             break;
         }
-        default: out += e;  // \\ and \"
+        case '\\':
+        case '"': out += e; break;
+        default: return false;  // an escape of no meaning: the text is not what its writer meant
         }
     }
     return false;
@@ -199,8 +232,8 @@ bool ReadHexBytes(std::string_view in, std::string& out)
         out += char(HexDigit(in[0]) << 4 | HexDigit(in[1]));
         in.remove_prefix(2);
         if (!in.empty()) {
-            if (in.front() != ',')
-                return false;
+            if (in.front() != ',' || in.size() == 1)
+                return false;  // a comma is followed by a byte: a list that ends in one was cut
             in.remove_prefix(1);
         }
     }
@@ -212,7 +245,7 @@ bool ReadValue(std::string_view line, Value& v)
     if (!line.empty() && line.front() == '@') {
         v.name.clear();
         line.remove_prefix(1);
-    } else if (!ReadQuoted(line, v.name)) {
+    } else if (!ReadQuoted(line, v.name) || v.name.size() > kMaxValueNameLength) {
         return false;
     }
     if (line.empty() || line.front() != '=')
@@ -243,7 +276,7 @@ bool ReadValue(std::string_view line, Value& v)
                 return false;
             v.data += text + '\0';
             if (!line.empty()) {
-                if (line.front() != ',')
+                if (line.front() != ',' || line.size() == 1)
                     return false;
                 line.remove_prefix(1);
             }
@@ -289,7 +322,7 @@ bool ReadKeyPath(std::string_view inner, std::vector<std::string>& path)
     std::string name;
     for (size_t i = 0; i <= inner.size(); ++i) {
         if (i == inner.size() || inner[i] == '\\') {
-            if (name.empty())
+            if (name.empty() || name.size() > kMaxKeyNameLength || path.size() == kMaxKeyDepth)
                 return false;
             path.push_back(std::move(name));
             name.clear();
@@ -307,6 +340,25 @@ bool ReadKeyPath(std::string_view inner, std::vector<std::string>& path)
     return true;
 }
 
+// A line of the file as the log shows it: control bytes as \xHH, cut at limit bytes.
+std::string Printable(std::string_view line, size_t limit)
+{
+    std::string out;
+    for (size_t i = 0; i < line.size() && i < limit; ++i) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    if (line.size() > limit)
+        out += "...";
+    return out;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
@@ -317,6 +369,18 @@ bool SameFile(const struct stat& a, const struct stat& b)
 }  // namespace
 
 // ---- keys ----
+
+Key::~Key()
+{
+    std::vector<std::unique_ptr<Key>> pending = std::move(subkeys);
+    while (!pending.empty()) {
+        std::unique_ptr<Key> key = std::move(pending.back());
+        pending.pop_back();
+        for (auto& sub : key->subkeys)
+            pending.push_back(std::move(sub));
+        key->subkeys.clear();
+    }  // each key goes with no subkeys left under it
+}
 
 Key* Key::FindSubkey(std::string_view n) const
 {
@@ -385,47 +449,75 @@ std::string FormatHive(const Key& root, Hive hive)
     out += HiveName(hive);
     out += " of this machine, kept by the layer.\n"
            "; A key is a line [path], followed by its values; see the layer's registry store.\n";
-    std::string path;
-    AppendKey(out, root, path, true);
+    AppendTree(out, root);
+    if (!root.keptBlocks.empty())
+        out += '\n';
+    for (const std::string& line : root.keptBlocks)
+        AppendKeptLine(out, line);
+    out += root.keptTail;
     return out;
 }
 
-void ParseHive(std::string_view text, Key& root, int& badLines)
+void ParseHive(std::string_view text, Key& root, HiveReport& report)
 {
-    root.values.clear();
-    root.subkeys.clear();
-    badLines = 0;
+    root = Key();
+    report = HiveReport();
+    uint64_t hash = 14695981039346656037ull;
     Key* current = &root;
+    bool inBlock = false;  // under a key line that could not be read
     std::vector<std::string> path;
+    int number = 0;
+    auto bad = [&](std::string_view line) {
+        if (!report.badLines++) {
+            report.firstBadLine = number;
+            report.firstBad = std::string(line);
+        }
+        for (char c : line)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        hash = (hash ^ '\n') * 1099511628211ull;
+    };
     while (!text.empty()) {
         size_t nl = text.find('\n');
+        bool ended = nl != std::string_view::npos;
         std::string_view line = text.substr(0, nl);
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        text.remove_prefix(ended ? nl + 1 : text.size());
+        ++number;
+        if (ended && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);  // CR LF; a CR at the very end of the file is the line's own
         if (line.empty() || line.front() == ';')
             continue;
         if (line.front() == '[') {
-            if (line.back() != ']' || line.size() < 2 || !ReadKeyPath(line.substr(1, line.size() - 2), path)) {
-                ++badLines;
+            if (line.back() == ']' && line.size() >= 2 && ReadKeyPath(line.substr(1, line.size() - 2), path)) {
+                current = &root;
+                bool created = false;
+                for (const std::string& name : path)
+                    current = current->AddSubkey(name, created);
+                inBlock = false;
                 continue;
             }
-            current = &root;
-            bool created = false;
-            for (const std::string& name : path)
-                current = current->AddSubkey(name, created);
+            bad(line);
+            root.keptBlocks.emplace_back(line);
+            inBlock = true;
             continue;
         }
         Value v;
-        if (!ReadValue(line, v)) {
-            ++badLines;
-            continue;
-        }
-        if (Value* old = current->FindValue(v.name))
+        if (!ended) {
+            // The file ends inside this line: whatever it says, it may have been cut short.
+            bad(line);
+            root.keptTail = std::string(line);
+        } else if (inBlock) {
+            bad(line);
+            root.keptBlocks.emplace_back(line);
+        } else if (!ReadValue(line, v)) {
+            bad(line);
+            current->kept.emplace_back(line);
+        } else if (Value* old = current->FindValue(v.name)) {
             *old = std::move(v);
-        else
+        } else {
             current->values.push_back(std::move(v));
+        }
     }
+    report.hash = report.badLines ? hash : 0;
 }
 
 // ---- the store ----
@@ -453,7 +545,7 @@ void Store::Reset()
 std::string Store::MakeFolder()
 {
     std::string folder = MachineRoot() + "/registry";
-    ::mkdir(folder.c_str(), 0755);
+    ::mkdir(folder.c_str(), 0700);
     return folder;
 }
 
@@ -492,10 +584,15 @@ Store::HiveState& Store::Refresh(Hive hive)
     }
     ::fstat(fd, &h.st);
     h.fd = fd;
-    int bad = 0;
-    ParseHive(text, h.root, bad);
-    if (bad)
-        DebugLog("registry: " + std::to_string(bad) + " unreadable lines passed over in " + path);
+    HiveReport report;
+    ParseHive(text, h.root, report);
+    // Once for each damage this process meets, not at every re-read of the same file.
+    if (report.badLines && report.hash != h.loggedDamage) {
+        h.loggedDamage = report.hash;
+        DebugLog("registry: " + std::to_string(report.badLines) + " lines of " + path +
+                 " cannot be read and are kept as they are; the first, line " + std::to_string(report.firstBadLine) +
+                 ": " + Printable(report.firstBad, 200));
+    }
     return h;
 }
 
@@ -503,7 +600,8 @@ bool Store::Save(Hive hive)
 {
     HiveState& h = hives_[int(hive)];
     DWORD error = 0;
-    if (!ReplaceFileContents(h.path, FormatHive(h.root, hive), error)) {
+    // The hives are files of the system drive, as on Windows.
+    if (!ReplaceFileOnDrive('C', h.path, FormatHive(h.root, hive), error)) {
         h.loaded = false;  // the file still holds the old state: read it again next time
         return false;
     }

@@ -3,7 +3,7 @@
 // registry folder, re-read, change, and replace the file in one step.
 //
 // The file: comment lines begin with ';'. A key is a line "[path\of\key]" (names relative to the
-// hive, '%' and control characters as %XX), followed by its values, one a line:
+// hive, '%', '\\' and control characters as %XX), followed by its values, one a line:
 //   "Name"="text"            REG_SZ              @=... is the key's default (unnamed) value
 //   "Name"=expand:"text"     REG_EXPAND_SZ
 //   "Name"=multi:"a","b"     REG_MULTI_SZ
@@ -12,6 +12,12 @@
 //   "Name"=hex(N):01,02      any type N (hexadecimal), also a text that is not NUL-terminated
 // Texts are quoted with \\ \" \n \r \t and \xHH escapes. Keys with neither values nor subkeys are
 // written too; other keys follow from the paths of their subkeys.
+//
+// A line the store cannot read (an unknown escape, a value cut short, a name past the limits) is
+// never taken for something else and never lost: it is kept as it was and written back in its
+// key's section. The lines under a key line that cannot be read are kept together with it at the
+// end of the file, and a last value line without its line end (a file cut short) stays the last
+// line, still without one.
 #pragma once
 
 #include <win32/types.h>
@@ -34,10 +40,26 @@ struct Value {
     std::string data;  // the bytes
 };
 
+// The limits of names and depth, as Windows has them.
+constexpr size_t kMaxKeyNameLength = 255;     // characters of one key name
+constexpr size_t kMaxValueNameLength = 16383;
+constexpr size_t kMaxKeyDepth = 512;          // keys below the hive's own
+
 struct Key {
+    Key() = default;
+    Key(Key&&) = default;
+    Key& operator=(Key&&) = default;
+    // Takes the tree below apart without recursion, however deep it is.
+    ~Key();
+
     std::string name;
     std::vector<Value> values;                 // in the order they were made
     std::vector<std::unique_ptr<Key>> subkeys;  // ordered by name without regard to case
+    std::vector<std::string> kept;             // lines of the key's section that could not be read
+    // The hive's own key only: blocks under key lines that could not be read (the key line
+    // first), and a last line that had no line end.
+    std::vector<std::string> keptBlocks;
+    std::string keptTail;
 
     Key* FindSubkey(std::string_view name) const;
     // The subkey of that name, made when missing (created tells which).
@@ -56,8 +78,16 @@ const char* HiveName(Hive hive);
 Key* FindKey(Key& root, const std::vector<std::string>& path);
 
 std::string FormatHive(const Key& root, Hive hive);
-// Reads a hive file; lines that cannot be read are passed over (and counted).
-void ParseHive(std::string_view text, Key& root, int& badLines);
+
+// What reading a hive found that it could not read.
+struct HiveReport {
+    int badLines = 0;
+    int firstBadLine = 0;   // 1-based
+    std::string firstBad;   // that line
+    uint64_t hash = 0;      // of every line that could not be read, to tell a new damage from one seen
+};
+// Reads a hive file; lines that cannot be read are kept in the tree (see above) and reported.
+void ParseHive(std::string_view text, Key& root, HiveReport& report);
 
 class Store {
 public:
@@ -106,6 +136,7 @@ private:
         std::string path;
         int fd = -1;  // the file that was read: kept open so that its inode cannot be reused
         struct stat st {};
+        uint64_t loggedDamage = 0;  // the unreadable lines last logged (their hash)
     };
 
     HiveState& Refresh(Hive hive);

@@ -20,6 +20,7 @@ struct InputState {
     // windows, so a worker thread sees the window the user works in.
     uint32_t active = 0;
     uint32_t focus = 0;
+    uint32_t capture = 0;
 };
 
 InputState& state()
@@ -78,7 +79,7 @@ POINT CursorPos()
     return state().cursor;
 }
 
-void ActivateLocal(uint32_t handle, bool notifyBackend)
+void ActivateLocal(uint32_t handle, bool notifyBackend, bool clickActivation)
 {
     InputState& s = state();
     uint32_t prev;
@@ -89,13 +90,21 @@ void ActivateLocal(uint32_t handle, bool notifyBackend)
             return;
         s.active = handle;
     }
-    if (prev && IsWindow(ToHwnd(prev)))
+    bool prevLive = prev && IsWindow(ToHwnd(prev));
+    // Activation entering or leaving the process: every top-level window hears of it.
+    if (!prevLive != !handle)
+        for (auto& t : LocalTopLevels())
+            SendMessageA(ToHwnd(t->handle), WM_ACTIVATEAPP, handle ? TRUE : FALSE, 0);
+    if (prevLive) {
+        SendMessageA(ToHwnd(prev), WM_NCACTIVATE, FALSE, 0);
         SendMessageA(ToHwnd(prev), WM_ACTIVATE, WA_INACTIVE, static_cast<LPARAM>(handle));
+    }
     if (!handle)
         return;
     if (Table* t = Table::Current())
         t->setForeground(handle);
-    SendMessageA(ToHwnd(handle), WM_ACTIVATE, WA_ACTIVE, static_cast<LPARAM>(prev));
+    SendMessageA(ToHwnd(handle), WM_NCACTIVATE, TRUE, 0);
+    SendMessageA(ToHwnd(handle), WM_ACTIVATE, clickActivation ? WA_CLICKACTIVE : WA_ACTIVE, static_cast<LPARAM>(prev));
     uint32_t focus;
     {
         std::lock_guard<std::mutex> guard(s.lock);
@@ -107,6 +116,13 @@ void ActivateLocal(uint32_t handle, bool notifyBackend)
     if (notifyBackend && w && w->hasForm)
         if (auto* backend = detail::GetWindowBackend())
             backend->activateForm(ToHwnd(handle));
+}
+
+void ForgetCapture(uint32_t handle)
+{
+    std::lock_guard<std::mutex> guard(state().lock);
+    if (state().capture == handle)
+        state().capture = 0;
 }
 
 void ForgetActivation(uint32_t handle)
@@ -126,6 +142,7 @@ void ResetInput()
     s.cursor = POINT{};
     s.active = 0;
     s.focus = 0;
+    s.capture = 0;
 }
 
 }  // namespace win32::user
@@ -179,6 +196,17 @@ void ActivateWindowFromForm(HWND hwnd)
         ActivateLocal(top, false);
 }
 
+void ActivateWindowFromClick(HWND hwnd)
+{
+    if (uint32_t top = TopLevelOf(HandleValue(hwnd)))
+        ActivateLocal(top, false, true);
+}
+
+void DeactivateFromForm()
+{
+    ActivateLocal(0, false);
+}
+
 }  // namespace win32::detail
 
 namespace win32test {
@@ -197,10 +225,14 @@ void ResetKeyboard()
 
 WIN32_API SHORT WINAPI GetAsyncKeyState(int vKey)
 {
+    int vk = vKey & 0xFF;
+    bool live = false;
+    if (auto* backend = g_guiBackend.load())
+        if (!backend->queryKeyDown(vk, live))
+            live = false;
     InputState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    int vk = vKey & 0xFF;
-    SHORT result = DownLocked(s, vk) ? static_cast<SHORT>(0x8000) : 0;
+    SHORT result = (DownLocked(s, vk) || live) ? static_cast<SHORT>(0x8000) : 0;
     if (s.pressedSinceAsk[vk])
         result |= 1;
     s.pressedSinceAsk[vk] = 0;
@@ -302,4 +334,43 @@ WIN32_API HWND WINAPI SetFocus(HWND hWnd)
     if (hWnd)
         SendMessageA(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(prev), 0);
     return prev;
+}
+
+WIN32_API HWND WINAPI GetCapture(void)
+{
+    return LiveWindow(&InputState::capture);
+}
+
+WIN32_API HWND WINAPI SetCapture(HWND hWnd)
+{
+    auto w = FindLocal(hWnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    HWND prev = GetCapture();
+    {
+        std::lock_guard<std::mutex> guard(state().lock);
+        state().capture = w->handle;
+    }
+    if (prev && prev != hWnd)
+        SendMessageA(prev, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
+    if (auto* backend = FormBackend(FindLocal(detail::TopLevelWindowOf(hWnd))))
+        backend->captureForm(hWnd);
+    return prev;
+}
+
+WIN32_API BOOL WINAPI ReleaseCapture(void)
+{
+    HWND prev = GetCapture();
+    {
+        std::lock_guard<std::mutex> guard(state().lock);
+        state().capture = 0;
+    }
+    if (prev) {
+        SendMessageA(prev, WM_CAPTURECHANGED, 0, 0);
+        if (auto* backend = FormBackend(FindLocal(detail::TopLevelWindowOf(prev))))
+            backend->captureForm(nullptr);
+    }
+    return TRUE;
 }

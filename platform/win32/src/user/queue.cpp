@@ -373,6 +373,72 @@ bool SendCore(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT flags, uin
     return notify || WaitForAnswer(rec, flags, deadline, result);
 }
 
+// A wait of the GUI thread: in the GUI library's dispatcher (handling its events) until done()
+// holds (checked under the queue lock) or the layer clock reaches deadline. Returns done().
+template <class Done>
+bool GuiWait(ThreadQueue& q, win32::detail::WindowBackend* gui, uint64_t deadline, Done done)
+{
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        if (done())
+            return true;
+        q.inMessageWait = true;
+    }
+    gui->waitForEvents(deadline);
+    std::lock_guard<std::mutex> guard(q.lock);
+    q.inMessageWait = false;
+    q.lastPumpMs = NowMs();
+    return done();
+}
+
+// How long the GUI thread's wait on objects looks at the dispatcher between looks at the objects.
+constexpr uint64_t kGuiObjectSliceMs = 5;
+
+DWORD GuiMsgWait(ThreadQueue& q, win32::detail::WindowBackend* gui,
+                 const std::vector<std::shared_ptr<win32::detail::Waitable>>& objects, bool waitAll, uint64_t deadline,
+                 DWORD wakeMask, const std::function<bool()>& ready)
+{
+    const DWORD n = static_cast<DWORD>(objects.size());
+    for (;;) {
+        bool input;
+        {
+            std::lock_guard<std::mutex> guard(q.lock);
+            input = ready();
+            if (input && (!waitAll || objects.empty())) {
+                q.changeBits &= ~wakeMask;
+                return WAIT_OBJECT_0 + n;
+            }
+        }
+        // With waitAll the objects are taken only together with input: a look before would
+        // consume what it found.
+        if (!objects.empty() && (!waitAll || input)) {
+            DWORD r = win32::detail::WaitForObjects(objects, waitAll, 0);
+            if (r == WAIT_FAILED)
+                return r;
+            if (r != WAIT_TIMEOUT) {
+                if (!waitAll)
+                    return r;
+                if (input) {
+                    std::lock_guard<std::mutex> guard(q.lock);
+                    q.changeBits &= ~wakeMask;
+                    return WAIT_OBJECT_0;
+                }
+            }
+        }
+        uint64_t now = NowMs();
+        if (now >= deadline)
+            return WAIT_TIMEOUT;
+        uint64_t until = deadline;
+        if (wakeMask & QS_TIMER) {
+            std::lock_guard<std::mutex> guard(q.lock);
+            until = std::min(until, NextTimerDue(q));
+        }
+        if (!objects.empty())
+            until = std::min(until, now + kGuiObjectSliceMs);
+        GuiWait(q, gui, until, ready);
+    }
+}
+
 std::vector<uint32_t> TopLevelWindows()
 {
     std::vector<uint32_t> out;
@@ -508,6 +574,7 @@ void NoteArrivalLocked(ThreadQueue& q, uint32_t bits)
     q.changeBits |= bits;
     ++q.serial;
     q.cv.notify_all();
+    WakeGuiThread(q.tid);
     if ((q.wakeMask & bits) && q.event)
         win32::detail::SignalEvent(q.event);
 }
@@ -746,6 +813,8 @@ WIN32_API BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, U
     if (!lpMsg || !MakeFilter(hWnd, wMsgFilterMin, wMsgFilterMax, f))
         return FALSE;
     auto q = CurrentQueue();
+    if (auto* gui = GuiBackendHere())
+        gui->processPendingEvents();  // input waiting in the GUI library becomes messages first
     uint64_t seen, due;
     return PeekCore(*q, lpMsg, f, (wRemoveMsg & PM_REMOVE) != 0, seen, due) ? TRUE : FALSE;
 }
@@ -760,6 +829,11 @@ WIN32_API BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UI
         uint64_t seen, due;
         if (PeekCore(*q, lpMsg, f, true, seen, due))
             return lpMsg->message != WM_QUIT;
+        if (auto* gui = GuiBackendHere()) {
+            // The GUI thread waits in the GUI library's dispatcher, which an arrival wakes.
+            GuiWait(*q, gui, due, [&] { return q->serial != seen; });
+            continue;
+        }
         std::unique_lock<std::mutex> lock(q->lock);
         q->inMessageWait = true;
         WaitUntil(lock, q->cv, due, [&] { return q->serial != seen; });
@@ -770,6 +844,15 @@ WIN32_API BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UI
 WIN32_API BOOL WINAPI WaitMessage(void)
 {
     auto q = CurrentQueue();
+    if (auto* gui = GuiBackendHere()) {
+        uint64_t due;
+        {
+            std::lock_guard<std::mutex> guard(q->lock);
+            due = NextTimerDue(*q);
+        }
+        GuiWait(*q, gui, due, [&] { return q->changeBits != 0; });
+        return TRUE;
+    }
     std::unique_lock<std::mutex> lock(q->lock);
     q->inMessageWait = true;
     uint64_t due = NextTimerDue(*q);
@@ -803,6 +886,8 @@ WIN32_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHa
             bits |= QS_TIMER;
         return (bits & dwWakeMask) != 0;
     };
+    if (auto* gui = GuiBackendHere())
+        return GuiMsgWait(*q, gui, objects, fWaitAll != FALSE, deadline, dwWakeMask, ready);
     std::unique_lock<std::mutex> lock(q->lock);
     if (!q->event)
         q->event = win32::detail::NewEvent(true, false);
@@ -1013,6 +1098,7 @@ WIN32_API UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, T
     }
     ++q->serial;  // a waiting GetMessage looks at its time-out again
     q->cv.notify_all();
+    WakeGuiThread(q->tid);
     return h ? (id ? id : 1) : id;
 }
 

@@ -5,8 +5,10 @@
 #include "table.h"
 
 #include <win32/winuser.h>
+#include <win32x/windows.h>
 #include <win32x/sync.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -48,6 +50,11 @@ struct LocalWindow {
     bool destroying = false;
     RECT rect{};
     uint64_t sequence = 0;
+    // Placement state (GetWindowPlacement): shown minimised or maximised, and the rectangle of
+    // the normal state while it is not.
+    int showState = SW_SHOWNORMAL;
+    RECT normalRect{};
+    bool topMost = false;
 };
 
 // A message sent to a window of another thread or process and waiting for its answer.
@@ -128,6 +135,30 @@ LRESULT CallWindowProcedure(const std::shared_ptr<LocalWindow>& window, UINT msg
 void DropThreadWindows(DWORD tid);
 void ResetWindows();
 bool IsTopLevelSlot(const WindowSlot& slot);
+// Children of a window of this process, oldest (bottom of the z-order) first.
+std::vector<std::shared_ptr<LocalWindow>> ChildrenOf(uint32_t handle);
+// Top-level windows of this process (not message-only), newest (top of the z-order) first.
+std::vector<std::shared_ptr<LocalWindow>> LocalTopLevels();
+// The backend when the window has a form.
+win32::detail::WindowBackend* FormBackend(const std::shared_ptr<LocalWindow>& w);
+// Placement (screen.cpp): the non-client insets of a style, the default procedure's part for the
+// messages of windows on screen.
+RECT InsetsFor(DWORD style, DWORD exStyle, bool hasMenu);
+// The size limits of WM_GETMINMAXINFO as the window procedure answers them.
+MINMAXINFO AskMinMax(HWND hwnd);
+bool DefaultScreenProcessing(const std::shared_ptr<LocalWindow>& w, UINT msg, WPARAM wParam, LPARAM lParam,
+                             LRESULT& result);
+// Where CW_USEDEFAULT puts the n-th overlapped window.
+RECT DefaultWindowRect(int n);
+// Capture (input.cpp): forgets a window that goes.
+void ForgetCapture(uint32_t handle);
+// GUI thread waits (queue.cpp): the backend when the calling thread is its GUI thread.
+win32::detail::WindowBackend* GuiBackendHere();
+// Wakes the GUI thread's wait when tid is the GUI thread.
+void WakeGuiThread(DWORD tid);
+extern std::atomic<DWORD> g_guiTid;
+extern std::atomic<win32::detail::WindowCreationHook> g_creationHook;
+extern std::atomic<win32::detail::WindowBackend*> g_guiBackend;
 
 // Queues.
 std::shared_ptr<ThreadQueue> CurrentQueue();
@@ -160,7 +191,7 @@ bool RemoteActivate(const WindowSlot& slot);
 void ResetTransport();
 
 // Activation (input.cpp).
-void ActivateLocal(uint32_t handle, bool notifyBackend);
+void ActivateLocal(uint32_t handle, bool notifyBackend, bool clickActivation = false);
 void ForgetActivation(uint32_t handle);
 void ResetInput();
 POINT CursorPos();

@@ -3,9 +3,11 @@
 #include "user.h"
 #include "gdi/paint.h"
 
+#include <win32x/surface.h>
 #include <win32x/windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <strings.h>
 #include <unordered_map>
@@ -102,7 +104,6 @@ DWORD StyleOf(const std::shared_ptr<LocalWindow>& w)
     return w->style;
 }
 
-// Children of a window in this process, oldest first (the order of their z-order).
 std::vector<std::shared_ptr<LocalWindow>> LocalChildren(uint32_t handle)
 {
     std::vector<std::shared_ptr<LocalWindow>> out;
@@ -164,7 +165,10 @@ void FreeWindow(const std::shared_ptr<LocalWindow>& w, bool tellBackend)
     if (w->queue)
         PurgeWindowMessages(*w->queue, w->handle);
     ForgetActivation(w->handle);
+    ForgetCapture(w->handle);
     win32::gdi::ForgetWindow(hwnd);
+    if (!(w->style & WS_CHILD) && !w->messageOnly)
+        detail::DropSurface(hwnd);
     if (Table* t = Table::Current())
         t->release(w->handle);
 }
@@ -221,6 +225,23 @@ void InvalidateVisibleTree(const std::shared_ptr<LocalWindow>& w)
 
 }  // namespace
 
+std::atomic<detail::WindowCreationHook> g_creationHook{nullptr};
+std::atomic<DWORD> g_guiTid{0};
+std::atomic<detail::WindowBackend*> g_guiBackend{nullptr};
+
+void WakeGuiThread(DWORD tid)
+{
+    if (tid && tid == g_guiTid.load())
+        if (auto* backend = g_guiBackend.load())
+            backend->wake();
+}
+
+detail::WindowBackend* GuiBackendHere()
+{
+    DWORD tid = g_guiTid.load();
+    return tid && tid == ThreadId() ? g_guiBackend.load() : nullptr;
+}
+
 std::mutex& WindowsLock()
 {
     static std::mutex* m = new std::mutex;
@@ -274,6 +295,36 @@ void ResetWindows()
     registry().classes.clear();
 }
 
+std::vector<std::shared_ptr<LocalWindow>> ChildrenOf(uint32_t handle)
+{
+    return LocalChildren(handle);
+}
+
+std::vector<std::shared_ptr<LocalWindow>> LocalTopLevels()
+{
+    std::vector<std::shared_ptr<LocalWindow>> out;
+    {
+        std::lock_guard<std::mutex> guard(WindowsLock());
+        for (auto& [h, w] : registry().windows)
+            if (!(w->style & WS_CHILD) && !w->messageOnly && !w->destroying)
+                out.push_back(w);
+    }
+    std::sort(out.begin(), out.end(), [](auto& a, auto& b) {
+        if (a->topMost != b->topMost)
+            return a->topMost;
+        return a->sequence > b->sequence;
+    });
+    return out;
+}
+
+detail::WindowBackend* FormBackend(const std::shared_ptr<LocalWindow>& w)
+{
+    if (!w || !w->hasForm)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(WindowsLock());
+    return registry().backend;
+}
+
 bool IsTopLevelSlot(const WindowSlot& s)
 {
     return s.handle && s.ownerPid > 0 && !(s.style & WS_CHILD) && !(s.flags & kSlotMessageOnly);
@@ -286,10 +337,17 @@ namespace detail = win32::detail;
 
 namespace win32::detail {
 
+void SetWindowCreationHook(WindowCreationHook hook)
+{
+    g_creationHook.store(hook);
+}
+
 void SetWindowBackend(WindowBackend* backend)
 {
     std::lock_guard<std::mutex> guard(WindowsLock());
     registry().backend = backend;
+    g_guiTid.store(backend ? backend->guiThreadId() : 0);
+    g_guiBackend.store(backend);
 }
 
 WindowBackend* GetWindowBackend()
@@ -525,11 +583,18 @@ WIN32_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCST
         w->id = static_cast<int>(reinterpret_cast<intptr_t>(hMenu));
     else
         w->menu = hMenu;
-    int x = X == CW_USEDEFAULT ? 0 : X;
-    int y = X == CW_USEDEFAULT ? 0 : Y;
-    int cx = nWidth == CW_USEDEFAULT ? 0 : nWidth;
-    int cy = nWidth == CW_USEDEFAULT ? 0 : nHeight;
+    // CW_USEDEFAULT: an overlapped window gets the next place of the cascade and a default size;
+    // any other window 0.
+    bool overlapped = !(dwStyle & (WS_CHILD | WS_POPUP)) && !messageOnly;
+    static std::atomic<int> cascade{0};
+    RECT place = DefaultWindowRect(overlapped && (X == CW_USEDEFAULT || nWidth == CW_USEDEFAULT) ? cascade++ : 0);
+    int x = X == CW_USEDEFAULT ? (overlapped ? int(place.left) : 0) : X;
+    int y = X == CW_USEDEFAULT ? (overlapped ? int(place.top) : 0) : Y;
+    int cx = nWidth == CW_USEDEFAULT ? (overlapped ? int(place.right - place.left) : 0) : nWidth;
+    int cy = nWidth == CW_USEDEFAULT ? (overlapped ? int(place.bottom - place.top) : 0) : nHeight;
     w->rect = RECT{x, y, x + cx, y + cy};
+    w->normalRect = w->rect;
+    w->topMost = (dwExStyle & WS_EX_TOPMOST) != 0;
 
     uint32_t handle = table->allocate([&](WindowSlot& s) {
         s.ownerTid = w->tid;
@@ -554,6 +619,8 @@ WIN32_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCST
         ++cls->windows;
     }
     HWND hwnd = ToHwnd(handle);
+    if (auto hook = g_creationHook.load())
+        hook(hwnd);
 
     CREATESTRUCTA cs{};
     cs.lpCreateParams = lpParam;
@@ -568,6 +635,21 @@ WIN32_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCST
     cs.lpszName = lpWindowName;
     cs.lpszClass = lpClassName;
     cs.dwExStyle = dwExStyle;
+
+    // The size limits come first: the window procedure may clamp the size it is made with.
+    if (!messageOnly && !(dwStyle & WS_CHILD)) {
+        MINMAXINFO mm = AskMinMax(hwnd);
+        int ncx = std::clamp<int>(cx, mm.ptMinTrackSize.x, std::max(mm.ptMinTrackSize.x, mm.ptMaxTrackSize.x));
+        int ncy = std::clamp<int>(cy, mm.ptMinTrackSize.y, std::max(mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y));
+        if (ncx != cx || ncy != cy) {
+            cx = cs.cx = ncx;
+            cy = cs.cy = ncy;
+            std::lock_guard<std::mutex> guard(WindowsLock());
+            w->rect = w->normalRect = RECT{x, y, x + cx, y + cy};
+        }
+    }
+    if (backend && backend->guiThreadId() && backend->guiThreadId() != queue->tid)
+        backend = nullptr;  // forms live on the GUI thread; other threads' windows stay formless
 
     queue->receiving.push_back(nullptr);
     LRESULT nc = CallWindowProcedure(w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs));
@@ -585,9 +667,18 @@ WIN32_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCST
         }
         w->hasForm = true;
     }
+    RECT client = w->rect;
+    SendMessageA(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
+    if (!messageOnly && !(dwStyle & WS_CHILD))
+        detail::ResizeSurface(hwnd, client.right - client.left, client.bottom - client.top);
     if (SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
+    }
+    if (IsWindow(hwnd) && !messageOnly) {
+        SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED,
+                     MAKELPARAM(std::max<LONG>(0, client.right - client.left), std::max<LONG>(0, client.bottom - client.top)));
+        SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
     }
     if ((dwStyle & WS_VISIBLE) && IsWindow(hwnd))
         ShowWindow(hwnd, SW_SHOW);
@@ -989,6 +1080,11 @@ WIN32_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPAR
                 return result;
         }
     }
+    {
+        LRESULT result = 0;
+        if (DefaultScreenProcessing(w, Msg, wParam, lParam, result))
+            return result;
+    }
     if (Msg == WM_PAINT)
         win32::gdi::DefaultPaint(hWnd);
     if (Msg == WM_ERASEBKGND)
@@ -1016,12 +1112,29 @@ WIN32_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
         if (auto* backend = detail::GetWindowBackend())
             backend->showForm(hWnd, now, nCmdShow);
     bool topLevel = !(style & WS_CHILD) && !w->messageOnly;
+    {
+        std::lock_guard<std::mutex> guard(WindowsLock());
+        if (nCmdShow == SW_SHOWMAXIMIZED || nCmdShow == SW_SHOWMINIMIZED || nCmdShow == SW_MINIMIZE ||
+            nCmdShow == SW_SHOWMINNOACTIVE || nCmdShow == SW_FORCEMINIMIZE)
+            w->showState = nCmdShow == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWMINIMIZED;
+        else if (nCmdShow == SW_RESTORE || nCmdShow == SW_SHOWNORMAL)
+            w->showState = SW_SHOWNORMAL;
+    }
     if (now && !was && IsWindowVisible(hWnd))
         InvalidateVisibleTree(w);
-    if (topLevel && now && ActivatingShow(nCmdShow))
+    bool noActivate = (w->exStyle & WS_EX_NOACTIVATE) != 0;
+    if (topLevel && now && ActivatingShow(nCmdShow) && !noActivate)
         ActivateLocal(w->handle, false);
-    if (topLevel && !now && was && GetActiveWindow() == hWnd)
-        ActivateLocal(0, false);
+    if (topLevel && !now && was && GetActiveWindow() == hWnd) {
+        // Activation passes to the owner, else to the next visible top-level window.
+        uint32_t next = 0;
+        if (w->owner && IsWindowVisible(ToHwnd(w->owner)) && FindLocal(w->owner))
+            next = w->owner;
+        for (auto& t : LocalTopLevels())
+            if (!next && t != w && (StyleOf(t) & WS_VISIBLE))
+                next = t->handle;
+        ActivateLocal(next, false);
+    }
     return was;
 }
 

@@ -48,6 +48,26 @@ int main(int argc, char** argv)
         WaitForQuit();
         return 0;
     }
+    if (what == "hoard") {
+        // Makes events until the layer refuses one, writes "<count> <error>" to <root>/hoard.txt,
+        // says "ready" and keeps them until told to quit.
+        unsigned count = 0;
+        while (CreateEventA(nullptr, TRUE, FALSE, nullptr))
+            ++count;
+        DWORD error = GetLastError();
+        std::ofstream(RootFile("hoard.txt")) << count << " " << error << "\n";
+        Signal("ready");
+        WaitForQuit();
+        return 0;
+    }
+    if (what == "arrive") {
+        // Counts itself in on the semaphore "arrived" and stays until told to quit.
+        HANDLE arrived = OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, "arrived");
+        if (!arrived || !ReleaseSemaphore(arrived, 1, nullptr))
+            return 3;
+        WaitForQuit();
+        return 0;
+    }
     if (what == "set-event" && argc > 2) {
         Signal(argv[2]);
         return 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -241,3 +242,39 @@ TEST_F(TwoProcesses, WinExecStartsByNameAndReportsAMissingProgram)
 }
 
 }  // namespace
+
+// A program that makes objects without end runs out of its own share of the machine's table,
+// with the Windows error and a line in the log; the board library still loads in every other
+// program of the machine.
+TEST_F(TwoProcesses, AProcessThatHoardsObjectsStopsAtItsShareAndOthersStillLoadTheBoardLibrary)
+{
+    start("hoard");
+    waitReady();
+    unsigned count = 0;
+    DWORD error = 0;
+    std::istringstream(rootFile("hoard.txt")) >> count >> error;
+    EXPECT_EQ(error, (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_GT(count, 900u);
+    EXPECT_LE(count, 1024u);  // what else it holds counts too
+    EXPECT_NE(rootFile("debug.log").find("its whole share of 1024; a new event is refused"), std::string::npos)
+        << rootFile("debug.log");
+
+    // Loaded for good, as a program keeps it: what the library holds stays reachable.
+    EXPECT_NE(LoadLibraryA("kvtx32.dll"), nullptr) << GetLastError();
+    HANDLE mine = CreateEventA(nullptr, TRUE, FALSE, "StillRoomHere");
+    EXPECT_NE(mine, nullptr);
+    CloseHandle(mine);
+}
+
+// More programs than the table once had records for run on one machine at the same time.
+TEST_F(TwoProcesses, EightyProgramsRunOnOneMachineAtOnce)
+{
+    constexpr int kPrograms = 80;
+    HANDLE arrived = CreateSemaphoreA(nullptr, 0, kPrograms, "arrived");
+    ASSERT_NE(arrived, nullptr);
+    for (int i = 0; i < kPrograms; ++i)
+        start("arrive");
+    for (int i = 0; i < kPrograms; ++i)
+        ASSERT_EQ(WaitForSingleObject(arrived, 20000), (DWORD)WAIT_OBJECT_0) << "only " << i << " programs came up";
+    CloseHandle(arrived);
+}

@@ -5,7 +5,11 @@
 #include <win32test/files.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <vector>
+
+#include <unistd.h>
 
 using filetest::FilesTest;
 using filetest::Handle;
@@ -112,6 +116,131 @@ TEST_F(Faults, FreeSpaceOfAMissingDriveFails)
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
     EXPECT_FALSE(GetDiskFreeSpaceExA("\\\\server\\share\\", &free, nullptr, nullptr));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_BAD_NETPATH);
+}
+
+// Every writer of the layer takes its room from the drive's budget, set by the test hook or in
+// machine.ini: a write that does not fit fails with the drive full and changes nothing, one that
+// fits goes through.
+enum class FaultSource { Hook, MachineIni };
+
+class FullDrive : public Faults, public ::testing::WithParamInterface<FaultSource> {
+protected:
+    void fill(uint64_t bytes)
+    {
+        if (GetParam() == FaultSource::Hook)
+            win32test::SetDiskFullAfter('C', bytes);
+        else
+            root.appendMachineIni("[Faults]\nC.DiskFullAfter=" + std::to_string(bytes) + "\n");
+    }
+    // A file of drive Z:, beside the machine root (on the same Linux file system as C:).
+    std::string onZ(const std::string& name, const std::string& content)
+    {
+        std::string linuxPath = root.path() + "-" + name;
+        std::ofstream(linuxPath, std::ios::binary) << content;
+        zFiles.push_back(linuxPath);
+        return win32::detail::ToWindowsPath(linuxPath);
+    }
+    void TearDown() override
+    {
+        for (const std::string& f : zFiles)
+            ::unlink(f.c_str());
+        Faults::TearDown();
+    }
+    std::vector<std::string> zFiles;
+};
+
+TEST_P(FullDrive, EveryWriterOfTheLayerKeepsToTheRoomOfTheDrive)
+{
+    put("C:\\Data\\grow.bin", "");
+    Handle grown(open("C:\\Data\\grow.bin", GENERIC_WRITE, 0, OPEN_EXISTING));
+    const std::string big(4000, 'b'), small(100, 's');
+    struct Case {
+        const char* writer;
+        std::function<BOOL(const std::string&)> write;  // the data decides the size
+        std::function<bool()> unchanged;                // after the refused write
+    };
+    const Case cases[] = {
+        {"SetEndOfFile",
+         [&](const std::string& data) {
+             SetFilePointer(grown, LONG(data.size()), nullptr, FILE_BEGIN);
+             return SetEndOfFile(grown);
+         },
+         [&] { return GetFileSize(grown, nullptr) == 0; }},
+        {"WritePrivateProfileString",
+         [&](const std::string& data) { return WritePrivateProfileStringA("Section", "Key", data.c_str(), "C:\\Data\\app.ini"); },
+         [&] { return !exists("C:\\Data\\app.ini"); }},
+        {"RegSetValueEx",
+         [&](const std::string& data) {
+             HKEY key = nullptr;
+             LONG status = RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Full", &key);
+             if (status == ERROR_SUCCESS) {
+                 status = RegSetValueExA(key, "Blob", 0, REG_BINARY, reinterpret_cast<const BYTE*>(data.data()),
+                                         DWORD(data.size()));
+                 RegCloseKey(key);
+             }
+             SetLastError(DWORD(status));
+             return status == ERROR_SUCCESS;
+         },
+         [&] {
+             HKEY key = nullptr;
+             if (RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Full", &key) != ERROR_SUCCESS)
+                 return true;
+             LONG found = RegQueryValueExA(key, "Blob", nullptr, nullptr, nullptr, nullptr);
+             RegCloseKey(key);
+             return found == ERROR_FILE_NOT_FOUND;
+         }},
+        {"CopyFile",
+         [&](const std::string& data) {
+             return CopyFileA(onZ("copy" + std::to_string(data.size()), data).c_str(), "C:\\Data\\copy.bin", FALSE);
+         },
+         [&] { return !exists("C:\\Data\\copy.bin"); }},
+        {"MoveFile to another drive",
+         [&](const std::string& data) {
+             std::string from = onZ("move" + std::to_string(data.size()), data);
+             BOOL ok = MoveFileA(from.c_str(), "C:\\Data\\move.bin");
+             EXPECT_EQ(exists(from), !ok) << "the source goes only with a move that went through";
+             return ok;
+         },
+         [&] { return !exists("C:\\Data\\move.bin"); }},
+    };
+    uint64_t budget = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer);
+        win32test::ClearFileFaults();
+        fill(++budget);  // a new value each time: machine.ini counts from a change
+        SetLastError(0);
+        EXPECT_FALSE(c.write(big));
+        // The registry says it could not write its hive.
+        EXPECT_EQ(GetLastError(), DWORD(std::string(c.writer) == "RegSetValueEx" ? ERROR_CANTWRITE : ERROR_DISK_FULL));
+        EXPECT_TRUE(c.unchanged());
+        fill(++budget);  // a refused write may have used up room before it gave up
+        uint64_t before = freeBytes("C:\\");
+        EXPECT_TRUE(c.write(small)) << GetLastError();
+        EXPECT_LT(freeBytes("C:\\"), before) << "what was stored took room";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FullDrive, ::testing::Values(FaultSource::Hook, FaultSource::MachineIni),
+                         [](const auto& info) { return info.param == FaultSource::Hook ? "Hook" : "MachineIni"; });
+
+// A full drive of machine.ini is one drive for the whole machine: what another process stored
+// is gone from the room this one has, and the count goes on where the other left it.
+TEST_F(Faults, EveryProcessOfTheMachineFillsTheSameDrive)
+{
+    root.appendMachineIni("[Faults]\nC.DiskFullAfter=10000\n");
+    EXPECT_EQ(freeBytes("C:\\"), 10000u);
+    win32test::ProgramRun other = win32test::RunTestProgram("win32_fault_writer C:\\Data\\other.bin 6000");
+    EXPECT_EQ(other.output, "wrote 6000 error 0\n");
+    EXPECT_EQ(freeBytes("C:\\"), 4000u);
+
+    Handle h(open("C:\\Data\\mine.bin", GENERIC_WRITE, 0, CREATE_ALWAYS));
+    std::string data(6000, 'm');
+    DWORD n = 0;
+    EXPECT_FALSE(WriteFile(h, data.data(), 6000, &n, nullptr));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_DISK_FULL);
+    EXPECT_EQ(n, 4000u);
+    other = win32test::RunTestProgram("win32_fault_writer C:\\Data\\third.bin 10");
+    EXPECT_EQ(other.output, "wrote 0 error 112\n");
 }
 
 }  // namespace

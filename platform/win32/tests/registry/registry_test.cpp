@@ -8,6 +8,7 @@
 
 #include "testroot.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -397,6 +398,135 @@ TEST_F(Registry, AHandEditedHiveIsRead)
     ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\SARVICO\\TAVIK", key, KEY_READ), ERROR_SUCCESS);
     EXPECT_EQ(Query(key, "Count"), B("\x0a\0\0\0"));
     EXPECT_EQ(Query(key, ""), B("x\0"));
+}
+
+// The limits of names and depth, as Windows has them.
+TEST_F(Registry, NamesAndDepthStopAtTheWindowsLimits)
+{
+    auto deep = [](size_t levels) {
+        std::string path;
+        for (size_t i = 0; i < levels; ++i)
+            path += i ? "\\k" : "k";
+        return path;
+    };
+    struct Case {
+        std::string subkey;
+        LONG expected;
+    } const cases[] = {
+        {std::string(255, 'n'), ERROR_SUCCESS},
+        {std::string(256, 'n'), ERROR_INVALID_PARAMETER},
+        {"Software\\" + std::string(256, 'n') + "\\x", ERROR_INVALID_PARAMETER},
+        {deep(512), ERROR_SUCCESS},
+        {deep(513), ERROR_INVALID_PARAMETER},
+        {deep(50000), ERROR_INVALID_PARAMETER},
+    };
+    for (const Case& c : cases) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, c.subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  c.expected)
+            << c.subkey.size() << " characters";
+        if (key)
+            RegCloseKey(key);
+    }
+    // The deepest key takes no subkey, also when it is reached through a handle.
+    HKEY bottom = nullptr;
+    ASSERT_EQ(Open(HKEY_CURRENT_USER, deep(512).c_str(), bottom), ERROR_SUCCESS);
+    HKEY below = nullptr;
+    EXPECT_EQ(RegCreateKeyA(bottom, "one", &below), ERROR_INVALID_PARAMETER);
+
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Names");
+    EXPECT_EQ(SetDword(key, std::string(16383, 'v').c_str(), 1), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key, std::string(16384, 'v').c_str(), 1), ERROR_INVALID_PARAMETER);
+
+    // Everything that was accepted is in the file and reads back.
+    ForgetHives();
+    HKEY again = nullptr;
+    ASSERT_EQ(Open(HKEY_CURRENT_USER, deep(512).c_str(), again, KEY_READ), ERROR_SUCCESS);
+    ASSERT_EQ(Open(HKEY_CURRENT_USER, "Software\\Names", again, KEY_READ), ERROR_SUCCESS);
+    EXPECT_EQ(Query(again, std::string(16383, 'v').c_str()), B("\x01\0\0\0"));
+}
+
+// A hive file damaged into a key 50,000 levels deep is read and written back without harm.
+TEST_F(Registry, ADeepKeyInADamagedHiveIsKeptAndHarmsNoWrite)
+{
+    std::string header = "[k";
+    for (int i = 1; i < 50000; ++i)
+        header += "\\k";
+    header += "]";
+    std::filesystem::create_directories(root.path() + "/registry");
+    std::ofstream(root.path() + "/registry/HKEY_CURRENT_USER.reg") << header << "\n\"Deep\"=dword:00000001\n"
+                                                                   << "[Software\\Shallow]\n\"Here\"=dword:00000002\n";
+    ForgetHives();
+    HKEY shallow = nullptr;
+    ASSERT_EQ(Open(HKEY_CURRENT_USER, "Software\\Shallow", shallow), ERROR_SUCCESS);
+    EXPECT_EQ(Query(shallow, "Here"), B("\x02\0\0\0"));
+    EXPECT_EQ(SetDword(shallow, "Written", 3), ERROR_SUCCESS);
+    HKEY top = nullptr;
+    ASSERT_EQ(Open(HKEY_CURRENT_USER, "k", top, KEY_READ), ERROR_FILE_NOT_FOUND);
+    std::string text = HiveText("HKEY_CURRENT_USER");
+    EXPECT_NE(text.find(header + "\n\"Deep\"=dword:00000001\n"), std::string::npos);
+    EXPECT_NE(text.find("\"Written\"=dword:00000003"), std::string::npos);
+}
+
+// Lines the store cannot read are refused rather than taken for another value, survive every
+// rewrite as they were, and are logged once.
+TEST_F(Registry, LinesThatCannotBeReadAreRefusedKeptAndLoggedOnce)
+{
+    const std::string kept[] = {
+        "\"Path\"=\"C:\\Program Files\\Tavik\"",  // \P, \T: escapes of no meaning
+        "\"Blob\"=hex:01,02,",                    // cut after a comma
+        "\"List\"=multi:\"a\",",
+        "\"" + std::string(16384, 'v') + "\"=dword:00000001",
+    };
+    const std::string block = "[Software\\Broken%zz]\n\"Lost\"=dword:00000005";
+    const std::string tail = "\"Count\"=dword:0000001";  // the file ends inside the line
+    std::string file = "[Software\\Tavik]\n\"Name\"=\"ok\"\n";
+    for (const std::string& line : kept)
+        file += line + "\r\n";
+    file += block + "\n[Software\\Other]\n\"Fine\"=dword:00000007\n" + tail;
+    std::filesystem::create_directories(root.path() + "/registry");
+    std::ofstream(root.path() + "/registry/HKEY_CURRENT_USER.reg", std::ios::binary) << file;
+    ForgetHives();
+
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        HKEY key = nullptr;
+        ASSERT_EQ(Open(HKEY_CURRENT_USER, "Software\\Tavik", key, KEY_READ), ERROR_SUCCESS);
+        EXPECT_EQ(Query(key, "Name"), B("ok\0"));
+        // "Lost" is under the key line that cannot be read: it is no value of the key before it.
+        for (const char* refused : {"Path", "Blob", "List", "Count", "Lost"})
+            EXPECT_EQ(Query(key, refused), "<missing>") << refused;
+        HKEY other = nullptr;
+        ASSERT_EQ(Open(HKEY_CURRENT_USER, "Software\\Other", other, KEY_READ), ERROR_SUCCESS);
+        EXPECT_EQ(Query(other, "Fine"), B("\x07\0\0\0"));
+        std::string text = HiveText("HKEY_CURRENT_USER");
+        size_t tavik = text.find("[Software\\Tavik]\n");
+        ASSERT_NE(tavik, std::string::npos);
+        for (const std::string& line : kept)
+            EXPECT_NE(text.find(line + "\n", tavik), std::string::npos) << line.substr(0, 40);
+        EXPECT_NE(text.find(block + "\n"), std::string::npos);
+        EXPECT_EQ(text.substr(text.size() - tail.size() - 1), "\n" + tail);
+    };
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Tavik");
+    EXPECT_EQ(SetDword(key, "New", 1), ERROR_SUCCESS);
+    check("after a write");
+    // Another writer adds a key: this process reads the file again and meets the same damage.
+    std::string text = HiveText("HKEY_CURRENT_USER");
+    std::ofstream(root.path() + "/registry/HKEY_CURRENT_USER.reg", std::ios::binary)
+        << "[Software\\Third]\n@=\"x\"\n" << text;
+    HKEY third = nullptr;
+    ASSERT_EQ(Open(HKEY_CURRENT_USER, "Software\\Third", third, KEY_READ), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key, "Newer", 2), ERROR_SUCCESS);
+    check("after a re-read and a second write");
+    ForgetHives();
+    check("read afresh");
+
+    std::ifstream in(root.path() + "/debug.log");
+    std::string log((std::istreambuf_iterator<char>(in)), {});
+    size_t first = log.find("cannot be read and are kept as they are; the first, line 3: \"Path\"");
+    EXPECT_NE(first, std::string::npos) << log;
+    // Logged when this process first met it, and again only once the layer forgot all it held.
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](char c) { return c == '\n'; }), 2) << log;
 }
 
 }  // namespace

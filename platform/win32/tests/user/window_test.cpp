@@ -27,10 +27,9 @@ TEST_F(Windows, CreationSendsNcCreateThenCreateWithTheCreationValues)
     };
     HWND w = MakeWindow(r, "Main frame");
     ASSERT_NE(w, nullptr);
-    auto order = r.log();
-    ASSERT_GE(order.size(), 2u);
-    EXPECT_EQ(order[0].msg, (UINT)WM_NCCREATE);
-    EXPECT_EQ(order[1].msg, (UINT)WM_CREATE);
+    // The procedure sees its user data from WM_NCCREATE on (WM_GETMINMAXINFO comes before).
+    EXPECT_EQ(r.messages({WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}),
+              (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}));
     EXPECT_EQ(seen.lpCreateParams, &r);
     EXPECT_EQ(seen.x, 10);
     EXPECT_EQ(seen.y, 20);

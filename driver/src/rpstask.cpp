@@ -1,4 +1,4 @@
-// Writing and starting the RPS programs of this process.
+// Writing and starting the RPS programs of this process (the programs themselves: programs/rps.cpp).
 #include "board.h"
 
 #include <cstring>

@@ -1,0 +1,195 @@
+// The desktop path: a window on a real X display (an Xvfb of the test's own), read back from the
+// screen with xwd.
+#include "guitest.h"
+
+#include <winqt/winqt.h>
+#include <win32x/windows.h>
+#include <win32x/surface.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// An Xvfb on a display it picks itself; ended by its pid.
+class Xvfb {
+public:
+    bool start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            int out = fds[1];
+            if (fds[0] != 3)
+                close(fds[0]);
+            if (out != 3) {
+                dup2(out, 3);
+                close(out);
+            }
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        // Xvfb writes the display number once it accepts clients.
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty())
+            return false;
+        display_ = ":" + number;
+        return true;
+    }
+    ~Xvfb()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+uint32_t Be32(const std::vector<unsigned char>& b, size_t at)
+{
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+
+// The screen as xwd dumps it: the pixel layout read from its header.
+struct Shot {
+    std::vector<unsigned char> bytes;
+    uint32_t width = 0, height = 0, bitsPerPixel = 0, bytesPerLine = 0, dataAt = 0;
+    bool lsbFirst = true;
+
+    bool take(const std::string& display, const std::string& file)
+    {
+        // The status of the command is not to be trusted here: the GUI library may reap children
+        // itself. The dump tells whether it is whole.
+        std::remove(file.c_str());
+        std::string cmd = "xwd -root -silent -display " + display + " -out " + file;
+        (void)std::system(cmd.c_str());
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        bytes.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (bytes.size() < 100)
+            return false;
+        uint32_t headerSize = Be32(bytes, 0);
+        width = Be32(bytes, 16);
+        height = Be32(bytes, 20);
+        lsbFirst = Be32(bytes, 28) == 0;
+        bitsPerPixel = Be32(bytes, 44);
+        bytesPerLine = Be32(bytes, 48);
+        uint32_t colors = Be32(bytes, 76);
+        dataAt = headerSize + colors * 12;
+        return bytes.size() >= dataAt + size_t(bytesPerLine) * height;
+    }
+    uint32_t rgb(uint32_t x, uint32_t y) const
+    {
+        // Pixels of bitsPerPixel each; rows bytesPerLine apart (longer than the pixels need).
+        uint32_t step = bitsPerPixel / 8;
+        const unsigned char* p = &bytes[dataAt + size_t(y) * bytesPerLine + size_t(x) * step];
+        uint32_t v = 0;
+        for (uint32_t i = 0; i < step; ++i)
+            v |= uint32_t(p[i]) << (lsbFirst ? 8 * i : 8 * (step - 1 - i));
+        return v & 0xFFFFFF;
+    }
+};
+
+class Desktop : public usertest::UserTest {};
+
+TEST_F(Desktop, WindowShowsWhereItWasPlacedWithWhatItDrew)
+{
+    Xvfb x;
+    ASSERT_TRUE(x.start());
+    setenv("DISPLAY", x.display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "winqt_desktop_tests";
+    static char* argv[] = {name, nullptr};
+    winqt::Start(argc, argv);
+    ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+
+    usertest::Recorder r;
+    HWND w = CreateWindowExA(0, usertest::kClass, "desktop", WS_POPUP, 100, 120, 200, 100, nullptr, nullptr, nullptr, &r);
+    ASSERT_TRUE(w);
+    // Blue with a red square at (20, 10) of the client area.
+    win32::detail::WithSurface(w, [](win32::detail::SurfaceView& v) {
+        for (int y = 0; y < v.height; ++y)
+            for (int xx = 0; xx < v.width; ++xx)
+                reinterpret_cast<uint32_t*>(v.bits + y * v.stride)[xx] =
+                    (xx >= 20 && xx < 60 && y >= 10 && y < 50) ? 0xFFFF0000u : 0xFF0000FFu;
+    });
+    ShowWindow(w, SW_SHOW);
+    UpdateWindow(w);
+    std::string file = root.path() + "/screen.xwd";
+    Shot shot;
+    bool seen = guitest::PumpGui([&] {
+        return shot.take(x.display(), file) && shot.rgb(100 + 30, 120 + 20) == 0xFF0000u &&
+               shot.rgb(100 + 150, 120 + 80) == 0x0000FFu;
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(shot.width, 1024u);
+    EXPECT_EQ(shot.rgb(99, 119), 0x000000u);          // outside: the bare root
+    EXPECT_EQ(shot.rgb(100, 120), 0x0000FFu);         // the client's first pixel
+    EXPECT_EQ(shot.rgb(100 + 199, 120 + 99), 0x0000FFu);
+    EXPECT_EQ(shot.rgb(100 + 200, 120 + 100), 0x000000u);
+    EXPECT_EQ(shot.rgb(100 + 20, 120 + 10), 0xFF0000u);
+    EXPECT_EQ(shot.rgb(100 + 19, 120 + 10), 0x0000FFu);
+
+    // A move follows on the screen.
+    MoveWindow(w, 300, 200, 200, 100, TRUE);
+    bool moved = guitest::PumpGui([&] {
+        return shot.take(x.display(), file) && shot.rgb(300 + 30, 200 + 20) == 0xFF0000u;
+    });
+    ASSERT_TRUE(moved);
+
+    // A key held while the GUI thread is busy (not pumping) reads down: the display is asked.
+    xcb_connection_t* other = xcb_connect(x.display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    xcb_window_t rootWindow = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    EXPECT_FALSE(GetAsyncKeyState(VK_ESCAPE) & 0x8000);
+    constexpr uint8_t kEscape = 9;
+    xcb_test_fake_input(other, XCB_KEY_PRESS, kEscape, XCB_CURRENT_TIME, rootWindow, 0, 0, 0);
+    xcb_flush(other);
+    DWORD start = GetTickCount();
+    bool down = false;
+    while (!down && GetTickCount() - start < 10000)
+        down = (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
+    EXPECT_TRUE(down);
+    xcb_test_fake_input(other, XCB_KEY_RELEASE, kEscape, XCB_CURRENT_TIME, rootWindow, 0, 0, 0);
+    xcb_flush(other);
+    start = GetTickCount();
+    while (down && GetTickCount() - start < 10000)
+        down = (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
+    EXPECT_FALSE(down);
+    xcb_disconnect(other);
+
+    DestroyWindow(w);
+    winqt::Stop();
+    delete qApp;
+}
+
+}  // namespace
