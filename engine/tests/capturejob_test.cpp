@@ -305,4 +305,56 @@ TEST_F(CaptureJobTest, FourChannelAudioPutsItsSecondPairIntoTheCompanionWave)
     EXPECT_EQ(avitest::Get32(head, 40), head.size() - 44);
 }
 
+TEST_F(CaptureJobTest, AnNtscCaptureConvertsAudioThatDoesNotRunAtTheLockedRate)
+{
+    struct Case {
+        const char* what;
+        int rate;
+        int perFrame;  // pairs each frame carries; 0: the locked pattern
+        DWORD fixed;   // adjustment 47
+        DWORD model;   // adjustment 32
+        double expect; // pairs of the first chunk
+        UINT headerRate;
+    };
+    const Case cases[] = {
+        {"locked 48 kHz stays as it is", 48000, 0, 0, 0, 48048, 48000},
+        {"48 kHz short of the locked count is converted from 48058", 48000, 1600, 0, 0, 48000.0 * 48048 / 48058, 48000},
+        {"the fixed setting keeps it", 48000, 1600, 0xFFFF, 0, 48000, 48000},
+        {"the model setting converts from the count itself", 48000, 1600, 0, 3, 48048, 48000},
+        {"32 kHz goes through 48048 and back", 32000, 1067, 0, 0, 32010.0 * 48048 / 32053 * 32000 / 48000, 32000},
+        {"or stays at 48048 and is written as 48 kHz", 32000, 1067, 1, 0, 32010.0 * 48048 / 32053, 48000},
+    };
+    const size_t frameBytes = 120000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dvaudiotest::UseBoard(false);
+        dvaudiotest::SetAdjustment(47, c.fixed);
+        dvaudiotest::SetAdjustment(32, c.model);
+        ResetDvAudioData();
+        ReadDvAudioAdjustments();
+        Bytes frames = dvaudiotest::FfmpegMakeDv(root.path(), false, "sine=frequency=700:sample_rate=48000", 1.5);
+        const int count = int(frames.size() / frameBytes);
+        ASSERT_GE(count, 40);
+        CDvAudio maker;
+        for (int f = 0; f < count; ++f) {
+            const int pairs = c.perFrame ? c.perFrame : maker.SamplesPerFrame(f, c.rate);
+            std::vector<int16_t> a(size_t(pairs) * 2);
+            for (size_t i = 0; i < a.size(); ++i)
+                a[i] = int16_t(1000 + int(i % 200));
+            maker.EncodeDvAudio(f, frames.data() + size_t(f) * frameBytes, a.data(), pairs, c.rate);
+        }
+        CaptureJobThread job;
+        ring(frames, frameBytes, 3, [&](DWORD p) {
+            if (p >= DWORD(count))
+                job.RequestAbort();
+        });
+        job.run("C:\\ntsc.avi");
+        ASSERT_TRUE(job.OpenAvi("C:\\ntsc.avi", FALSE));
+        ASSERT_GE(job.GetAudioChunkCount(), 2);
+        EXPECT_NEAR(double(job.GetAudioChunkSize(0) / 4), c.expect, 2.0);
+        EXPECT_EQ(job.GetSourceAudioRate(), c.headerRate);
+        job.OpenAvi("", FALSE);
+    }
+}
+
 }  // namespace
