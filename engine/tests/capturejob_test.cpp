@@ -12,6 +12,7 @@
 #include "testroot.h"
 
 #include <windows.h>
+#include <win32test/files.h>
 #include <win32test/msgbox.h>
 
 #include <gtest/gtest.h>
@@ -242,6 +243,43 @@ TEST_F(CaptureJobTest, FramesOfAnotherAspectStopTheCaptureAndKeepEveryFrameWritt
     job.OpenAvi("", FALSE);
     const std::vector<int16_t> pcm = Samples(ffmpeg("-i '" + linux("aspect.avi") + "' -map 0:a -f s16le -"));
     EXPECT_TRUE(pcm == std::vector<int16_t>(want[0].samples.begin(), want[0].samples.begin() + long(pairs * 2)));
+}
+
+TEST_F(CaptureJobTest, AFullDiskKeepsWholeSecondsWithTheirAudio)
+{
+    dvaudiotest::UseBoard(true);
+    const size_t frameBytes = 144000;
+    const Bytes frames = dvaudiotest::FfmpegMakeDv(root.path(), true, "sine=frequency=600:sample_rate=48000", 4.6);
+    const size_t count = frames.size() / frameBytes;
+    ASSERT_GE(count, 110u);
+    const std::vector<dvaudiotest::DemuxedStream> want = dvaudiotest::DemuxDvAudio(frames);
+    ASSERT_EQ(want.size(), 1u);
+    // Room for about three and a half seconds of frames and their audio.
+    win32test::SetDiskFullAfter('C', 2048 + 88 * (frameBytes + 8) + 3 * (8 + 25 * 1920 * 4));
+    win32test::ScriptedMessageBoxes boxes;
+    CaptureJobThread job;
+    ring(frames, frameBytes, 2, [&](DWORD p) {
+        if (p >= DWORD(count))
+            job.RequestAbort();
+    });
+    job.run("C:\\full.avi");
+    win32test::ClearFileFaults();
+    EXPECT_LT(job.taken(), LONG(count)) << "the disk never filled";
+
+    ASSERT_TRUE(job.OpenAvi("C:\\full.avi", FALSE));
+    const LONG kept = job.GetFrameCount();
+    EXPECT_GT(kept, 0);
+    EXPECT_EQ(kept % 25, 0);
+    EXPECT_EQ(job.GetAudioChunkCount(), kept / 25);
+    job.OpenAvi("", FALSE);
+    const std::string path = linux("full.avi");
+    EXPECT_EQ(ffmpeg("-i '" + path + "' -map 0:v -c copy -f rawvideo -"),
+              std::string(frames.begin(), frames.begin() + long(size_t(kept) * frameBytes)));
+    const std::vector<int16_t> pcm = Samples(ffmpeg("-i '" + path + "' -map 0:a -f s16le -"));
+    EXPECT_TRUE(pcm == std::vector<int16_t>(want[0].samples.begin(), want[0].samples.begin() + long(kept) * 1920 * 2))
+        << pcm.size() << " samples";
+    const Bytes file = avitest::LoadFile(path);
+    EXPECT_EQ(avitest::Get32(file, 4), file.size() - 8);
 }
 
 TEST_F(CaptureJobTest, ABusyBoardLeavesTheTargetAsItWas)
