@@ -134,6 +134,27 @@ TEST_F(CaptureJobTest, EveryRingFrameBecomesAChunkAndEachSecondsAudioItsChunk)
         EXPECT_EQ(job.GetSourceAudioRate(), UINT(c.rate));
         job.OpenAvi("", FALSE);
 
+        // The index ends the file: each second's frames, then its audio, at absolute offsets of
+        // chunks that carry the entry's id.
+        const Bytes file = avitest::LoadFile(linux(name));
+        const size_t entries = count + seconds;
+        ASSERT_GT(file.size(), 8 + 16 * entries);
+        const size_t idx = file.size() - 8 - 16 * entries;
+        ASSERT_EQ(std::string(file.begin() + long(idx), file.begin() + long(idx) + 4), "idx1");
+        std::string order, expected;
+        for (size_t e = 0; e < entries; ++e) {
+            const size_t at = idx + 8 + 16 * e;
+            const std::string id(file.begin() + long(at), file.begin() + long(at) + 4);
+            order += id == "00db" ? 'v' : id == "01wb" ? 'a' : '?';
+            const size_t chunk = avitest::Get32(file, at + 8);
+            ASSERT_LT(chunk + 8, file.size());
+            EXPECT_EQ(std::string(file.begin() + long(chunk), file.begin() + long(chunk) + 4), id) << "entry " << e;
+            EXPECT_EQ(avitest::Get32(file, chunk + 4), avitest::Get32(file, at + 12)) << "entry " << e;
+        }
+        for (size_t f = 0; f < count; ++f)
+            expected += (f + 1) % size_t(fps) == 0 || f + 1 == count ? "va" : "v";
+        EXPECT_EQ(order, expected);
+
         // FFmpeg: the frames, their audio as its DV demuxer takes it from them, the chunks' PCM.
         const std::string path = linux(name);
         EXPECT_EQ(ffmpeg("-i '" + path + "' -map 0:v -c copy -f rawvideo -"),
