@@ -155,6 +155,29 @@ TEST_F(CaptureJobTest, EveryRingFrameBecomesAChunkAndEachSecondsAudioItsChunk)
             expected += (f + 1) % size_t(fps) == 0 || f + 1 == count ? "va" : "v";
         EXPECT_EQ(order, expected);
 
+        // The header's fields of a capture with audio, as its table gives them.
+        size_t pairs = 0, largest = 0;
+        for (size_t e = 0; e < entries; ++e)
+            if (order[e] == 'a') {
+                const size_t bytes = avitest::Get32(file, idx + 8 + 16 * e + 12);
+                pairs += bytes / 4;
+                largest = std::max(largest, bytes);
+            }
+        auto id = [](const char* t) { return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 | uint32_t(uint8_t(t[3])) << 24; };
+        const struct {
+            size_t at;
+            uint32_t value;
+        } fields[] = {
+            {4, uint32_t(file.size() - 8)}, {16, 310}, {32, c.pal ? 40000u : 33367u}, {36, uint32_t((largest + frameBytes) * size_t(fps))},
+            {48, uint32_t(count)}, {56, 2}, {140, uint32_t(count)}, {220, id("LIST")}, {224, 102}, {228, id("strl")},
+            {232, id("strh")}, {236, 64}, {240, id("auds")}, {244, 0}, {256, 0}, {260, 1}, {264, uint32_t(c.rate)},
+            {268, 0}, {272, uint32_t(pairs)}, {304, id("strf")}, {308, 18}, {312, 0x00020001}, {316, uint32_t(c.rate)},
+            {320, uint32_t(c.rate) * 4}, {324, 0x00100004}, {330, id("JUNK")}, {334, 1698}, {2036, id("LIST")},
+            {2040, uint32_t(idx - 2044)}, {2044, id("movi")},
+        };
+        for (const auto& f : fields)
+            EXPECT_EQ(avitest::Get32(file, f.at), f.value) << "byte " << f.at;
+
         // FFmpeg: the frames, their audio as its DV demuxer takes it from them, the chunks' PCM.
         const std::string path = linux(name);
         EXPECT_EQ(ffmpeg("-i '" + path + "' -map 0:v -c copy -f rawvideo -"),
