@@ -17,8 +17,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <atomic>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -64,18 +66,40 @@ protected:
         ReadDvAudioAdjustments();
     }
 
-    // Captures `frames` frames into C:\<name>; the number written (fewer when the writer fell
-    // behind the board, which runs as fast as the test's threads let it).
+    // Captures `frames` frames into C:\<name>; the number written. The job runs on a thread of
+    // its own while this one keeps the board within a few frames of it: the board runs as fast
+    // as the test's threads let it, and a loaded machine may hold the writer up for longer than
+    // the ring's slack.
     LONG Capture(const std::string& name, LONG frames, FreeCapture& job)
     {
         job.SetCaptureLimit(frames);
-        job.run(("C:\\" + name).c_str());
-        if (!job.OpenAvi(("C:\\" + name).c_str(), FALSE))
+        const std::string file = "C:\\" + name;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            job.run(file.c_str());
+            done = true;
+        });
+        bool paused = false;
+        while (!done) {
+            const bool capturing = job.GetState() == CAVIThread::stateCapturing;
+            const DWORD lag = KvtGetCapturedFrame() - Word(0xC004);
+            if (!paused && capturing && lag > 8 && lag < 0x80000000u) {
+                ticker->Pause();
+                paused = true;
+            } else if (paused && (lag <= 2 || !capturing)) {
+                ticker->Resume();
+                paused = false;
+            }
+            std::this_thread::yield();
+        }
+        if (paused)
+            ticker->Resume();
+        worker.join();
+        EXPECT_FALSE(job.tooSlow());
+        if (!job.OpenAvi(file.c_str(), FALSE))
             return 0;
         const LONG count = job.GetFrameCount();
-        if (!job.tooSlow()) {
-            EXPECT_EQ(count, frames);
-        }
+        EXPECT_EQ(count, frames);
         return count;
     }
     std::string Path(const std::string& name) const { return root.driveC() + "/" + name; }
