@@ -14,10 +14,12 @@
 #include <dvworld/tape.h>
 #include <dvworld/timecode.h>
 #include <softcodec/dvframe.h>
+#include <win32test/clock.h>
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -67,9 +69,8 @@ protected:
     }
 
     // Captures `frames` frames into C:\<name>; the number written. The job runs on a thread of
-    // its own while this one keeps the board within a few frames of it: the board runs as fast
-    // as the test's threads let it, and a loaded machine may hold the writer up for longer than
-    // the ring's slack.
+    // its own while this one keeps the board within a few frames of it: a loaded machine may
+    // hold the writer up for longer than the ring's slack.
     LONG Capture(const std::string& name, LONG frames, FreeCapture& job)
     {
         job.SetCaptureLimit(frames);
@@ -79,21 +80,19 @@ protected:
             job.run(file.c_str());
             done = true;
         });
-        bool paused = false;
+        // The test steps the board itself, a millisecond at a time, only while the writer is
+        // close behind it (or the capture is not running).
+        ticker->Pause();
         while (!done) {
             const bool capturing = job.GetState() == CAVIThread::stateCapturing;
             const DWORD lag = KvtGetCapturedFrame() - Word(0xC004);
-            if (!paused && capturing && lag > 8 && lag < 0x80000000u) {
-                ticker->Pause();
-                paused = true;
-            } else if (paused && (lag <= 2 || !capturing)) {
-                ticker->Resume();
-                paused = false;
+            if (!capturing || lag <= 4 || lag >= 0x80000000u) {
+                board->AdvanceTime(std::chrono::milliseconds(1));
+                win32test::AdvanceClock(1);
             }
             std::this_thread::yield();
         }
-        if (paused)
-            ticker->Resume();
+        ticker->Resume();
         worker.join();
         EXPECT_FALSE(job.tooSlow());
         if (!job.OpenAvi(file.c_str(), FALSE))
