@@ -3,7 +3,8 @@
 //  - OpenAvi of a capture file just under 4 GB (sparse, with real chunk headers and index) and
 //    of a one-hour reference AVI of our own capture (90,000 records into spill files), against
 //    FFmpeg's avformat_open_input;
-//  - sequential ReadFrame against raw O_DIRECT reads of the same bytes in 64 KB blocks;
+//  - sequential ReadFrame against raw O_DIRECT reads of the same bytes in 64 KB blocks, and
+//    ReadFrameEx of a capture with 48 kHz audio, which puts the file's PCM into each frame;
 //  - capture writing of ring-like frames (start mode -1), video only and with each frame's
 //    48 kHz audio gathered into a chunk a second, against raw O_DIRECT sequential 64 KB writes
 //    of the same bytes;
@@ -371,6 +372,47 @@ void BM_RawDirectRead(benchmark::State& state)
 
 // The unbuffered file on its own: the same bytes as the capture file, in frame-sized writes
 // from ring-like buffers and in frame-sized reads into an aligned buffer.
+// ReadFrameEx of a capture with 48 kHz audio: each frame read with the file's PCM put back
+// into its audio blocks; against raw O_DIRECT reads of the whole file.
+void BM_ReadFrameExAudio48k(benchmark::State& state)
+{
+    const int64_t bytes = WriteCaptureWithAudio("C:\\bench\\readaudio.avi");
+    CAVIThread media;
+    if (!media.OpenAvi("C:\\bench\\readaudio.avi", FALSE) || !media.HasAudio()) {
+        state.SkipWithError("no file with audio");
+        return;
+    }
+    BYTE* frame = static_cast<BYTE*>(std::aligned_alloc(4096, kFrame + 4096));
+    for (auto _ : state)
+        for (LONG i = 0; i < kFrames; ++i)
+            if (!media.ReadFrameEx(i, frame))
+                std::abort();
+    state.SetBytesProcessed(state.iterations() * bytes);
+    std::free(frame);
+}
+
+void BM_RawDirectReadAudio48k(benchmark::State& state)
+{
+    const int64_t bytes = WriteCaptureWithAudio("C:\\bench\\readaudio.avi");
+    const std::string p = g_folder + "/readaudio.avi";
+    BYTE* block = static_cast<BYTE*>(std::aligned_alloc(4096, kBlock));
+    bool direct = true;
+    for (auto _ : state) {
+        int fd = open(p.c_str(), O_RDONLY | O_DIRECT);
+        if (fd < 0) {
+            direct = false;
+            fd = open(p.c_str(), O_RDONLY);
+        }
+        for (int64_t at = 0; at < bytes; at += static_cast<int64_t>(kBlock))
+            if (read(fd, block, kBlock) <= 0)
+                break;
+        close(fd);
+    }
+    state.SetLabel(direct ? "O_DIRECT" : "buffered (no O_DIRECT here)");
+    state.SetBytesProcessed(state.iterations() * bytes);
+    std::free(block);
+}
+
 void BM_NoBufferingWrite(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -414,6 +456,8 @@ BENCHMARK(BM_CaptureWriteAudio48k)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_RawDirectWriteAudio48k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawDirectRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFrameExAudio48k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawDirectReadAudio48k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
