@@ -233,6 +233,17 @@ bool ParseAvi(const std::vector<uint8_t>& b, BITMAPINFOHEADER& format, DWORD& ha
     return haveFormat;
 }
 
+// The video stream of an AVI file: 0, or what the command fails with (the message said).
+int ReadVideo(const char* path, BITMAPINFOHEADER& format, DWORD& handler, std::vector<Frame>& frames)
+{
+    std::vector<uint8_t> file;
+    if (!ReadAll(path, file))
+        return Fail("cannot read the file");
+    if (!ParseAvi(file, format, handler, frames))
+        return Fail("not an AVI file with a video stream");
+    return 0;
+}
+
 int List()
 {
     for (DWORD i = 0;; ++i) {
@@ -316,14 +327,11 @@ int Decompress(int argc, char** argv)
 {
     if (argc < 5)
         return 2;
-    std::vector<uint8_t> file;
-    if (!ReadAll(argv[2], file))
-        return Fail("cannot read the file");
     BITMAPINFOHEADER in{};
     DWORD handler = 0;
     std::vector<Frame> frames;
-    if (!ParseAvi(file, in, handler, frames))
-        return Fail("not an AVI file with a video stream");
+    if (int failed = ReadVideo(argv[2], in, handler, frames))
+        return failed;
     BITMAPINFOHEADER out{};
     out.biSize = sizeof out;
     out.biWidth = in.biWidth;
@@ -373,14 +381,11 @@ int Draw(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
-    std::vector<uint8_t> file;
-    if (!ReadAll(argv[2], file))
-        return Fail("cannot read the file");
     BITMAPINFOHEADER in{};
     DWORD handler = 0;
     std::vector<Frame> frames;
-    if (!ParseAvi(file, in, handler, frames))
-        return Fail("not an AVI file with a video stream");
+    if (int failed = ReadVideo(argv[2], in, handler, frames))
+        return failed;
     // On screen when the GUI library is there; the codec draws into the window's device context.
     static int s_argc = argc;
     win32::detail::StartWindowLayer(s_argc, argv);
