@@ -593,10 +593,12 @@ void Start(int& argc, char** argv)
     win32::detail::SetWindowBackend(g_backend);
     win32::detail::SetSurfaceDirtyHook(&DirtyHook);
     InstallPresenter();
+    InstallControlStyle();
 }
 
 void Stop()
 {
+    RemoveControlStyle();
     RemovePresenter();
     win32::detail::SetSurfaceDirtyHook(nullptr);
     win32::detail::SetWindowBackend(nullptr);

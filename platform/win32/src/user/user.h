@@ -134,6 +134,10 @@ LRESULT CallWindowProcedure(const std::shared_ptr<LocalWindow>& window, UINT msg
 // At the end of a thread: its windows go without messages.
 void DropThreadWindows(DWORD tid);
 void ResetWindows();
+// The system classes (the standard controls): registered before the first window is made, and
+// again after the classes were reset.
+void EnsureSystemClasses();
+void ForgetSystemClasses();
 bool IsTopLevelSlot(const WindowSlot& slot);
 // Children of a window of this process, oldest (bottom of the z-order) first.
 std::vector<std::shared_ptr<LocalWindow>> ChildrenOf(uint32_t handle);
