@@ -40,6 +40,22 @@ bool DownLocked(InputState& s, int vk)
     }
 }
 
+// The keys of an input message's snapshot, by bit.
+int SnapshotBit(int vk)
+{
+    switch (vk) {
+    case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT: return 1;
+    case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL: return 2;
+    case VK_MENU: case VK_LMENU: case VK_RMENU: return 4;
+    case VK_LBUTTON: return 8;
+    case VK_RBUTTON: return 16;
+    case VK_MBUTTON: return 32;
+    default: return 0;
+    }
+}
+
+thread_local int g_dispatchKeys = -1;
+
 // The top-level window a window of this process belongs to.
 uint32_t TopLevelOf(uint32_t handle)
 {
@@ -132,6 +148,24 @@ void ForgetActivation(uint32_t handle)
         state().active = 0;
     if (state().focus == handle)
         state().focus = 0;
+}
+
+int KeySnapshot()
+{
+    InputState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    int keys = 0;
+    for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LBUTTON, VK_RBUTTON, VK_MBUTTON})
+        if (DownLocked(s, vk))
+            keys |= SnapshotBit(vk);
+    return keys;
+}
+
+int SetDispatchKeys(int keys)
+{
+    int old = g_dispatchKeys;
+    g_dispatchKeys = keys;
+    return old;
 }
 
 void ResetInput()
@@ -244,7 +278,11 @@ WIN32_API SHORT WINAPI GetKeyState(int nVirtKey)
     InputState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     int vk = nVirtKey & 0xFF;
-    SHORT result = DownLocked(s, vk) ? static_cast<SHORT>(0x8000) : 0;
+    bool down = DownLocked(s, vk);
+    int bit = SnapshotBit(vk);
+    if (bit && g_dispatchKeys >= 0)
+        down = (g_dispatchKeys & bit) != 0;
+    SHORT result = down ? static_cast<SHORT>(0x8000) : 0;
     return static_cast<SHORT>(result | (s.toggled[vk] & 1));
 }
 

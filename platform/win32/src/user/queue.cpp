@@ -584,7 +584,7 @@ bool PostToQueue(ThreadQueue& q, const MSG& msg, bool isInput, std::string text)
     std::lock_guard<std::mutex> guard(q.lock);
     if (!q.alive)
         return false;
-    (isInput ? q.input : q.posted).push_back(QueuedMessage{msg, std::move(text)});
+    (isInput ? q.input : q.posted).push_back(QueuedMessage{msg, std::move(text), isInput ? KeySnapshot() : -1});
     NoteArrivalLocked(q, isInput ? InputBits(msg.message) : (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE));
     return true;
 }
@@ -1005,9 +1005,17 @@ WIN32_API LRESULT WINAPI DispatchMessageA(const MSG* lpMsg)
         SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
         return 0;
     }
+    // An input message is handled with the key state of its time (Shift+Tab stays Shift+Tab
+    // when the Shift key came up before the message was taken).
+    const MSG& last = q->lastInput.msg;
+    bool input = q->lastInput.keys >= 0 && last.hwnd == lpMsg->hwnd && last.message == lpMsg->message &&
+                 last.wParam == lpMsg->wParam && last.lParam == lpMsg->lParam && last.time == lpMsg->time;
+    int outer = input ? SetDispatchKeys(q->lastInput.keys) : 0;
     q->receiving.push_back(nullptr);
     LRESULT r = CallWindowProcedure(w, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
     q->receiving.pop_back();
+    if (input)
+        SetDispatchKeys(outer);
     return r;
 }
 

@@ -93,6 +93,7 @@ struct Timer {
 struct QueuedMessage {
     MSG msg;
     std::string text;  // input: the characters of a key press
+    int keys = -1;     // input: the modifier keys and mouse buttons when it was posted (KeySnapshot)
 };
 
 // The message queue of one thread.
@@ -193,6 +194,13 @@ void RemoteAbandon(uint64_t requestId);
 void RemoteReply(const SentMessage& sent, LRESULT result, bool failed, DWORD error);
 bool RemoteActivate(const WindowSlot& slot);
 void ResetTransport();
+
+// The keys GetKeyState answers from the input message being dispatched rather than from the
+// keyboard now (Shift, Ctrl, Alt and the mouse buttons), as bits; -1 for none (input.cpp).
+int KeySnapshot();
+// While an input message is dispatched, GetKeyState answers these keys as they were when it
+// was posted. Returns the snapshot it replaces.
+int SetDispatchKeys(int keys);
 
 // Activation (input.cpp).
 void ActivateLocal(uint32_t handle, bool notifyBackend, bool clickActivation = false);

@@ -12,18 +12,19 @@
 namespace win32::controls {
 
 // Draws a part with the installed painter, else with GDI.
-void DrawPart(HDC hdc, const detail::ControlPaint &part);
+void DrawPart(HDC hdc, const detail::ControlPaint& part);
 
 // The state of one control window, kept from WM_NCCREATE to WM_NCDESTROY.
 struct State {
-  virtual ~State() = default;
-  HFONT font = nullptr;
+    virtual ~State() = default;
+    HFONT font = nullptr;
 };
 void AttachState(HWND hwnd, std::shared_ptr<State> state);
 void DropState(HWND hwnd);
 std::shared_ptr<State> FindState(HWND hwnd);
-template <class T> std::shared_ptr<T> StateOf(HWND hwnd) {
-  return std::dynamic_pointer_cast<T>(FindState(hwnd));
+template <class T> std::shared_ptr<T> StateOf(HWND hwnd)
+{
+    return std::dynamic_pointer_cast<T>(FindState(hwnd));
 }
 
 DWORD StyleOf(HWND hwnd);
@@ -39,8 +40,7 @@ HBRUSH ControlColor(HWND hwnd, HDC hdc, UINT msg);
 HGDIOBJ UseFont(HWND hwnd, HDC hdc);
 // The common answers of WM_SETFONT and WM_GETFONT; true when msg was one of
 // them.
-bool FontMessage(HWND hwnd, State &state, UINT msg, WPARAM wParam,
-                 LPARAM lParam, LRESULT &result);
+bool FontMessage(HWND hwnd, State& state, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 // Draws the control now (as after a state change) through paint, when it is
 // visible.
 void PaintNow(HWND hwnd, void (*paint)(HWND, HDC));
@@ -50,15 +50,15 @@ void PaintMessage(HWND hwnd, void (*paint)(HWND, HDC));
 // The height of a line of the control's font.
 int LineHeight(HWND hwnd);
 // The width of text in the control's font.
-int TextWidth(HWND hwnd, HDC hdc, const std::string &text);
+int TextWidth(HWND hwnd, HDC hdc, const std::string& text);
 
 // UTF-8: the offset of the character after / before the one at i.
-size_t NextChar(const std::string &s, size_t i);
-size_t PrevChar(const std::string &s, size_t i);
+size_t NextChar(const std::string& s, size_t i);
+size_t PrevChar(const std::string& s, size_t i);
 // Case-insensitive comparisons of list texts.
-bool StartsWithNoCase(const std::string &text, const std::string &prefix);
-bool EqualsNoCase(const std::string &a, const std::string &b);
-int CompareNoCase(const std::string &a, const std::string &b);
+bool StartsWithNoCase(const std::string& text, const std::string& prefix);
+bool EqualsNoCase(const std::string& a, const std::string& b);
+int CompareNoCase(const std::string& a, const std::string& b);
 
 // A bitmap resource of a module as a bitmap of the display (null when there is
 // none). name is a resource name, an ordinal (MAKEINTRESOURCE) or "#n".
