@@ -82,6 +82,45 @@ TEST_F(StaticControls, APictureTakesTheSizeOfItsBitmapAndShowsItsPixels)
     DeleteObject(bm);
 }
 
+TEST_F(StaticControls, APictureNamedByItsTextLoadsTheProgramsBitmapResource)
+{
+    HWND picture = CreateWindowExA(0, "Static", "#134", WS_CHILD | WS_VISIBLE | SS_BITMAP, 40, 40, 100, 100, parent,
+                                   reinterpret_cast<HMENU>(1003), GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(picture);
+    made.push_back(picture);
+    HANDLE image = reinterpret_cast<HANDLE>(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    ASSERT_TRUE(image);
+    RECT rc;
+    GetClientRect(picture, &rc);
+    EXPECT_EQ(rc.right, 3);
+    EXPECT_EQ(rc.bottom, 2);
+    Settle();
+    const uint32_t want[2][3] = {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFFFF, 0x000000, 0x0A141E}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(Pixel(picture, x, y), want[y][x]) << x << "," << y;
+    // A name the program does not have leaves the picture empty.
+    HWND missing = CreateWindowExA(0, "Static", "#999", WS_CHILD | WS_VISIBLE | SS_BITMAP, 40, 40, 10, 10, parent,
+                                   nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(SendMessageA(missing, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    DestroyWindow(missing);
+    // A new name given as text loads that picture; an ordinal names it too.
+    HWND byOrdinal = CreateWindowExA(0, "Static", MAKEINTRESOURCE(134), WS_CHILD | WS_VISIBLE | SS_BITMAP, 40, 40, 10,
+                                     10, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(byOrdinal);
+    EXPECT_TRUE(SendMessageA(byOrdinal, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    HWND later = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_BITMAP, 40, 40, 10, 10, parent, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    EXPECT_FALSE(SendMessageA(later, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    SetWindowTextA(later, "#134");
+    EXPECT_TRUE(SendMessageA(later, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    GetClientRect(later, &rc);
+    EXPECT_EQ(rc.right, 3);
+    DestroyWindow(byOrdinal);
+    DestroyWindow(later);
+}
+
 TEST_F(EditControls, SetTextTellsChangesForASingleLineOnlyAndTypingTellsEveryChange)
 {
     HWND single = Make("Edit", "", ES_AUTOHSCROLL, {10, 10, 200, 32}, 1210, WS_EX_CLIENTEDGE);

@@ -125,6 +125,17 @@ void Paint(HWND hwnd, HDC hdc)
     SelectObject(hdc, oldFont);
 }
 
+// The picture a picture control's text names: a resource name, "#n", an ordinal
+// (MAKEINTRESOURCE) or 0xFF with a 16-bit ordinal as a dialog template writes it.
+HANDLE LoadNamedImage(HINSTANCE module, LPCSTR name)
+{
+    if (!IS_INTRESOURCE(name) && static_cast<unsigned char>(name[0]) == 0xFF && name[1])
+        name = MAKEINTRESOURCE(static_cast<unsigned char>(name[1]) | (static_cast<unsigned char>(name[2]) << 8));
+    if (!IS_INTRESOURCE(name) && !*name)
+        return nullptr;
+    return LoadBitmapResource(module, name);
+}
+
 HANDLE SetImage(HWND hwnd, Static& s, int type, HANDLE image)
 {
     HANDLE old = s.image;
@@ -145,18 +156,8 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
         DWORD type = static_cast<DWORD>(cs->style) & SS_TYPEMASK;
         if (IsPicture(type) && cs->lpszName) {
-            // The text of a picture control names its resource; the window keeps no
-            // text.
-            LPCSTR name = cs->lpszName;
-            if (!IS_INTRESOURCE(name) && static_cast<unsigned char>(name[0]) == 0xFF)
-                name =
-                    MAKEINTRESOURCE(static_cast<unsigned char>(name[1]) | (static_cast<unsigned char>(name[2]) << 8));
-            if (IS_INTRESOURCE(name) || *name)
-                s->image = LoadBitmapResource(cs->hInstance, name);
+            s->image = LoadNamedImage(cs->hInstance, cs->lpszName);
             s->imageType = type == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP;
-            LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-            SetWindowTextA(hwnd, "");
-            return r;
         }
     }
     auto s = StateOf<Static>(hwnd);
@@ -182,8 +183,12 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             Notify(hwnd, wParam ? STN_ENABLE : STN_DISABLE);
         return 0;
     case WM_SETTEXT: {
-        if (IsPicture(style & SS_TYPEMASK))
-            return TRUE;
+        // The text of a picture control names its picture.
+        if (IsPicture(style & SS_TYPEMASK) && lParam) {
+            auto module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE));
+            if (HANDLE image = LoadNamedImage(module, reinterpret_cast<LPCSTR>(lParam)))
+                SetImage(hwnd, *s, (style & SS_TYPEMASK) == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP, image);
+        }
         LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
         InvalidateRect(hwnd, nullptr, TRUE);
         return r;
