@@ -93,7 +93,8 @@ public:
                 opt.state = state;
                 opt.lineWidth = 1;
                 opt.midLineWidth = 0;
-                style->drawPrimitive(QStyle::PE_FrameGroupBox, &opt, &p, nullptr);
+                // The line of the frame only: the group's controls lie on the dialog's face.
+                style->drawPrimitive(QStyle::PE_Frame, &opt, &p, nullptr);
                 break;
             }
             case ControlPart::EditFrame: {
@@ -117,26 +118,34 @@ public:
                 style->drawComplexControl(QStyle::CC_ComboBox, &opt, &p, nullptr);
                 break;
             }
-            case ControlPart::ScrollArrow:
-            case ControlPart::ScrollThumb:
             case ControlPart::ScrollTrack: {
-                QStyleOptionSlider opt;
+                // The track between the face and the highlight, darker while held.
+                QColor face = Sys(COLOR_SCROLLBAR), light = Sys(COLOR_3DHILIGHT);
+                QColor track((face.red() + light.red()) / 2, (face.green() + light.green()) / 2,
+                             (face.blue() + light.blue()) / 2);
+                p.fillRect(rect, part.pressed ? Sys(COLOR_3DSHADOW) : track);
+                break;
+            }
+            case ControlPart::ScrollArrow:
+            case ControlPart::ScrollThumb: {
+                // Arrows and thumb are buttons of the style; the arrow is its indicator.
+                QStyleOptionButton opt;
                 opt.rect = rect;
                 opt.palette = pal;
-                opt.orientation = part.horizontal ? Qt::Horizontal : Qt::Vertical;
-                opt.state = state | (part.horizontal ? QStyle::State_Horizontal : QStyle::State_None);
-                if (part.pressed)
-                    opt.state |= QStyle::State_Sunken;
-                opt.minimum = 0;
-                opt.maximum = 1;
-                QStyle::ControlElement element = QStyle::CE_ScrollBarAddPage;
-                if (part.part == ControlPart::ScrollThumb)
-                    element = QStyle::CE_ScrollBarSlider;
-                else if (part.part == ControlPart::ScrollArrow)
-                    element = part.arrow <= 1 ? QStyle::CE_ScrollBarSubLine : QStyle::CE_ScrollBarAddLine;
-                if (part.part == ControlPart::ScrollTrack)
-                    p.fillRect(rect, part.pressed ? Sys(COLOR_3DSHADOW) : Sys(COLOR_SCROLLBAR));
-                style->drawControl(element, &opt, &p, nullptr);
+                opt.state = state | (part.pressed ? QStyle::State_Sunken : QStyle::State_Raised);
+                style->drawPrimitive(QStyle::PE_PanelButtonCommand, &opt, &p, nullptr);
+                if (part.part == ControlPart::ScrollArrow) {
+                    static const QStyle::PrimitiveElement arrows[] = {
+                        QStyle::PE_IndicatorArrowLeft, QStyle::PE_IndicatorArrowUp, QStyle::PE_IndicatorArrowRight,
+                        QStyle::PE_IndicatorArrowDown};
+                    QStyleOption arrow;
+                    arrow.rect = rect.adjusted(3, 3, -3, -3);
+                    if (part.pressed)
+                        arrow.rect.translate(1, 1);
+                    arrow.palette = pal;
+                    arrow.state = state;
+                    style->drawPrimitive(arrows[part.arrow & 3], &arrow, &p, nullptr);
+                }
                 break;
             }
             case ControlPart::ListItem: p.fillRect(rect, Sys(COLOR_HIGHLIGHT)); break;

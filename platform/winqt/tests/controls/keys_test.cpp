@@ -32,7 +32,7 @@ TEST_F(KeyControls, GetKeyStateAnswersTheModifiersOfTheMessageBeingHandled)
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], (std::pair<WPARAM, bool>{VK_TAB, true}));
     EXPECT_EQ(seen[1], (std::pair<WPARAM, bool>{VK_TAB, false}));
-    EXPECT_FALSE(GetKeyState(VK_SHIFT) < 0);  // outside a message: the keyboard now
+    EXPECT_FALSE(GetKeyState(VK_SHIFT) < 0); // outside a message: the keyboard now
     EXPECT_NE(std::find(chars.begin(), chars.end(), WPARAM(3)), chars.end());
     EXPECT_EQ(std::find(chars.begin(), chars.end(), WPARAM('c')), chars.end());
     // A key state set directly is read directly.
@@ -41,4 +41,4 @@ TEST_F(KeyControls, GetKeyStateAnswersTheModifiersOfTheMessageBeingHandled)
     win32::detail::SetKeyDown(VK_SHIFT, false);
 }
 
-}  // namespace
+} // namespace

@@ -166,12 +166,11 @@ TEST_F(ScrollBarControls, AHeldArrowRepeatsOnTheLayerClockAndAHeldPageStopsAtThe
     auto codes = Codes(bar);
     auto pages = std::count(codes.begin(), codes.end(), SB_PAGEUP);
     int pos = GetScrollPos(bar, SB_CTL);
-    EXPECT_GT(pos, 0);  // it stopped once the thumb lay under the mouse
+    EXPECT_GT(pos, 0); // it stopped once the thumb lay under the mouse
     EXPECT_LT(pos, 40);
     EXPECT_EQ(pages, (90 - pos) / 10);
     EXPECT_EQ(codes.back(), SB_ENDSCROLL);
     r.handler = nullptr;
 }
 
-
-}  // namespace
+} // namespace

@@ -172,15 +172,19 @@ void DropDown(HWND hwnd, Combo& c)
         return;
     Notify(hwnd, CBN_DROPDOWN);
     c.atDrop = l->current;
-    RECT wr;
+    // The list keeps the height the template gave below the field (so that a hidden popup is not
+    // resized each time); it opens under the field.
+    RECT wr, lr;
     GetWindowRect(hwnd, &wr);
+    GetWindowRect(c.list, &lr);
     int itemH = static_cast<int>(SendMessageA(c.list, LB_GETITEMHEIGHT, 0, 0));
-    int rows = std::max<int>(1, static_cast<int>(l->items.size()));
-    int room = std::max(itemH, c.dropHeight - static_cast<int>(wr.bottom - wr.top));
-    int h = std::min(room, rows * itemH) + 2;
-    SetWindowPos(c.list, HWND_TOPMOST, wr.left, wr.bottom, wr.right - wr.left, h, SWP_NOACTIVATE);
+    int h = std::max(itemH + 2, c.dropHeight - static_cast<int>(wr.bottom - wr.top));
+    UINT flags = SWP_NOACTIVATE;
+    if (lr.right - lr.left == wr.right - wr.left && lr.bottom - lr.top == h)
+        flags |= SWP_NOSIZE;
+    SetWindowPos(c.list, HWND_TOPMOST, wr.left, wr.bottom, wr.right - wr.left, h, flags);
     if (l->current >= 0)
-        SendMessageA(c.list, LB_SETTOPINDEX, static_cast<WPARAM>(l->current), 0);
+        SendMessageA(c.list, LB_SETCARETINDEX, static_cast<WPARAM>(l->current), 0);
     c.dropped = true;
     l->tracking = false;
     ShowWindow(c.list, SW_SHOWNA);
@@ -310,10 +314,11 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
         c->dropHeight = cs->cy;
-        DWORD listStyle = WS_POPUP | WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS;
+        DWORD listStyle = WS_POPUP | LBS_NOTIFY | LBS_HASSTRINGS; // it draws its frame itself
         // A popup window: its menu parameter would name a menu, so the list has no id.
-        c->list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ComboLBox", "", listStyle, 0, 0, cs->cx, 10, hwnd,
-                                  nullptr, cs->hInstance, nullptr);
+        int listHeight = std::max(LineHeight(hwnd) + 2, cs->cy - FieldHeight(hwnd));
+        c->list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ComboLBox", "", listStyle, 0, 0, cs->cx,
+                                  listHeight, hwnd, nullptr, cs->hInstance, nullptr);
         if (!c->list)
             return -1;
         if (auto l = StateOf<ListState>(c->list))

@@ -24,11 +24,17 @@ int ItemHeight(HWND hwnd, const ListState& s)
     return s.itemHeight > 0 ? s.itemHeight : LineHeight(hwnd);
 }
 
+// The list of a combo box draws its own frame inside its client area.
+int Inset(const ListState& s)
+{
+    return s.combo ? 1 : 0;
+}
+
 int VisibleRows(HWND hwnd, const ListState& s)
 {
     RECT rc;
     GetClientRect(hwnd, &rc);
-    return std::max(1, static_cast<int>(rc.bottom) / ItemHeight(hwnd, s));
+    return std::max(1, static_cast<int>(rc.bottom - 2 * Inset(s)) / ItemHeight(hwnd, s));
 }
 
 void Paint(HWND hwnd, HDC hdc)
@@ -64,10 +70,10 @@ void Paint(HWND hwnd, HDC hdc)
     bool focus = GetFocus() == hwnd || s->combo;
     SetBkMode(hdc, TRANSPARENT);
     for (int i = s->top; i < static_cast<int>(s->items.size()); ++i) {
-        int y = (i - s->top) * h;
+        int y = Inset(*s) + (i - s->top) * h;
         if (y >= rc.bottom)
             break;
-        RECT ir{0, y, rc.right, y + h};
+        RECT ir{Inset(*s), y, rc.right - Inset(*s), y + h};
         bool sel = MultiSel(hwnd) ? s->items[static_cast<size_t>(i)].selected : i == s->current;
         if (sel) {
             detail::ControlPaint part;
@@ -87,6 +93,8 @@ void Paint(HWND hwnd, HDC hdc)
         if (focus && !s->combo && i == s->caret && GetFocus() == hwnd)
             DrawFocusRect(hdc, &ir);
     }
+    if (s->combo)
+        FrameRect(hdc, &rc, GetSysColorBrush(COLOR_WINDOWFRAME));
     RestoreDC(hdc, saved);
     SelectObject(hdc, oldFont);
 }
@@ -139,6 +147,7 @@ bool UserSelect(HWND hwnd, ListState& s, int index)
 
 int IndexAt(HWND hwnd, ListState& s, int y)
 {
+    y -= Inset(s);
     int i = s.top + y / ItemHeight(hwnd, s);
     return y >= 0 && i < static_cast<int>(s.items.size()) ? i : -1;
 }
@@ -356,7 +365,8 @@ LRESULT ListMessage(HWND hwnd, ListState& s, UINT msg, WPARAM wParam, LPARAM lPa
         RECT rc;
         GetClientRect(hwnd, &rc);
         int h = ItemHeight(hwnd, s);
-        *reinterpret_cast<RECT*>(lParam) = RECT{0, (index - s.top) * h, rc.right, (index - s.top + 1) * h};
+        int y = Inset(s) + (index - s.top) * h;
+        *reinterpret_cast<RECT*>(lParam) = RECT{Inset(s), y, rc.right - Inset(s), y + h};
         return LB_OKAY;
     }
     case LB_ITEMFROMPOINT: {
