@@ -525,8 +525,9 @@ void Form::closeEvent(QCloseEvent* e)
 
 void Form::changeEvent(QEvent* e)
 {
+    // A window with WS_EX_NOACTIVATE is never activated by the desktop, not even by a click.
     if (e->type() == QEvent::ActivationChange && hwnd_ && isActiveWindow() && GetActiveWindow() != hwnd_ &&
-        !property("quiet").toBool())
+        !property("quiet").toBool() && !(GetWindowLongA(hwnd_, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
         win32::detail::ActivateWindowFromForm(hwnd_);
     QWidget::changeEvent(e);
 }

@@ -4,6 +4,11 @@
 
 #include <win32test/clock.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <string>
+
 using namespace controlstest;
 
 namespace {
@@ -232,4 +237,63 @@ TEST_F(ListControls, ADropDownComboTellsEditChangesButNotTheTextItWritesItself)
     EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("e")), 2);
 }
 
+TEST_F(ListControls, AListScrollsWithItsOwnBar)
+{
+    HWND list = Make("ListBox", "", LBS_NOTIFY | WS_VSCROLL, {10, 10, 150, 110}, 1700, WS_EX_CLIENTEDGE);
+    for (int i = 0; i < 20; ++i)
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(100 + i)).c_str()));
+    Settle();
+    RECT wr, rc;
+    GetWindowRect(list, &wr);
+    GetClientRect(list, &rc);
+    int h = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    int rows = rc.bottom / h;
+    ASSERT_GT(rows, 2);
+    // The bar lies right of the client area, in the frame: a point there in client coordinates.
+    int x = rc.right + GetSystemMetrics(SM_CXVSCROLL) / 2;
+    auto before = Pixels(list);
+    Click(list, x, rc.bottom - 4); // the down arrow
+    ASSERT_TRUE(guitest::PumpGui([&] { return SendMessageA(list, LB_GETTOPINDEX, 0, 0) == 1; }));
+    Click(list, x, rc.bottom - GetSystemMetrics(SM_CXVSCROLL) - 3); // the track below the thumb
+    ASSERT_TRUE(guitest::PumpGui([&] { return SendMessageA(list, LB_GETTOPINDEX, 0, 0) == 1 + rows; }));
+    EXPECT_NE(Pixels(list), before);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), LB_ERR); // scrolling selects nothing
+    EXPECT_TRUE(Commands(LBN_SELCHANGE).empty());
+    // The thumb dragged to the end shows the last items.
+    SendMessageA(list, LB_SETTOPINDEX, 0, 0);
+    Press(list, x, GetSystemMetrics(SM_CXVSCROLL) + 3);
+    QPoint to = At(list, x, rc.bottom + 40);
+    QMouseEvent move(QEvent::MouseMove, to, form->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form, &move);
+    Drain();
+    Release(list, x, rc.bottom + 40);
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 20 - rows);
+    // WM_VSCROLL scrolls it too.
+    SendMessageA(list, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+}
+
+TEST_F(ListControls, ALongDroppedListScrollsWithoutClosing)
+{
+    HWND combo = Make("ComboBox", "", CBS_DROPDOWNLIST, {10, 10, 160, 100}, 1040);
+    for (int i = -5; i <= 5; ++i)
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>((std::to_string(i) + " sec").c_str()));
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    SetFocus(combo);
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND popup = FindWindowA("ComboLBox", nullptr);
+    ASSERT_TRUE(popup);
+    QWidget* popupForm = winqt::FormWidget(popup);
+    ASSERT_TRUE(popupForm);
+    RECT pc;
+    GetClientRect(popup, &pc);
+    QPoint arrow(pc.right - 1 - GetSystemMetrics(SM_CXVSCROLL) / 2, pc.bottom - 4);
+    QTest::mouseClick(popupForm, Qt::LeftButton, {}, arrow);
+    ASSERT_TRUE(guitest::PumpGui([&] { return SendMessageA(popup, LB_GETTOPINDEX, 0, 0) == 1; }));
+    EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(GetFocus(), combo);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+}
 } // namespace

@@ -257,6 +257,10 @@ LRESULT CALLBACK ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             RECT rc;
             GetClientRect(hwnd, &rc);
             POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (l->barPressed) {
+                ListBarMove(hwnd, *l, ClientToWindow(hwnd, pt));
+                return 0;
+            }
             if (PtInRect(&rc, pt)) {
                 LRESULT at = SendMessageA(hwnd, LB_ITEMFROMPOINT, 0, lParam);
                 if (!HIWORD(at) && static_cast<int>(LOWORD(at)) != l->current)
@@ -274,6 +278,9 @@ LRESULT CALLBACK ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
                 CloseUp(combo, *c, false);
                 return 0;
             }
+            // The list's scroll bar scrolls; the rest of the list chooses.
+            if (ListBarPress(hwnd, *l, ClientToWindow(hwnd, pt)))
+                return 0;
             LRESULT at = SendMessageA(hwnd, LB_ITEMFROMPOINT, 0, lParam);
             if (!HIWORD(at))
                 SendMessageA(hwnd, LB_SETCURSEL, LOWORD(at), 0);
@@ -284,6 +291,10 @@ LRESULT CALLBACK ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             RECT rc;
             GetClientRect(hwnd, &rc);
             POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (l->barPressed) {
+                ListBarRelease(hwnd, *l);
+                return 0;
+            }
             if (l->tracking || PtInRect(&rc, pt)) {
                 if (PtInRect(&rc, pt))
                     CloseUp(combo, *c, true);
@@ -317,8 +328,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         DWORD listStyle = WS_POPUP | LBS_NOTIFY | LBS_HASSTRINGS; // it draws its frame itself
         // A popup window: its menu parameter would name a menu, so the list has no id.
         int listHeight = std::max(LineHeight(hwnd) + 2, cs->cy - FieldHeight(hwnd));
-        c->list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ComboLBox", "", listStyle, 0, 0, cs->cx,
-                                  listHeight, hwnd, nullptr, cs->hInstance, nullptr);
+        c->list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "ComboLBox", "", listStyle, 0, 0,
+                                  cs->cx, listHeight, hwnd, nullptr, cs->hInstance, nullptr);
         if (!c->list)
             return -1;
         if (auto l = StateOf<ListState>(c->list))

@@ -22,9 +22,20 @@ struct ListState : State {
     int itemHeight = 0;   // 0: the font's line height
     HWND combo = nullptr; // the combo box that owns this list
     bool tracking = false;
-    std::string typed; // the prefix typed so far
+    bool barPressed = false; // the mouse holds the list's own scroll bar
+    bool barDrag = false;    // ... at its thumb
+    int barGrab = 0;         // from the thumb's start to the mouse
+    std::string typed;       // the prefix typed so far
     uint64_t typedAt = 0;
 };
+
+// The list's own scroll bar: a press at a point of the window (window coordinates) scrolls
+// or takes the thumb; moves drag it; the release lets go. True when the point was on the bar.
+bool ListBarPress(HWND hwnd, ListState& s, POINT window);
+void ListBarMove(HWND hwnd, ListState& s, POINT window);
+void ListBarRelease(HWND hwnd, ListState& s);
+// A client point in window coordinates.
+POINT ClientToWindow(HWND hwnd, POINT client);
 
 // The list of a combo box: the LB_ messages it answers are those of a list box.
 LRESULT ListMessage(HWND hwnd, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);

@@ -2,6 +2,7 @@
 // sorting, the search messages and the notifications of a click, a double click
 // and a changed selection.
 #include "list.h"
+#include "scrollgeom.h"
 
 #include <win32x/clock.h>
 
@@ -37,6 +38,72 @@ int VisibleRows(HWND hwnd, const ListState& s)
     return std::max(1, static_cast<int>(rc.bottom - 2 * Inset(s)) / ItemHeight(hwnd, s));
 }
 
+} // namespace
+
+POINT ClientToWindow(HWND hwnd, POINT client)
+{
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    POINT pt = client;
+    ClientToScreen(hwnd, &pt);
+    return POINT{pt.x - wr.left, pt.y - wr.top};
+}
+
+namespace {
+
+// The list's scroll bar: in the frame of a list box with WS_VSCROLL, or at the right of the
+// client area of a combo box's list that holds more items than it shows. In window
+// coordinates; empty when there is none.
+RECT BarRect(HWND hwnd, const ListState& s)
+{
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    int w = wr.right - wr.left, h = wr.bottom - wr.top;
+    int cx = GetSystemMetrics(SM_CXVSCROLL);
+    if (!s.combo && (StyleOf(hwnd) & WS_VSCROLL)) {
+        // Right of the client area, as the frame leaves room for it.
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        POINT origin = ClientToWindow(hwnd, POINT{0, 0});
+        return RECT{origin.x + rc.right, origin.y, std::min<LONG>(w, origin.x + rc.right + cx), origin.y + rc.bottom};
+    }
+    if (s.combo && static_cast<int>(s.items.size()) > VisibleRows(hwnd, s))
+        return RECT{w - 1 - cx, 1, w - 1, h - 1};
+    return RECT{};
+}
+
+Values BarValues(HWND hwnd, const ListState& s)
+{
+    Values v;
+    v.min = 0;
+    v.max = std::max(0, static_cast<int>(s.items.size()) - 1);
+    v.page = static_cast<UINT>(VisibleRows(hwnd, s));
+    v.pos = s.top;
+    Clamp(v);
+    return v;
+}
+
+Layout BarLayout(HWND hwnd, const ListState& s)
+{
+    RECT b = BarRect(hwnd, s);
+    return LayoutOf(BarValues(hwnd, s), b.bottom - b.top, b.right - b.left);
+}
+
+void PaintBar(HWND hwnd, const ListState& s)
+{
+    RECT b = BarRect(hwnd, s);
+    if (IsRectEmpty(&b))
+        return;
+    HDC wdc = GetWindowDC(hwnd);
+    bool scrolls = static_cast<int>(s.items.size()) > VisibleRows(hwnd, s);
+    Layout l = BarLayout(hwnd, s);
+    if (!scrolls)
+        l.thumbLength = 0;
+    Hit pressed = s.barDrag ? Hit::Thumb : Hit::None;
+    DrawBar(wdc, b, true, l, pressed, true, !scrolls || !IsWindowEnabled(hwnd));
+    ReleaseDC(hwnd, wdc);
+}
+
 void Paint(HWND hwnd, HDC hdc)
 {
     auto s = StateOf<ListState>(hwnd);
@@ -68,12 +135,14 @@ void Paint(HWND hwnd, HDC hdc)
     COLORREF text = GetTextColor(hdc);
     int h = ItemHeight(hwnd, *s);
     bool focus = GetFocus() == hwnd || s->combo;
+    RECT bar = BarRect(hwnd, *s);
+    int inner = s->combo && !IsRectEmpty(&bar) ? bar.right - bar.left : 0;
     SetBkMode(hdc, TRANSPARENT);
     for (int i = s->top; i < static_cast<int>(s->items.size()); ++i) {
         int y = Inset(*s) + (i - s->top) * h;
         if (y >= rc.bottom)
             break;
-        RECT ir{Inset(*s), y, rc.right - Inset(*s), y + h};
+        RECT ir{Inset(*s), y, rc.right - Inset(*s) - inner, y + h};
         bool sel = MultiSel(hwnd) ? s->items[static_cast<size_t>(i)].selected : i == s->current;
         if (sel) {
             detail::ControlPaint part;
@@ -86,7 +155,7 @@ void Paint(HWND hwnd, HDC hdc)
             SetTextColor(hdc, IsWindowEnabled(hwnd) ? text : GetSysColor(COLOR_GRAYTEXT));
         }
         const std::string& t = s->items[static_cast<size_t>(i)].text;
-        RECT tr{2, y, rc.right - 2, y + h};
+        RECT tr{2, y, rc.right - 2 - inner, y + h};
         UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | ((style & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0);
         if (!t.empty())
             DrawTextA(hdc, t.data(), static_cast<int>(t.size()), &tr, format);
@@ -97,6 +166,7 @@ void Paint(HWND hwnd, HDC hdc)
         FrameRect(hdc, &rc, GetSysColorBrush(COLOR_WINDOWFRAME));
     RestoreDC(hdc, saved);
     SelectObject(hdc, oldFont);
+    PaintBar(hwnd, *s);
 }
 
 void Redraw(HWND hwnd)
@@ -185,6 +255,60 @@ std::string Arg(LPARAM lParam)
 }
 
 } // namespace
+
+namespace {
+
+void ScrollTo(HWND hwnd, ListState& s, int top)
+{
+    int count = static_cast<int>(s.items.size());
+    top = std::clamp(top, 0, std::max(0, count - VisibleRows(hwnd, s)));
+    if (top != s.top) {
+        s.top = top;
+        Redraw(hwnd);
+    }
+}
+
+} // namespace
+
+bool ListBarPress(HWND hwnd, ListState& s, POINT window)
+{
+    RECT b = BarRect(hwnd, s);
+    if (!PtInRect(&b, window))
+        return false;
+    s.barPressed = true;
+    Layout l = BarLayout(hwnd, s);
+    int along = window.y - b.top;
+    int rows = VisibleRows(hwnd, s);
+    switch (HitAt(l, along)) {
+    case Hit::LineUp: ScrollTo(hwnd, s, s.top - 1); break;
+    case Hit::LineDown: ScrollTo(hwnd, s, s.top + 1); break;
+    case Hit::PageUp: ScrollTo(hwnd, s, s.top - rows); break;
+    case Hit::PageDown: ScrollTo(hwnd, s, s.top + rows); break;
+    case Hit::Thumb:
+        s.barDrag = true;
+        s.barGrab = along - l.thumbStart;
+        Redraw(hwnd);
+        break;
+    default: break;
+    }
+    return true;
+}
+
+void ListBarMove(HWND hwnd, ListState& s, POINT window)
+{
+    if (!s.barDrag)
+        return;
+    RECT b = BarRect(hwnd, s);
+    ScrollTo(hwnd, s, ThumbPos(BarValues(hwnd, s), b.bottom - b.top, b.right - b.left, window.y - b.top - s.barGrab));
+}
+
+void ListBarRelease(HWND hwnd, ListState& s)
+{
+    bool drag = s.barDrag;
+    s.barPressed = s.barDrag = false;
+    if (drag)
+        Redraw(hwnd);
+}
 
 int FindPrefix(const ListState& s, const std::string& prefix, int start)
 {
@@ -410,6 +534,54 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         Redraw(hwnd);
         NotifyList(hwnd, *s, msg == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
         return 0;
+    case WM_NCHITTEST: {
+        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        RECT wr;
+        GetWindowRect(hwnd, &wr);
+        RECT b = BarRect(hwnd, *s);
+        POINT at{pt.x - wr.left, pt.y - wr.top};
+        if (!IsRectEmpty(&b) && PtInRect(&b, at))
+            return HTVSCROLL;
+        break;
+    }
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTVSCROLL) {
+            RECT wr;
+            GetWindowRect(hwnd, &wr);
+            if (ListBarPress(hwnd, *s, POINT{GET_X_LPARAM(lParam) - wr.left, GET_Y_LPARAM(lParam) - wr.top}))
+                SetCapture(hwnd);
+            return 0;
+        }
+        break;
+    case WM_MOUSEMOVE:
+        if (s->barPressed)
+            ListBarMove(hwnd, *s, ClientToWindow(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+        if (s->barPressed) {
+            ListBarRelease(hwnd, *s);
+            if (msg == WM_LBUTTONUP && GetCapture() == hwnd)
+                ReleaseCapture();
+        }
+        return 0;
+    case WM_VSCROLL: {
+        int rows = VisibleRows(hwnd, *s);
+        int count = static_cast<int>(s->items.size());
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP: ScrollTo(hwnd, *s, s->top - 1); break;
+        case SB_LINEDOWN: ScrollTo(hwnd, *s, s->top + 1); break;
+        case SB_PAGEUP: ScrollTo(hwnd, *s, s->top - rows); break;
+        case SB_PAGEDOWN: ScrollTo(hwnd, *s, s->top + rows); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: ScrollTo(hwnd, *s, HIWORD(wParam)); break;
+        case SB_TOP: ScrollTo(hwnd, *s, 0); break;
+        case SB_BOTTOM: ScrollTo(hwnd, *s, count); break;
+        default: break;
+        }
+        return 0;
+    }
     case WM_LBUTTONDOWN: {
         if (GetFocus() != hwnd)
             SetFocus(hwnd);

@@ -2,7 +2,7 @@
 // rest. The control tells its parent of every step (WM_HSCROLL or WM_VSCROLL
 // with all SB_ codes) and repeats the arrow and page steps on the layer clock
 // while the button is held; the parent moves the thumb.
-#include "common.h"
+#include "scrollgeom.h"
 
 #include <algorithm>
 #include <map>
@@ -15,30 +15,6 @@ namespace {
 constexpr UINT_PTR kRepeatTimer = 0x5CB1;
 constexpr UINT kFirstRepeatMs = 400;
 constexpr UINT kRepeatMs = 50;
-
-struct Values {
-    int min = 0, max = 100;
-    UINT page = 0;
-    int pos = 0;
-    int trackPos = 0;
-};
-
-int MaxPos(const Values& v)
-{
-    return v.max - std::max<int>(static_cast<int>(v.page) - 1, 0);
-}
-
-void Clamp(Values& v)
-{
-    if (v.max < v.min)
-        v.max = v.min;
-    UINT range = static_cast<UINT>(v.max - v.min + 1);
-    if (v.page > range)
-        v.page = range;
-    v.pos = std::clamp(v.pos, v.min, std::max(v.min, MaxPos(v)));
-}
-
-enum class Hit { None, LineUp, PageUp, Thumb, PageDown, LineDown };
 
 struct ScrollBar : State {
     Values v;
@@ -63,37 +39,6 @@ bool Vertical(HWND hwnd)
     return (StyleOf(hwnd) & SBS_VERT) != 0;
 }
 
-struct Layout {
-    int length = 0, thickness = 0;
-    int arrow = 0;                       // the size of each arrow button along the bar
-    int thumbStart = 0, thumbLength = 0; // along the bar
-    int trackStart = 0, trackEnd = 0;
-};
-
-Layout LayoutOf(const Values& v, int length, int thickness)
-{
-    Layout l;
-    l.length = length;
-    l.thickness = thickness;
-    l.arrow = std::min(thickness, length / 2);
-    l.trackStart = l.arrow;
-    l.trackEnd = length - l.arrow;
-    int track = l.trackEnd - l.trackStart;
-    int range = v.max - v.min + 1;
-    if (v.page > 0)
-        l.thumbLength =
-            std::max(std::min(8, track), static_cast<int>(static_cast<long long>(track) * v.page / std::max(1, range)));
-    else
-        l.thumbLength = std::min(thickness, track);
-    int span = MaxPos(v) - v.min;
-    int room = track - l.thumbLength;
-    l.thumbStart = l.trackStart +
-                   (span > 0 && room > 0 ? static_cast<int>(static_cast<long long>(room) * (v.pos - v.min) / span) : 0);
-    if (room < 0 || track < 6)
-        l.thumbLength = 0; // too small for a thumb
-    return l;
-}
-
 Layout LayoutOf(HWND hwnd, const ScrollBar& s, int pos)
 {
     RECT rc;
@@ -109,23 +54,52 @@ int ShownPos(const ScrollBar& s)
     return s.pressed == Hit::Thumb ? s.trackPos : s.v.pos;
 }
 
-Hit HitAt(const Layout& l, int along)
-{
-    if (along < 0 || along >= l.length)
-        return Hit::None;
-    if (along < l.arrow)
-        return Hit::LineUp;
-    if (along >= l.length - l.arrow)
-        return Hit::LineDown;
-    if (l.thumbLength && along >= l.thumbStart && along < l.thumbStart + l.thumbLength)
-        return Hit::Thumb;
-    return along < l.thumbStart || !l.thumbLength ? (l.thumbLength ? Hit::PageUp : Hit::None) : Hit::PageDown;
-}
-
 RECT Span(bool vert, int a, int b, int thickness)
 {
     return vert ? RECT{0, a, thickness, b} : RECT{a, 0, b, thickness};
 }
+
+} // namespace
+
+void DrawBar(HDC hdc, RECT area, bool vert, const Layout& l, Hit pressed, bool inside, bool disabled)
+{
+    auto at = [&](int a, int b) {
+        RECT r = Span(vert, a, b, l.thickness);
+        OffsetRect(&r, area.left, area.top);
+        return r;
+    };
+    detail::ControlPaint part;
+    part.horizontal = !vert;
+    part.disabled = disabled;
+    part.part = detail::ControlPart::ScrollTrack;
+    if (l.thumbLength) {
+        part.rect = at(l.trackStart, l.thumbStart);
+        part.pressed = pressed == Hit::PageUp && inside;
+        DrawPart(hdc, part);
+        part.rect = at(l.thumbStart + l.thumbLength, l.trackEnd);
+        part.pressed = pressed == Hit::PageDown && inside;
+        DrawPart(hdc, part);
+        part.part = detail::ControlPart::ScrollThumb;
+        part.rect = at(l.thumbStart, l.thumbStart + l.thumbLength);
+        part.pressed = pressed == Hit::Thumb;
+        DrawPart(hdc, part);
+    } else {
+        part.rect = at(l.trackStart, l.trackEnd);
+        part.pressed = false;
+        DrawPart(hdc, part);
+    }
+    part.part = detail::ControlPart::ScrollArrow;
+    part.rect = at(0, l.arrow);
+    part.arrow = vert ? 1 : 0;
+    part.pressed = pressed == Hit::LineUp && inside;
+    DrawPart(hdc, part);
+    part.rect = at(l.length - l.arrow, l.length);
+    part.arrow = vert ? 3 : 2;
+    part.pressed = pressed == Hit::LineDown && inside;
+    DrawPart(hdc, part);
+}
+
+namespace {
 
 void Paint(HWND hwnd, HDC hdc)
 {
@@ -136,36 +110,9 @@ void Paint(HWND hwnd, HDC hdc)
     bool disabled = !IsWindowEnabled(hwnd);
     Layout l = LayoutOf(hwnd, *s, ShownPos(*s));
     ControlColor(hwnd, hdc, WM_CTLCOLORSCROLLBAR);
-    detail::ControlPaint part;
-    part.horizontal = !vert;
-    part.disabled = disabled;
-    part.part = detail::ControlPart::ScrollTrack;
-    bool pressedInside = s->inside;
-    if (l.thumbLength) {
-        part.rect = Span(vert, l.trackStart, l.thumbStart, l.thickness);
-        part.pressed = s->pressed == Hit::PageUp && pressedInside;
-        DrawPart(hdc, part);
-        part.rect = Span(vert, l.thumbStart + l.thumbLength, l.trackEnd, l.thickness);
-        part.pressed = s->pressed == Hit::PageDown && pressedInside;
-        DrawPart(hdc, part);
-        part.part = detail::ControlPart::ScrollThumb;
-        part.rect = Span(vert, l.thumbStart, l.thumbStart + l.thumbLength, l.thickness);
-        part.pressed = s->pressed == Hit::Thumb;
-        DrawPart(hdc, part);
-    } else {
-        part.rect = Span(vert, l.trackStart, l.trackEnd, l.thickness);
-        part.pressed = false;
-        DrawPart(hdc, part);
-    }
-    part.part = detail::ControlPart::ScrollArrow;
-    part.rect = Span(vert, 0, l.arrow, l.thickness);
-    part.arrow = vert ? 1 : 0;
-    part.pressed = s->pressed == Hit::LineUp && pressedInside;
-    DrawPart(hdc, part);
-    part.rect = Span(vert, l.length - l.arrow, l.length, l.thickness);
-    part.arrow = vert ? 3 : 2;
-    part.pressed = s->pressed == Hit::LineDown && pressedInside;
-    DrawPart(hdc, part);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    DrawBar(hdc, rc, vert, l, s->pressed, s->inside, disabled);
 }
 
 void Redraw(HWND hwnd)
@@ -219,13 +166,10 @@ void Step(HWND hwnd, ScrollBar& s)
 
 int PosFromThumb(HWND hwnd, const ScrollBar& s, int thumbStart)
 {
-    Layout l = LayoutOf(hwnd, s, s.v.min);
-    int room = (l.trackEnd - l.trackStart) - l.thumbLength;
-    int span = MaxPos(s.v) - s.v.min;
-    if (room <= 0 || span <= 0)
-        return s.v.min;
-    int off = std::clamp(thumbStart - l.trackStart, 0, room);
-    return s.v.min + static_cast<int>((static_cast<long long>(off) * span + room / 2) / room);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    bool vert = Vertical(hwnd);
+    return ThumbPos(s.v, vert ? rc.bottom : rc.right, vert ? rc.right : rc.bottom, thumbStart);
 }
 
 int SetInfo(Values& v, const SCROLLINFO& si)
