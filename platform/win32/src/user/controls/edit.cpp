@@ -12,7 +12,7 @@ namespace win32::controls {
 
 namespace {
 
-constexpr size_t kDefaultLimit = 30000;
+constexpr size_t kDefaultLimit = 32767; // what a user may type before EM_LIMITTEXT
 constexpr int kMargin = 2;
 
 struct Edit : State {
