@@ -211,7 +211,16 @@ public:
             form->setWindowTitle(QString::fromStdString(text));
     }
 
-    void paintForm(HWND hwnd) override { win32::detail::ValidateWindowPaint(hwnd); }
+    // The default of WM_PAINT: BeginPaint and EndPaint, so that a window that leaves its painting
+    // to the default still gets its background (WM_ERASEBKGND, the class brush) where it was
+    // invalidated, as a dialog does.
+    void paintForm(HWND hwnd) override
+    {
+        PAINTSTRUCT ps;
+        if (BeginPaint(hwnd, &ps))
+            EndPaint(hwnd, &ps);
+        win32::detail::ValidateWindowPaint(hwnd);
+    }
 
     void activateForm(HWND hwnd) override
     {

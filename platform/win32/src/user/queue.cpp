@@ -666,11 +666,30 @@ void InvalidateWindowPaint(HWND hwnd)
     auto w = FindLocal(hwnd);
     if (!w)
         return;
+    // A parent paints before its children (its background first, then what lies on it): it
+    // goes ahead of any of its descendants that wait already.
+    std::vector<uint32_t> descendants;
+    for (auto& child : ChildrenOf(w->handle))
+        descendants.push_back(child->handle);
+    for (size_t i = 0; i < descendants.size(); ++i) {
+        uint32_t of = descendants[i];
+        for (auto& child : ChildrenOf(of))
+            descendants.push_back(child->handle);
+    }
     ThreadQueue& q = *w->queue;
     std::lock_guard<std::mutex> guard(q.lock);
-    if (std::find(q.paint.begin(), q.paint.end(), w->handle) != q.paint.end())
+    auto first = std::find_if(q.paint.begin(), q.paint.end(), [&](uint32_t h) {
+        return std::find(descendants.begin(), descendants.end(), h) != descendants.end();
+    });
+    auto self = std::find(q.paint.begin(), q.paint.end(), w->handle);
+    if (self != q.paint.end()) {
+        if (first < self) {
+            q.paint.erase(self);
+            q.paint.insert(first, w->handle);
+        }
         return;
-    q.paint.push_back(w->handle);
+    }
+    q.paint.insert(first, w->handle);
     NoteArrivalLocked(q, QS_PAINT);
 }
 

@@ -2,6 +2,8 @@
 // file name the window's picture is written there (PNG) for a look.
 #include "controlstest.h"
 
+#include <win32x/windows.h>
+
 #include <QImage>
 
 #include <algorithm>
@@ -69,6 +71,31 @@ TEST_F(GalleryControls, EveryControlPaintsItsRectangle)
     for (HWND h : all)
         DestroyWindow(h);
     DeleteObject(font);
+}
+
+// A dialog leaves WM_PAINT to the default and draws its face in WM_ERASEBKGND.
+TEST_F(GalleryControls, AWindowLeavingItsPaintToTheDefaultGetsItsBackground)
+{
+    r.handler = [&](HWND hwnd, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (msg != WM_ERASEBKGND || hwnd != parent)
+            return std::nullopt;
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        HBRUSH b = CreateSolidBrush(RGB(255, 0, 255));
+        FillRect(reinterpret_cast<HDC>(wParam), &rc, b);
+        DeleteObject(b);
+        return 1;
+    };
+    guitest::FillSurface(parent, RECT{0, 0, 420, 320}, 0x000000);
+    HWND label = Make("Static", "Rec Level ( % )", SS_LEFT, {20, 20, 200, 40}, 1);
+    // The label waits to paint already; the parent, invalidated after it, still paints first.
+    ASSERT_TRUE(win32::detail::WindowNeedsPaint(label));
+    InvalidateRect(parent, nullptr, TRUE);
+    Settle();
+    EXPECT_EQ(guitest::SurfacePixel(parent, 5, 5), 0xFF00FFu);
+    EXPECT_EQ(guitest::SurfacePixel(parent, 300, 300), 0xFF00FFu);
+    EXPECT_NE(Pixel(label, 2, 2), 0xFF00FFu); // the child paints itself over it
+    EXPECT_FALSE(r.of(WM_ERASEBKGND).empty());
 }
 
 } // namespace
