@@ -54,8 +54,6 @@ int SnapshotBit(int vk)
     }
 }
 
-thread_local int g_dispatchKeys = -1;
-
 // The top-level window a window of this process belongs to.
 uint32_t TopLevelOf(uint32_t handle)
 {
@@ -159,13 +157,6 @@ int KeySnapshot()
         if (DownLocked(s, vk))
             keys |= SnapshotBit(vk);
     return keys;
-}
-
-int SetDispatchKeys(int keys)
-{
-    int old = g_dispatchKeys;
-    g_dispatchKeys = keys;
-    return old;
 }
 
 void ResetInput()
@@ -275,13 +266,17 @@ WIN32_API SHORT WINAPI GetAsyncKeyState(int vKey)
 
 WIN32_API SHORT WINAPI GetKeyState(int nVirtKey)
 {
+    int vk = nVirtKey & 0xFF;
+    // The modifiers and buttons as of the message this thread took last, as Windows keeps them
+    // in step with the queue; the rest (and everything before a message) as the keyboard is now.
+    int bit = SnapshotBit(vk);
+    int keys = -1;
+    if (bit)
+        if (auto q = FindQueue(ThreadId()))
+            keys = q->keys;
     InputState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    int vk = nVirtKey & 0xFF;
-    bool down = DownLocked(s, vk);
-    int bit = SnapshotBit(vk);
-    if (bit && g_dispatchKeys >= 0)
-        down = (g_dispatchKeys & bit) != 0;
+    bool down = bit && keys >= 0 ? (keys & bit) != 0 : DownLocked(s, vk);
     SHORT result = down ? static_cast<SHORT>(0x8000) : 0;
     return static_cast<SHORT>(result | (s.toggled[vk] & 1));
 }

@@ -185,6 +185,9 @@ bool PeekCore(ThreadQueue& q, MSG* out, const Filter& f, bool remove, uint64_t& 
     seen = q.serial;
     nextDue = kNoDeadline;
     q.changeBits = 0;
+    // GetKeyState answers the keys of the message taken (the keyboard now when it has none).
+    if (remove)
+        q.keys = -1;
     for (auto* list : {&q.posted, &q.input}) {
         for (auto it = list->begin(); it != list->end(); ++it) {
             if (!f.matches(it->msg))
@@ -193,6 +196,7 @@ bool PeekCore(ThreadQueue& q, MSG* out, const Filter& f, bool remove, uint64_t& 
             if (remove) {
                 q.lastTime = out->time;
                 q.lastPos = out->pt;
+                q.keys = it->keys;
                 if (list == &q.input)
                     q.lastInput = *it;
                 list->erase(it);
@@ -579,12 +583,14 @@ void NoteArrivalLocked(ThreadQueue& q, uint32_t bits)
         win32::detail::SignalEvent(q.event);
 }
 
-bool PostToQueue(ThreadQueue& q, const MSG& msg, bool isInput, std::string text)
+bool PostToQueue(ThreadQueue& q, const MSG& msg, bool isInput, std::string text, int keys)
 {
+    if (isInput)
+        keys = KeySnapshot();
     std::lock_guard<std::mutex> guard(q.lock);
     if (!q.alive)
         return false;
-    (isInput ? q.input : q.posted).push_back(QueuedMessage{msg, std::move(text), isInput ? KeySnapshot() : -1});
+    (isInput ? q.input : q.posted).push_back(QueuedMessage{msg, std::move(text), keys});
     NoteArrivalLocked(q, isInput ? InputBits(msg.message) : (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE));
     return true;
 }
@@ -987,7 +993,7 @@ WIN32_API BOOL WINAPI TranslateMessage(const MSG* lpMsg)
         MSG ch = *lpMsg;
         ch.message = m == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
         ch.wParam = c;
-        PostToQueue(*q, ch);
+        PostToQueue(*q, ch, false, {}, q->keys);  // the characters keep the keys of their key
     }
     return TRUE;
 }
@@ -1024,17 +1030,9 @@ WIN32_API LRESULT WINAPI DispatchMessageA(const MSG* lpMsg)
         SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
         return 0;
     }
-    // An input message is handled with the key state of its time (Shift+Tab stays Shift+Tab
-    // when the Shift key came up before the message was taken).
-    const MSG& last = q->lastInput.msg;
-    bool input = q->lastInput.keys >= 0 && last.hwnd == lpMsg->hwnd && last.message == lpMsg->message &&
-                 last.wParam == lpMsg->wParam && last.lParam == lpMsg->lParam && last.time == lpMsg->time;
-    int outer = input ? SetDispatchKeys(q->lastInput.keys) : 0;
     q->receiving.push_back(nullptr);
     LRESULT r = CallWindowProcedure(w, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
     q->receiving.pop_back();
-    if (input)
-        SetDispatchKeys(outer);
     return r;
 }
 

@@ -122,6 +122,9 @@ struct ThreadQueue {
     DWORD lastTime = 0;
     POINT lastPos{};
     QueuedMessage lastInput{};  // the input message removed last, for TranslateMessage
+    // The modifier keys and mouse buttons as of the message taken last (KeySnapshot bits; -1:
+    // none taken, GetKeyState reads the keyboard now).
+    int keys = -1;
 };
 
 // Process-wide lock of the local windows and classes.
@@ -171,7 +174,8 @@ std::shared_ptr<ThreadQueue> FindQueue(DWORD tid);
 // Notes an arrival of the QS_ kinds in bits and wakes the thread; under queue.lock.
 void NoteArrivalLocked(ThreadQueue& queue, uint32_t bits);
 // False when the queue's thread has ended.
-bool PostToQueue(ThreadQueue& queue, const MSG& msg, bool isInput = false, std::string text = {});
+// keys: the key state the message carries (input takes the keyboard's now).
+bool PostToQueue(ThreadQueue& queue, const MSG& msg, bool isInput = false, std::string text = {}, int keys = -1);
 // Hands a sent message to the queue of the window's thread; false when that thread has ended.
 bool DeliverSent(ThreadQueue& queue, std::shared_ptr<SentMessage> sent);
 // Runs fn on the queue's thread the next time it processes sent messages.
@@ -195,12 +199,9 @@ void RemoteReply(const SentMessage& sent, LRESULT result, bool failed, DWORD err
 bool RemoteActivate(const WindowSlot& slot);
 void ResetTransport();
 
-// The keys GetKeyState answers from the input message being dispatched rather than from the
-// keyboard now (Shift, Ctrl, Alt and the mouse buttons), as bits; -1 for none (input.cpp).
+// The keys GetKeyState answers as of the message a thread took last rather than from the
+// keyboard now (Shift, Ctrl, Alt and the mouse buttons), as bits (input.cpp).
 int KeySnapshot();
-// While an input message is dispatched, GetKeyState answers these keys as they were when it
-// was posted. Returns the snapshot it replaces.
-int SetDispatchKeys(int keys);
 
 // Activation (input.cpp).
 void ActivateLocal(uint32_t handle, bool notifyBackend, bool clickActivation = false);
