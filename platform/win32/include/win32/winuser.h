@@ -944,3 +944,4 @@ WIN32_API HANDLE WINAPI GetClipboardData(UINT uFormat);
 WIN32_API BOOL WINAPI IsClipboardFormatAvailable(UINT format);
 
 #define LoadCursor LoadCursorA
+#include <win32/winctl.h>

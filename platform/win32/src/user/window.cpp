@@ -293,6 +293,7 @@ void ResetWindows()
     std::lock_guard<std::mutex> guard(WindowsLock());
     registry().windows.clear();
     registry().classes.clear();
+    ForgetSystemClasses();
 }
 
 std::vector<std::shared_ptr<LocalWindow>> ChildrenOf(uint32_t handle)
@@ -528,6 +529,7 @@ WIN32_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCST
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    EnsureSystemClasses();
     std::shared_ptr<WindowClass> cls;
     detail::WindowBackend* backend;
     {
