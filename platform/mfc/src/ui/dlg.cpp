@@ -67,11 +67,11 @@ HWND OwnerForBox()
 // ---- CDialog ----
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, OnOK)
-    ON_COMMAND(IDCANCEL, OnCancel)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()
 
-CDialog::CDialog() : m_lpszTemplateName(nullptr), m_nIDHelp(0), m_pParentWnd(nullptr) {}
+CDialog::CDialog() : m_lpszTemplateName(nullptr), m_nIDHelp(0), m_pParentWnd(nullptr) { }
 
 CDialog::CDialog(LPCTSTR lpszTemplateName, CWnd* pParentWnd)
     : m_lpszTemplateName(nullptr), m_nIDHelp(0), m_pParentWnd(pParentWnd)
@@ -150,7 +150,8 @@ INT_PTR CDialog::DoModal()
         return -1;
     // Each message passes the PreTranslateMessage chain from its window up to the dialog (the
     // dialog's own runs IsDialogMessage) before it is dispatched.
-    return win32::detail::RunModalDialog(hwnd, [hwnd](MSG& m) { return CWnd::WalkPreTranslateTree(hwnd, &m) != FALSE; });
+    return win32::detail::RunModalDialog(
+        hwnd, [hwnd](MSG& m) { return CWnd::WalkPreTranslateTree(hwnd, &m) != FALSE; });
 }
 
 void CDialog::EndDialog(int nResult)
@@ -182,7 +183,7 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg)
     if (!m_hWnd || !pMsg)
         return FALSE;
     bool input = (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST) ||
-                 (pMsg->message >= WM_MOUSEFIRST && pMsg->message <= WM_MOUSELAST);
+        (pMsg->message >= WM_MOUSEFIRST && pMsg->message <= WM_MOUSELAST);
     if (!input)
         return FALSE;
     return ::IsDialogMessageA(m_hWnd, pMsg);
@@ -233,7 +234,7 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
     return TRUE;
 }
 
-void CWnd::DoDataExchange(CDataExchange*) {}
+void CWnd::DoDataExchange(CDataExchange*) { }
 
 CDataExchange::CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
     : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd), m_hWndLastControl(nullptr), m_bEditLastControl(FALSE)
@@ -324,8 +325,7 @@ void Refuse(CDataExchange* pDX, UINT prompt)
     pDX->Fail();
 }
 
-template <class T>
-void TextSigned(CDataExchange* pDX, int nIDC, T& value)
+template <class T> void TextSigned(CDataExchange* pDX, int nIDC, T& value)
 {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (pDX->m_bSaveAndValidate) {
@@ -338,8 +338,7 @@ void TextSigned(CDataExchange* pDX, int nIDC, T& value)
     }
 }
 
-template <class T>
-void TextUnsigned(CDataExchange* pDX, int nIDC, T& value)
+template <class T> void TextUnsigned(CDataExchange* pDX, int nIDC, T& value)
 {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (pDX->m_bSaveAndValidate) {
@@ -469,7 +468,7 @@ int AFXAPI AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT)
         // As the class library does: a question box asks, an OK box tells.
         UINT type = nType & MB_TYPEMASK;
         nType |= (type == MB_OKCANCEL || type == MB_YESNO || type == MB_YESNOCANCEL) ? MB_ICONQUESTION
-                 : type == MB_OK                                                     ? MB_ICONEXCLAMATION
+            : type == MB_OK                                                          ? MB_ICONEXCLAMATION
                                                                                      : 0;
     }
     return ::MessageBoxA(OwnerForBox(), lpszText ? lpszText : "", AfxGetAppName(), nType);
@@ -488,8 +487,8 @@ namespace {
 BOOL MakeControl(CWnd* self, LPCTSTR cls, LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
     return self->CreateEx(0, cls, text, style | WS_CHILD, rect.left, rect.top, rect.right - rect.left,
-                          rect.bottom - rect.top, parent ? parent->GetSafeHwnd() : nullptr,
-                          reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)));
+        rect.bottom - rect.top, parent ? parent->GetSafeHwnd() : nullptr,
+        reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)));
 }
 
 }  // namespace

@@ -18,8 +18,7 @@
 
 namespace {
 
-class CTestApp : public CWinApp {
-};
+class CTestApp : public CWinApp { };
 
 CTestApp theApp;
 
@@ -31,8 +30,8 @@ void Type(HWND to, const std::string& keys)
 
 void AltKey(HWND to, char c)
 {
-    win32::detail::PostInputMessage(to, WM_SYSKEYDOWN, static_cast<WPARAM>(c), 0,
-                                    std::string(1, static_cast<char>(c - 'A' + 'a')));
+    win32::detail::PostInputMessage(
+        to, WM_SYSKEYDOWN, static_cast<WPARAM>(c), 0, std::string(1, static_cast<char>(c - 'A' + 'a')));
 }
 
 // A dialog whose user chooses Batch with Alt+T, takes Audio off with a click, goes to In with
@@ -40,7 +39,7 @@ void AltKey(HWND to, char c)
 // presses Enter again.
 class CDataDialog : public CDialog {
 public:
-    CDataDialog() : CDialog(IDD_DATA) {}
+    CDataDialog() : CDialog(IDD_DATA) { }
     int m_in = 5;
     int m_method = 1;
     int m_audio = 1;
@@ -187,8 +186,7 @@ TEST_F(Dialogs, MessageBoxesCarryTheApplicationTitle)
     EXPECT_EQ(seen[1].style, UINT(MB_OK | MB_ICONEXCLAMATION));
 }
 
-template <class F>
-F Proc(HMODULE module, const char* name)
+template <class F> F Proc(HMODULE module, const char* name)
 {
     FARPROC p = GetProcAddress(module, name);
     F f;

@@ -11,8 +11,7 @@
 
 namespace {
 
-class CDlgLibApp : public CWinApp {
-};
+class CDlgLibApp : public CWinApp { };
 
 CDlgLibApp theApp;
 
@@ -26,7 +25,7 @@ Seen g_seen;
 
 class CLibDialog : public CDialog {
 public:
-    CLibDialog() : CDialog(IDD_LIB) {}
+    CLibDialog() : CDialog(IDD_LIB) { }
     BOOL OnInitDialog() override
     {
         CDialog::OnInitDialog();
@@ -50,7 +49,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CLibDialog, CDialog)
-    ON_COMMAND(IDC_ADD, OnAdd)
+ON_COMMAND(IDC_ADD, OnAdd)
 END_MESSAGE_MAP()
 
 // Made with the library's other statics, before any program code runs.
@@ -59,7 +58,7 @@ CLibDialog g_dialog;
 // A modeless picture: its messages come later, from the program's own pump.
 class CSplash : public CDialog {
 public:
-    CSplash() : CDialog(IDD_SPLASH) {}
+    CSplash() : CDialog(IDD_SPLASH) { }
     bool sawOwnApp = false;
     int calls = 0;
     afx_msg LRESULT OnPoke(WPARAM, LPARAM)
@@ -72,7 +71,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CSplash, CDialog)
-    ON_MESSAGE(WM_APP, OnPoke)
+ON_MESSAGE(WM_APP, OnPoke)
 END_MESSAGE_MAP()
 
 CSplash g_splash;
