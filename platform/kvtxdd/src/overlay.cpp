@@ -20,6 +20,10 @@
 #include <vector>
 #include <algorithm>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr const char* kSurfaceName = "KVTXDD.OverlaySurface";
@@ -231,6 +235,47 @@ const uint32_t* Rgb565Table()
     return table.data();
 }
 
+#if defined(__x86_64__)
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// Eight window pixels at a time: where they have the key and their surface columns follow each
+// other (the picture is not stretched there), the 5-6-5 surface pixels take their place, expanded
+// as Rgb565Table does. Groups of eight that are not so are left for the caller, which answers
+// how many pixels were done (from the start of the row, a multiple of eight).
+__attribute__((target("avx2"))) size_t ComposeRgb565Avx2(uint32_t* row, const uint16_t* rgb, const int32_t* columns,
+                                                         size_t n, uint32_t keyed)
+{
+    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i key = _mm256_set1_epi32(int(keyed));
+    const __m256i five = _mm256_set1_epi32(31), six = _mm256_set1_epi32(63);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+        const __m256i hit = _mm256_cmpeq_epi32(_mm256_or_si256(window, opaque), key);
+        if (_mm256_testz_si256(hit, hit))
+            continue;
+        const int32_t first = columns[i];
+        if (first < 0 || columns[i + 7] != first + 7)
+            return i;
+        const __m256i p = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + first)));
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 11), five);
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 5), six);
+        const __m256i b = _mm256_and_si256(p, five);
+        const __m256i r8 = _mm256_or_si256(_mm256_slli_epi32(r, 3), _mm256_srli_epi32(r, 2));
+        const __m256i g8 = _mm256_or_si256(_mm256_slli_epi32(g, 2), _mm256_srli_epi32(g, 4));
+        const __m256i b8 = _mm256_or_si256(_mm256_slli_epi32(b, 3), _mm256_srli_epi32(b, 2));
+        const __m256i shown = _mm256_or_si256(
+            opaque, _mm256_or_si256(_mm256_slli_epi32(r8, 16), _mm256_or_si256(_mm256_slli_epi32(g8, 8), b8)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_blendv_epi8(window, shown, hit));
+    }
+    return i;
+}
+#endif
+
 SurfaceHeader* ShownHeader()
 {
     Process& p = State();
@@ -297,9 +342,24 @@ void Compose(HWND, POINT origin, uint32_t* pixels, int stride, const RECT& area)
             const uint32_t* expand = Rgb565Table();
             const uint32_t keyed = 0xFF000000u | key;
             auto* rgb = reinterpret_cast<const uint16_t*>(line);
-            for (size_t i = 0; i < n; ++i)
-                if ((row[i] | 0xFF000000u) == keyed && columns[i] >= 0)
-                    row[i] = expand[rgb[columns[i]]];
+            size_t i = 0;
+            while (i < n) {
+#if defined(__x86_64__)
+                if (HasAvx2()) {
+                    i += ComposeRgb565Avx2(row + i, rgb, columns.data() + i, n - i, keyed);
+                    if (i + 8 > n) {
+                        for (; i < n; ++i)
+                            if ((row[i] | 0xFF000000u) == keyed && columns[i] >= 0)
+                                row[i] = expand[rgb[columns[i]]];
+                        break;
+                    }
+                }
+#endif
+                // A group of eight the vector step left: stretched, or at the destination's edge.
+                for (const size_t end = std::min(n, i + 8); i < end; ++i)
+                    if ((row[i] | 0xFF000000u) == keyed && columns[i] >= 0)
+                        row[i] = expand[rgb[columns[i]]];
+            }
         }
     }
 }

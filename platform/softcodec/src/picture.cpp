@@ -45,11 +45,11 @@ constexpr int BytesPerPixel(PixelFormat f) { return f == PixelFormat::Yuy2 ? 2 :
 // The RGB conversions 8 pixels at a time where the processor has AVX2, in the same integers as
 // the scalar code above (its results bit for bit).
 
-// Pixels [0, n) of an RGB line to luma, and the line's components for the chroma sums; answers
-// the pixels it did (a multiple of 8).
-template <int kBytes>
-__attribute__((target("avx2"))) int RgbToLumaAvx2(const uint8_t* in, int width, uint8_t* luma, int* r, int* g,
-                                                 int* b) {
+// Pixels of an RGB line to luma, their components added into the sums of the chroma samples
+// they stand for (one for 1 << kShift pixels, 2 or 4); answers the pixels it did (a multiple of 8).
+template <int kBytes, int kShift>
+__attribute__((target("avx2"))) int RgbToLumaAvx2(const uint8_t* in, int width, uint8_t* luma, int* rSum, int* gSum,
+                                                 int* bSum) {
   const __m256i yr = _mm256_set1_epi32(kYr), yg = _mm256_set1_epi32(kYg), yb = _mm256_set1_epi32(kYb);
   const __m256i bias = _mm256_set1_epi32((16 << 16) + 32768);
   const __m256i byte = _mm256_set1_epi32(0xFF);
@@ -76,11 +76,60 @@ __attribute__((target("avx2"))) int RgbToLumaAvx2(const uint8_t* in, int width, 
     y = _mm256_srai_epi32(y, 16);
     const __m128i y16 = _mm_packs_epi32(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(luma + x), _mm_packus_epi16(y16, y16));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + x), rv);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(g + x), gv);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + x), bv);
+    // Sums of pixel pairs in order: [r01 r23 r45 r67 | b01 b23 b45 b67], and g the same twice.
+    const __m256i rb = _mm256_permute4x64_epi64(_mm256_hadd_epi32(rv, bv), 0xD8);
+    const __m256i gg = _mm256_permute4x64_epi64(_mm256_hadd_epi32(gv, gv), 0xD8);
+    __m128i r2 = _mm256_castsi256_si128(rb), b2 = _mm256_extracti128_si256(rb, 1), g2 = _mm256_castsi256_si128(gg);
+    const int c = x >> kShift;
+    if constexpr (kShift == 1) {
+      auto add4 = [](int* at, __m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), v));
+      };
+      add4(rSum + c, r2);
+      add4(gSum + c, g2);
+      add4(bSum + c, b2);
+    } else {
+      r2 = _mm_hadd_epi32(r2, r2), g2 = _mm_hadd_epi32(g2, g2), b2 = _mm_hadd_epi32(b2, b2);
+      auto add2 = [](int* at, __m128i v) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_add_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), v));
+      };
+      add2(rSum + c, r2);
+      add2(gSum + c, g2);
+      add2(bSum + c, b2);
+    }
   }
   return x;
+}
+
+// Eight 32-bit lanes of 0..255 to their bytes, in the low half.
+__attribute__((target("avx2"))) inline __m128i NarrowToBytesAvx2(__m256i w) {
+  const __m128i w16 = _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+  return _mm_packus_epi16(w16, w16);
+}
+
+// The U and V samples of a line from the summed components of the pixels each stands for (four),
+// 8 at a time; answers the samples it did.
+__attribute__((target("avx2"))) int SumsToChromaAvx2(const int* rSum, const int* gSum, const int* bSum, int samples,
+                                                    uint8_t* u, uint8_t* v) {
+  const __m256i ur = _mm256_set1_epi32(kUr), ug = _mm256_set1_epi32(kUg), ub = _mm256_set1_epi32(kUb);
+  const __m256i vr = _mm256_set1_epi32(kVr), vg = _mm256_set1_epi32(kVg), vb = _mm256_set1_epi32(kVb);
+  const __m256i bias = _mm256_set1_epi32((128 << 18) + (1 << 17));
+  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+  int c = 0;
+  for (; c + 8 <= samples; c += 8) {
+    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rSum + c));
+    const __m256i g = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gSum + c));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bSum + c));
+    __m256i us = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, ur), _mm256_mullo_epi32(g, ug)),
+                                  _mm256_mullo_epi32(b, ub));
+    __m256i vs = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, vr), _mm256_mullo_epi32(g, vg)),
+                                  _mm256_mullo_epi32(b, vb));
+    us = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(us, bias), 18), zero), top);
+    vs = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(vs, bias), 18), zero), top);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(u + c), NarrowToBytesAvx2(us));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(v + c), NarrowToBytesAvx2(vs));
+  }
+  return c;
 }
 
 // One colour of 8 pixels: (l + term) >> 16, clamped to 0..255.
@@ -131,6 +180,24 @@ __attribute__((target("avx2"))) int LumaToRgbAvx2(const uint8_t* luma, const int
   return x;
 }
 
+// The chroma terms of a line's samples, 8 at a time; answers the samples it did.
+__attribute__((target("avx2"))) int ChromaTermsAvx2(const uint8_t* u, const uint8_t* v, int samples, int* bu, int* guv,
+                                                   int* rv) {
+  const __m256i half = _mm256_set1_epi32(128);
+  const __m256i kbu = _mm256_set1_epi32(kBu), kgu = _mm256_set1_epi32(kGu), kgv = _mm256_set1_epi32(kGv),
+                krv = _mm256_set1_epi32(kRv);
+  int c = 0;
+  for (; c + 8 <= samples; c += 8) {
+    const __m256i cu = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + c))), half);
+    const __m256i cv = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + c))), half);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bu + c), _mm256_mullo_epi32(cu, kbu));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(guv + c),
+                        _mm256_add_epi32(_mm256_mullo_epi32(cu, kgu), _mm256_mullo_epi32(cv, kgv)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rv + c), _mm256_mullo_epi32(cv, krv));
+  }
+  return c;
+}
+
 bool HasAvx2() {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2;
@@ -170,34 +237,29 @@ void ToPlanar(const Rows& src, int width, int height, AVFrame* dst) {
       }
     } else {
       constexpr int kBytes = BytesPerPixel(F);
-      constexpr int kGroup = 1 << kShift;
-      int r[dv::kWidth], g[dv::kWidth], b[dv::kWidth];
       int x = 0;
 #if defined(__x86_64__)
-      if (HasAvx2()) x = RgbToLumaAvx2<kBytes>(in, width, luma, r, g, b);
+      if (HasAvx2()) x = RgbToLumaAvx2<kBytes, kShift>(in, width, luma, rSum, gSum, bSum);
 #endif
       for (; x < width; ++x) {
         const uint8_t* p = in + kBytes * x;
-        b[x] = p[0], g[x] = p[1], r[x] = p[2];
-        luma[x] = uint8_t((kYr * r[x] + kYg * g[x] + kYb * b[x] + (16 << 16) + 32768) >> 16);
-      }
-      for (int c = 0; c < chromaWidth; ++c) {
-        int rs = 0, gs = 0, bs = 0;
-        for (int k = 0; k < kGroup; ++k) {
-          rs += r[c * kGroup + k];
-          gs += g[c * kGroup + k];
-          bs += b[c * kGroup + k];
-        }
-        rSum[c] += rs;
-        gSum[c] += gs;
-        bSum[c] += bs;
+        const int b = p[0], g = p[1], r = p[2];
+        luma[x] = uint8_t((kYr * r + kYg * g + kYb * b + (16 << 16) + 32768) >> 16);
+        rSum[x >> kShift] += r;
+        gSum[x >> kShift] += g;
+        bSum[x >> kShift] += b;
       }
     }
     if (Is420 && y % 2 == 0) continue;
     const int cy = Is420 ? y / 2 : y;
     uint8_t* u = dst->data[1] + ptrdiff_t(dst->linesize[1]) * cy;
     uint8_t* v = dst->data[2] + ptrdiff_t(dst->linesize[2]) * cy;
-    for (int i = 0; i < chromaWidth; ++i) {
+    int i = 0;
+#if defined(__x86_64__)
+    if constexpr (F != PixelFormat::Yuy2)
+      if (HasAvx2()) i = SumsToChromaAvx2(rSum, gSum, bSum, chromaWidth, u, v);
+#endif
+    for (; i < chromaWidth; ++i) {
       if constexpr (F == PixelFormat::Yuy2) {
         u[i] = uint8_t((uSum[i] + 1) >> 1);
         v[i] = uint8_t((vSum[i] + 1) >> 1);
@@ -216,6 +278,9 @@ void ToPlanar(const Rows& src, int width, int height, AVFrame* dst) {
 template <PixelFormat F, bool Is420, bool Halved>
 void FromPlanar(const AVFrame* src, int field, const Rows& dst, int width, int height) {
   constexpr int kShift = (Is420 ? 1 : 2) - (Halved ? 1 : 0);
+  // The chroma terms of the last chroma line, kept for the second line of a 4:2:0 pair.
+  int bu[dv::kWidth / 2 + 8], guv[dv::kWidth / 2 + 8], rv[dv::kWidth / 2 + 8];
+  int termsLine = -1;
   for (int y = 0; y < height; ++y) {
     const int sy = Halved ? 2 * y + field : y;
     const int cy = Is420 ? sy / 2 : sy;
@@ -240,11 +305,17 @@ void FromPlanar(const AVFrame* src, int field, const Rows& dst, int width, int h
       // The chroma terms once for the pixels a sample stands for, then a table for the clamp.
       // The chroma terms once per sample; a halved field's luma is the mean of its pixel pairs.
       constexpr int kBytes = BytesPerPixel(F);
-      int bu[dv::kWidth / 2 + 8], guv[dv::kWidth / 2 + 8], rv[dv::kWidth / 2 + 8];
       const int samples = width >> kShift;
-      for (int c = 0; c < samples; ++c) {
-        const int cu = u[c] - 128, cv = v[c] - 128;
-        bu[c] = kBu * cu, guv[c] = kGu * cu + kGv * cv, rv[c] = kRv * cv;
+      if (cy != termsLine) {
+        int c = 0;
+#if defined(__x86_64__)
+        if (HasAvx2()) c = ChromaTermsAvx2(u, v, samples, bu, guv, rv);
+#endif
+        for (; c < samples; ++c) {
+          const int cu = u[c] - 128, cv = v[c] - 128;
+          bu[c] = kBu * cu, guv[c] = kGu * cu + kGv * cv, rv[c] = kRv * cv;
+        }
+        termsLine = cy;
       }
       uint8_t halvedLuma[dv::kWidth / 2];
       const uint8_t* lumaLine = luma;
