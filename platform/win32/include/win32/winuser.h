@@ -1097,7 +1097,8 @@ WIN32_API INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateN
                                          DLGPROC lpDialogFunc, LPARAM dwInitParam);
 #define DialogBoxA(hInstance, lpTemplate, hWndParent, lpDialogFunc) \
     DialogBoxParamA(hInstance, lpTemplate, hWndParent, lpDialogFunc, 0L)
-// Ends a modal dialog with nResult once the message being handled returns.
+// Ends a modal dialog with nResult once the message being handled returns: the owner is enabled
+// and the dialog hidden at once, the window destroyed after the handler returns.
 WIN32_API BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
 WIN32_API LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 // The dialog manager's keyboard for hDlg: TRUE when the message was for the dialog (and was

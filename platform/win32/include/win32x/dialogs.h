@@ -93,7 +93,8 @@ WIN32_CXXAPI bool FindDialogTemplate(HINSTANCE instance, LPCSTR name, const void
 // Runs a dialog made by CreateDialogFromTemplate modally on the layer's modal loop: its owner is
 // disabled and the dialog shown, then messages go through filter (IsDialogMessage when none)
 // until EndDialog was called and the message being handled returned, or the dialog is gone.
-// The owner is enabled again before the dialog is destroyed. Answers EndDialog's value.
+// The owner is enabled again (by EndDialog) before the dialog is destroyed. Answers EndDialog's
+// value, -1 when the dialog went without it.
 WIN32_CXXAPI INT_PTR RunModalDialog(HWND dialog, const std::function<bool(MSG&)>& filter = {});
 // Whether EndDialog was called for a dialog (and the value).
 WIN32_CXXAPI bool DialogEnded(HWND dialog, INT_PTR* result = nullptr);

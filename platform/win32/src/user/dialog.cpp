@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace win32::user {
 namespace {
@@ -33,6 +34,7 @@ struct DialogState {
     INT_PTR result = 0;
     int defId = 0;  // DM_SETDEFID's id, 0: none set (the template's BS_DEFPUSHBUTTON counts)
     uint32_t focus = 0;  // the control that had the focus when the dialog lost activation
+    uint32_t disabledOwner = 0;  // the owner a modal run disabled, until the dialog ends
 };
 
 std::mutex& StatesLock()
@@ -458,17 +460,18 @@ INT_PTR RunModalDialog(HWND dialog, const std::function<bool(MSG&)>& filter)
     HWND owner = nullptr;
     if (!(GetWindowLongA(dialog, GWL_STYLE) & WS_CHILD))
         owner = reinterpret_cast<HWND>(GetWindowLongPtrA(dialog, GWLP_HWNDPARENT));
-    bool reenable = owner && IsWindowEnabled(owner);
-    if (reenable)
-        EnableWindow(owner, FALSE);
     auto ended = [&] { return st->ended || !IsWindow(dialog); };
+    if (!ended() && owner && IsWindowEnabled(owner)) {
+        st->disabledOwner = HandleValue(owner);
+        EnableWindow(owner, FALSE);
+    }
     if (!ended() && !IsWindowVisible(dialog))
         ShowWindow(dialog, SW_SHOWNORMAL);
     auto pass = [&](MSG& m) { return filter ? filter(m) : IsDialogMessageA(dialog, &m) != FALSE; };
     RunModalLoop(nullptr, ended, pass);
-    // The owner is enabled first, so that activation goes back to it when the dialog goes.
-    if (reenable && IsWindow(owner))
-        EnableWindow(owner, TRUE);
+    // EndDialog gave the owner back already, unless the dialog went otherwise.
+    if (HWND o = ToHwnd(std::exchange(st->disabledOwner, 0)); o && IsWindow(o))
+        EnableWindow(o, TRUE);
     INT_PTR result = st->ended ? st->result : -1;
     if (IsWindow(dialog)) {
         ShowWindow(dialog, SW_HIDE);
@@ -519,6 +522,11 @@ WIN32_API BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult)
     }
     st->ended = true;
     st->result = nResult;
+    // The owner comes back first, so that activation returns to it as the dialog is hidden; the
+    // window itself stays until the message being handled has returned.
+    if (HWND o = ToHwnd(std::exchange(st->disabledOwner, 0)); o && IsWindow(o))
+        EnableWindow(o, TRUE);
+    ShowWindow(hDlg, SW_HIDE);
     // Wakes the modal loop when the call came from outside a message of this thread.
     PostMessageA(hDlg, WM_NULL, 0, 0);
     return TRUE;

@@ -366,8 +366,9 @@ TEST_F(Dialogs, ModalDialogDisablesItsOwnerAndReturnsTheEndValue)
         if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
             ownerDisabledWhileUp = !IsWindowEnabled(owner);
             EndDialog(hwnd, 77);
-            // The dialog stays until its handler has returned.
+            // The dialog stays until its handler has returned; the owner is back already.
             EXPECT_TRUE(IsWindow(hwnd));
+            EXPECT_TRUE(IsWindowEnabled(owner));
             return TRUE;
         }
         if (msg == WM_DESTROY)
@@ -418,7 +419,8 @@ TEST_F(Dialogs, EndDialogInsideACancelHandlersPumpEndsAfterTheHandlerReturns)
                 TranslateMessage(&m);
                 DispatchMessageA(&m);
             }
-            stillUpAfterPump = IsWindow(hwnd) && IsWindowVisible(hwnd);
+            // Ended and hidden, but still there while its handler runs.
+            stillUpAfterPump = IsWindow(hwnd) && !IsWindowVisible(hwnd);
             return TRUE;
         }
         if (LOWORD(wParam) == kJobFinished) {
