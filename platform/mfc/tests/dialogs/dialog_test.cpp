@@ -47,6 +47,9 @@ public:
     int m_offset = 1;
     int m_clip = 2;
     CStatic m_label;
+    CComboBox m_offsets;
+    CListBox m_clips;
+    std::string initClipText;
 
     std::string initIn, initName;
     UINT initSeamless = 0, initAudio = 0;
@@ -68,11 +71,12 @@ public:
     }
     BOOL OnInitDialog() override
     {
-        auto* offsets = static_cast<CComboBox*>(GetDlgItem(IDC_OFFSET));
-        auto* clips = static_cast<CListBox*>(GetDlgItem(IDC_CLIPS));
+        // The lists are filled through their control objects before the exchange selects.
+        m_offsets.SubclassDlgItem(IDC_OFFSET, this);
+        m_clips.SubclassDlgItem(IDC_CLIPS, this);
         for (const char* s : {"-5", "0", "+5"}) {
-            offsets->AddString(s);
-            clips->AddString(s);
+            m_offsets.AddString(s);
+            m_clips.AddString(s);
         }
         CDialog::OnInitDialog();
         CString s;
@@ -82,8 +86,11 @@ public:
         initName = s;
         initSeamless = IsDlgButtonChecked(IDC_SEAMLESS);
         initAudio = IsDlgButtonChecked(IDC_AUDIO);
-        initOffset = offsets->GetCurSel();
-        initClip = clips->GetCurSel();
+        initOffset = m_offsets.GetCurSel();
+        initClip = m_clips.GetCurSel();
+        CString text;
+        m_clips.GetText(2, text);
+        initClipText = text;
 
         HWND edit = GetDlgItem(IDC_IN)->m_hWnd;
         AltKey(GetDlgItem(IDC_BATCH)->m_hWnd, 'T');
@@ -131,6 +138,7 @@ TEST_F(Dialogs, DataGoesToTheControlsAndComesBackCheckedWhenOkIsPressed)
     EXPECT_EQ(dlg.initAudio, UINT(BST_CHECKED));
     EXPECT_EQ(dlg.initOffset, 1);
     EXPECT_EQ(dlg.initClip, 2);
+    EXPECT_EQ(dlg.initClipText, "+5");
     // ... the first OK refused with the range prompt, the dialog kept open with the edit focused ...
     ASSERT_EQ(dlg.oks, 2);
     EXPECT_TRUE(dlg.openAfterRefusal);

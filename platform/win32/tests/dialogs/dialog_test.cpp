@@ -78,10 +78,11 @@ protected:
     {
         // The probes were the test's locals: the dialogs forget them before they go.
         for (HWND h : made)
-            if (IsWindow(h)) {
+            if (IsWindow(h))
                 SetWindowLongPtrA(h, DWLP_USER, 0);
+        for (HWND h : made)
+            if (IsWindow(h))
                 DestroyWindow(h);
-            }
         win32::detail::ResetKeyboardState();
     }
     HWND Make(int id, Probe& probe, HWND parent = nullptr)
@@ -491,6 +492,30 @@ TEST_F(Dialogs, CentredDialogSitsInTheMiddleOfTheScreen)
     RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     EXPECT_LE(std::abs((r.left + r.right) / 2 - screen.right / 2), 1);
     EXPECT_LE(std::abs((r.top + r.bottom) / 2 - screen.bottom / 2), 1);
+}
+
+TEST_F(Dialogs, ControlDialogIsAChildInItsParentsClientArea)
+{
+    Probe host;
+    HWND parent = Make(IDD_CENTER, host);
+    ASSERT_TRUE(parent);
+    Probe probe;
+    HWND page = Make(IDD_PAGE, probe, parent);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(GetParent(page), parent);
+    DWORD style = static_cast<DWORD>(GetWindowLongA(page, GWL_STYLE));
+    EXPECT_TRUE(style & WS_CHILD);
+    EXPECT_FALSE(style & WS_CAPTION);  // a page has no frame of its own
+    EXPECT_TRUE(GetWindowLongA(page, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+    RECT r{};
+    GetWindowRect(page, &r);
+    POINT at{r.left, r.top};
+    ScreenToClient(parent, &at);
+    RECT units{10, 20, 110, 70};
+    MapDialogRect(page, &units);
+    EXPECT_EQ(at.x, units.left);
+    EXPECT_EQ(at.y, units.top);
+    EXPECT_EQ(r.right - r.left, units.right - units.left);
 }
 
 TEST_F(Dialogs, ItemHelpersReadAndWriteTheControls)

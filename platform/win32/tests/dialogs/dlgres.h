@@ -6,6 +6,7 @@
 #define IDD_OWNCLASS 132
 #define IDD_CENTER 133
 #define IDD_MISSING_CLASS 134
+#define IDD_PAGE 135
 
 #define IDC_CAPTURE 1025
 #define IDC_BATCH 1010

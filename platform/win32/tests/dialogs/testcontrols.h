@@ -31,8 +31,13 @@ inline std::string ClassOf(HWND hwnd)
     return name;
 }
 
+inline LRESULT CALLBACK TestControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The stand-in's data; null for a window that is no stand-in (a real control).
 inline ControlData* DataOf(HWND hwnd)
 {
+    if (GetWindowLongPtrA(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&TestControlProc))
+        return nullptr;
     return reinterpret_cast<ControlData*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
 
@@ -45,7 +50,7 @@ inline LRESULT CALLBACK TestControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
 {
     if (msg == WM_NCCREATE)
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new ControlData));
-    ControlData* d = DataOf(hwnd);
+    auto* d = reinterpret_cast<ControlData*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!d)
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     const std::string cls = ClassOf(hwnd);
@@ -152,6 +157,8 @@ inline LRESULT CALLBACK TestControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
             return d->current == -1 && i != -1 ? LB_ERR : d->current;
         }
         break;
+    case LB_GETTEXTLEN:
+    case CB_GETLBTEXTLEN: return wParam < d->items.size() ? static_cast<LRESULT>(d->items[wParam].size()) : LB_ERR;
     case LB_GETTEXT:
     case CB_GETLBTEXT:
         if (wParam < d->items.size()) {
