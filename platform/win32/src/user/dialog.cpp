@@ -433,7 +433,8 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* data, size_t size,
             SetLastError(error);
             return nullptr;
         }
-        SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(st->font), FALSE);
+        if (t.hasFont)  // without DS_SETFONT the controls keep the system font
+            SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(st->font), FALSE);
     }
     ShowDefaultFor(dlg, nullptr);
 
