@@ -64,7 +64,7 @@ INT_PTR CALLBACK OnScreenProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     }
-    if (msg == WM_COMMAND) {
+    if (msg == WM_COMMAND && HIWORD(wParam) == 0) {  // not the edit's own notifications
         run->commands.push_back(LOWORD(wParam));
         if (LOWORD(wParam) == IDCANCEL)
             EndDialog(hwnd, IDCANCEL);

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -194,6 +195,22 @@ TEST_F(Dialogs, MessageBoxesCarryTheApplicationTitle)
     EXPECT_EQ(seen[1].style, UINT(MB_OK | MB_ICONEXCLAMATION));
 }
 
+// Dispatches the thread's messages until done() holds; false after about ten seconds.
+bool PumpUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 2000; ++i) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        if (done())
+            return true;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    return done();
+}
+
 template <class F> F Proc(HMODULE module, const char* name)
 {
     FARPROC p = GetProcAddress(module, name);
@@ -231,6 +248,24 @@ TEST_F(Dialogs, LibraryDialogsRunInTheLibrarysState)
     RECT r{};
     ::GetWindowRect(s, &r);
     EXPECT_LE(std::abs((r.left + r.right) / 2 - ::GetSystemMetrics(SM_CXSCREEN) / 2), 1);
+    // The picture control shows the library's bitmap (the stand-in controls draw nothing).
+    HWND picture = ::GetDlgItem(s, IDC_PICTURE);
+    ASSERT_TRUE(picture);
+    if (!dlgtest::DataOf(picture)) {
+        // Its rows bottom-up: white, black, grey on top; red, green, blue below.
+        const COLORREF expected[2][3] = {
+            {RGB(255, 255, 255), RGB(0, 0, 0), RGB(128, 128, 128)}, {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)}};
+        auto shows = [&] {
+            HDC dc = ::GetDC(picture);
+            bool all = true;
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 3; ++x)
+                    all = all && ::GetPixel(dc, x, y) == expected[y][x];
+            ::ReleaseDC(picture, dc);
+            return all;
+        };
+        EXPECT_TRUE(PumpUntil(shows));
+    }
     EXPECT_EQ(::SendMessageA(s, WM_APP, 0, 0), 7);
     BOOL inOwnState = FALSE;
     EXPECT_EQ(pokes(&inOwnState), 1);

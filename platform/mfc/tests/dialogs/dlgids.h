@@ -15,4 +15,6 @@
 #define IDC_CLIPS 1103
 
 #define IDC_ADD 1007
+#define IDC_PICTURE 1008
+#define IDB_PICTURE 134
 #define IDS_OWN 100

@@ -45,7 +45,8 @@ INT_PTR CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (!p)
         return FALSE;
     p->messages.push_back(msg);
-    if (msg == WM_COMMAND)
+    // Commands and clicks; the controls' other notifications (focus, changes) are theirs.
+    if (msg == WM_COMMAND && HIWORD(wParam) == 0)
         p->commands.push_back({LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)});
     if (p->handler)
         if (INT_PTR r = p->handler(hwnd, msg, wParam, lParam))

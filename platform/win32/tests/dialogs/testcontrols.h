@@ -174,6 +174,9 @@ inline LRESULT CALLBACK TestControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
 // Registers the stand-ins for the classes the layer does not have; answers how many it made.
 inline int RegisterTestControls()
 {
+    // The layer registers its own controls as the first window is asked for: a window of no
+    // class asks, then fails.
+    CreateWindowExA(0, "dlgtest-no-such-class", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     int made = 0;
     for (const char* name : {"Button", "Edit", "Static", "ListBox", "ComboBox"}) {
         WNDCLASSA wc{};
