@@ -51,7 +51,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    HWND MakeWindow(CWnd* pParentWnd);
+    HWND MakeWindow(CWnd* pParentWnd, bool modal);
     CString m_strTemplateName;
 };
 

@@ -96,7 +96,7 @@ CDialog::~CDialog()
         ::DestroyWindow(m_hWnd);
 }
 
-HWND CDialog::MakeWindow(CWnd* pParentWnd)
+HWND CDialog::MakeWindow(CWnd* pParentWnd, bool modal)
 {
     if (m_hWnd || !m_lpszTemplateName)
         return nullptr;
@@ -107,7 +107,7 @@ HWND CDialog::MakeWindow(CWnd* pParentWnd)
         return nullptr;
     HWND parent = pParentWnd ? pParentWnd->GetSafeHwnd() : nullptr;
     afx::detail::HookWindowCreate(this);
-    HWND hwnd = win32::detail::CreateDialogFromTemplate(resources, data, size, parent, &AfxDlgProc, 0);
+    HWND hwnd = win32::detail::CreateDialogFromTemplate(resources, data, size, parent, &AfxDlgProc, 0, modal);
     afx::detail::UnhookWindowCreate();
     return hwnd;
 }
@@ -124,7 +124,7 @@ BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd)
     }
     if (pParentWnd)
         m_pParentWnd = pParentWnd;
-    return MakeWindow(m_pParentWnd) != nullptr;
+    return MakeWindow(m_pParentWnd, false) != nullptr;
 }
 
 BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
@@ -145,7 +145,7 @@ INT_PTR CDialog::DoModal()
     if (owner)
         owner = win32::detail::TopLevelWindowOf(owner);
     CWnd* parent = owner ? CWnd::FromHandle(owner) : nullptr;
-    HWND hwnd = MakeWindow(parent);
+    HWND hwnd = MakeWindow(parent, true);
     if (!hwnd)
         return -1;
     // Each message passes the PreTranslateMessage chain from its window up to the dialog (the

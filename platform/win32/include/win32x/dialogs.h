@@ -83,10 +83,11 @@ WIN32_CXXAPI std::string Mnemonic(const std::string& text);
 namespace win32::detail {
 
 // A dialog from the RT_DIALOG bytes of a template: the window, its font and controls, then
-// WM_INITDIALOG; shown when the template has WS_VISIBLE. Null when the template or a control
+// WM_INITDIALOG; shown when the template has WS_VISIBLE, unless it is to run modally (then
+// RunModalDialog shows it once the owner is disabled). Null when the template or a control
 // cannot be made (a control only with DS_NOFAILCREATE unset).
 WIN32_CXXAPI HWND CreateDialogFromTemplate(HINSTANCE instance, const void* data, size_t size, HWND parent,
-                                           DLGPROC proc, LPARAM param);
+                                           DLGPROC proc, LPARAM param, bool modal = false);
 // The bytes of dialog template name in the module of instance (null: the program), in the
 // machine's language order; false when there is none.
 WIN32_CXXAPI bool FindDialogTemplate(HINSTANCE instance, LPCSTR name, const void*& data, size_t& size);

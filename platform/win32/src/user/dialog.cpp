@@ -365,7 +365,7 @@ bool FindDialogTemplate(HINSTANCE instance, LPCSTR name, const void*& data, size
 }
 
 HWND CreateDialogFromTemplate(HINSTANCE instance, const void* data, size_t size, HWND parent, DLGPROC proc,
-                              LPARAM param)
+                              LPARAM param, bool modal)
 {
     DialogTemplate t;
     if (!ParseDialogTemplate(data, size, t)) {
@@ -446,7 +446,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* data, size_t size,
         st->focus = HandleValue(first);
         FocusControl(dlg, first);
     }
-    if (visible && !st->ended)
+    if (visible && !st->ended && !modal)
         ShowWindow(dlg, SW_SHOWNORMAL);
     return dlg;
 }
@@ -508,7 +508,12 @@ WIN32_API INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateN
 {
     // The owner of a modal dialog is a top-level window.
     HWND owner = hWndParent ? detail::TopLevelWindowOf(hWndParent) : nullptr;
-    HWND dlg = CreateDialogParamA(hInstance, lpTemplateName, owner ? owner : hWndParent, lpDialogFunc, dwInitParam);
+    const void* data = nullptr;
+    size_t size = 0;
+    if (!detail::FindDialogTemplate(hInstance, lpTemplateName, data, size))
+        return -1;
+    HWND dlg = detail::CreateDialogFromTemplate(hInstance, data, size, owner ? owner : hWndParent, lpDialogFunc,
+                                                dwInitParam, true);
     if (!dlg)
         return -1;
     return detail::RunModalDialog(dlg);

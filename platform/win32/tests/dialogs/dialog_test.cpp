@@ -450,6 +450,12 @@ TEST_F(Dialogs, DialogOfItsOwnClassKeepsTheDialogWindowBytes)
     wc.lpfnWndProc = OwnDialogClassProc;
     wc.cbWndExtra = DLGWINDOWEXTRA + 8;
     wc.lpszClassName = "TestDialogClass";
+    // A class asks for a sane number of bytes.
+    for (int bad : {-1, 1 << 20}) {
+        WNDCLASSA odd = wc;
+        odd.cbWndExtra = bad;
+        EXPECT_FALSE(RegisterClassA(&odd)) << bad;
+    }
     ASSERT_TRUE(RegisterClassA(&wc));
     Probe probe;
     HWND dlg = Make(IDD_OWNCLASS, probe);
