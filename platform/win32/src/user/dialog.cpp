@@ -35,6 +35,7 @@ struct DialogState {
     int defId = 0;  // DM_SETDEFID's id, 0: none set (the template's BS_DEFPUSHBUTTON counts)
     uint32_t focus = 0;  // the control that had the focus when the dialog lost activation
     uint32_t disabledOwner = 0;  // the owner a modal run disabled, until the dialog ends
+    bool focusOnActivation = false;  // the first focus waits for the dialog to be shown
 };
 
 std::mutex& StatesLock()
@@ -443,8 +444,12 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* data, size_t size,
     if (!IsWindow(dlg))
         return nullptr;
     if (focus && first && IsWindow(first)) {
+        // A dialog not shown yet takes the focus when it is activated.
         st->focus = HandleValue(first);
-        FocusControl(dlg, first);
+        if (IsWindowVisible(dlg))
+            FocusControl(dlg, first);
+        else
+            st->focusOnActivation = true;
     }
     if (visible && !st->ended && !modal)
         ShowWindow(dlg, SW_SHOWNORMAL);
@@ -611,7 +616,9 @@ WIN32_API LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM 
             HWND f = ToHwnd(st->focus);
             if (!f || !IsWindow(f) || !IsChild(hDlg, f))
                 f = FirstTabStop(hDlg);
-            if (f)
+            if (f && std::exchange(st->focusOnActivation, false))
+                FocusControl(hDlg, f);
+            else if (f)
                 SetFocus(f);
         }
         return 0;
