@@ -96,6 +96,12 @@ inline LRESULT CALLBACK TestControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
             return 0;
         }
         break;
+    case WM_LBUTTONUP:
+        if (cls == "button") {  // a click
+            SendMessageA(hwnd, BM_CLICK, 0, 0);
+            return 0;
+        }
+        break;
     case BM_GETCHECK: return d->check;
     case BM_SETCHECK: d->check = static_cast<int>(wParam); return 0;
     case BM_SETSTYLE:
