@@ -45,6 +45,7 @@ struct LocalWindow {
     uint32_t owner = 0;
     int id = 0;
     LONG_PTR userData = 0;
+    std::vector<BYTE> extra;  // the class's window extra bytes (cbWndExtra), zero at creation
     bool messageOnly = false;
     bool hasForm = false;
     bool destroying = false;
