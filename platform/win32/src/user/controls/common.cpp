@@ -179,23 +179,7 @@ HBITMAP LoadBitmapResource(HINSTANCE module, LPCSTR name)
         return nullptr;
     if (!IS_INTRESOURCE(name) && name[0] == '#')
         name = MAKEINTRESOURCE(std::atoi(name + 1));
-    HRSRC res = FindResourceA(module, name, RT_BITMAP);
-    if (!res)
-        return nullptr;
-    auto* dib = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, res)));
-    DWORD size = SizeofResource(module, res);
-    if (!dib || size < sizeof(BITMAPINFOHEADER) || dib->biSize < sizeof(BITMAPINFOHEADER))
-        return nullptr;
-    DWORD colors = dib->biClrUsed ? dib->biClrUsed : (dib->biBitCount <= 8 ? (1u << dib->biBitCount) : 0);
-    DWORD masks = dib->biCompression == BI_BITFIELDS ? 3 : 0;
-    DWORD offset = dib->biSize + (colors + masks) * 4;
-    if (offset >= size)
-        return nullptr;
-    HDC screen = GetDC(nullptr);
-    HBITMAP bm = CreateDIBitmap(screen, dib, CBM_INIT, reinterpret_cast<const BYTE*>(dib) + offset,
-                                reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    return bm;
+    return LoadBitmapA(module, name);
 }
 
 SIZE BitmapSize(HANDLE image)
