@@ -11,3 +11,5 @@
 #define ID_GREYED 32821     // handled, but its update handler disables it
 #define ID_CHECKED 32822
 #define ID_INTERNAL 32766   // a number the frame's OnCommand takes itself
+#define ID_INDICATOR_LONG 32830   // a status pane with a long text
+#define ID_INDICATOR_SHORT 32831
