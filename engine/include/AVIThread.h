@@ -381,6 +381,8 @@ protected:
     LONG m_nHistory[kHistory] = {};
     // A deck wait gave up because the job stopped or was aborted.
     BOOL m_bDeckWaitCut = FALSE;
+    // The board holds the frame it shows (single frames on a board started with one queued).
+    BOOL m_bOutputHeld = FALSE;
     std::vector<LONG> m_BatchIn;
     std::vector<LONG> m_BatchOut;
 

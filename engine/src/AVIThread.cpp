@@ -369,5 +369,7 @@ LONG CAVIThread::TimecodeToFrame(LONG nHour, LONG nMinute, LONG nSecond, LONG nF
 {
     BOOL bPal, bDropFrame;
     GetBoardTimecodeStandard(&bPal, &bDropFrame);
-    return TimecodeFieldsToFrames(nHour, nMinute, nSecond, nFrame, s_bPal, bDropFrame);
+    // The tape positions of the media thread count in 32 bits: beyond them, or below 0, -1.
+    const LONGLONG n = TimecodeFieldsToFrames64(nHour, nMinute, nSecond, nFrame, s_bPal, bDropFrame);
+    return n < 0 || n > 0xFFFFFFFFLL ? -1 : static_cast<LONG>(static_cast<DWORD>(n));
 }

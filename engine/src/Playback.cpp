@@ -127,6 +127,7 @@ void CAVIThread::PlaybackJob()
         KvtPausePlayback(1);
     }
 
+    m_bOutputHeld = FALSE;
     m_nBoardAtStart = KvtGetPlaybackFrame();
     DWORD dwTaken = m_nBoardAtStart + 1;
     m_nFirstRing = dwTaken;
@@ -261,8 +262,28 @@ BOOL CAVIThread::ShowFrame(LONG nFrame)
         if (!KvtBeginPlayback120x80())
             return FALSE;
         m_nNextPlaybackFrame = 0;
+        m_bOutputHeld = FALSE;
     } else if (m_nPlaybackState == 1) {
         m_nNextPlaybackFrame = KvtGetPlaybackFrame() + 1;
+    }
+    // A board that holds its output (paused, or started with nothing queued beyond the frame it
+    // shows) sends the slot on output again every frame: the frame goes there, so that it is
+    // what the output shows, and the board stays as it is.
+    if (m_nPlaybackState != 0 && (m_bOutputHeld || KvtGetDriverState() == 19)) {
+        const DWORD dwBoard = KvtGetPlaybackFrame();
+        BYTE* pSlot = static_cast<BYTE*>(KvtGetPlaybackFrameAddr(dwBoard));
+        if (!pSlot) {
+            m_nPlaybackState = 0;
+            return FALSE;
+        }
+        ReadFrameEx(nFrame, pSlot);
+        m_nNextPlaybackFrame = dwBoard + 1;
+        KvtSetPlaybackFrame(m_nNextPlaybackFrame);
+        m_nPlaybackState = 2;
+        m_bOutputHeld = TRUE;
+        if (!m_bShuttling)
+            ReportFrame(nFrame);
+        return TRUE;
     }
     if (m_nNextPlaybackFrame != 0) {
         DWORD dwBoard = KvtGetPlaybackFrame();
@@ -285,6 +306,8 @@ BOOL CAVIThread::ShowFrame(LONG nFrame)
     ++m_nNextPlaybackFrame;
     KvtSetPlaybackFrame(m_nNextPlaybackFrame);
     if (m_nPlaybackState == 0 || KvtGetDriverState() == 17) {
+        // With only this frame queued the board starts holding it.
+        m_bOutputHeld = m_nNextPlaybackFrame == 1;
         if (!KvtStartPlayback())
             return FALSE;
         m_nPlaybackState = 2;
