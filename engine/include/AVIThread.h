@@ -383,6 +383,8 @@ protected:
     BOOL m_bDeckWaitCut = FALSE;
     // The board holds the frame it shows (single frames on a board started with one queued).
     BOOL m_bOutputHeld = FALSE;
+    // The board's interrupt count when the held slot was last filled.
+    DWORD m_nLastHeldTurn = 0;
     std::vector<LONG> m_BatchIn;
     std::vector<LONG> m_BatchOut;
 

@@ -171,6 +171,7 @@ void CAVIThread::PlaybackJob()
     m_bPause = FALSE;
 
     BOOL bPaused = FALSE;
+    DWORD dwMarked = 0xFFFFFFFF;
     DWORD dwLastBoard = 0xFFFFFFFF;
     while (m_nState == statePlaying) {
         const DWORD dwBoard = KvtGetPlaybackFrame();
@@ -191,9 +192,17 @@ void CAVIThread::PlaybackJob()
         if (bPause != bPaused) {
             bPaused = bPause;
             KvtPausePlayback(bPause ? 1 : 0);
-            if (bPause)
-                if (BYTE* pShown = static_cast<BYTE*>(KvtGetPlaybackFrameAddr(KvtGetPlaybackFrame())))
+            dwMarked = 0xFFFFFFFF;
+        }
+        // The frame the paused board holds is marked for still display; the pause takes hold
+        // at the end of the frame going out, so the mark follows the board until it stands.
+        if (bPaused) {
+            const DWORD dwHeld = KvtGetPlaybackFrame();
+            if (dwHeld != dwMarked) {
+                dwMarked = dwHeld;
+                if (BYTE* pShown = static_cast<BYTE*>(KvtGetPlaybackFrameAddr(dwHeld)))
                     ApplyStillFieldMode(pShown);
+            }
         }
         if (nRemaining > 0) {
             if (dwTaken < dwBoard + kMaxAhead) {
@@ -276,6 +285,12 @@ BOOL CAVIThread::ShowFrame(LONG nFrame)
             m_nPlaybackState = 0;
             return FALSE;
         }
+        // Frames follow each other at the board's rate: the slot is filled once the output
+        // went on to the next frame period (at most 1000 ms).
+        const DWORD dwStart = timeGetTime();
+        while (KvtGetInterruptCounter() == m_nLastHeldTurn && timeGetTime() - dwStart < kShowWaitMs)
+            Sleep(1);
+        m_nLastHeldTurn = KvtGetInterruptCounter();
         ReadFrameEx(nFrame, pSlot);
         m_nNextPlaybackFrame = dwBoard + 1;
         KvtSetPlaybackFrame(m_nNextPlaybackFrame);

@@ -19,6 +19,7 @@ WEAK WORD* WINAPI KvtGetTimecodePtr(WORD* hours, WORD* minutes, WORD* seconds, W
     return hours;
 }
 WEAK DWORD WINAPI KvtIsConnectedDV(void) { return 0; }
+WEAK DWORD WINAPI KvtGetInterruptCounter(void) { return 0; }
 WEAK DWORD WINAPI DisableCallbackWindowHandle(void) { return 0; }
 WEAK HWND WINAPI EnableCallbackWindowHandle(void) { return nullptr; }
 

@@ -244,23 +244,27 @@ TEST_P(PlaybackOnBoard, TheShuttleMovesAtItsSpeedsAndStopsAtTheEnds)
     ASSERT_TRUE(media->StartJob(CAVIThread::modeShuttle, clip.windowsPath.c_str(), 0, window.hwnd));
     ASSERT_TRUE(PumpUntil([&] { return media->IsShuttling(); }, 5000));
     const DWORD worker = media->m_nThreadID;
-    auto wheelTo = [&](int speed) {
-        while (media->GetShuttleSpeed() != speed) {
-            const int before = media->GetShuttleSpeed();
-            PostThreadMessageA(worker, wheel, speed > before ? 0x80000000u : 0u, 0);
-            ASSERT_TRUE(PumpUntil([&] { return media->GetShuttleSpeed() != before; }, 5000));
-        }
+    // One turn of the wheel: +1 with the top bit of its word set, else -1.
+    auto wheelOnce = [&](bool up) {
+        const int before = media->GetShuttleSpeed();
+        // The worker's queue comes with its first pump.
+        ASSERT_TRUE(PumpUntil([&] { return PostThreadMessageA(worker, wheel, up ? 0x80000000u : 0x7FFFFFFFu, 0) != FALSE; },
+                              5000));
+        ASSERT_TRUE(PumpUntil([&] { return media->GetShuttleSpeed() != before; }, 5000));
+        EXPECT_EQ(media->GetShuttleSpeed(), before + (up ? 1 : -1));
     };
-    // Speed 1: a new frame every fourth turn; the board's output follows.
-    wheelTo(1);
+    // Speed 1: a new frame every fourth turn.
+    wheelOnce(true);
     const LONG from = media->GetPosition();
     ASSERT_TRUE(PumpUntil([&] { return media->GetPosition() >= from + 3; }, 60000));
     // Forward at x40 to the last frame, where the speed falls to 0.
-    wheelTo(9);
+    media->ShuttleStep(8);
     ASSERT_TRUE(PumpUntil([&] { return media->GetShuttleSpeed() == 0; }, 60000));
     EXPECT_EQ(media->GetPosition(), 99);
-    // Back at -x40 to frame 0.
-    wheelTo(-9);
+    ASSERT_TRUE(PumpUntil([&] { return LastShown() == sums[99]; }, 20000));
+    // Back: the wheel down, then -x40 to frame 0.
+    wheelOnce(false);
+    media->ShuttleStep(-8);
     ASSERT_TRUE(PumpUntil([&] { return media->GetShuttleSpeed() == 0; }, 60000));
     EXPECT_EQ(media->GetPosition(), 0);
     ASSERT_TRUE(PumpUntil([&] { return LastShown() == sums[0]; }, 20000));
