@@ -376,6 +376,7 @@ protected:
     DWORD m_nBoardAtStart = 0;
     DWORD m_nFirstRing = 0;
     DWORD m_nLoopRing = 0;
+    DWORD m_nRingLead = 1;
     LONG m_nPlayStart = 0;
     LONG m_nNextSource = 0;
     LONG m_nHistory[kHistory] = {};

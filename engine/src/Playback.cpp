@@ -90,7 +90,7 @@ LONG CAVIThread::PositionOnBoard(DWORD dwBoard) const
         if (nPosition > m_nRangeEnd)
             nPosition = m_nRangeEnd;
     } else {
-        nPosition = m_nPlayStart + static_cast<LONG>(dwBoard - m_nBoardAtStart) - 1;
+        nPosition = m_nPlayStart + static_cast<LONG>(dwBoard - m_nBoardAtStart) - static_cast<LONG>(m_nRingLead);
         if (m_bLoopPlay && nPosition > m_nRangeEnd)
             nPosition = m_nRangeEnd;
     }
@@ -129,7 +129,11 @@ void CAVIThread::PlaybackJob()
 
     m_bOutputHeld = FALSE;
     m_nBoardAtStart = KvtGetPlaybackFrame();
-    DWORD dwTaken = m_nBoardAtStart + 1;
+    // The first ring frame follows the one on output. Recording to tape begins the board afresh
+    // and records every frame it plays from its first, so there the clip starts in that first
+    // frame: the tape gets the range and nothing else.
+    m_nRingLead = m_bRecordToTape && dwDriver == 0 ? 0 : 1;
+    DWORD dwTaken = m_nBoardAtStart + m_nRingLead;
     m_nFirstRing = dwTaken;
     m_nLoopRing = 0;
     m_nPlayStart = m_nPosition;
@@ -249,7 +253,8 @@ void CAVIThread::PlaybackJob()
         }
     }
 
-    const LONG nFinal = m_nPlayStart + static_cast<LONG>(m_nBoardFrame - m_nBoardAtStart);
+    const LONG nFinal = m_nPlayStart + static_cast<LONG>(m_nBoardFrame - m_nBoardAtStart) + 1 -
+                        static_cast<LONG>(m_nRingLead);
     if (nFinal > m_nRangeStart) {
         m_nPosition = nFinal - 1 > m_nRangeEnd ? m_nRangeEnd : nFinal - 1;
     } else {
