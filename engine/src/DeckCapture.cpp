@@ -72,7 +72,10 @@ void CAVIThread::DeckCaptureJob()
         const LONG nOut = m_BatchOut[i];
         InterlockedExchange(&m_nAbortRequest, 0);
         m_bDiskTooSlow = FALSE;
-        if (!CueDeck(nIn) || !KvtStartCapture())
+        // An entry whose IN frame cannot be reached ends with its message; the batch goes on.
+        if (!CueDeck(nIn))
+            continue;
+        if (!KvtStartCapture())
             break;
         // Frames still in the ring from the entry before belong to another stretch of tape.
         nLast = KvtGetCapturedFrame();

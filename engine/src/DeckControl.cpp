@@ -511,7 +511,9 @@ BOOL CAVIThread::CueDeck(LONG nIn)
             return FALSE;
         }
     } else if (!DeckCommandWait(bDeckPath ? 135 : 4, kPlaying, TRUE)) {
-        MessageBox(m_hOwner, kNoDeck, AfxGetAppName(), MB_OK);
+        // A deck that still answers but does not play (its tape ended before the IN frame) has
+        // no IN frame to give; only a deck that no longer answers is missing.
+        MessageBox(m_hOwner, KvtIsConnectedDV() ? kNoInFrame : kNoDeck, AfxGetAppName(), MB_OK);
         return FALSE;
     }
     if (!bDeckPath)

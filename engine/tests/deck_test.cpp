@@ -169,4 +169,111 @@ TEST_P(RecordToTape, PutsTheClipOnTheTapeFrameForFrameAndSampleForSample)
 INSTANTIATE_TEST_SUITE_P(Standards, RecordToTape, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "Pal" : "Ntsc"; });
 
+
+// ---- capture under deck control ---------------------------------------------------------------
+
+struct BatchCase
+{
+    const char* name;
+    bool pal;
+    bool timecode;  // adjustment 9: positions from the timecode packs, else the track numbers
+};
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+
+class DeckCapture : public DeckOnBoard, public testing::WithParamInterface<BatchCase>
+{
+protected:
+    void Configure(dvworld::DvPortSettings& dv) override
+    {
+        dv.length = dvworld::Timecode{0, 20, 0, 0, !GetParam().pal};  // the tape ends at 20 minutes
+    }
+    void SetUp() override
+    {
+        MediaWorldTest::SetUp();
+        if (!GetParam().timecode)
+            drivertest::WriteSetting("TimeCode", "0");
+        StartDeck(GetParam().pal);
+        dvworld::GeneratedTapeSettings programme;
+        programme.standard = standard;
+        programme.dropFrame = !GetParam().pal;
+        programme.frames = dvworld::LengthInFrames(worldSettings.dv[0].length, standard, programme.dropFrame);
+        tape = dvworld::MakeGeneratedTape(programme);
+    }
+
+    // The capture file as FFmpeg reads it: its DV frames and its PCM.
+    void ReadCapture(const std::string& avi, std::vector<Bytes>& frames, std::vector<int16_t>& pcm)
+    {
+        const std::string ff = "ffmpeg -hide_banner -loglevel error -y -i " + avi;
+        ASSERT_TRUE(mediatest::Run(ff + " -map 0:v -c copy -f rawvideo " + avi + ".dv"));
+        ASSERT_TRUE(mediatest::Run(ff + " -map 0:a -f s16le " + avi + ".pcm"));
+        const Bytes raw = mediatest::ReadFileBytes(avi + ".dv");
+        const size_t bytes = dvworld::FrameBytes(standard);
+        for (size_t at = 0; at + bytes <= raw.size(); at += bytes)
+            frames.emplace_back(raw.begin() + long(at), raw.begin() + long(at + bytes));
+        const Bytes p = mediatest::ReadFileBytes(avi + ".pcm");
+        pcm.resize(p.size() / 2);
+        std::memcpy(pcm.data(), p.data(), pcm.size() * 2);
+    }
+
+    static std::optional<dvworld::Timecode> FrameTimecode(const Bytes& frame)
+    {
+        dvworld::MonitorEntry e;
+        std::memcpy(e.timecodePack.data(), frame.data() + 86, 5);
+        return e.timecode();
+    }
+};
+
+TEST_P(DeckCapture, EntriesGoIntoOneFileFromInToOutAndAnInPastTheTapesEndIsReported)
+{
+    const bool pal = GetParam().pal;
+    const LONG second = pal ? 25 : 30;
+    // IN near the start, far away (a wind), on a minute boundary (drop-frame: 00:01:00;02 is
+    // frame 1800), past the tape's end, then one more.
+    const std::vector<LONG> in = {10 * second, pal ? 12 * 60 * 25 : 12 * 1798 + 2, 1800, 30 * 60 * second, 5 * second};
+    const std::vector<LONG> out = {in[0] + 11, in[1] + 20, in[2] + 14, in[3] + 10, in[4] + 7};
+    media->SetBatchLists(in, out);
+    media->SetState(CAVIThread::stateStopped);
+    const std::string avi = root.driveC() + "/batch.avi";
+    ASSERT_TRUE(media->StartJob(CAVIThread::modeDeckCapture, "C:\\batch.avi", 0, window.hwnd));
+    ASSERT_TRUE(WaitJobEnd(1200000));
+    ASSERT_TRUE(PumpUntil([&] { return !window.Values(ID_MEDIA_CAPTURE_DONE).empty(); }, 5000));
+    const std::vector<std::string> texts = BoxTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string("キャプチャー開始のＩＮフレームが見つかりません。")), 1)
+        << "the entry past the tape's end, and only that one: " << testing::PrintToString(texts);
+    EXPECT_EQ(DeckTransport(), Transport::Stop) << "the deck stops after the batch";
+
+    std::vector<Bytes> frames;
+    std::vector<int16_t> pcm;
+    ReadCapture(avi, frames, pcm);
+    std::vector<LONG> expected;
+    for (size_t i = 0; i < in.size(); ++i)
+        if (i != 3)
+            for (LONG p = in[i]; p <= out[i]; ++p)
+                expected.push_back(p);
+    ASSERT_EQ(frames.size(), expected.size()) << "OUT - IN + 1 frames of each entry";
+    for (size_t j = 0; j < frames.size(); ++j) {
+        SCOPED_TRACE(expected[j]);
+        EXPECT_EQ(dvworld::VideoChecksum(frames[j].data(), standard), Checksum(expected[j]));
+        const std::optional<dvworld::Timecode> tc = FrameTimecode(frames[j]);
+        ASSERT_TRUE(tc.has_value());
+        EXPECT_EQ(dvworld::FormatTimecode(*tc), dvworld::FormatTimecode(*tape->TimecodeAt(expected[j])));
+    }
+    // The tone: 1 kHz on the left (two zero crossings a millisecond) at the tape's level, for
+    // every frame of the file.
+    const size_t pairs = pcm.size() / 2;
+    EXPECT_NEAR(double(pairs), frames.size() * 48000.0 / (pal ? 25.0 : 30000.0 / 1001.0), 48.0 * frames.size() / 100);
+    int peak = 0, crossings = 0;
+    for (size_t i = 0; i + 1 < pairs; ++i) {
+        peak = std::max(peak, std::abs(int(pcm[2 * i])));
+        crossings += (pcm[2 * i] < 0) != (pcm[2 * i + 2] < 0);
+    }
+    EXPECT_NEAR(crossings, 2000.0 * double(pairs) / 48000.0, 2000.0 * double(pairs) / 48000.0 / 50);
+    EXPECT_NEAR(peak, dvworld::kToneAmplitude, dvworld::kToneAmplitude / 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Batches, DeckCapture,
+                         testing::Values(BatchCase{"PalTimecode", true, true}, BatchCase{"NtscDropFrame", false, true},
+                                         BatchCase{"PalTrackNumbers", true, false}),
+                         testing::PrintToStringParamName());
+
 }  // namespace
