@@ -3,6 +3,7 @@
 #include "AVIThread.h"
 
 #include "SharedStateBlock.h"
+#include "TapePosition.h"
 #include "TimeCode.h"
 
 #include <kvtx32.h>
@@ -369,7 +370,5 @@ LONG CAVIThread::TimecodeToFrame(LONG nHour, LONG nMinute, LONG nSecond, LONG nF
 {
     BOOL bPal, bDropFrame;
     GetBoardTimecodeStandard(&bPal, &bDropFrame);
-    // The tape positions of the media thread count in 32 bits: beyond them, or below 0, -1.
-    const LONGLONG n = TimecodeFieldsToFrames64(nHour, nMinute, nSecond, nFrame, s_bPal, bDropFrame);
-    return n < 0 || n > 0xFFFFFFFFLL ? -1 : static_cast<LONG>(static_cast<DWORD>(n));
+    return TapeTimecodeToFrame(nHour, nMinute, nSecond, nFrame, s_bPal, bDropFrame);
 }

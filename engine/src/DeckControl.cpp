@@ -6,6 +6,8 @@
 // leaves the state it was in when the wait began (or, for most of them, on the abort request);
 // the deck stops that follow a stop keep waiting until their deadline.
 #include "AVIThread.h"
+#include "TapePosition.h"
+#include "TimeCode.h"
 
 #include <kvtx32.h>
 
@@ -23,8 +25,6 @@ constexpr DWORD kMirrorStatus = 606;
 constexpr BYTE kStatusValidBit = 0x40;
 constexpr DWORD kNoTrack = 0x7FFFFF;
 constexpr BYTE kTimecodePack = 0x13;
-// Timecode packs of a frame: sync blocks 0, 2, 3 and 5 of its first subcode block.
-constexpr DWORD kFramePacks[4] = {86, 102, 110, 126};
 
 constexpr DWORD kCommandRetryMs = 10000;
 constexpr DWORD kDeckWaitMs = 20000;
@@ -77,20 +77,12 @@ bool DeckPath()
     return KvtGetAdjustment(10) != 0;
 }
 
-int Bcd(BYTE b, BYTE tensMask)
-{
-    return ((b >> 4) & tensMask) * 10 + (b & 0x0F);
-}
-
-// The frame of a timecode pack, -1 when it is none or unusable.
+// The frame of a timecode pack in the board's counting, -1 when it is none or unusable.
 LONG PackFrame(const BYTE* pPack)
 {
-    if (pPack[0] != kTimecodePack)
-        return -1;
-    for (int i = 1; i <= 4; ++i)
-        if (pPack[i] == 0xFF)
-            return -1;
-    return CAVIThread::TimecodeToFrame(Bcd(pPack[4], 3), Bcd(pPack[3], 7), Bcd(pPack[2], 7), Bcd(pPack[1], 3));
+    BOOL bPal, bDropFrame;
+    GetBoardTimecodeStandard(&bPal, &bDropFrame);
+    return TapeFrameOfPack(pPack, bPal, bDropFrame);
 }
 
 LONG MirrorPackFrame()
@@ -158,19 +150,14 @@ LONG CAVIThread::GetFrameTimecode(const BYTE* pFrame)
         return GetTapeFrame(MirrorTrack());
     if (!pFrame)
         return MirrorPackFrame();
-    for (DWORD at : kFramePacks) {
-        const LONG n = PackFrame(pFrame + at);
-        if (n != -1)
-            return n;
-    }
-    return -1;
+    BOOL bPal, bDropFrame;
+    GetBoardTimecodeStandard(&bPal, &bDropFrame);
+    return TapeFrameOfFrame(pFrame, bPal, bDropFrame);
 }
 
 DWORD CAVIThread::ReadTrackNumber(const BYTE* pFrame)
 {
-    const DWORD word = ((pFrame[100] & 0xF0) | (pFrame[91] & 0x0F)) * 256 + (pFrame[99] & 0x0F) * 65536 +
-                       (pFrame[92] & 0xF0) + (pFrame[83] & 0x0F);
-    return (word << 3 | pFrame[84] >> 5) & kNoTrack;
+    return TrackNumberOfFrame(pFrame);
 }
 
 // ---- waits ------------------------------------------------------------------------------------
