@@ -178,17 +178,21 @@ protected:
     }
 
     // From here on board time and the layer clock move only while `go` holds.
-    void PaceBy(std::function<bool()> go)
+    void PaceBy(std::function<bool()> go, std::chrono::microseconds rest = std::chrono::microseconds(20),
+                uint64_t stepMs = 1)
     {
         StopPacing();
         ticker->Pause();
-        pacer = std::jthread([this, go = std::move(go)](std::stop_token stop) {
+        pacer = std::jthread([this, rest, stepMs, go = std::move(go)](std::stop_token stop) {
             while (!stop.stop_requested()) {
                 if (go()) {
-                    board->AdvanceTime(std::chrono::milliseconds(1));
-                    win32test::AdvanceClock(1);
+                    board->AdvanceTime(std::chrono::milliseconds(stepMs));
+                    win32test::AdvanceClock(stepMs);
                 }
-                std::this_thread::sleep_for(std::chrono::microseconds(20));
+                if (rest.count() > 0)
+                    std::this_thread::sleep_for(rest);
+                else
+                    std::this_thread::yield();
             }
         });
     }
