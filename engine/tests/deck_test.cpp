@@ -276,4 +276,45 @@ INSTANTIATE_TEST_SUITE_P(Batches, DeckCapture,
                                          BatchCase{"PalTrackNumbers", true, false}),
                          testing::PrintToStringParamName());
 
+
+// An entry that falls behind the board ends and loses the rest of its range, and the batch goes
+// on; the report says the disk was too slow whichever entry it was.
+TEST_F(DeckOnBoard, AnEntryThatFallsBehindEndsAndTheReportSaysSoAfterTheLastEntry)
+{
+    StartDeck(true);
+    dvworld::GeneratedTapeSettings programme;
+    tape = dvworld::MakeGeneratedTape(programme);
+    const std::vector<LONG> in = {250, 600}, out = {320, 610};
+    media->SetBatchLists(in, out);
+    ASSERT_TRUE(media->StartJob(CAVIThread::modeDeckCapture, "C:\\slow.avi", 0, window.hwnd));
+    ASSERT_TRUE(PumpUntil([&] { return media->Taken() >= 5; }, 600000));
+    // The board runs on by 40 frames while the job's thread stands.
+    ticker->Pause();
+    ASSERT_NE(SuspendThread(media->m_hThread), DWORD(-1));
+    board->AdvanceTime(std::chrono::milliseconds(40 * 40));
+    win32test::AdvanceClock(40 * 40);
+    ResumeThread(media->m_hThread);
+    ticker->Resume();
+    ASSERT_TRUE(WaitJobEnd(1200000));
+    const std::vector<std::string> texts = BoxTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().rfind("ディスクの転送速度が遅いのでキャプチャを停止します。", 0), 0u)
+        << testing::PrintToString(texts);
+
+    std::vector<Bytes> frames;
+    const Bytes raw = [&] {
+        const std::string avi = root.driveC() + "/slow.avi";
+        mediatest::Run("ffmpeg -hide_banner -loglevel error -y -i " + avi + " -map 0:v -c copy -f rawvideo " + avi +
+                       ".dv");
+        return mediatest::ReadFileBytes(avi + ".dv");
+    }();
+    for (size_t at = 0; at + 144000 <= raw.size(); at += 144000)
+        frames.emplace_back(raw.begin() + long(at), raw.begin() + long(at + 144000));
+    ASSERT_GE(frames.size(), 11u + 5u);
+    EXPECT_LT(frames.size(), 71u + 11u) << "the rest of the first entry is lost";
+    for (size_t j = 0; j < 11; ++j)
+        EXPECT_EQ(dvworld::VideoChecksum(frames[frames.size() - 11 + j].data(), standard), Checksum(600 + LONG(j)))
+            << "the second entry whole";
+}
+
 }  // namespace
