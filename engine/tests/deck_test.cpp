@@ -317,4 +317,54 @@ TEST_F(DeckOnBoard, AnEntryThatFallsBehindEndsAndTheReportSaysSoAfterTheLastEntr
             << "the second entry whole";
 }
 
+
+// The deck on DV1 that takes every command but the step forward (AV/C C3 30).
+class NoStepDeck : public dvworld::DvDevice
+{
+public:
+    explicit NoStepDeck(std::shared_ptr<dvworld::DvDevice> deck) : deck_(std::move(deck)) {}
+    std::string Describe() const override { return deck_->Describe(); }
+    dvworld::Standard standard() const override { return deck_->standard(); }
+    void Tick() override { deck_->Tick(); }
+    bool SentFrame(uint8_t* frame, bool withPicture) override { return deck_->SentFrame(frame, withPicture); }
+    dvworld::DeviceStatus Status() override { return deck_->Status(); }
+    std::optional<dvworld::Timecode> CurrentTimecode() override { return deck_->CurrentTimecode(); }
+    void Receive(const uint8_t* frame) override { deck_->Receive(frame); }
+    dvworld::AvcResponse Command(std::span<const uint8_t> f) override
+    {
+        if (f.size() >= 4 && f[2] == 0xC3 && f[3] == 0x30)
+            return dvworld::AvcResponse::Accepted;
+        return deck_->Command(f);
+    }
+
+private:
+    std::shared_ptr<dvworld::DvDevice> deck_;
+};
+
+// From a reverse pause with a record timing the deck plays back, pauses and steps forward until
+// its timecode is back where it stood; a deck that never gets back fails the preparation within
+// the deadline of a deck command's wait instead of stepping for ever.
+TEST_F(DeckOnBoard, RecordPreparationFromAPauseStepsBackToItsTimecodeOrFails)
+{
+    StartDeck(true, Transport::Play);
+    ASSERT_TRUE(KvtSetAdjustment(18, 2));
+    media->SetState(CAVIThread::statePlaying);
+    ASSERT_TRUE(PumpUntil([&] { return world->Device(1)->Status().track.value_or(0) > 12 * 100; }, 60000));
+    for (const bool steps : {true, false}) {
+        SCOPED_TRACE(steps);
+        if (!steps)
+            world->Side().Connect(0, std::make_shared<NoStepDeck>(world->Device(1)));
+        ASSERT_TRUE(media->DeckCommandWait(142, 14, TRUE));
+        const DWORD start = timeGetTime();
+        EXPECT_EQ(media->PrepareRecordToTape(), steps ? TRUE : FALSE);
+        EXPECT_LT(timeGetTime() - start, 60000u);
+        if (steps)
+            EXPECT_EQ(DeckTransport(), Transport::RecordPause);
+        else
+            EXPECT_NE(DeckTransport(), Transport::RecordPause) << "no recording prepared";
+        if (steps)
+            ASSERT_TRUE(media->DeckCommandWait(135, 7, TRUE));
+    }
+}
+
 }  // namespace
