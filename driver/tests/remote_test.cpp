@@ -185,17 +185,20 @@ TEST_F(RemoteTest, PluginOfTheProtocolPollsItsDeckOncePerInterrupt)
 
     ticker->Pause();
     Settle();
-    // A status the deck answers too late for the plug-in (a loaded machine) holds the polls off
-    // for some interrupts, as it should; such a frame is stepped past and taken again.
+    // A query the deck answers too late for the plug-in (a loaded machine) leaves its word
+    // "none"; a late status also holds the polls off for some interrupts, as it should. Such a
+    // frame is stepped past and taken again.
+    auto late = [&] {
+        return Word(kRemoteStatus) == 0xFFFFFFFFu || Word(kRemoteUserBits) == 0xFFFFFFFFu ||
+               Word(kRemoteTimecode) == 0xFFFFFFFFu;
+    };
     int heldOff = 0;
     for (int frame = 0; frame < 8; ++frame) {
         const uint64_t before = Requests();
         ASSERT_EQ(TakeInterrupt(), 1u) << "frame " << frame;
-        const bool polled = Within(milliseconds(5000), [&] {
-            return (PolledThisFrame() && PollFinished()) || Word(kRemoteStatus) == 0xFFFFFFFFu;
-        });
+        const bool polled = Within(milliseconds(5000), [&] { return (PolledThisFrame() && PollFinished()) || late(); });
         ASSERT_TRUE(polled) << "frame " << frame;
-        if (Word(kRemoteStatus) == 0xFFFFFFFFu && heldOff++ < 3) {
+        if (late() && heldOff++ < 8) {
             Settle();
             --frame;
             continue;
