@@ -12,6 +12,7 @@
 #include "testroot.h"
 
 #include <windows.h>
+#include <win32test/files.h>
 #include <win32test/msgbox.h>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,50 @@ TEST_F(CaptureJobTest, EveryRingFrameBecomesAChunkAndEachSecondsAudioItsChunk)
         EXPECT_EQ(job.GetSourceAudioRate(), UINT(c.rate));
         job.OpenAvi("", FALSE);
 
+        // The index ends the file: each second's frames, then its audio, at absolute offsets of
+        // chunks that carry the entry's id.
+        const Bytes file = avitest::LoadFile(linux(name));
+        const size_t entries = count + seconds;
+        ASSERT_GT(file.size(), 8 + 16 * entries);
+        const size_t idx = file.size() - 8 - 16 * entries;
+        ASSERT_EQ(std::string(file.begin() + long(idx), file.begin() + long(idx) + 4), "idx1");
+        std::string order, expected;
+        for (size_t e = 0; e < entries; ++e) {
+            const size_t at = idx + 8 + 16 * e;
+            const std::string id(file.begin() + long(at), file.begin() + long(at) + 4);
+            order += id == "00db" ? 'v' : id == "01wb" ? 'a' : '?';
+            const size_t chunk = avitest::Get32(file, at + 8);
+            ASSERT_LT(chunk + 8, file.size());
+            EXPECT_EQ(std::string(file.begin() + long(chunk), file.begin() + long(chunk) + 4), id) << "entry " << e;
+            EXPECT_EQ(avitest::Get32(file, chunk + 4), avitest::Get32(file, at + 12)) << "entry " << e;
+        }
+        for (size_t f = 0; f < count; ++f)
+            expected += (f + 1) % size_t(fps) == 0 || f + 1 == count ? "va" : "v";
+        EXPECT_EQ(order, expected);
+
+        // The header's fields of a capture with audio, as its table gives them.
+        size_t pairs = 0, largest = 0;
+        for (size_t e = 0; e < entries; ++e)
+            if (order[e] == 'a') {
+                const size_t bytes = avitest::Get32(file, idx + 8 + 16 * e + 12);
+                pairs += bytes / 4;
+                largest = std::max(largest, bytes);
+            }
+        auto id = [](const char* t) { return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 | uint32_t(uint8_t(t[3])) << 24; };
+        const struct {
+            size_t at;
+            uint32_t value;
+        } fields[] = {
+            {4, uint32_t(file.size() - 8)}, {16, 310}, {32, c.pal ? 40000u : 33367u}, {36, uint32_t((largest + frameBytes) * size_t(fps))},
+            {48, uint32_t(count)}, {56, 2}, {140, uint32_t(count)}, {220, id("LIST")}, {224, 102}, {228, id("strl")},
+            {232, id("strh")}, {236, 64}, {240, id("auds")}, {244, 0}, {256, 0}, {260, 1}, {264, uint32_t(c.rate)},
+            {268, 0}, {272, uint32_t(pairs)}, {304, id("strf")}, {308, 18}, {312, 0x00020001}, {316, uint32_t(c.rate)},
+            {320, uint32_t(c.rate) * 4}, {324, 0x00100004}, {330, id("JUNK")}, {334, 1698}, {2036, id("LIST")},
+            {2040, uint32_t(idx - 2044)}, {2044, id("movi")},
+        };
+        for (const auto& f : fields)
+            EXPECT_EQ(avitest::Get32(file, f.at), f.value) << "byte " << f.at;
+
         // FFmpeg: the frames, their audio as its DV demuxer takes it from them, the chunks' PCM.
         const std::string path = linux(name);
         EXPECT_EQ(ffmpeg("-i '" + path + "' -map 0:v -c copy -f rawvideo -"),
@@ -242,6 +287,43 @@ TEST_F(CaptureJobTest, FramesOfAnotherAspectStopTheCaptureAndKeepEveryFrameWritt
     job.OpenAvi("", FALSE);
     const std::vector<int16_t> pcm = Samples(ffmpeg("-i '" + linux("aspect.avi") + "' -map 0:a -f s16le -"));
     EXPECT_TRUE(pcm == std::vector<int16_t>(want[0].samples.begin(), want[0].samples.begin() + long(pairs * 2)));
+}
+
+TEST_F(CaptureJobTest, AFullDiskKeepsWholeSecondsWithTheirAudio)
+{
+    dvaudiotest::UseBoard(true);
+    const size_t frameBytes = 144000;
+    const Bytes frames = dvaudiotest::FfmpegMakeDv(root.path(), true, "sine=frequency=600:sample_rate=48000", 4.6);
+    const size_t count = frames.size() / frameBytes;
+    ASSERT_GE(count, 110u);
+    const std::vector<dvaudiotest::DemuxedStream> want = dvaudiotest::DemuxDvAudio(frames);
+    ASSERT_EQ(want.size(), 1u);
+    // Room for about three and a half seconds of frames and their audio.
+    win32test::SetDiskFullAfter('C', 2048 + 88 * (frameBytes + 8) + 3 * (8 + 25 * 1920 * 4));
+    win32test::ScriptedMessageBoxes boxes;
+    CaptureJobThread job;
+    ring(frames, frameBytes, 2, [&](DWORD p) {
+        if (p >= DWORD(count))
+            job.RequestAbort();
+    });
+    job.run("C:\\full.avi");
+    win32test::ClearFileFaults();
+    EXPECT_LT(job.taken(), LONG(count)) << "the disk never filled";
+
+    ASSERT_TRUE(job.OpenAvi("C:\\full.avi", FALSE));
+    const LONG kept = job.GetFrameCount();
+    EXPECT_GT(kept, 0);
+    EXPECT_EQ(kept % 25, 0);
+    EXPECT_EQ(job.GetAudioChunkCount(), kept / 25);
+    job.OpenAvi("", FALSE);
+    const std::string path = linux("full.avi");
+    EXPECT_EQ(ffmpeg("-i '" + path + "' -map 0:v -c copy -f rawvideo -"),
+              std::string(frames.begin(), frames.begin() + long(size_t(kept) * frameBytes)));
+    const std::vector<int16_t> pcm = Samples(ffmpeg("-i '" + path + "' -map 0:a -f s16le -"));
+    EXPECT_TRUE(pcm == std::vector<int16_t>(want[0].samples.begin(), want[0].samples.begin() + long(kept) * 1920 * 2))
+        << pcm.size() << " samples";
+    const Bytes file = avitest::LoadFile(path);
+    EXPECT_EQ(avitest::Get32(file, 4), file.size() - 8);
 }
 
 TEST_F(CaptureJobTest, ABusyBoardLeavesTheTargetAsItWas)
