@@ -128,6 +128,39 @@ TEST_P(PlaybackOnBoard, AThreeFrameRangeEndsOnItsLastFrameAndLoopPlayWrapsUntilA
     EXPECT_FALSE(media->GetPause()) << "a stop clears the pause";
 }
 
+TEST_P(PlaybackOnBoard, ABoardThatCaughtUpWithTheRingPlaysOnFromWhereItStands)
+{
+    StartWithClip(GetParam(), 150);
+    PaceToPlayback();
+    const size_t before = ShownCount();
+    ASSERT_TRUE(media->StartJob(CAVIThread::modePlayback, clip.windowsPath.c_str(), 0, window.hwnd));
+    ASSERT_TRUE(PumpUntil([&] { return media->GetPosition() >= 20; }, 60000));
+    // The board runs 60 frames on while the job's thread stands.
+    StopPacing();
+    ticker->Pause();
+    ASSERT_NE(SuspendThread(media->m_hThread), DWORD(-1));
+    const uint64_t period = GetParam() ? 40 : 34;
+    board->AdvanceTime(std::chrono::milliseconds(60 * period));
+    win32test::AdvanceClock(60 * period);
+    ResumeThread(media->m_hThread);
+    ticker->Resume();
+    PaceToPlayback();
+    ASSERT_TRUE(WaitJobEnd());
+    ASSERT_TRUE(PumpUntil([&] { return !window.Values(ID_MEDIA_PLAYBACK_DONE).empty(); }, 5000));
+    EXPECT_EQ(window.Values(ID_MEDIA_PLAYBACK_DONE), std::vector<LPARAM>{149});
+
+    // The frames the board ran past are not played late: the job goes on from where the board
+    // stands, and the end of the clip comes in order.
+    std::vector<uint32_t> distinct = Shown(before);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    const size_t played = size_t(std::count_if(distinct.begin(), distinct.end(), [&](uint32_t c) {
+        return std::find(sums.begin(), sums.end(), c) != sums.end();
+    }));
+    EXPECT_LT(played, 140u);
+    EXPECT_NE(FindRun(Shown(before), 130, 149), std::string::npos);
+}
+
 TEST_P(PlaybackOnBoard, ABoardAnotherProgramPlaysIsRefusedWithTheMessage)
 {
     StartWithClip(GetParam(), 10);
@@ -212,6 +245,25 @@ TEST_P(PlaybackOnBoard, SingleFramesAndTheJogReportEachFrameShownToTheMainWindow
             [&] { return LastShown() == sums[size_t(media->GetPosition())]; },
             20000));
     }
+}
+
+TEST_P(PlaybackOnBoard, AHeldJogStepsByTenAfterNinetySteps)
+{
+    StartWithClip(GetParam(), 420);
+    media->GoToStart();
+    window.Clear();
+    auto shift = std::make_unique<win32test::ScopedKeyDown>(VK_SHIFT);
+    window.onCommand = [&](UINT id, LPARAM) {
+        if (id == ID_MEDIA_FRAME_SHOWN && window.Values(ID_MEDIA_FRAME_SHOWN).size() == 95)
+            shift.reset();
+    };
+    media->StepForward(32886);
+    window.onCommand = nullptr;
+    const std::vector<LPARAM> reported = window.Values(ID_MEDIA_FRAME_SHOWN);
+    ASSERT_GE(reported.size(), 95u);
+    for (size_t i = 1; i < 95; ++i)
+        EXPECT_EQ(reported[i] - reported[i - 1], i <= 90 ? 4 : 10) << "step " << i;
+    EXPECT_EQ(media->GetPosition(), reported.back());
 }
 
 TEST_P(PlaybackOnBoard, AFastJogStopsThePlaybackAndRepostsItsCommand)
