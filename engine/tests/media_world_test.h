@@ -46,20 +46,11 @@ struct Clip
     std::vector<int16_t> pcm;  // interleaved stereo
 };
 
-inline Clip MakeFfmpegClip(const std::string& folder, const std::string& name, bool pal, int frames)
+// What FFmpeg reads out of a DV AVI: its DV frames as stored and its PCM.
+inline Clip ReadClipWithFfmpeg(const std::string& avi, bool pal)
 {
     Clip clip;
-    const std::string avi = folder + "/" + name + ".avi";
-    const std::string size = pal ? "720x576:rate=25" : "720x480:rate=30000/1001";
-    const std::string format = pal ? "yuv420p" : "yuv411p";
     const std::string ff = "ffmpeg -hide_banner -loglevel error -y ";
-    // The tone lasts exactly as long as the pictures.
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.6f", pal ? frames / 25.0 : frames * 1001.0 / 30000.0);
-    if (!Run(ff + "-f lavfi -i testsrc=size=" + size + " -f lavfi -i sine=frequency=1000:sample_rate=48000:duration=" +
-             seconds + " -t " + seconds + " -c:v dvvideo -pix_fmt " + format +
-             " -c:a pcm_s16le -ac 2 " + avi))
-        return clip;
     Run(ff + "-i " + avi + " -map 0:v -c copy -f rawvideo " + avi + ".dv");
     Run(ff + "-i " + avi + " -map 0:a -f s16le " + avi + ".pcm");
     const Bytes raw = ReadFileBytes(avi + ".dv");
@@ -75,6 +66,51 @@ inline Clip MakeFfmpegClip(const std::string& folder, const std::string& name, b
             c = '\\';
     return clip;
 }
+
+inline Clip MakeFfmpegClip(const std::string& folder, const std::string& name, bool pal, int frames)
+{
+    Clip clip;
+    const std::string avi = folder + "/" + name + ".avi";
+    const std::string size = pal ? "720x576:rate=25" : "720x480:rate=30000/1001";
+    const std::string format = pal ? "yuv420p" : "yuv411p";
+    const std::string ff = "ffmpeg -hide_banner -loglevel error -y ";
+    // The tone lasts exactly as long as the pictures.
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6f", pal ? frames / 25.0 : frames * 1001.0 / 30000.0);
+    if (!Run(ff + "-f lavfi -i testsrc=size=" + size + " -f lavfi -i sine=frequency=1000:sample_rate=48000:duration=" +
+             seconds + " -t " + seconds + " -c:v dvvideo -pix_fmt " + format +
+             " -c:a pcm_s16le -ac 2 " + avi))
+        return clip;
+    return ReadClipWithFfmpeg(avi, pal);
+}
+
+// A capture file as the media thread's writer makes it from frames with their audio.
+class CaptureWriter : public CAVIThread
+{
+public:
+    bool Write(const std::string& windowsName, const std::vector<Bytes>& frames)
+    {
+        m_strFileName = windowsName.c_str();
+        if (!m_AviFile.Open(m_strFileName, CNoBufferingFile::modeCreate))
+            return false;
+        m_bAviOpen = TRUE;
+        BuildAviHeader();
+        if (!WriteAviHeader() || !BeginCaptureFile(2048, -1, NULL))
+            return false;
+        for (const Bytes& f : frames) {
+            if (!WriteCaptureFrame(f.data()) || !WriteCaptureAudio(f.data()))
+                return false;
+            ++m_nFramesTaken;
+        }
+        m_bFinalFlush = TRUE;
+        if (!FlushPendingAudio() || !WriteAudioChunk())
+            return false;
+        m_nState = stateStopped;
+        m_nFrameCount = m_nFramesTaken;
+        FinishCapture();
+        return true;
+    }
+};
 
 // The checksum the monitor logs for a frame carrying these stereo pairs.
 inline uint32_t PcmChecksum(const std::vector<int16_t>& pcm, size_t firstPair, int pairs)

@@ -40,6 +40,9 @@ protected:
         return e.empty() ? 0 : e.back().videoChecksum;
     }
 
+    // Plays the whole clip and checks what the monitor showed against FFmpeg's reading of it.
+    void PlayWholeClipAndCheck();
+
     Clip clip;
     std::vector<uint32_t> sums;
 };
@@ -48,6 +51,32 @@ TEST_P(PlaybackOnBoard, TheMonitorShowsEveryFrameOfTheFileInOrderWithItsAudio)
 {
     const bool pal = GetParam();
     StartWithClip(pal, 60);
+    PlayWholeClipAndCheck();
+}
+
+TEST_P(PlaybackOnBoard, TheMonitorShowsEveryFrameOfACaptureFileInOrderWithItsAudio)
+{
+    const bool pal = GetParam();
+    Start(pal);
+    // The tape's frames, written as the capture job writes them.
+    tape = dvworld::MakeGeneratedTape(dvworld::GeneratedTapeSettings{.standard = standard, .dropFrame = !pal});
+    std::vector<mediatest::Bytes> tapeFrames;
+    for (int64_t p = 0; p < 60; ++p)
+        tapeFrames.push_back(TapeFrame(p));
+    {
+        mediatest::CaptureWriter writer;
+        ASSERT_TRUE(writer.Write("C:\\captured.avi", tapeFrames));
+    }
+    clip = mediatest::ReadClipWithFfmpeg(root.driveC() + "/captured.avi", pal);
+    ASSERT_EQ(clip.frames.size(), 60u);
+    ASSERT_TRUE(media->OpenAvi("C:\\captured.avi", TRUE));
+    clip.windowsPath = "C:\\captured.avi";
+    sums = ClipSums(clip);
+    PlayWholeClipAndCheck();
+}
+
+void PlaybackOnBoard::PlayWholeClipAndCheck()
+{
     PaceToPlayback();
     const size_t before = ShownCount();
     ASSERT_TRUE(media->StartJob(CAVIThread::modePlayback, clip.windowsPath.c_str(), 0, window.hwnd));
