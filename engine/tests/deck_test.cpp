@@ -251,6 +251,13 @@ TEST_P(DeckCapture, EntriesGoIntoOneFileFromInToOutAndAnInPastTheTapesEndIsRepor
             for (LONG p = in[i]; p <= out[i]; ++p)
                 expected.push_back(p);
     ASSERT_EQ(frames.size(), expected.size()) << "OUT - IN + 1 frames of each entry";
+    FILE* probe = popen(("ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets "
+                         "-of csv=p=0 " + avi).c_str(), "r");
+    ASSERT_NE(probe, nullptr);
+    char counted[32] = {};
+    ASSERT_NE(fgets(counted, sizeof counted, probe), nullptr);
+    pclose(probe);
+    EXPECT_EQ(std::atoi(counted), int(expected.size())) << "ffprobe's count";
     for (size_t j = 0; j < frames.size(); ++j) {
         SCOPED_TRACE(expected[j]);
         EXPECT_EQ(dvworld::VideoChecksum(frames[j].data(), standard), Checksum(expected[j]));

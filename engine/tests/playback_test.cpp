@@ -279,11 +279,17 @@ TEST_P(PlaybackOnBoard, SingleFramesAndTheJogReportEachFrameShownToTheMainWindow
 TEST_P(PlaybackOnBoard, AHeldJogStepsByTenAfterNinetySteps)
 {
     StartWithClip(GetParam(), 420);
+    ASSERT_TRUE(SetCallbackWindowHandle(window.hwnd));
+    drivertest::SharedView shared;
     media->GoToStart();
     window.Clear();
     auto shift = std::make_unique<win32test::ScopedKeyDown>(VK_SHIFT);
+    bool postingOff = true;
     window.onCommand = [&](UINT id, LPARAM) {
-        if (id == ID_MEDIA_FRAME_SHOWN && window.Values(ID_MEDIA_FRAME_SHOWN).size() == 95)
+        if (id != ID_MEDIA_FRAME_SHOWN)
+            return;
+        postingOff = postingOff && shared->postingWindow == 0;
+        if (window.Values(ID_MEDIA_FRAME_SHOWN).size() == 95)
             shift.reset();
     };
     media->StepForward(32886);
@@ -293,6 +299,8 @@ TEST_P(PlaybackOnBoard, AHeldJogStepsByTenAfterNinetySteps)
     for (size_t i = 1; i < 95; ++i)
         EXPECT_EQ(reported[i] - reported[i - 1], i <= 90 ? 4 : 10) << "step " << i;
     EXPECT_EQ(media->GetPosition(), reported.back());
+    EXPECT_TRUE(postingOff) << "the board's interrupt messages are off while the jog runs fast";
+    EXPECT_EQ(shared->postingWindow, uint32_t(uintptr_t(window.hwnd))) << "and on again after it";
 }
 
 TEST_P(PlaybackOnBoard, AFastJogStopsThePlaybackAndRepostsItsCommand)
