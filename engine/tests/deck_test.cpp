@@ -374,4 +374,28 @@ TEST_F(DeckOnBoard, RecordPreparationFromAPauseStepsBackToItsTimecodeOrFails)
     }
 }
 
+// Frames the board took after an entry was done stay in the ring; the next entry, whose IN lies
+// before them on the tape, starts from its own frames and not from those.
+TEST_F(DeckOnBoard, AnEntryBeforeTheLastOnTheTapeStartsWithItsOwnFrames)
+{
+    StartDeck(true);
+    dvworld::GeneratedTapeSettings programme;
+    tape = dvworld::MakeGeneratedTape(programme);
+    const std::vector<LONG> in = {600, 250}, out = {610, 260};
+    media->SetBatchLists(in, out);
+    ASSERT_TRUE(media->StartJob(CAVIThread::modeDeckCapture, "C:\\back.avi", 0, window.hwnd));
+    ASSERT_TRUE(WaitJobEnd(1200000));
+    const std::string avi = root.driveC() + "/back.avi";
+    mediatest::Run("ffmpeg -hide_banner -loglevel error -y -i " + avi + " -map 0:v -c copy -f rawvideo " + avi + ".dv");
+    const Bytes raw = mediatest::ReadFileBytes(avi + ".dv");
+    std::vector<uint32_t> got, expected;
+    for (size_t at = 0; at + 144000 <= raw.size(); at += 144000)
+        got.push_back(dvworld::VideoChecksum(raw.data() + at, standard));
+    for (LONG p = 600; p <= 610; ++p)
+        expected.push_back(Checksum(p));
+    for (LONG p = 250; p <= 260; ++p)
+        expected.push_back(Checksum(p));
+    EXPECT_EQ(got, expected);
+}
+
 }  // namespace
