@@ -17,7 +17,7 @@ using dvworld::Transport;
 using mediatest::Bytes;
 using mediatest::MediaWorldTest;
 
-TEST(TrackNumber, ReadsWhatTheDeckWritesIntoTheIdBytes)
+TEST(DeckTrackNumber, ReadsWhatTheDeckWritesIntoTheIdBytes)
 {
     for (const bool pal : {true, false}) {
         const dvworld::Standard standard = pal ? dvworld::Standard::Pal : dvworld::Standard::Ntsc;
@@ -95,11 +95,11 @@ TEST_F(DeckOnBoard, ACueToIn100AimsAtTheTapesStart)
 
 // ---- recording to tape ------------------------------------------------------------------------
 
-class RecordToTape : public DeckOnBoard, public testing::WithParamInterface<bool>
+class DeckRecordToTape : public DeckOnBoard, public testing::WithParamInterface<bool>
 {
 };
 
-TEST_P(RecordToTape, PutsTheClipOnTheTapeFrameForFrameAndSampleForSample)
+TEST_P(DeckRecordToTape, PutsTheClipOnTheTapeFrameForFrameAndSampleForSample)
 {
     {
         const bool pal = GetParam();
@@ -166,7 +166,7 @@ TEST_P(RecordToTape, PutsTheClipOnTheTapeFrameForFrameAndSampleForSample)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Standards, RecordToTape, testing::Values(true, false),
+INSTANTIATE_TEST_SUITE_P(Standards, DeckRecordToTape, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "Pal" : "Ntsc"; });
 
 

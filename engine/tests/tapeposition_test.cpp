@@ -22,7 +22,7 @@ extern "C" LPVOID WINAPI GetDvmillAddress(void)
 
 namespace {
 
-class TapePosition : public testing::Test {
+class DeckTapePosition : public testing::Test {
 protected:
     void TearDown() override
     {
@@ -48,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(TapePosition, TheTrackNumberGivesTheFrameByFormatAndStandard)
+TEST_F(DeckTapePosition, TheTrackNumberGivesTheFrameByFormatAndStandard)
 {
     struct Case {
         bool pal;
@@ -80,7 +80,7 @@ TEST_F(TapePosition, TheTrackNumberGivesTheFrameByFormatAndStandard)
     EXPECT_EQ(media.GetFrameTimecode(NULL), -1);
 }
 
-TEST_F(TapePosition, TimecodePacksOfAFrameAndOfTheMirror)
+TEST_F(DeckTapePosition, TimecodePacksOfAFrameAndOfTheMirror)
 {
     enginetest::SetBoardAdjustment(9, 1);
     enginetest::SetBoardAdjustments(0, 1);  // NTSC drop-frame
