@@ -3,7 +3,8 @@
 //  - playback filling: frames the playback job queues a second, against ReadFrameEx alone
 //    (with the same audio work: the frames' share of the file's PCM);
 //  - shuttle at x40 (40-frame steps): frames ShowFrame puts on the output a second, against
-//    sequential ReadFrame.
+//    sequential ReadFrame, and the board's frame rate while it holds its output, which paces
+//    single frames (one a frame period).
 // Run by hand: playback_bench (prints the figures and their ratios).
 #include "media_world_test.h"
 
@@ -78,6 +79,14 @@ TEST_F(PlaybackBench, ShuttleAtX40AgainstReadFrame)
         shown += (kFrames - 1 + 39) / 40;
     }
     const double rate = shown / Seconds(t);
+    {
+        const DWORD i0 = KvtGetInterruptCounter();
+        const Clock::time_point t2 = Clock::now();
+        while (Seconds(t2) < 0.5)
+            std::this_thread::yield();
+        std::printf("board frames while the output is held (the pace of single frames): %.0f/s\n",
+                    (KvtGetInterruptCounter() - i0) / 0.5);
+    }
     media->Stop();
     ASSERT_TRUE(WaitJobEnd());
     std::printf("shuttle x40 %.0f frames shown/s, sequential ReadFrame %.0f frames/s: ratio %.2f (wanted >= 0.5)\n",
