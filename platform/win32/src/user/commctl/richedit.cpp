@@ -275,6 +275,24 @@ void Replace(HWND hwnd, RichEdit& r, const QString& text, bool typed)
     Select(hwnd, r, c.position(), c.position());
 }
 
+// Text typed into the widget beyond the limit: the characters just before the caret go again.
+void KeepLimit(HWND hwnd, RichEdit& r)
+{
+    int excess = Length(r) - static_cast<int>(r.limit);
+    if (excess <= 0)
+        return;
+    int start, end;
+    Selection(hwnd, r, start, end);
+    int from = std::max(0, end - excess);
+    r.settingText = true;
+    CursorOver(r, from, end).removeSelectedText();
+    r.settingText = false;
+    Select(hwnd, r, from, from);
+    HWND parent = GetParent(hwnd);
+    if (parent)
+        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), EN_MAXTEXT), reinterpret_cast<LPARAM>(hwnd));
+}
+
 bool ReadOnly(HWND hwnd, const RichEdit& r)
 {
     return (r.options & ECO_READONLY) || (StyleOf(hwnd) & ES_READONLY);
@@ -310,10 +328,13 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (style & ES_AUTOHSCROLL)
             r->options |= ECO_AUTOHSCROLL;
         std::weak_ptr<RichEdit> weak = r;
-        QObject::connect(r->doc, &QTextDocument::contentsChange, [hwnd, weak](int, int, int) {
+        QObject::connect(r->doc, &QTextDocument::contentsChanged, [hwnd, weak] {
             auto self = weak.lock();
-            if (self && !self->settingText)
-                Changed(hwnd, *self);
+            if (!self || self->settingText)
+                return;
+            if (self->attached)
+                KeepLimit(hwnd, *self);
+            Changed(hwnd, *self);
         });
         AttachState(hwnd, r);
     }
