@@ -104,4 +104,10 @@ void OnGui(std::function<void()> fn);
 void InstallPresenter();
 void RemovePresenter();
 
+// The common controls' painter, the rich edit's widgets and the file and colour dialogs
+// (commctl.cpp).
+void InstallCommonControls();
+void RemoveCommonControls();
+void RemoveCommonDialogs();
+
 }  // namespace winqt
