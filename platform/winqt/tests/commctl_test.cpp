@@ -144,6 +144,49 @@ TEST_F(CommonGui, FileDialogAsksBeforeReplacingAnExistingFile)
     EXPECT_STREQ(cwd, "C:\\Work");
 }
 
+TEST_F(CommonGui, FileDialogOpensOnADriveOfTheMachineAndAnswersOnIt)
+{
+    std::string media = root.path() + "/media";
+    mkdir(media.c_str(), 0755);
+    mkdir((media + "/Sub").c_str(), 0755);
+    std::ofstream(media + "/Sub/Clip.AVI") << "x";
+    root.appendMachineIni("[Drives]\nD=" + media + "\n");
+
+    // The name typed, and Enter again on each tick until the dialog goes.
+    QString folder;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            if (!d || !d->isVisible())
+                continue;
+            folder = d->directory().absolutePath();
+            auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(edit);
+            if (edit->text().isEmpty())
+                QTest::keyClicks(edit, "Clip.AVI");
+            if (edit->completer() && edit->completer()->popup()->isVisible())
+                QTest::keyClick(edit->completer()->popup(), Qt::Key_Escape);
+            QTest::keyClick(edit, Qt::Key_Return);
+            return;
+        }
+    });
+    timer.start(50);
+    char file[MAX_PATH] = "";
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = "AVI Files (*.avi)\0*.avi\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrInitialDir = "d:\\sub";
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    ASSERT_TRUE(GetOpenFileName(&ofn));
+    timer.stop();
+    EXPECT_EQ(folder, QString::fromStdString(media + "/Sub"));
+    EXPECT_STREQ(file, "D:\\Sub\\Clip.AVI");
+}
+
 TEST_F(CommonGui, ColourDialogGivesBackTheCustomColoursEditedInIt)
 {
     QTimer timer;

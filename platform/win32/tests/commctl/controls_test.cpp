@@ -327,6 +327,26 @@ TEST_F(Trackbar, ProgramChangesTellNobodyAndStayInTheRange)
     EXPECT_EQ(wider.right - channel.right, 200);
 }
 
+TEST_F(Trackbar, EmptyAndHugeRangesDraw)
+{
+    // A bar made with the range 0..0 (filled in later), then one over a day of frames with a tic
+    // for every frame.
+    SendMessageA(tb, TBM_SETRANGEMIN, FALSE, 0);
+    SendMessageA(tb, TBM_SETRANGEMAX, TRUE, 0);
+    RECT th{};
+    SendMessageA(tb, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&th));
+    EXPECT_GT(th.right, th.left);
+    UpdateWindow(tb);
+    SendMessageA(tb, TBM_SETRANGEMAX, TRUE, 2000000000);
+    SendMessageA(tb, TBM_SETTICFREQ, 1, 0);
+    SendMessageA(tb, TBM_SETPOS, TRUE, 1000000000);
+    UpdateWindow(tb);
+    RECT channel{};
+    SendMessageA(tb, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    SendMessageA(tb, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&th));
+    EXPECT_NEAR((th.left + th.right) / 2, (channel.left + channel.right) / 2, 2);
+}
+
 TEST_F(Trackbar, VerticalTrackbarTellsThroughVScroll)
 {
     HWND v = Child(TRACKBAR_CLASS, TBS_VERT, 250, 10, 30, 200, 101);

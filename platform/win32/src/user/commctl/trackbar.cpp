@@ -152,9 +152,15 @@ void Paint(HWND hwnd, HDC hdc)
     // Tics: the ends, every ticFreq with TBS_AUTOTICKS, the ones set.
     if (!(style & TBS_NOTICKS)) {
         std::vector<LONG> at{t->min, t->max};
-        if ((style & TBS_AUTOTICKS) && t->ticFreq > 0)
-            for (int64_t v = t->min + t->ticFreq; v < t->max; v += t->ticFreq)
+        if ((style & TBS_AUTOTICKS) && t->ticFreq > 0) {
+            // No more than one tic a pixel: a long range with a small frequency draws every
+            // pixel's tic once instead of millions on top of each other.
+            int64_t range = int64_t(t->max) - t->min, step = t->ticFreq;
+            if (l.travel > 0 && range / step > l.travel)
+                step *= (range / step + l.travel - 1) / l.travel;
+            for (int64_t v = t->min + step; v < t->max; v += step)
                 at.push_back(static_cast<LONG>(v));
+        }
         for (LONG v : t->tics)
             if (v > t->min && v < t->max)
                 at.push_back(v);
