@@ -5,6 +5,7 @@
 
 #include <win32/handleapi.h>
 #include <win32/memoryapi.h>
+#include <win32/wingdi.h>
 #include <win32x/exports.h>
 #include <win32x/machine.h>
 #include <win32x/surface.h>
@@ -19,6 +20,12 @@
 #include <thread>
 #include <vector>
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -43,8 +50,9 @@ struct SurfaceHeader
     uint32_t shown;
     int32_t source[4];
     int32_t destination[4];
+    uint32_t keyRgb;  // the key as the windows' 8-8-8 pixels show it
 };
-static_assert(sizeof(SurfaceHeader) == 64);
+static_assert(sizeof(SurfaceHeader) == 68);
 static_assert(offsetof(SurfaceHeader, pitch) == 16);
 static_assert(offsetof(SurfaceHeader, destination) == 48);
 
@@ -177,9 +185,43 @@ LONG WINAPI DDGetOverlayPitch(void)
 
 namespace {
 
-// The display the overlay is shown on: 32 bits a pixel, 8-8-8 RGB, as the windows' surfaces.
-constexpr DWORD kDisplayBits = 32;
 constexpr DWORD kDefaultKey = 0x00FF00FF;
+
+// The display the overlay is shown on, as the machine's display settings give it ([Display]
+// BitsPerPixel of the machine, 32 unless set): its bit count and colour masks. The windows'
+// surfaces hold 8-8-8 RGB whatever the display's format.
+struct DisplayFormat {
+    DWORD bits, red, green, blue;
+};
+
+DisplayFormat Display()
+{
+    const std::string text = win32::detail::MachineSetting("Display", "BitsPerPixel", "32");
+    switch (std::atoi(text.c_str())) {
+    case 8: return {8, 0, 0, 0};
+    case 15: return {15, 0x7C00, 0x3E0, 0x1F};
+    case 16: return {16, 0xF800, 0x7E0, 0x1F};
+    case 24: return {24, 0xFF0000, 0xFF00, 0xFF};
+    default: return {32, 0xFF0000, 0xFF00, 0xFF};
+    }
+}
+
+// A key value of the display's format as the 8-8-8 colour of the windows' pixels.
+uint32_t KeyAsRgb(uint32_t key, DWORD bits)
+{
+    auto widen = [](uint32_t v, int width) { return width == 5 ? (v << 3 | v >> 2) : (v << 2 | v >> 4); };
+    if (bits == 15)
+        return widen(key >> 10 & 31, 5) << 16 | widen(key >> 5 & 31, 5) << 8 | widen(key & 31, 5);
+    if (bits == 16)
+        return widen(key >> 11 & 31, 5) << 16 | widen(key >> 5 & 63, 6) << 8 | widen(key & 31, 5);
+    if (bits == 8) {
+        PALETTEENTRY e{};
+        if (GetSystemPaletteEntries(nullptr, key & 0xFF, 1, &e) != 1)
+            return 0xFFFFFFFF;  // matches no pixel
+        return uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue;
+    }
+    return key & 0xFFFFFF;
+}
 // The overlay is shown again at the video's frame rate.
 constexpr auto kFramePeriod = std::chrono::milliseconds(40);
 
@@ -231,6 +273,47 @@ const uint32_t* Rgb565Table()
     return table.data();
 }
 
+#if defined(__x86_64__)
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// Eight window pixels at a time: where they have the key and their surface columns follow each
+// other (the picture is not stretched there), the 5-6-5 surface pixels take their place, expanded
+// as Rgb565Table does. Groups of eight that are not so are left for the caller, which answers
+// how many pixels were done (from the start of the row, a multiple of eight).
+__attribute__((target("avx2"))) size_t ComposeRgb565Avx2(uint32_t* row, const uint16_t* rgb, const int32_t* columns,
+                                                         size_t n, uint32_t keyed)
+{
+    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i key = _mm256_set1_epi32(int(keyed));
+    const __m256i five = _mm256_set1_epi32(31), six = _mm256_set1_epi32(63);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+        const __m256i hit = _mm256_cmpeq_epi32(_mm256_or_si256(window, opaque), key);
+        if (_mm256_testz_si256(hit, hit))
+            continue;
+        const int32_t first = columns[i];
+        if (first < 0 || columns[i + 7] != first + 7)
+            return i;
+        const __m256i p = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + first)));
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 11), five);
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 5), six);
+        const __m256i b = _mm256_and_si256(p, five);
+        const __m256i r8 = _mm256_or_si256(_mm256_slli_epi32(r, 3), _mm256_srli_epi32(r, 2));
+        const __m256i g8 = _mm256_or_si256(_mm256_slli_epi32(g, 2), _mm256_srli_epi32(g, 4));
+        const __m256i b8 = _mm256_or_si256(_mm256_slli_epi32(b, 3), _mm256_srli_epi32(b, 2));
+        const __m256i shown = _mm256_or_si256(
+            opaque, _mm256_or_si256(_mm256_slli_epi32(r8, 16), _mm256_or_si256(_mm256_slli_epi32(g8, 8), b8)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_blendv_epi8(window, shown, hit));
+    }
+    return i;
+}
+#endif
+
 SurfaceHeader* ShownHeader()
 {
     Process& p = State();
@@ -257,7 +340,7 @@ void Compose(HWND, POINT origin, uint32_t* pixels, int stride, const RECT& area)
     SurfaceHeader* h = ShownHeader();
     if (!h)
         return;
-    const uint32_t key = Field(h->key).load() & 0xFFFFFF;
+    const uint32_t key = Field(h->keyRgb).load();
     const uint32_t width = Field(h->width).load(), lines = Field(h->lines).load(), type = Field(h->type).load();
     const int32_t pitch = Field(h->pitch).load(std::memory_order_acquire);
     int32_t src[4], dst[4];
@@ -297,9 +380,24 @@ void Compose(HWND, POINT origin, uint32_t* pixels, int stride, const RECT& area)
             const uint32_t* expand = Rgb565Table();
             const uint32_t keyed = 0xFF000000u | key;
             auto* rgb = reinterpret_cast<const uint16_t*>(line);
-            for (size_t i = 0; i < n; ++i)
-                if ((row[i] | 0xFF000000u) == keyed && columns[i] >= 0)
-                    row[i] = expand[rgb[columns[i]]];
+            size_t i = 0;
+            while (i < n) {
+#if defined(__x86_64__)
+                if (HasAvx2()) {
+                    i += ComposeRgb565Avx2(row + i, rgb, columns.data() + i, n - i, keyed);
+                    if (i + 8 > n) {
+                        for (; i < n; ++i)
+                            if ((row[i] | 0xFF000000u) == keyed && columns[i] >= 0)
+                                row[i] = expand[rgb[columns[i]]];
+                        break;
+                    }
+                }
+#endif
+                // A group of eight the vector step left: stretched, or at the destination's edge.
+                for (const size_t end = std::min(n, i + 8); i < end; ++i)
+                    if ((row[i] | 0xFF000000u) == keyed && columns[i] >= 0)
+                        row[i] = expand[rgb[columns[i]]];
+            }
         }
     }
 }
@@ -407,10 +505,11 @@ BOOL WINAPI DDGetInformation(LPDDINFORMATION pInfo, DWORD)
     pInfo->dwLines = Field(h.lines).load();
     pInfo->dwType = Field(h.type).load();
     pInfo->lPitch = Field(h.pitch).load();
-    pInfo->dwBitsPerPixel = kDisplayBits;
-    pInfo->dwRedMask = 0xFF0000;
-    pInfo->dwGreenMask = 0x00FF00;
-    pInfo->dwBlueMask = 0x0000FF;
+    const DisplayFormat display = Display();
+    pInfo->dwBitsPerPixel = display.bits;
+    pInfo->dwRedMask = display.red;
+    pInfo->dwGreenMask = display.green;
+    pInfo->dwBlueMask = display.blue;
     pInfo->lpSurface = TopLine(&h, pInfo->lPitch, pInfo->dwLines);
     return TRUE;
 }
@@ -422,6 +521,7 @@ BOOL WINAPI DDSetColorKey(DWORD low, DWORD, DWORD)
     if (!p.open)
         return FALSE;
     Field(p.header->key).store(low & 0xFFFFFF);
+    Field(p.header->keyRgb).store(KeyAsRgb(low, Display().bits));
     Field(p.header->keySet).store(1, std::memory_order_release);
     return TRUE;
 }

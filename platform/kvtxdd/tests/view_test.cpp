@@ -97,4 +97,73 @@ TEST_F(OverlayView, PictureShowsThroughTheKeyAndFollowsTheWindow)
     DestroyWindow(view);
 }
 
+// Each composed pixel against the expansion of the surface pixel it stands for: every 5-6-5 value
+// appears, the key covers groups of pixels only in part, and the destination's edges fall
+// inside groups, 1:1 and stretched both ways.
+TEST_F(OverlayView, ComposedPixelsAreTheSurfacesPixelsExpandedWhereTheKeyIs)
+{
+    Recorder r;
+    HWND view = MakeWindow(r, "preview", WS_POPUP | WS_VISIBLE);
+    SetWindowPos(view, nullptr, 0, 0, 720, 576, SWP_NOZORDER);
+    ASSERT_TRUE(DDOpen(0));
+    ASSERT_TRUE(DDCreateOverlay(view, 720, 576, 1));
+    DDINFORMATION info{};
+    ASSERT_TRUE(DDGetInformation(&info, 0));
+    auto* top = static_cast<unsigned char*>(info.lpSurface);
+    auto surface = [&](LONG x, LONG y) { return reinterpret_cast<uint16_t*>(top + y * info.lPitch)[x]; };
+    for (DWORD y = 0; y < info.dwLines; ++y)
+        for (DWORD x = 0; x < info.dwWidth; ++x)
+            reinterpret_cast<uint16_t*>(top + LONG(y) * info.lPitch)[x] = uint16_t((y * 720 + x) * 40503u);
+    ASSERT_TRUE(DDSetColorKey(kKey, kKey, 0));
+    auto expand = [](uint16_t p) {
+        uint32_t r5 = p >> 11, g6 = (p >> 5) & 63, b5 = p & 31;
+        return 0xFF000000u | ((r5 << 3) | (r5 >> 2)) << 16 | ((g6 << 2) | (g6 >> 4)) << 8 | ((b5 << 3) | (b5 >> 2));
+    };
+
+    struct Case {
+        RECT source, destination;
+    } cases[] = {
+        {{0, 0, 720, 576}, {0, 0, 720, 576}},     // 1:1
+        {{5, 3, 605, 403}, {13, 7, 613, 407}},    // 1:1, edges inside groups of eight
+        {{0, 0, 720, 576}, {3, 0, 363, 288}},     // halved
+        {{100, 50, 300, 150}, {1, 2, 601, 302}},  // three times
+    };
+    for (const Case& c : cases) {
+        RECT source = c.source, destination = c.destination;
+        ASSERT_TRUE(DDEnableOverlay(&source, &destination, 0));
+        win32::detail::OverlayComposer composer = win32::detail::GetOverlayComposer();
+        ASSERT_NE(composer.compose, nullptr);
+        ASSERT_TRUE(composer.activeFor(view));
+        // The window's pixels: the key everywhere but in every third pixel and a white band.
+        const int width = 640, height = 480;
+        std::vector<uint32_t> window(size_t(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                window[size_t(y) * width + x] = (x % 3 == 1 || (y > 100 && y < 110)) ? 0xFFFFFFFFu : 0xFF000000u | kKey;
+        std::vector<uint32_t> pixels = window;
+        RECT area{0, 0, width, height};
+        composer.compose(view, POINT{0, 0}, pixels.data(), width * 4, area);
+        const int64_t dw = destination.right - destination.left, dh = destination.bottom - destination.top;
+        const int64_t sw = source.right - source.left, sh = source.bottom - source.top;
+        int wrong = 0;
+        for (int y = 0; y < height && wrong < 5; ++y)
+            for (int x = 0; x < width && wrong < 5; ++x) {
+                const uint32_t before = window[size_t(y) * width + x];
+                uint32_t expected = before;
+                const bool inside = x >= destination.left && x < destination.right && y >= destination.top &&
+                                    y < destination.bottom;
+                if (inside && before == (0xFF000000u | kKey))
+                    expected = expand(surface(LONG(source.left + (x - destination.left) * sw / dw),
+                                              LONG(source.top + (y - destination.top) * sh / dh)));
+                if (pixels[size_t(y) * width + x] != expected) {
+                    ++wrong;
+                    ADD_FAILURE() << "at " << x << "," << y << " of destination " << destination.left << ","
+                                  << destination.top << ": " << std::hex << pixels[size_t(y) * width + x]
+                                  << " expected " << expected;
+                }
+            }
+    }
+    DestroyWindow(view);
+}
+
 }  // namespace

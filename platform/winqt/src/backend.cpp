@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScreen>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace winqt {
 namespace {
@@ -323,6 +325,10 @@ public:
     bool queryKeyDown(int vk, bool& down) override { return QueryDisplayKey(vk, down); }
     bool writeClipboard(const std::map<UINT, std::vector<uint8_t>>& formats) override { return WriteClipboard(formats); }
     bool readClipboard(UINT format, std::vector<uint8_t>& bytes) override { return ReadClipboard(format, bytes); }
+    bool handOverDrag(const std::vector<std::string>& hostPaths, DWORD okEffects, DWORD& effect) override
+    {
+        return HandOverDrag(hostPaths, okEffects, effect);
+    }
 
     RECT screenRect() override
     {
@@ -443,8 +449,47 @@ void Form::paintEvent(QPaintEvent* e)
     QRegion wanted = e->region();
     win32::detail::OverlayComposer overlay = win32::detail::GetOverlayComposer();
     if (overlay.activeFor && overlay.activeFor(hwnd_)) {
-        // The overlay shows through the key in the final copy only: the part to show is copied
-        // out under the surface lock, composed, then drawn.
+        // The overlay shows through the key in the final copy only. Painting straight into the
+        // window's backing store (plain pixels at one to one), the surface is copied there under
+        // its lock and composed in place: one pass over the pixels fewer.
+        QPaintEngine* engine = painter.paintEngine();
+        QImage* store = engine && engine->type() == QPaintEngine::Raster ? dynamic_cast<QImage*>(engine->paintDevice())
+                                                                          : nullptr;
+        const QTransform to = painter.deviceTransform();
+        if (store && store->depth() == 32 && store->devicePixelRatio() == 1.0 &&
+            to.type() <= QTransform::TxTranslate &&
+            (store->format() == QImage::Format_RGB32 || store->format() == QImage::Format_ARGB32_Premultiplied)) {
+            const QPoint shift(int(to.dx()), int(to.dy()));
+            std::vector<std::pair<QRect, QPoint>> copied;  // client rectangles and where they went
+            win32::detail::WithSurface(hwnd_, [&](win32::detail::SurfaceView& v) {
+                QImage image(v.bits, v.width, v.height, v.stride, static_cast<QImage::Format>(v.qtFormat));
+                if (image.format() != QImage::Format_RGB32)
+                    return;
+                for (const QRect& r : wanted) {
+                    QRect src = r.translated(0, -strip).intersected(image.rect());
+                    const QPoint at = src.topLeft() + QPoint(0, strip) + shift;
+                    src = QRect(at, src.size()).intersected(store->rect()).translated(-at + src.topLeft());
+                    if (src.isEmpty())
+                        continue;
+                    const QPoint dest = src.topLeft() + QPoint(0, strip) + shift;
+                    for (int y = 0; y < src.height(); ++y)
+                        std::memcpy(store->scanLine(dest.y() + y) + dest.x() * 4,
+                                    image.constScanLine(src.top() + y) + src.left() * 4, size_t(src.width()) * 4);
+                    copied.emplace_back(src, dest);
+                }
+            });
+            RECT c{};
+            win32::detail::ClientScreenRect(hwnd_, c);
+            for (const auto& [src, dest] : copied) {
+                RECT area{src.left(), src.top(), src.right() + 1, src.bottom() + 1};
+                overlay.compose(hwnd_, POINT{c.left, c.top},
+                                reinterpret_cast<uint32_t*>(store->scanLine(dest.y()) + dest.x() * 4),
+                                int(store->bytesPerLine()), area);
+            }
+            return;
+        }
+        // Elsewhere (a grab into a pixmap, a scaled screen) the part to show is copied out under
+        // the surface lock, composed, then drawn.
         QRect box = wanted.boundingRect().translated(0, -strip);
         bool copied = false;
         win32::detail::WithSurface(hwnd_, [&](win32::detail::SurfaceView& v) {
