@@ -37,7 +37,7 @@ using namespace usertest;
 
 namespace {
 
-class CommonGui : public UserTest {
+class CommonControlsOnScreen : public UserTest {
 protected:
     void SetUp() override
     {
@@ -80,7 +80,7 @@ protected:
     HWND owner = nullptr;
 };
 
-TEST_F(CommonGui, FileDialogAsksBeforeReplacingAnExistingFile)
+TEST_F(CommonControlsOnScreen, FileDialogAsksBeforeReplacingAnExistingFile)
 {
     mkdir((root.driveC() + "/Work").c_str(), 0755);
     std::ofstream(root.driveC() + "/Work/taken.avi") << "x";
@@ -144,7 +144,7 @@ TEST_F(CommonGui, FileDialogAsksBeforeReplacingAnExistingFile)
     EXPECT_STREQ(cwd, "C:\\Work");
 }
 
-TEST_F(CommonGui, FileDialogOpensOnADriveOfTheMachineAndAnswersOnIt)
+TEST_F(CommonControlsOnScreen, FileDialogOpensOnADriveOfTheMachineAndAnswersOnIt)
 {
     std::string media = root.path() + "/media";
     mkdir(media.c_str(), 0755);
@@ -187,7 +187,7 @@ TEST_F(CommonGui, FileDialogOpensOnADriveOfTheMachineAndAnswersOnIt)
     EXPECT_STREQ(file, "D:\\Sub\\Clip.AVI");
 }
 
-TEST_F(CommonGui, ColourDialogGivesBackTheCustomColoursEditedInIt)
+TEST_F(CommonControlsOnScreen, ColourDialogGivesBackTheCustomColoursEditedInIt)
 {
     QTimer timer;
     bool ownerDisabled = false;
@@ -227,7 +227,7 @@ TEST_F(CommonGui, ColourDialogGivesBackTheCustomColoursEditedInIt)
     EXPECT_EQ(white, 15);
 }
 
-TEST_F(CommonGui, RichEditTypesInItsWidgetAndShowsItsBackgroundThroughIt)
+TEST_F(CommonControlsOnScreen, RichEditTypesInItsWidgetAndShowsItsBackgroundThroughIt)
 {
     HWND edit = CreateWindowExA(0, RICHEDIT_CLASS, "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 20, 30, 200, 80, owner,
                                 reinterpret_cast<HMENU>(5), nullptr, nullptr);
@@ -263,7 +263,7 @@ TEST_F(CommonGui, RichEditTypesInItsWidgetAndShowsItsBackgroundThroughIt)
     EXPECT_FALSE(winqt::FormWidget(owner)->findChild<QTextEdit*>() && widget->isVisible());
 }
 
-TEST_F(CommonGui, ImeMessagesComeFromTheWidgetsComposition)
+TEST_F(CommonControlsOnScreen, ImeMessagesComeFromTheWidgetsComposition)
 {
     HWND edit = CreateWindowExA(0, RICHEDIT_CLASS, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 40, owner, nullptr,
                                 nullptr, nullptr);
@@ -293,7 +293,7 @@ TEST_F(CommonGui, ImeMessagesComeFromTheWidgetsComposition)
     DestroyWindow(edit);
 }
 
-TEST_F(CommonGui, PartsAreDrawnWithTheStyle)
+TEST_F(CommonControlsOnScreen, PartsAreDrawnWithTheStyle)
 {
     HWND tb = CreateWindowExA(0, TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE | TBS_AUTOTICKS, 10, 10, 200, 30, owner,
                               nullptr, nullptr, nullptr);

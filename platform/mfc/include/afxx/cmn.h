@@ -307,7 +307,7 @@ public:
     long GetLimitText() const { return static_cast<long>(Send(EM_GETLIMITTEXT)); }
     void SetSel(long nStartChar, long nEndChar)
     {
-        CHARRANGE cr{nStartChar, nEndChar};
+        CHARRANGE cr{static_cast<LONG>(nStartChar), static_cast<LONG>(nEndChar)};
         SetSel(cr);
     }
     void SetSel(CHARRANGE& cr) { Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr)); }

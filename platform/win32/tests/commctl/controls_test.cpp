@@ -189,7 +189,7 @@ TEST_F(Controls, SpinKeepsItsBuddysTextAndTakesItsArrowKeys)
 
 // ---- trackbar ----
 
-class Trackbar : public Controls {
+class TrackbarControl : public Controls {
 protected:
     void SetUp() override
     {
@@ -207,7 +207,7 @@ protected:
     HWND tb = nullptr;
 };
 
-TEST_F(Trackbar, ChannelClickPagesAndRepeatsWhileHeld)
+TEST_F(TrackbarControl, ChannelClickPagesAndRepeatsWhileHeld)
 {
     win32test::ManualClock clock;
     SendMessageA(tb, TBM_SETPAGESIZE, 0, 10);
@@ -241,7 +241,7 @@ TEST_F(Trackbar, ChannelClickPagesAndRepeatsWhileHeld)
     EXPECT_EQ(codes[1].first, TB_ENDTRACK);
 }
 
-TEST_F(Trackbar, ThumbDragTracksEachMoveThenTellsThePositionAndTheEnd)
+TEST_F(TrackbarControl, ThumbDragTracksEachMoveThenTellsThePositionAndTheEnd)
 {
     RECT th = Thumb();
     int x = (th.left + th.right) / 2, y = (th.top + th.bottom) / 2;
@@ -265,7 +265,7 @@ TEST_F(Trackbar, ThumbDragTracksEachMoveThenTellsThePositionAndTheEnd)
         EXPECT_EQ(reinterpret_cast<HWND>(s.lParam), tb);
 }
 
-TEST_F(Trackbar, KeysGiveTheirCodesAndZeroSizesStillNotify)
+TEST_F(TrackbarControl, KeysGiveTheirCodesAndZeroSizesStillNotify)
 {
     struct Case {
         WPARAM vk;
@@ -295,7 +295,7 @@ TEST_F(Trackbar, KeysGiveTheirCodesAndZeroSizesStillNotify)
     EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 53);
 }
 
-TEST_F(Trackbar, ProgramChangesTellNobodyAndStayInTheRange)
+TEST_F(TrackbarControl, ProgramChangesTellNobodyAndStayInTheRange)
 {
     rec.clear();
     SendMessageA(tb, TBM_SETPOS, TRUE, 250);
@@ -327,7 +327,7 @@ TEST_F(Trackbar, ProgramChangesTellNobodyAndStayInTheRange)
     EXPECT_EQ(wider.right - channel.right, 200);
 }
 
-TEST_F(Trackbar, EmptyAndHugeRangesDraw)
+TEST_F(TrackbarControl, EmptyAndHugeRangesDraw)
 {
     // A bar made with the range 0..0 (filled in later), then one over a day of frames with a tic
     // for every frame.
@@ -347,7 +347,7 @@ TEST_F(Trackbar, EmptyAndHugeRangesDraw)
     EXPECT_NEAR((th.left + th.right) / 2, (channel.left + channel.right) / 2, 2);
 }
 
-TEST_F(Trackbar, VerticalTrackbarTellsThroughVScroll)
+TEST_F(TrackbarControl, VerticalTrackbarTellsThroughVScroll)
 {
     HWND v = Child(TRACKBAR_CLASS, TBS_VERT, 250, 10, 30, 200, 101);
     SendMessageA(v, TBM_SETRANGE, FALSE, MAKELONG(0, 10));
@@ -394,7 +394,7 @@ TEST_F(Controls, ProgressHoldsItsPositionInTheRangeAndWrapsItsStep)
 
 // ---- tab control ----
 
-class Tabs : public Controls {
+class TabControl : public Controls {
 protected:
     void SetUp() override
     {
@@ -430,7 +430,7 @@ protected:
     HWND tab = nullptr;
 };
 
-TEST_F(Tabs, ChoosingATabAsksThenTellsAndARefusalKeepsTheSelection)
+TEST_F(TabControl, ChoosingATabAsksThenTellsAndARefusalKeepsTheSelection)
 {
     EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 0);
     Click(2);
@@ -451,7 +451,7 @@ TEST_F(Tabs, ChoosingATabAsksThenTellsAndARefusalKeepsTheSelection)
     EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 0);
 }
 
-TEST_F(Tabs, ItemsRectsAndTheDisplayArea)
+TEST_F(TabControl, ItemsRectsAndTheDisplayArea)
 {
     TCITEM item{};
     char text[16];
@@ -484,7 +484,7 @@ TEST_F(Tabs, ItemsRectsAndTheDisplayArea)
     EXPECT_EQ(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0), 1);
 }
 
-TEST_F(Tabs, PageIconsComeFromTheImageList)
+TEST_F(TabControl, PageIconsComeFromTheImageList)
 {
     HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 1);
     HDC screen = GetDC(nullptr);

@@ -18,7 +18,7 @@ struct Change {
     UINT oldState, newState;
 };
 
-class ListView : public UserTest {
+class ListViewControl : public UserTest {
 protected:
     void SetUp() override
     {
@@ -96,7 +96,7 @@ protected:
     bool refuse = false;
 };
 
-TEST_F(ListView, ItemsAndSubitemsKeepTheirTexts)
+TEST_F(ListViewControl, ItemsAndSubitemsKeepTheirTexts)
 {
     HWND lv = Make(0);
     EXPECT_EQ(SendMessageA(lv, LVM_GETITEMCOUNT, 0, 0), 10);
@@ -131,7 +131,7 @@ TEST_F(ListView, ItemsAndSubitemsKeepTheirTexts)
     EXPECT_EQ(SendMessageA(lv, LVM_GETITEMCOUNT, 0, 0), 0);
 }
 
-TEST_F(ListView, StateChangesAreAskedAndToldAndSingleSelectionKeepsOne)
+TEST_F(ListViewControl, StateChangesAreAskedAndToldAndSingleSelectionKeepsOne)
 {
     HWND lv = Make(LVS_SINGLESEL | LVS_SHOWSELALWAYS);
     Select(lv, 2);
@@ -164,7 +164,7 @@ TEST_F(ListView, StateChangesAreAskedAndToldAndSingleSelectionKeepsOne)
     EXPECT_TRUE(changes.empty());
 }
 
-TEST_F(ListView, MultipleSelectionAndAllItemsAtOnce)
+TEST_F(ListViewControl, MultipleSelectionAndAllItemsAtOnce)
 {
     HWND lv = Make(0);
     Select(lv, 1);
@@ -178,7 +178,7 @@ TEST_F(ListView, MultipleSelectionAndAllItemsAtOnce)
     EXPECT_EQ(SendMessageA(lv, LVM_GETSELECTEDCOUNT, 0, 0), 0);
 }
 
-TEST_F(ListView, ClickSelectsAtThePressAndTellsNmClickAtTheRelease)
+TEST_F(ListViewControl, ClickSelectsAtThePressAndTellsNmClickAtTheRelease)
 {
     HWND lv = Make(LVS_SINGLESEL);
     POINT p = RowPoint(lv, 3);
@@ -199,7 +199,7 @@ TEST_F(ListView, ClickSelectsAtThePressAndTellsNmClickAtTheRelease)
     EXPECT_EQ(clicks, std::vector<int>{-1});
 }
 
-TEST_F(ListView, ColumnWidthsAndScrollingAnItemIntoView)
+TEST_F(ListViewControl, ColumnWidthsAndScrollingAnItemIntoView)
 {
     HWND lv = Make(0);
     EXPECT_EQ(SendMessageA(lv, LVM_GETCOLUMNWIDTH, 1, 0), 80);

@@ -17,7 +17,7 @@ using namespace usertest;
 
 namespace {
 
-class RichEdit : public UserTest {
+class RichEditControl : public UserTest {
 protected:
     void SetUp() override
     {
@@ -53,7 +53,7 @@ protected:
     HWND parent = nullptr, edit = nullptr;
 };
 
-TEST_F(RichEdit, TextSelectionAndChangesThroughTheEventMask)
+TEST_F(RichEditControl, TextSelectionAndChangesThroughTheEventMask)
 {
     SetWindowTextA(edit, "line one\r\nline two");
     EXPECT_EQ(Text(), "line one\r\nline two");
@@ -91,7 +91,7 @@ TEST_F(RichEdit, TextSelectionAndChangesThroughTheEventMask)
     EXPECT_EQ(SendMessageA(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr)), 4);
 }
 
-TEST_F(RichEdit, CharacterFormatsKeepFaceHeightColourEffectsAndCharset)
+TEST_F(RichEditControl, CharacterFormatsKeepFaceHeightColourEffectsAndCharset)
 {
     SetWindowTextA(edit, "abcdef");
     CHARRANGE cr{2, 4};
@@ -124,7 +124,7 @@ TEST_F(RichEdit, CharacterFormatsKeepFaceHeightColourEffectsAndCharset)
     EXPECT_FALSE(SendMessageA(edit, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&cf)));
 }
 
-TEST_F(RichEdit, ParagraphAlignmentAndAtMostThirtyTwoTabStops)
+TEST_F(RichEditControl, ParagraphAlignmentAndAtMostThirtyTwoTabStops)
 {
     SetWindowTextA(edit, "one\r\ntwo");
     PARAFORMAT pf{};
@@ -151,7 +151,7 @@ TEST_F(RichEdit, ParagraphAlignmentAndAtMostThirtyTwoTabStops)
     EXPECT_EQ(back.wAlignment, PFA_LEFT);
 }
 
-TEST_F(RichEdit, LimitOptionsAndBackground)
+TEST_F(RichEditControl, LimitOptionsAndBackground)
 {
     SendMessageA(edit, EM_SETEVENTMASK, 0, ENM_CHANGE);
     SendMessageA(edit, EM_EXLIMITTEXT, 0, 5);

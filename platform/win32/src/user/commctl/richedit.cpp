@@ -8,6 +8,8 @@
 // as one.
 #include "common.h"
 
+#include "gdi/gdi.h"
+
 #include <richedit.h>
 #include <win32x/windows.h>
 
@@ -314,6 +316,7 @@ void SetOptions(HWND hwnd, RichEdit& r, DWORD options)
 LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == WM_NCCREATE) {
+        gdi::EnsureGuiApplication();  // the document lays text out with the fonts
         auto r = std::make_shared<RichEdit>();
         r->doc = new QTextDocument;
         r->doc->setDocumentMargin(1);
