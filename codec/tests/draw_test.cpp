@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -156,6 +157,15 @@ TEST_F(CodecDraw, FramesReachTheBoardInOrderBehindTheKeyAndTheCloseDrainsAndStop
     EXPECT_EQ(KvtGetDriverState(), DWORD(KVT_STATE_IDLE));
 
     constexpr int kFrames = 100;
+    // The ticker runs the board faster than real time; on a slow or loaded machine it would
+    // overtake the writer, which then rightly skips slots. Here it waits while the writer is
+    // less than two frames ahead once it runs, until the last frame is in.
+    std::atomic<bool> allIn = false;
+    ticker->SetGate([&] { return allIn || Reported() < 2 || Ahead() >= 2; });
+    struct Ungate {
+        drivertest::Ticker& t;
+        ~Ungate() { t.SetGate(nullptr); }
+    } ungate{*ticker};
     std::vector<uint32_t> expected;
     for (int i = 0; i < kFrames; ++i) {
         expected.push_back(Checksum(i));
@@ -167,6 +177,7 @@ TEST_F(CodecDraw, FramesReachTheBoardInOrderBehindTheKeyAndTheCloseDrainsAndStop
         }
         ASSERT_LE(Ahead(), int64_t(kMaxAhead)) << i;
     }
+    allIn = true;
     EXPECT_EQ(Reported(), DWORD(kFrames));
     EXPECT_EQ(ICDrawEnd(h), ICERR_OK);
     EXPECT_EQ(ICDrawEnd(h), ICERR_ERROR);  // not begun any more
