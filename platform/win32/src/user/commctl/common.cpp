@@ -1,10 +1,10 @@
 // The shared part of the common controls and the registration of their classes.
 #include "common.h"
 
-#include "gdi/gdi.h"
 #include "user/user.h"
 
 #include <richedit.h>
+#include <win32x/controls.h>
 
 #include <QPainter>
 
@@ -116,22 +116,7 @@ LRESULT SendNotify(HWND hwnd, UINT code)
 
 bool WithPainter(HDC hdc, const std::function<void(QPainter&)>& fn)
 {
-    auto dc = gdi::FindDC(hdc);
-    if (!dc)
-        return false;
-    gdi::DCLock lock(dc);
-    QPoint shift(dc->s.vOrg.x - dc->s.wOrg.x, dc->s.vOrg.y - dc->s.wOrg.y);
-    return gdi::WithTarget(*dc, [&](gdi::Target& t) {
-        if (t.clip.isEmpty())
-            return;
-        {
-            QPainter p(t.image);
-            p.setClipRegion(t.clip);
-            p.translate(t.origin + shift);
-            fn(p);
-        }
-        t.dirty |= t.clip.boundingRect() & t.image->rect();
-    });
+    return detail::PaintOnDC(hdc, fn);
 }
 
 void DrawPart(HDC hdc, const detail::CommonPaint& part)

@@ -34,8 +34,7 @@ LRESULT SendNotify(HWND hwnd, UINT code);
 
 // Draws a part with the installed painter, else with GDI.
 void DrawPart(HDC hdc, const detail::CommonPaint& part);
-// Runs fn with a painter on what the DC draws into, its origin at the DC's logical origin,
-// clipped to the DC's clip. False when the DC draws nowhere.
+// Runs fn with a painter on what the DC draws into (the standard controls' PaintOnDC).
 bool WithPainter(HDC hdc, const std::function<void(QPainter&)>& fn);
 // WM_PAINT through paint (BeginPaint, paint, EndPaint); the background is the parent's
 // WM_CTLCOLORSTATIC brush or the button face.
