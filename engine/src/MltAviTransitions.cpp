@@ -95,8 +95,12 @@ LONG CMltAvi::GetMaxTransitionLength(int nClipA, int nClipB, int nIgnore) const
     LONG nFreeB = m_Main[nClipB].nLength;
     const LONG nFirstA = ComputeClipStart(nClipA);
     const LONG nLastB = ComputeClipStart(nClipB) + m_Main[nClipB].nLength - 1;
+    const int nLow = std::min(nClipA, nClipB), nHigh = std::max(nClipA, nClipB);
     for (int t = 0; t < static_cast<int>(m_Trans.size()); ++t) {
-        if (t == nIgnore)
+        // Only a transition whose clips reach one of the two can cover their edge frames.
+        if (static_cast<int>(m_Trans[t].nFirst) > nHigh)
+            break;
+        if (t == nIgnore || LastClipOfBSide(t) < nLow)
             continue;
         LONG nFirst = 0, nLast = 0;
         GetTransitionSpan(t, &nFirst, &nLast);
@@ -469,6 +473,8 @@ BOOL CMltAvi::IsFrameInTransition(LONG nFrame, int* pIndex)
             break;
         }
     }
+    // The next search starts from the last transition that begins at or before the frame.
+    int nReached = std::max(std::min(i, nCount) - 1, 0);
     if (nFound < 0)
         for (i = nStart - 1; i >= 0; --i) {
             LONG nFirst = 0, nLast = 0;
@@ -483,7 +489,7 @@ BOOL CMltAvi::IsFrameInTransition(LONG nFrame, int* pIndex)
     if (MayUpdateHints()) {
         m_nTransFrameHint = nFrame;
         m_nTransFoundHint = nFound;
-        m_nTransIndexHint = nFound >= 0 ? nFound : std::max(std::min(i, nCount - 1), 0);
+        m_nTransIndexHint = nFound >= 0 ? nFound : nReached;
     }
     if (pIndex)
         *pIndex = nFound;
