@@ -525,5 +525,4 @@ protected:
     // The set-up preview: the engine and transition of the running set-up (window thread).
     static CMltAvi* s_pPreviewEngine;
     int m_nPreviewTransition;
-    static int s_nStillFieldMode;
 };

@@ -3,6 +3,7 @@
 // model queries.
 #include "MltAvi.h"
 
+#include "DvAudio.h"
 #include "MediaUtil.h"
 
 #include <kvtx32.h>
@@ -16,7 +17,6 @@ BEGIN_MESSAGE_MAP(CMltAvi, CAVIThread)
 END_MESSAGE_MAP()
 
 CMltAvi* CMltAvi::s_pPreviewEngine = NULL;
-int CMltAvi::s_nStillFieldMode = 0;
 
 namespace {
 
@@ -724,7 +724,10 @@ BOOL CMltAvi::IsWideAtFrame(LONG nFrame) const
 
 int CMltAvi::SetStillFieldMode(int nMode)
 {
-    const int nPrevious = s_nStillFieldMode;
-    s_nStillFieldMode = nMode;
+    // The class-wide mode that marks composed frames: 1 shows the first field, 2 the second.
+    DvAudioShared& d = DvAudioData();
+    const int nPrevious = d.stillFieldMode;
+    d.stillFieldMode = nMode == 1 || nMode == 2 ? nMode : 0;
+    d.stillFieldByte = nMode == 1 ? 0x5C : nMode == 2 ? 0x1C : 0;
     return nPrevious;
 }

@@ -4,6 +4,8 @@
 // the media-change check, level points and bad input.
 #include "mltavi_fixture.h"
 
+#include "DvAudio.h"
+
 #include <win32test/msgbox.h>
 
 #include <algorithm>
@@ -331,6 +333,30 @@ TEST_F(TimelineScript, MediaIsSharedByPathAndReleasedWithItsLastClip)
     EXPECT_EQ(engine.GetWaveMediaCount(), 1);
     ASSERT_TRUE(engine.DeleteExClip(1, 0));
     EXPECT_EQ(engine.GetWaveMediaCount(), 0);
+}
+
+TEST_F(TimelineScript, AudioRateStreamOffAndStillFieldMode)
+{
+    ASSERT_TRUE(engine.AddClip(paths[0].c_str(), 0, 9, FALSE));
+    ASSERT_TRUE(engine.AddClip(paths[0].c_str(), 10, 19, FALSE));
+    // A file without its own audio stream: the rate comes from frame 0's audio, once.
+    CAVIThread* media = engine.GetClipMedia(0);
+    media->SetSourceAudioRate(0);
+    EXPECT_EQ(engine.GetClipAudioRate(1), 48000u);
+    EXPECT_EQ(media->GetSourceAudioRate(), 48000u);
+    // While the media-change check is armed the file is not read.
+    media->SetSourceAudioRate(0);
+    engine.NoteMediaFileSizes();
+    EXPECT_EQ(engine.GetClipAudioRate(0), 0u);
+    engine.RefreshChangedMedia();
+
+    media->SetHasAudio(TRUE);
+    ASSERT_TRUE(engine.AddClip(paths[0].c_str(), 20, 29, TRUE));
+    EXPECT_FALSE(media->HasAudio());  // for every clip of the file
+
+    EXPECT_EQ(CMltAvi::SetStillFieldMode(2), 0);
+    EXPECT_EQ(DvAudioData().stillFieldByte, 0x1C);
+    EXPECT_EQ(CMltAvi::SetStillFieldMode(0), 2);
 }
 
 TEST_F(TimelineScript, MissingFilesAndBadIndexesChangeNothing)
