@@ -37,6 +37,19 @@ struct Module {
     COLORREF keyColor = 0x00FF00FF;
     int drawLevel = 2;
     int stretchMode = 0;
+    // Drawing to the board's output, one per process: the window and device context of the last
+    // draw begin, the display overlay (source in picture pixels, destination on the screen) and
+    // the frames handed to the board's playback ring since the playback began.
+    HWND drawWindow = nullptr;
+    HDC drawDC = nullptr;
+    bool overlayOn = false;
+    RECT overlaySource{};
+    RECT overlayDestination{};
+    void* overlaySurface = nullptr;
+    DWORD framesWritten = 0;
+    // The board playback in progress was begun by a draw of this process: only such a playback is
+    // fed, drained and stopped by the draw and its close.
+    bool ownPlayback = false;
 };
 Module& TheModule();
 
@@ -53,6 +66,9 @@ struct Instance {
     bool compressBegun = false;
     bool decompressBegun = false;
     bool drawBegun = false;
+    bool drawStarted = false;
+    bool overlayOwner = false;
+    bool windowPainted = false;
     DWORD playbackState = 0;
     LONG(CALLBACK* status)(LPARAM, UINT, LONG) = nullptr;
     LPARAM statusParam = 0;
@@ -80,6 +96,19 @@ LRESULT DecompressBegin(Instance& inst, const BITMAPINFOHEADER* in, Rect src, BI
 LRESULT Decompress(Instance& inst, DWORD flags, const BITMAPINFOHEADER* in, const void* data, Rect src,
                    BITMAPINFOHEADER* out, void* picture, Rect dst);
 LRESULT DecompressEnd(Instance& inst);
+
+// Drawing (ICM_DRAW_*): frames copied into the board's playback ring, shown on screen through the
+// display overlay behind the key colour.
+LRESULT DrawQuery(const BITMAPINFOHEADER* format);
+LRESULT DrawBegin(Instance& inst, const ICDRAWBEGIN* begin);
+LRESULT Draw(Instance& inst, const ICDRAW* draw);
+LRESULT DrawWindow(Instance& inst, const RECT* screen);
+LRESULT DrawEnd(Instance& inst);
+// The close of an instance: drains and stops the playback its draw fed, closes its overlay.
+void CloseDraw(Instance& inst);
+// The key colour (0x00BBGGRR) as a pixel value of a display of that bit count and masks; -1 when
+// the display format has none (8 bits: the key is looked up in the system palette instead).
+int64_t KeyValue(COLORREF key, DWORD bits, DWORD redMask, DWORD greenMask, DWORD blueMask);
 
 // Reference frames: the DV frame a "REF " record names, read into the instance's buffer; null
 // when it cannot be read. size is how many bytes of the record there are.

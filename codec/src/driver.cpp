@@ -150,6 +150,7 @@ void CloseInstance(Instance* inst)
         DecompressEnd(*inst);
         inst->decompressBegun = false;
     }
+    CloseDraw(*inst);
     CloseReferenceFile(*inst);
     delete inst;
 }
@@ -282,12 +283,15 @@ LRESULT CodecHandler(DWORD_PTR id, HDRVR hdrvr, UINT msg, LPARAM l1, LPARAM l2)
         return Decompress(*inst, d->dwFlags, d->lpbiSrc, d->lpSrc, src, d->lpbiDst, d->lpDst, dst);
     }
     case ICM_DRAW_QUERY:
+        return DrawQuery(reinterpret_cast<const BITMAPINFOHEADER*>(l1));
     case ICM_DRAW_BEGIN:
+        return DrawBegin(*inst, reinterpret_cast<const ICDRAWBEGIN*>(l1));
     case ICM_DRAW:
+        return Draw(*inst, reinterpret_cast<const ICDRAW*>(l1));
     case ICM_DRAW_END:
-        // Drawing to the board's output is not offered by this build: players decode instead.
-        return ICERR_UNSUPPORTED;
+        return DrawEnd(*inst);
     case ICM_DRAW_WINDOW:
+        return DrawWindow(*inst, reinterpret_cast<const RECT*>(l1));
     case ICM_DRAW_START:
     case ICM_DRAW_STOP:
         return ICERR_OK;

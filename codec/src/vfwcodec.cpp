@@ -8,12 +8,16 @@
 //   vfwcodec decompress IN.avi BITS OUT.raw
 //       every video frame of IN.avi through the codec named by the stream, into bottom-up DIB
 //       pictures of the stream's size.
+//   vfwcodec draw IN.avi
+//       every video frame of IN.avi drawn by the codec named by the stream into a window of half
+//       the stream's size, as a player lets a codec draw.
 //
 // File names are the program's (Windows) paths. Exit code 0 on success, 1 on a failure, 2 on bad
 // arguments; a failure names the step and the codec's answer.
 #include <windows.h>
 #include <win32/vfw.h>
 #include <win32x/exports.h>
+#include <win32x/windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -229,6 +233,17 @@ bool ParseAvi(const std::vector<uint8_t>& b, BITMAPINFOHEADER& format, DWORD& ha
     return haveFormat;
 }
 
+// The video stream of an AVI file: 0, or what the command fails with (the message said).
+int ReadVideo(const char* path, BITMAPINFOHEADER& format, DWORD& handler, std::vector<Frame>& frames)
+{
+    std::vector<uint8_t> file;
+    if (!ReadAll(path, file))
+        return Fail("cannot read the file");
+    if (!ParseAvi(file, format, handler, frames))
+        return Fail("not an AVI file with a video stream");
+    return 0;
+}
+
 int List()
 {
     for (DWORD i = 0;; ++i) {
@@ -312,14 +327,11 @@ int Decompress(int argc, char** argv)
 {
     if (argc < 5)
         return 2;
-    std::vector<uint8_t> file;
-    if (!ReadAll(argv[2], file))
-        return Fail("cannot read the file");
     BITMAPINFOHEADER in{};
     DWORD handler = 0;
     std::vector<Frame> frames;
-    if (!ParseAvi(file, in, handler, frames))
-        return Fail("not an AVI file with a video stream");
+    if (int failed = ReadVideo(argv[2], in, handler, frames))
+        return failed;
     BITMAPINFOHEADER out{};
     out.biSize = sizeof out;
     out.biWidth = in.biWidth;
@@ -356,6 +368,71 @@ int Decompress(int argc, char** argv)
     return 0;
 }
 
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+int Draw(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    BITMAPINFOHEADER in{};
+    DWORD handler = 0;
+    std::vector<Frame> frames;
+    if (int failed = ReadVideo(argv[2], in, handler, frames))
+        return failed;
+    // On screen when the GUI library is there; the codec draws into the window's device context.
+    static int s_argc = argc;
+    win32::detail::StartWindowLayer(s_argc, argv);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = "vfwcodec";
+    RegisterClassA(&wc);
+    const int width = in.biWidth / 2, height = std::abs(in.biHeight) / 2;
+    HWND window = CreateWindowExA(0, wc.lpszClassName, argv[2], WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                                  nullptr, nullptr, nullptr);
+    if (!window)
+        return Fail("cannot make the window");
+    HIC hic = ICLocate(ICTYPE_VIDEO, handler ? handler : in.biCompression, &in, nullptr, ICMODE_DRAW);
+    if (!hic) {
+        DestroyWindow(window);
+        return Fail("no codec draws this stream");
+    }
+    HDC dc = GetDC(window);
+    LRESULT r = LONG(ICDrawBegin(hic, ICDRAW_HDC, nullptr, window, dc, 0, 0, width, height, &in, 0, 0, in.biWidth,
+                                 std::abs(in.biHeight), 25, 1));
+    int code = 0;
+    if (r != ICERR_OK) {
+        code = Fail("draw begin", r);
+    } else {
+        ICDrawStart(hic);
+        LONG time = 0;
+        for (Frame& f : frames) {
+            Pump();
+            r = LONG(ICDraw(hic, 0, &in, f.data.data(), DWORD(f.data.size()), time++));
+            if (r != ICERR_OK) {
+                code = Fail("draw of a frame", r);
+                break;
+            }
+        }
+        ICDrawStop(hic);
+        ICDrawEnd(hic);
+    }
+    // The close lets the board play what it was given.
+    ICClose(hic);
+    ReleaseDC(window, dc);
+    DestroyWindow(window);
+    if (code == 0)
+        std::printf("%zu frames drawn\n", frames.size());
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -367,8 +444,10 @@ int main(int argc, char** argv)
         r = Compress(argc, argv);
     else if (argc >= 2 && std::strcmp(argv[1], "decompress") == 0)
         r = Decompress(argc, argv);
+    else if (argc >= 2 && std::strcmp(argv[1], "draw") == 0)
+        r = Draw(argc, argv);
     if (r == 2)
         std::fprintf(stderr, "usage: vfwcodec list | compress CODE WIDTH HEIGHT BITS PICTURES.raw OUT.avi [25|30] |"
-                             " decompress IN.avi BITS OUT.raw\n");
+                             " decompress IN.avi BITS OUT.raw | draw IN.avi\n");
     return r;
 }

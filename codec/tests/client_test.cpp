@@ -2,12 +2,16 @@
 // Windows application would, against the board's daemon; FFmpeg reads the file back.
 #include "pictures.h"
 
+#include <dvworld/monitor.h>
+#include <dvworld/world.h>
+
 #include <windows.h>
 #include <win32/vfw.h>
 
 #include <gtest/gtest.h>
 #include <testroot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -168,6 +172,33 @@ TEST_F(Client, ListsTheCodecAndDecompressesWhatFfmpegMade)
     win32test::ProgramRun run = win32test::RunTestProgram("vfwcodec decompress C:\\ffmpeg.avi 24 C:\\back.raw");
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_GT(Psnr(Flip(*reference, 720, 480), ReadFile(C("back.raw"))), 45.0);
+}
+
+// A player's draw, in a program of its own against the board's daemon: every frame reaches the
+// board's outputs, in order.
+TEST_F(Client, DrawsAStreamThroughTheCodecToTheBoardsOutput)
+{
+    const std::string avi = C("moving.avi");
+    constexpr int kFrames = 40;
+    ASSERT_TRUE(Shell("ffmpeg -v error -f lavfi -i testsrc=size=720x480:rate=30000/1001 -frames:v " +
+                      std::to_string(kFrames) + " -pix_fmt yuv411p -c:v dvvideo -strict unofficial -vtag MZDV -y " + avi));
+    ASSERT_TRUE(Shell("ffmpeg -v error -i " + avi + " -map 0:v -c copy -f rawvideo -y " + C("moving.dv")));
+    const std::string dv = ReadFile(C("moving.dv"));
+    ASSERT_EQ(dv.size(), size_t(120000) * kFrames);
+    std::vector<uint32_t> expected;
+    for (int i = 0; i < kFrames; ++i)
+        expected.push_back(dvworld::VideoChecksum(reinterpret_cast<const uint8_t*>(dv.data()) + size_t(i) * 120000,
+                                                  dvworld::Standard::Ntsc));
+
+    win32test::ProgramRun run = win32test::RunTestProgram("vfwcodec draw C:\\moving.avi");
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(run.output.find("40 frames drawn"), std::string::npos) << run.output;
+    std::vector<uint32_t> shown;
+    for (const dvworld::MonitorEntry& e : dvworld::ReadMonitorLog(dvworld::MonitorLogPath(root.path())))
+        if (shown.empty() || shown.back() != e.videoChecksum)
+            shown.push_back(e.videoChecksum);
+    EXPECT_NE(std::search(shown.begin(), shown.end(), expected.begin(), expected.end()), shown.end())
+        << "the frames are not on the output in order (" << shown.size() << " shown)";
 }
 
 }  // namespace

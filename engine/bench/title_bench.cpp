@@ -1,5 +1,6 @@
-// Timing of an image object's raster element against one DV frame of the software codec, which
-// is what rendering a title frame costs besides it; run by hand (out/release/bin/title_bench).
+// Timing of text and image objects' raster elements against one DV frame of the software codec,
+// which is what rendering a title frame costs besides them, and of drawing an image object on
+// the canvas with and without its cached bitmap; run by hand (out/release/bin/title_bench).
 #include "TitleObj.h"
 
 #include <qmcmzdv.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,8 @@ double Median(int runs, const std::function<void()>& work)
 int main()
 {
     win32test::ScopedMachineRoot root;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    root.appendMachineIni("[Display]\nBitsPerPixel=32\nWidth=800\nHeight=600\n");
     IMG_Initialize();
 
     // A PAL frame-sized picture with an alpha ramp and a soft round shape.
@@ -52,10 +56,13 @@ int main()
         }
     const std::string raw = root.driveC() + "/bench.rgba";
     std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(rgba.data()), rgba.size());
-    const std::string command = "gm convert -size 720x576 -depth 8 rgba:" + raw + " png:" + root.driveC() + "/bench.png";
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "could not write the picture\n");
-        return 1;
+    for (const char* kind : {"png", "bmp"}) {
+        const std::string command =
+            "gm convert -size 720x576 -depth 8 rgba:" + raw + " " + kind + ":" + root.driveC() + "/bench." + kind;
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "could not write the picture\n");
+            return 1;
+        }
     }
 
     BITMAPINFOHEADER header{};
@@ -71,12 +78,22 @@ int main()
     const int runs = 31;
     const double encode = Median(runs, [&] { SoftCodecEncodeDV(&header, picture.data(), frame.data()); });
 
+    const std::string path = root.driveC() + "/bench.png";
+    const double load = Median(runs, [&] {
+        IMGIMAGE* image = IMG_Create();
+        IMG_Load(path.c_str(), image);
+        IMG_Destroy(image);
+    });
+
     const auto renderTime = [&](CAlphaBitmapObj& obj) {
         return Median(runs, [&] { ElementFree(obj.Render(720, 576, FALSE)); });
     };
     CAlphaBitmapObj plain;
     plain.m_strText = "C:\\bench.png";
     const double loaded = renderTime(plain);
+    CAlphaBitmapObj fromBmp;
+    fromBmp.m_strText = "C:\\bench.bmp";
+    const double loadedBmp = renderTime(fromBmp);
     CAlphaBitmapObj styled;
     styled.m_strText = "C:\\bench.png";
     styled.m_bCache = 1;
@@ -89,9 +106,40 @@ int main()
     cached.m_bCache = 1;
     const double cachedPlain = renderTime(cached);
 
+    CTextObj text;
+    text.m_strText = "Three lines\r\nof a title\r\nat size 40";
+    text.m_bEdge = TRUE;
+    text.m_edgePart.params[0] = 4;
+    text.m_bShadow = TRUE;
+    const double textElement = Median(runs, [&] { ElementFree(text.Render(720, 576, FALSE)); });
+
+    // The canvas: a bitmap of the display's format in a memory DC.
+    HDC screen = GetDC(nullptr);
+    CDC canvas;
+    canvas.CreateCompatibleDC(CDC::FromHandle(screen));
+    CBitmap canvasBitmap;
+    canvasBitmap.Attach(CreateCompatibleBitmap(screen, 800, 600));
+    ReleaseDC(nullptr, screen);
+    CBitmap* oldCanvas = canvas.SelectObject(&canvasBitmap);
+    std::vector<std::unique_ptr<CAlphaBitmapObj>> drawn;
+    const double firstDraw = Median(runs, [&] {
+        drawn.push_back(std::make_unique<CAlphaBitmapObj>());
+        drawn.back()->m_strText = "C:\\bench.png";
+        drawn.back()->m_bCache = 1;
+        drawn.back()->Draw(&canvas, FALSE, FALSE, RGB(40, 40, 40));
+    });
+    const double secondDraw = Median(runs, [&] { drawn.front()->Draw(&canvas, FALSE, FALSE, RGB(40, 40, 40)); });
+    canvas.SelectObject(oldCanvas);
+
     std::printf("SoftCodecEncodeDV, PAL frame:                       %9.0f us\n", encode);
+    std::printf("text element, 3 lines, size 40, edge and shadow:    %9.0f us\n", textElement);
     std::printf("image element 720 x 576, loaded from PNG each time: %9.0f us\n", loaded);
+    std::printf("  of which the file's load (IMG_Load) alone:        %9.0f us\n", load);
+    std::printf("image element 720 x 576, loaded from a 32-bit BMP:  %9.0f us\n", loadedBmp);
     std::printf("image element 720 x 576, cached:                    %9.0f us\n", cachedPlain);
     std::printf("image element 720 x 576, cached, edge and shadow:   %9.0f us\n", cachedStyled);
+    std::printf("image drawn on the canvas, first (load, blend):     %9.0f us\n", firstDraw);
+    std::printf("image drawn on the canvas, again from its bitmap:   %9.0f us (%.0f x faster)\n", secondDraw,
+                firstDraw / secondDraw);
     return 0;
 }

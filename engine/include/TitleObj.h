@@ -2,8 +2,7 @@
 // style for the raster library (face fill, emboss, edge, shadow), stored in the title archive.
 #pragma once
 
-#include <afx.h>
-#include <afxcoll.h>
+#include <afxwin.h>
 #include <pixlo.h>
 #include <qmcommon.h>
 #include <qmraster.h>
@@ -44,8 +43,19 @@ public:
 
     // Every field of the source (strings by value); the style links are made again for this object.
     virtual void CopyFrom(const CTextObj* pSource);
+    // A sample of the object's style (the letter "A") in a box of width x height, drawn into the
+    // bitmap through a memory DC compatible with pDC.
+    virtual void DrawPreview(CDC* pDC, int nWidth, int nHeight, CBitmap* pBitmap);
+    // Draws the object on the title editor's canvas at the DC's resolution and sets its bounds;
+    // measuring sets the bounds only. Text objects ignore the background colour.
+    virtual void Draw(CDC* pDC, BOOL bMeasureOnly, BOOL b169, COLORREF crBackground);
     // The object as a raster element of a frame of the given width (lines, 16:9 mode), or null.
     virtual QMR_ELEMENT* Render(int nFrameWidth, int nLines, BOOL b169);
+
+    // A sample of one fill (a solid or gradient fill of the style) over the whole box.
+    void DrawFill(const LONG* pFill, CDC* pDC, int nWidth, int nHeight, CBitmap* pBitmap);
+    // Stretches a 32-bit top-down colour bitmap over (0, 0, width, height) of the bitmap.
+    static void DrawElement(CDC* pDC, int nWidth, int nHeight, CBitmap* pBitmap, const MYBMP* pColour);
 
     // The defaults of a new object (also used to reset a style).
     void SetDefaults();
@@ -134,14 +144,17 @@ public:
     // The style and the text of the source; the cache stays this object's own, and is emptied
     // when the path changes.
     void CopyFrom(const CTextObj* pSource) override;
+    void DrawPreview(CDC* pDC, int nWidth, int nHeight, CBitmap* pBitmap) override;
+    void Draw(CDC* pDC, BOOL bMeasureOnly, BOOL b169, COLORREF crBackground) override;
     QMR_ELEMENT* Render(int nFrameWidth, int nLines, BOOL b169) override;
 
-    // Destroys the cached image.
+    // Destroys the cached image and deletes the cached bitmap.
     void FreeImage();
 
     // Not stored.
-    LONG m_bCache = 0;  // keep the loaded image in the object (the title editor's objects)
+    LONG m_bCache = 0;  // keep the loaded image and the drawn bitmap in the object (the title editor's objects)
     IMGIMAGE* m_pCachedImage = nullptr;
+    CBitmap* m_pCachedBitmap = nullptr;  // the picture blended on the canvas's background, unstretched
 
 protected:
     // The picture of the file, from the cache when it holds one, or null when the file does not
@@ -164,6 +177,8 @@ public:
     void RemoveAt(int nIndex);
     void MoveUp(int nIndex);
     void MoveDown(int nIndex);
+    // Draws every object in list order (later objects over earlier ones).
+    void Draw(CDC* pDC);
 
     int GetCount() const { return static_cast<int>(m_objects.GetSize()); }
     CTextObj* GetAt(int nIndex) const { return static_cast<CTextObj*>(m_objects.GetAt(nIndex)); }

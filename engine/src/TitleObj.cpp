@@ -253,6 +253,8 @@ void CAlphaBitmapObj::FreeImage()
 {
     IMG_Destroy(m_pCachedImage);
     m_pCachedImage = nullptr;
+    delete m_pCachedBitmap;
+    m_pCachedBitmap = nullptr;
 }
 
 void CAlphaBitmapObj::CopyFrom(const CTextObj* pSource)

@@ -3,6 +3,7 @@
 
 #include "board_stub.h"
 #include "testroot.h"
+#include "titletest.h"
 
 #include <gtest/gtest.h>
 
@@ -161,20 +162,7 @@ protected:
     void Remove(const std::string& name) { std::remove((root.driveC() + "/" + name).c_str()); }
 };
 
-struct ElementDeleter {
-    void operator()(QMR_ELEMENT* e) const { ElementFree(e); }
-};
-using Element = std::unique_ptr<QMR_ELEMENT, ElementDeleter>;
-
-WORD AlphaAt(const QMR_ELEMENT* e, int x, int y)
-{
-    return reinterpret_cast<const WORD*>(e->alpha->pixels + size_t(y) * e->alpha->bytesPerRow)[x];
-}
-
-const BYTE* ColourAt(const QMR_ELEMENT* e, int x, int y)
-{
-    return e->color->pixels + size_t(y) * e->color->bytesPerRow + size_t(x) * 4;
-}
+using namespace titletest;
 
 TEST_F(ImageRender, TheMaskIsTheImagesAlphaAndTheFaceItsColours)
 {
@@ -280,10 +268,6 @@ TEST_F(ImageRender, NothingToDrawGivesNoElement)
     obj.m_strText = WritePng("thin.png", 1, 8).c_str();
     EXPECT_TRUE(IsImageFile(obj.m_strText));
     EXPECT_EQ(obj.Render(720, 576, FALSE), nullptr);
-
-    // Text is drawn with the window system's fonts, which this build does not draw with yet.
-    CTextObj text;
-    EXPECT_EQ(text.Render(720, 576, FALSE), nullptr);
 }
 
 TEST_F(ImageRender, TheCacheLoadsTheFileOnce)

@@ -107,6 +107,12 @@ void Ticker::SetClockStep(uint64_t ms)
     clockStep_ = ms;
 }
 
+void Ticker::SetGate(std::function<bool()> mayStep)
+{
+    std::lock_guard lock(mutex_);
+    gate_ = std::move(mayStep);
+}
+
 void Ticker::Run(std::stop_token stop)
 {
     while (!stop.stop_requested()) {
@@ -115,6 +121,11 @@ void Ticker::Run(std::stop_token stop)
             changed_.wait(lock, stop, [&] { return !paused_; });
             if (stop.stop_requested())
                 return;
+            if (gate_ && !gate_()) {
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+                continue;
+            }
             stepping_ = true;
         }
         board_.AdvanceTime(std::chrono::milliseconds(1));

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -81,6 +82,9 @@ public:
     void Resume();
     // Milliseconds of the layer clock per millisecond of the board (a broken timer).
     void SetClockStep(uint64_t ms);
+    // The board steps only while mayStep answers true (null: always), so that a test can keep it
+    // from running ahead of a program that feeds it more slowly than the ticker goes.
+    void SetGate(std::function<bool()> mayStep);
 
 private:
     void Run(std::stop_token stop);
@@ -91,6 +95,7 @@ private:
     bool paused_ = false;
     bool stepping_ = false;
     std::atomic<uint64_t> clockStep_{1};
+    std::function<bool()> gate_;  // under mutex_
     std::jthread thread_;
 };
 

@@ -65,6 +65,13 @@ int ConnectAbstract(const std::string& name)
         ::close(fd);
         return -1;
     }
+    // Anybody may take an abstract name: only a deck served by a process of our own user is used.
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) < 0 || peer.uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 

@@ -5,6 +5,7 @@
 
 #include <win32/handleapi.h>
 #include <win32/memoryapi.h>
+#include <win32/wingdi.h>
 #include <win32x/exports.h>
 #include <win32x/machine.h>
 #include <win32x/surface.h>
@@ -19,6 +20,8 @@
 #include <thread>
 #include <vector>
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -47,8 +50,9 @@ struct SurfaceHeader
     uint32_t shown;
     int32_t source[4];
     int32_t destination[4];
+    uint32_t keyRgb;  // the key as the windows' 8-8-8 pixels show it
 };
-static_assert(sizeof(SurfaceHeader) == 64);
+static_assert(sizeof(SurfaceHeader) == 68);
 static_assert(offsetof(SurfaceHeader, pitch) == 16);
 static_assert(offsetof(SurfaceHeader, destination) == 48);
 
@@ -181,9 +185,43 @@ LONG WINAPI DDGetOverlayPitch(void)
 
 namespace {
 
-// The display the overlay is shown on: 32 bits a pixel, 8-8-8 RGB, as the windows' surfaces.
-constexpr DWORD kDisplayBits = 32;
 constexpr DWORD kDefaultKey = 0x00FF00FF;
+
+// The display the overlay is shown on, as the machine's display settings give it ([Display]
+// BitsPerPixel of the machine, 32 unless set): its bit count and colour masks. The windows'
+// surfaces hold 8-8-8 RGB whatever the display's format.
+struct DisplayFormat {
+    DWORD bits, red, green, blue;
+};
+
+DisplayFormat Display()
+{
+    const std::string text = win32::detail::MachineSetting("Display", "BitsPerPixel", "32");
+    switch (std::atoi(text.c_str())) {
+    case 8: return {8, 0, 0, 0};
+    case 15: return {15, 0x7C00, 0x3E0, 0x1F};
+    case 16: return {16, 0xF800, 0x7E0, 0x1F};
+    case 24: return {24, 0xFF0000, 0xFF00, 0xFF};
+    default: return {32, 0xFF0000, 0xFF00, 0xFF};
+    }
+}
+
+// A key value of the display's format as the 8-8-8 colour of the windows' pixels.
+uint32_t KeyAsRgb(uint32_t key, DWORD bits)
+{
+    auto widen = [](uint32_t v, int width) { return width == 5 ? (v << 3 | v >> 2) : (v << 2 | v >> 4); };
+    if (bits == 15)
+        return widen(key >> 10 & 31, 5) << 16 | widen(key >> 5 & 31, 5) << 8 | widen(key & 31, 5);
+    if (bits == 16)
+        return widen(key >> 11 & 31, 5) << 16 | widen(key >> 5 & 63, 6) << 8 | widen(key & 31, 5);
+    if (bits == 8) {
+        PALETTEENTRY e{};
+        if (GetSystemPaletteEntries(nullptr, key & 0xFF, 1, &e) != 1)
+            return 0xFFFFFFFF;  // matches no pixel
+        return uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue;
+    }
+    return key & 0xFFFFFF;
+}
 // The overlay is shown again at the video's frame rate.
 constexpr auto kFramePeriod = std::chrono::milliseconds(40);
 
@@ -302,7 +340,7 @@ void Compose(HWND, POINT origin, uint32_t* pixels, int stride, const RECT& area)
     SurfaceHeader* h = ShownHeader();
     if (!h)
         return;
-    const uint32_t key = Field(h->key).load() & 0xFFFFFF;
+    const uint32_t key = Field(h->keyRgb).load();
     const uint32_t width = Field(h->width).load(), lines = Field(h->lines).load(), type = Field(h->type).load();
     const int32_t pitch = Field(h->pitch).load(std::memory_order_acquire);
     int32_t src[4], dst[4];
@@ -467,10 +505,11 @@ BOOL WINAPI DDGetInformation(LPDDINFORMATION pInfo, DWORD)
     pInfo->dwLines = Field(h.lines).load();
     pInfo->dwType = Field(h.type).load();
     pInfo->lPitch = Field(h.pitch).load();
-    pInfo->dwBitsPerPixel = kDisplayBits;
-    pInfo->dwRedMask = 0xFF0000;
-    pInfo->dwGreenMask = 0x00FF00;
-    pInfo->dwBlueMask = 0x0000FF;
+    const DisplayFormat display = Display();
+    pInfo->dwBitsPerPixel = display.bits;
+    pInfo->dwRedMask = display.red;
+    pInfo->dwGreenMask = display.green;
+    pInfo->dwBlueMask = display.blue;
     pInfo->lpSurface = TopLine(&h, pInfo->lPitch, pInfo->dwLines);
     return TRUE;
 }
@@ -482,6 +521,7 @@ BOOL WINAPI DDSetColorKey(DWORD low, DWORD, DWORD)
     if (!p.open)
         return FALSE;
     Field(p.header->key).store(low & 0xFFFFFF);
+    Field(p.header->keyRgb).store(KeyAsRgb(low, Display().bits));
     Field(p.header->keySet).store(1, std::memory_order_release);
     return TRUE;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -46,6 +47,39 @@ TEST(MyBmpAlloc, GivesClearedPaddedRowsForTheTwoCodesAndRefusesTheRest) {
     }
     EXPECT_EQ(MyBmpAlloc(4, 4, 32, MYBMP_RGBQ, 1), nullptr);
     MyBmpFree(nullptr);
+}
+
+// Freed blocks are given out again: a bitmap made after one of its size was scribbled on and
+// freed still starts cleared, and bitmaps in use never share pixels.
+TEST(MyBmpAlloc, ABlockGivenOutAgainStartsCleared) {
+    for (int round = 0; round < 3; ++round) {
+        MYBMP* first = MyBmpAlloc(720, 576, 32, MYBMP_RGBQ, 0);
+        MYBMP* second = MyBmpAlloc(720, 576, 32, MYBMP_RGBQ, 0);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        const size_t bytes = size_t(first->bytesPerRow) * first->height;
+        EXPECT_TRUE(second->pixels >= first->pixels + bytes || first->pixels >= second->pixels + bytes);
+        for (MYBMP* bmp : {first, second}) {
+            bool clear = true;
+            for (size_t i = 0; i < bytes; ++i)
+                clear = clear && bmp->pixels[i] == 0;
+            EXPECT_TRUE(clear) << "round " << round;
+            std::memset(bmp->pixels, 0xA5, bytes);
+        }
+        MyBmpFree(first);
+        MyBmpFree(second);
+        // A smaller one may take a freed block too.
+        MYBMP* smaller = MyBmpAlloc(700, 576, 32, MYBMP_RGBQ, 0);
+        ASSERT_NE(smaller, nullptr);
+        EXPECT_EQ(smaller->width, 700);
+        EXPECT_EQ(smaller->bytesPerRow, 2800);
+        bool clear = true;
+        for (LONG i = 0; i < smaller->bytesPerRow * smaller->height; ++i)
+            clear = clear && smaller->pixels[i] == 0;
+        EXPECT_TRUE(clear);
+        std::memset(smaller->pixels, 0x5A, size_t(smaller->bytesPerRow) * smaller->height);
+        MyBmpFree(smaller);
+    }
 }
 
 class QmcommonModule : public win32test::MachineRootTest {};

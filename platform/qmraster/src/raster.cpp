@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 #include <new>
 #include <vector>
 
@@ -15,11 +16,74 @@ constexpr LONG kMaxSpread = 64;    // edge width and softening
 constexpr LONG kMaxOffset = 4096;  // shadow offset
 constexpr uint64_t kMaxPixels = uint64_t{1} << 24;
 
+// Working planes of a thread, kept for its next raster: touching memory fresh from the system
+// costs more than a layer's drawing, and a title's objects ask for the same sizes again and
+// again. Only large planes are kept, a few and a bounded number of bytes per thread.
+class SparePlanes {
+public:
+    // count zeros.
+    std::vector<float> Take(size_t count)
+    {
+        size_t best = spares_.size();
+        for (size_t i = 0; i < spares_.size(); ++i)
+            if (spares_[i].capacity() >= count && (best == spares_.size() || spares_[i].capacity() < spares_[best].capacity()))
+                best = i;
+        if (best == spares_.size())
+            return std::vector<float>(count, 0.0f);
+        std::vector<float> v = std::move(spares_[best]);
+        spares_.erase(spares_.begin() + std::ptrdiff_t(best));
+        kept_ -= v.capacity();
+        v.assign(count, 0.0f);
+        return v;
+    }
+
+    void Give(std::vector<float>&& v)
+    {
+        const size_t capacity = v.capacity();
+        if (kMaxSpares == 0 || capacity < kMinFloats || capacity > kMaxFloats)
+            return;
+        while (!spares_.empty() && (spares_.size() >= kMaxSpares || kept_ + capacity > kMaxFloats)) {
+            kept_ -= spares_.front().capacity();
+            spares_.erase(spares_.begin());
+        }
+        kept_ += capacity;
+        spares_.push_back(std::move(v));
+    }
+
+private:
+    static constexpr size_t kMinFloats = size_t{64} << 10;
+    static constexpr size_t kMaxFloats = size_t{8} << 20;  // 32 MB
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr size_t kMaxSpares = 0;  // so that a plane used after its end is caught
+#else
+    static constexpr size_t kMaxSpares = 4;
+#endif
+    std::vector<std::vector<float>> spares_;  // oldest first
+    size_t kept_ = 0;
+};
+
+thread_local SparePlanes t_planes;
+
 // A working alpha plane placed at (x, y) from the object's origin.
 struct Plane
 {
     LONG x = 0, y = 0, width = 0, height = 0;
     std::vector<float> alpha;  // 0 to 4096
+
+    Plane() = default;
+    Plane(const Plane&) = delete;
+    Plane& operator=(const Plane&) = delete;
+    Plane(Plane&&) = default;
+    Plane& operator=(Plane&&) = default;
+    ~Plane() { t_planes.Give(std::move(alpha)); }
+
+    // The plane of that size, cleared.
+    void Resize(LONG w, LONG h)
+    {
+        width = w;
+        height = h;
+        alpha = t_planes.Take(size_t(w) * size_t(h));
+    }
 
     float At(LONG px, LONG py) const { return alpha[size_t(py) * width + px]; }
     float& At(LONG px, LONG py) { return alpha[size_t(py) * width + px]; }
@@ -91,6 +155,15 @@ uint8_t Byte(float v)
 
 void FillBitmap(MYBMP* bitmap, const LONG* fill)
 {
+    if (fill[0] != QMR_FILL_GRADIENT) {
+        const DWORD c = DWORD(fill[1]);
+        const uint32_t pixel = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);  // blue, green, red, 0
+        for (LONG y = 0; y < bitmap->height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bitmap->pixels + size_t(y) * bitmap->bytesPerRow);
+            std::fill(row, row + bitmap->width, pixel);
+        }
+        return;
+    }
     const FillColours colours(fill, bitmap->width, bitmap->height);
     for (LONG y = 0; y < bitmap->height; ++y) {
         uint8_t* row = bitmap->pixels + size_t(y) * bitmap->bytesPerRow;
@@ -114,29 +187,81 @@ Plane Reduce(const QMR_MASK& mask)
 {
     Plane plane;
     const LONG s = mask.scale;
-    plane.width = (mask.width + s - 1) / s;
-    plane.height = (mask.height + s - 1) / s;
-    plane.alpha.assign(size_t(plane.width) * plane.height, 0.0f);
+    plane.Resize((mask.width + s - 1) / s, (mask.height + s - 1) / s);
     const auto* bytes = static_cast<const uint8_t*>(mask.bits);
+    if (s == 1) {
+        for (LONG y = 0; y < plane.height; ++y) {
+            const uint8_t* row = bytes + size_t(y) * mask.bytesPerRow;
+            float* out = plane.alpha.data() + size_t(y) * plane.width;
+            if (mask.kind == QMR_MASK_BITS) {
+                for (LONG x = 0; x < mask.width; ++x)
+                    out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? float(QMR_OPAQUE) : 0.0f;
+            } else {
+                const auto* values = reinterpret_cast<const uint16_t*>(row);
+                for (LONG x = 0; x < mask.width; ++x)
+                    out[x] = float(std::min<uint16_t>(values[x], QMR_OPAQUE));
+            }
+        }
+        return plane;
+    }
+    // A block's area is mostly a power of two, whose reciprocal is exact.
+    const float area = float(s * s);
+    const bool exact = (s & (s - 1)) == 0;
+    const float perPixel = 1.0f / area;
     std::vector<float> sums(plane.width);
     for (LONG oy = 0; oy < plane.height; ++oy) {
         std::fill(sums.begin(), sums.end(), 0.0f);
         for (LONG y = oy * s; y < std::min(mask.height, (oy + 1) * s); ++y) {
             const uint8_t* row = bytes + size_t(y) * mask.bytesPerRow;
+            // Block by block along the row, each block's pixels from the left.
             if (mask.kind == QMR_MASK_BITS) {
-                for (LONG x = 0; x < mask.width; ++x)
-                    if (row[x >> 3] & (0x80 >> (x & 7)))
-                        sums[x / s] += QMR_OPAQUE;
+                for (LONG ox = 0, x = 0; x < mask.width; ++ox)
+                    for (LONG end = std::min(mask.width, x + s); x < end; ++x)
+                        if (row[x >> 3] & (0x80 >> (x & 7)))
+                            sums[ox] += QMR_OPAQUE;
             } else {
                 const auto* values = reinterpret_cast<const uint16_t*>(row);
-                for (LONG x = 0; x < mask.width; ++x)
-                    sums[x / s] += std::min<uint16_t>(values[x], QMR_OPAQUE);
+                for (LONG ox = 0, x = 0; x < mask.width; ++ox)
+                    for (LONG end = std::min(mask.width, x + s); x < end; ++x)
+                        sums[ox] += std::min<uint16_t>(values[x], QMR_OPAQUE);
             }
         }
         for (LONG ox = 0; ox < plane.width; ++ox)
-            plane.At(ox, oy) = sums[ox] / float(s * s);
+            plane.At(ox, oy) = exact ? sums[ox] * perPixel : sums[ox] / area;
     }
     return plane;
+}
+
+// Each value of out becomes the larger of itself and the source's times the weight: the edge's
+// whole cost, so eight at a time where the processor has AVX2, four otherwise.
+__attribute__((target("avx2"))) void MaxScaledAvx2(float* out, const float* source, LONG count, float weight)
+{
+    const __m256 w = _mm256_set1_ps(weight);
+    LONG i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(out + i, _mm256_max_ps(_mm256_mul_ps(_mm256_loadu_ps(source + i), w), _mm256_loadu_ps(out + i)));
+    for (; i < count; ++i) {
+        const float v = source[i] * weight;
+        out[i] = out[i] < v ? v : out[i];
+    }
+}
+
+void MaxScaledSse(float* out, const float* source, LONG count, float weight)
+{
+    const __m128 w = _mm_set1_ps(weight);
+    LONG i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(out + i, _mm_max_ps(_mm_mul_ps(_mm_loadu_ps(source + i), w), _mm_loadu_ps(out + i)));
+    for (; i < count; ++i) {
+        const float v = source[i] * weight;
+        out[i] = out[i] < v ? v : out[i];
+    }
+}
+
+void MaxScaled(float* out, const float* source, LONG count, float weight)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    (avx2 ? MaxScaledAvx2 : MaxScaledSse)(out, source, count, weight);
 }
 
 // The plane grown by radius: each pixel the largest alpha within reach, weighted by how much of
@@ -158,19 +283,16 @@ Plane Grow(const Plane& source, LONG radius)
     Plane grown;
     grown.x = source.x - radius;
     grown.y = source.y - radius;
-    grown.width = source.width + 2 * radius;
-    grown.height = source.height + 2 * radius;
-    grown.alpha.assign(size_t(grown.width) * grown.height, 0.0f);
-    for (LONG y = 0; y < source.height; ++y)
-        for (LONG x = 0; x < source.width; ++x) {
-            const float a = source.At(x, y);
-            if (a <= 0)
-                continue;
-            for (const Reach& r : reach) {
-                float& out = grown.At(x + radius + r.dx, y + radius + r.dy);
-                out = std::max(out, a * r.cover);
-            }
+    grown.Resize(source.width + 2 * radius, source.height + 2 * radius);
+    // Row by row of the result, each reach a whole source row moved by it.
+    for (LONG y = 0; y < grown.height; ++y) {
+        float* out = &grown.At(0, y);
+        for (const Reach& r : reach) {
+            const LONG sy = y - radius - r.dy;
+            if (sy >= 0 && sy < source.height)
+                MaxScaled(out + radius + r.dx, source.alpha.data() + size_t(sy) * source.width, source.width, r.cover);
         }
+    }
     return grown;
 }
 
@@ -180,20 +302,19 @@ Plane Soften(const Plane& source, LONG radius)
     Plane out;
     out.x = source.x - radius;
     out.y = source.y - radius;
-    out.width = source.width + 2 * radius;
-    out.height = source.height + 2 * radius;
-    out.alpha.assign(size_t(out.width) * out.height, 0.0f);
+    out.Resize(source.width + 2 * radius, source.height + 2 * radius);
     const float span = float(2 * radius + 1);
-    std::vector<float> across(size_t(out.width) * source.height, 0.0f);
+    Plane across;  // the rows blurred across only
+    across.Resize(out.width, source.height);
     for (LONG y = 0; y < source.height; ++y)
         for (LONG x = 0; x < source.width; ++x) {
             const float share = source.At(x, y) / span;
             for (LONG k = 0; k <= 2 * radius; ++k)
-                across[size_t(y) * out.width + x + k] += share;
+                across.alpha[size_t(y) * out.width + x + k] += share;
         }
     for (LONG y = 0; y < source.height; ++y)
         for (LONG x = 0; x < out.width; ++x) {
-            const float share = across[size_t(y) * out.width + x] / span;
+            const float share = across.alpha[size_t(y) * out.width + x] / span;
             for (LONG k = 0; k <= 2 * radius; ++k)
                 out.At(x, y + k) += share;
         }
@@ -328,27 +449,81 @@ QMR_ELEMENT* NewElement(const Box& box)
     return element;
 }
 
+// One pixel laid over another with "over": the top's alpha (already times the opacity) over the
+// alpha below, the colours weighted by their shares.
+inline void LayPixel(uint16_t& outA, uint8_t* outC, const uint8_t* c, float top)
+{
+    const float below = outA * (QMR_OPAQUE - top) / QMR_OPAQUE;
+    const float total = top + below;
+    for (int ch = 0; ch < 3; ++ch)
+        outC[ch] = Byte((c[ch] * top + outC[ch] * below) / total);
+    outC[3] = 0;
+    outA = uint16_t(std::min(total + 0.5f, float(QMR_OPAQUE)));
+}
+
+// LayPixel for a row of count pixels, eight at a time: the same operations in the same order,
+// so the same results.
+__attribute__((target("avx2"))) void LayRowAvx2(uint16_t* outA, uint8_t* outC, const uint16_t* a, const uint8_t* c,
+                                                LONG count, float k)
+{
+    const __m256 opaque = _mm256_set1_ps(float(QMR_OPAQUE)), kv = _mm256_set1_ps(k), zero = _mm256_setzero_ps();
+    const __m256 half = _mm256_set1_ps(0.5f), full = _mm256_set1_ps(255.0f);
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    LONG i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 value = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i))));
+        const __m256 top = _mm256_mul_ps(_mm256_min_ps(opaque, value), kv);
+        const __m256 on = _mm256_cmp_ps(top, zero, _CMP_GT_OQ);
+        if (_mm256_movemask_ps(on) == 0)
+            continue;
+        const __m128i oldA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(outA + i));
+        const __m256 below =
+            _mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(oldA)), _mm256_sub_ps(opaque, top)), opaque);
+        const __m256 total = _mm256_add_ps(top, below);
+        const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 4 * i));
+        const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outC + 4 * i));
+        __m256i mixed = _mm256_setzero_si256();
+        for (int ch = 0; ch < 3; ++ch) {
+            const __m256 cs = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(src, 8 * ch), low));
+            const __m256 cd = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(dst, 8 * ch), low));
+            const __m256 v = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(cs, top), _mm256_mul_ps(cd, below)), total);
+            const __m256 clamped = _mm256_min_ps(full, _mm256_max_ps(_mm256_add_ps(v, half), zero));
+            mixed = _mm256_or_si256(mixed, _mm256_slli_epi32(_mm256_cvttps_epi32(clamped), 8 * ch));
+        }
+        const __m256i onBits = _mm256_castps_si256(on);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(outC + 4 * i), _mm256_blendv_epi8(dst, mixed, onBits));
+        const __m256i newA = _mm256_cvttps_epi32(_mm256_min_ps(opaque, _mm256_add_ps(total, half)));
+        const __m256i keptA = _mm256_blendv_epi8(_mm256_cvtepu16_epi32(oldA), newA, onBits);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(keptA, keptA), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outA + i), _mm256_castsi256_si128(packed));
+    }
+    for (; i < count; ++i) {
+        const float top = std::min<float>(a[i], QMR_OPAQUE) * k;
+        if (top > 0)
+            LayPixel(outA[i], outC + 4 * i, c + 4 * i, top);
+    }
+}
+
 // Lays alpha and colour bitmaps placed at (x, y) of the element's space over the element, the
 // alpha scaled by opacity (4096 unchanged).
 void LayOver(QMR_ELEMENT* element, LONG x, LONG y, const MYBMP* alpha, const MYBMP* colour, LONG opacity)
 {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
     const float k = float(std::clamp<LONG>(opacity, 0, QMR_OPAQUE)) / QMR_OPAQUE;
     for (LONG row = 0; row < alpha->height; ++row) {
         const auto* a = reinterpret_cast<const uint16_t*>(alpha->pixels + size_t(row) * alpha->bytesPerRow);
         const uint8_t* c = colour->pixels + size_t(row) * colour->bytesPerRow;
-        auto* outA = reinterpret_cast<uint16_t*>(element->alpha->pixels + size_t(row + y - element->y) * element->alpha->bytesPerRow);
-        uint8_t* outC = element->color->pixels + size_t(row + y - element->y) * element->color->bytesPerRow;
+        auto* outA = reinterpret_cast<uint16_t*>(element->alpha->pixels + size_t(row + y - element->y) * element->alpha->bytesPerRow) +
+                     (x - element->x);
+        uint8_t* outC = element->color->pixels + size_t(row + y - element->y) * element->color->bytesPerRow + 4 * size_t(x - element->x);
+        if (avx2) {
+            LayRowAvx2(outA, outC, a, c, alpha->width, k);
+            continue;
+        }
         for (LONG col = 0; col < alpha->width; ++col) {
             const float top = std::min<float>(a[col], QMR_OPAQUE) * k;
-            if (top <= 0)
-                continue;
-            const LONG at = col + x - element->x;
-            const float below = outA[at] * (QMR_OPAQUE - top) / QMR_OPAQUE;
-            const float total = top + below;
-            for (int ch = 0; ch < 3; ++ch)
-                outC[4 * at + ch] = Byte((c[4 * col + ch] * top + outC[4 * at + ch] * below) / total);
-            outC[4 * at + 3] = 0;
-            outA[at] = uint16_t(std::min(total + 0.5f, float(QMR_OPAQUE)));
+            if (top > 0)
+                LayPixel(outA[col], outC + 4 * col, c + 4 * col, top);
         }
     }
 }
@@ -361,9 +536,10 @@ QMR_RASTER* WINAPI CreateRaster(const QMR_MASK* mask, const QMR_STYLE* style)
 {
     if (!MaskValid(mask) || !StyleValid(style))
         return nullptr;
+    QMR_RASTER* raster = nullptr;  // freed with its layers when a plane cannot be had
     try {
         const Plane face = Reduce(*mask);
-        auto* raster = new QMR_RASTER{nullptr, nullptr, nullptr};
+        raster = new QMR_RASTER{nullptr, nullptr, nullptr};
         raster->face = MakeLayer(face, style->face->fill);
         bool ok = raster->face != nullptr;
         if (ok && style->face->emboss)
@@ -371,11 +547,18 @@ QMR_RASTER* WINAPI CreateRaster(const QMR_MASK* mask, const QMR_STYLE* style)
         if (ok && style->edge)
             ok = (raster->edge = MakeLayer(Grow(face, style->edge->params[0]), style->edge->fill)) != nullptr;
         if (ok && style->shadow) {
+            // The face moved by the offset, softened or not.
             const LONG* p = style->shadow->params;
-            Plane moved = face;
-            moved.x = p[7];
-            moved.y = p[8];
-            ok = (raster->shadow = MakeLayer(p[0] > 0 ? Soften(moved, p[0]) : moved, style->shadow->fill)) != nullptr;
+            if (p[0] > 0) {
+                const Plane soft = Soften(face, p[0]);
+                ok = (raster->shadow = MakeLayer(soft, style->shadow->fill)) != nullptr;
+            } else {
+                ok = (raster->shadow = MakeLayer(face, style->shadow->fill)) != nullptr;
+            }
+            if (ok) {
+                raster->shadow->x += p[7] - face.x;
+                raster->shadow->y += p[8] - face.y;
+            }
         }
         if (!ok) {
             DestroyRaster(raster);
@@ -383,6 +566,7 @@ QMR_RASTER* WINAPI CreateRaster(const QMR_MASK* mask, const QMR_STYLE* style)
         }
         return raster;
     } catch (const std::bad_alloc&) {
+        DestroyRaster(raster);
         return nullptr;
     }
 }

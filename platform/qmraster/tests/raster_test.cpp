@@ -6,7 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -161,6 +164,54 @@ TEST(QmrasterMix, OpacitiesScaleTheLayersAndComposeOver) {
     element = Mix(one.mask, style.style, 0, 0);
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(Alphas(element), std::vector<std::vector<int>>(5, std::vector<int>(5, 0)));
+    ElementFree(element);
+}
+
+// Rows wider than the vector width, with a tail: every pixel as the disc's coverage and the
+// "over" formula give it, whichever way the library computes a row.
+TEST(QmrasterMix, WideRowsGrowAndComposeLikeSinglePixels) {
+    BitMask dot({std::string(14, '.') + "#" + std::string(14, '.')});
+    Style grown;
+    grown.WithEdge(3);
+    QMR_ELEMENT* element = Mix(dot.mask, grown.style);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->width, 35);
+    ASSERT_EQ(element->height, 7);
+    for (LONG y = 0; y < 7; ++y)
+        for (LONG x = 0; x < 35; ++x) {
+            const double d = std::hypot(x + element->x - 14, y + element->y);
+            const double cover = std::clamp(3.5 - d, 0.0, 1.0);
+            EXPECT_NEAR(AlphaAt(element, x, y), 4096 * cover, 1) << x << "," << y;
+        }
+    ElementFree(element);
+
+    // A ramp of alphas over its own shadow one pixel down and right.
+    const LONG width = 37, height = 3;
+    std::vector<uint16_t> ramp(size_t(width) * height);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = uint16_t(i % 5 == 0 ? 0 : (i * 997) % 4097);
+    const QMR_MASK mask{QMR_MASK_ALPHA, ramp.data(), width * 2, width, height, 1};
+    Style shadowed;
+    shadowed.WithShadow(1, 1);
+    element = Mix(mask, shadowed.style, 3000, 4096, 1351);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->width, width + 1);
+    ASSERT_EQ(element->height, height + 1);
+    const auto at = [&](LONG x, LONG y) {
+        return x >= 0 && x < width && y >= 0 && y < height ? ramp[size_t(y) * width + x] : 0;
+    };
+    for (LONG y = 0; y <= height; ++y)
+        for (LONG x = 0; x <= width; ++x) {
+            const double face = at(x, y) * 3000.0 / 4096, shadow = at(x - 1, y - 1) * 1351.0 / 4096;
+            const double below = shadow * (4096 - face) / 4096, total = face + below;
+            EXPECT_NEAR(AlphaAt(element, x, y), total, 1) << x << "," << y;
+            if (total > 0) {
+                const double white = 255 * face / total;
+                const DWORD c = ColourAt(element, x, y);
+                EXPECT_NEAR(double(c & 0xFF), white, 1) << x << "," << y;
+                EXPECT_EQ(c, (c & 0xFF) * 0x010101u) << x << "," << y;
+            }
+        }
     ElementFree(element);
 }
 

@@ -325,6 +325,10 @@ public:
     bool queryKeyDown(int vk, bool& down) override { return QueryDisplayKey(vk, down); }
     bool writeClipboard(const std::map<UINT, std::vector<uint8_t>>& formats) override { return WriteClipboard(formats); }
     bool readClipboard(UINT format, std::vector<uint8_t>& bytes) override { return ReadClipboard(format, bytes); }
+    bool handOverDrag(const std::vector<std::string>& hostPaths, DWORD okEffects, DWORD& effect) override
+    {
+        return HandOverDrag(hostPaths, okEffects, effect);
+    }
 
     RECT screenRect() override
     {

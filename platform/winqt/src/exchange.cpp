@@ -2,9 +2,12 @@
 // window that accepts files under the drop point; the clipboard's text and pictures.
 #include "forms.h"
 
+#include <win32/ole2.h>
 #include <win32x/paths.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -67,6 +70,54 @@ void FormDrop(Form* form, QDropEvent* e)
     if (drop && !PostMessageA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0))
         GlobalFree(drop);
     e->acceptProposedAction();
+}
+
+// The drag of files that left every form goes on as Qt's: the files as local URLs, the effects
+// the program offers as Qt's actions, the action the target took back as the effect.
+bool HandOverDrag(const std::vector<std::string>& hostPaths, DWORD okEffects, DWORD& effect)
+{
+    // Without a desktop (offscreen) there is nobody to hand over to: the drag stays the layer's.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return false;
+    QWidget* source = QWidget::mouseGrabber();
+    if (!source)
+        source = QApplication::activeWindow();
+    if (!source) {
+        const auto tops = QApplication::topLevelWidgets();
+        for (QWidget* w : tops)
+            if (w->isVisible() && dynamic_cast<Form*>(w)) {
+                source = w;
+                break;
+            }
+    }
+    if (!source)
+        return false;
+    // The desktop's drag takes the pointer from here on.
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const std::string& p : hostPaths)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+    data->setUrls(urls);
+    Qt::DropActions offered;
+    if (okEffects & DROPEFFECT_COPY)
+        offered |= Qt::CopyAction;
+    if (okEffects & DROPEFFECT_MOVE)
+        offered |= Qt::MoveAction;
+    if (okEffects & DROPEFFECT_LINK)
+        offered |= Qt::LinkAction;
+    if (!offered)
+        return false;
+    auto* drag = new QDrag(source);
+    drag->setMimeData(data);
+    const Qt::DropAction done = drag->exec(offered, (offered & Qt::CopyAction) ? Qt::CopyAction : Qt::IgnoreAction);
+    drag->deleteLater();
+    effect = done == Qt::CopyAction   ? DROPEFFECT_COPY
+             : done == Qt::MoveAction ? DROPEFFECT_MOVE
+             : done == Qt::LinkAction ? DROPEFFECT_LINK
+                                      : DROPEFFECT_NONE;
+    return true;
 }
 
 }  // namespace winqt

@@ -86,6 +86,7 @@ bool ReadClipboard(UINT format, std::vector<uint8_t>& bytes);
 void FormDragEnter(Form* form, QDragEnterEvent* e);
 void FormDragMove(Form* form, QDragMoveEvent* e);
 void FormDrop(Form* form, QDropEvent* e);
+bool HandOverDrag(const std::vector<std::string>& hostPaths, DWORD okEffects, DWORD& effect);
 
 // The keyboard of the X display, asked directly (keys.cpp): AttachDisplayKeys on the GUI thread
 // at the start; QueryDisplayKey from any thread, false when the display cannot tell.

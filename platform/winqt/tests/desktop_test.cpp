@@ -7,7 +7,16 @@
 #include <win32x/surface.h>
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
 #include <QWidget>
+
+#include <ole2.h>
+#include <win32x/input.h>
+#include <win32x/paths.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,6 +128,42 @@ struct Shot {
     }
 };
 
+// A window of another program: it takes drops of files as a copy.
+struct OtherProgram : QWidget {
+    QList<QUrl> dropped;
+    bool entered = false;
+    OtherProgram()
+    {
+        setAcceptDrops(true);
+        setGeometry(600, 400, 200, 200);
+        show();
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override
+    {
+        entered = true;
+        e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
+    void dropEvent(QDropEvent* e) override
+    {
+        dropped = e->mimeData()->urls();
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    }
+};
+
+// Drops when the left button goes up.
+struct Source : IDropSource {
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override
+    {
+        return escape ? DRAGDROP_S_CANCEL : (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+    }
+    HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+};
+
 class Desktop : public usertest::UserTest {};
 
 TEST_F(Desktop, WindowShowsWhereItWasPlacedWithWhatItDrew)
@@ -185,6 +231,49 @@ TEST_F(Desktop, WindowShowsWhereItWasPlacedWithWhatItDrew)
     while (down && GetTickCount() - start < 10000)
         down = (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
     EXPECT_FALSE(down);
+
+    // Files dragged out of the window go on as the desktop's drag: another program's window
+    // takes them. The pointer is the display's: pressed on the window, moved over the other
+    // program until it hears the drag, released there.
+    auto shown = std::make_unique<OtherProgram>();
+    OtherProgram& program = *shown;
+    ASSERT_TRUE(guitest::PumpGui([&] { return program.isVisible() && program.windowHandle()->isExposed(); }));
+    auto pointer = [&](uint8_t type, uint8_t detail, int16_t px, int16_t py) {
+        xcb_test_fake_input(other, type, detail, XCB_CURRENT_TIME, rootWindow, px, py, 0);
+        xcb_flush(other);
+    };
+    pointer(XCB_MOTION_NOTIFY, 0, 330, 230);
+    pointer(XCB_BUTTON_PRESS, 1, 0, 0);
+    ASSERT_TRUE(guitest::PumpGui([&] { return !r.of(WM_LBUTTONDOWN).empty(); }));
+    HGLOBAL block = win32::detail::MakeDropFiles({"Z:\\tmp\\clip 0001.avi"}, POINT{}, false);
+    auto* b = static_cast<const uint8_t*>(GlobalLock(block));
+    guitest::BlockDataObject files(CF_HDROP, std::vector<uint8_t>(b, b + GlobalSize(block)));
+    GlobalUnlock(block);
+    GlobalFree(block);
+    int step = 0;
+    QTimer mover;
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        if (!program.entered)
+            pointer(XCB_MOTION_NOTIFY, 0, int16_t(650 + step++ % 20), 450);
+        else
+            pointer(XCB_BUTTON_RELEASE, 1, 0, 0), mover.stop();
+    });
+    mover.start(30);
+    SetCapture(w);
+    win32::detail::SetCursorPosState(POINT{330, 230});
+    win32::detail::PostInputMessage(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(650, 450));
+    Source source;
+    DWORD effect = 99;
+    EXPECT_EQ(DoDragDrop(&files, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect), DRAGDROP_S_DROP);
+    mover.stop();
+    EXPECT_EQ(effect, (DWORD)DROPEFFECT_COPY);
+    std::string host;
+    DWORD error = 0;
+    ASSERT_TRUE(win32::detail::ToLinuxPath("Z:\\tmp\\clip 0001.avi", host, error));
+    ASSERT_EQ(program.dropped.size(), 1);
+    EXPECT_EQ(program.dropped[0].toLocalFile().toStdString(), host);
+    ReleaseCapture();
+    shown.reset();
     xcb_disconnect(other);
 
     DestroyWindow(w);

@@ -71,11 +71,14 @@ public:
     std::vector<MonitorEntry> Entries() const;
     // The last frames shown, oldest first.
     std::vector<std::vector<uint8_t>> LastFrames() const;
+    // What went wrong when its files were opened.
+    const std::vector<std::string>& Problems() const { return problems_; }
 
 private:
     MonitorSettings settings_;
     std::filesystem::path logPath_, framesPath_;
     int logFd_ = -1, framesFd_ = -1;
+    std::vector<std::string> problems_;
     mutable std::mutex mutex_;
     uint64_t shown_ = 0;
     std::deque<MonitorEntry> entries_;

@@ -81,9 +81,11 @@ WorldSettings ReadWorldSettings(const win32::detail::IniFile& ini, std::vector<s
 
 // Checks "Section.Key" and a value of a world setting for `kvtxboard set`: false when the
 // section is not one of the world's (the key may belong to the daemon); otherwise true, with
-// section and key in their proper spelling and error empty, or error saying what is wrong.
+// section and key in their proper spelling and error empty, or error saying what is wrong. A
+// tape that is there must be a regular file (relative paths are of root, when given); one that is
+// not there yet is left to the daemon.
 bool CheckWorldSetting(std::string_view name, std::string_view value, std::string& section, std::string& key,
-                       std::string& error);
+                       std::string& error, const std::string& root = std::string());
 
 // Files of the world under the machine root.
 std::filesystem::path MonitorLogPath(const std::string& root);

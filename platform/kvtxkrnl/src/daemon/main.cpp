@@ -6,11 +6,16 @@
 // Around the board it builds the world that board.ini describes (the DV devices, the analog
 // source, the RS-422 deck, the monitor) and plugs in again what changes when the file is read
 // again.
+//
+// Its socket is in a folder only its user may enter (see protocol.h), and it serves a connection
+// only of a process of its own user; TAVIK_TEST_KVTXKRNLD_USER, a test's setting, names another
+// user id to serve instead.
 #include "settings.h"
 
 #include "../kernel/protocol.h"
 
 #include <boardsim/clock.h>
+#include <dvworld/files.h>
 #include <dvworld/world.h>
 
 #include <kvtxkrnl/kvtxkrnl.h>
@@ -19,6 +24,7 @@
 #include <win32/winreg.h>
 #include <win32x/machine.h>
 #include <win32x/process.h>
+
 
 #include <chrono>
 #include <csignal>
@@ -36,6 +42,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,13 +66,53 @@ constexpr size_t kDefaultCommonSize = (kFixedAreas + 32 * 144000 + 8 * 23040 + k
 constexpr size_t kMaxCommonSize = kWindowPhysical - kCommonPhysical;
 // How long a daemon waits for its first client, whatever the linger.
 constexpr double kStartGraceSeconds = 2.0;
+// A connection that has not said who it is by then is closed: a client greets at once.
+constexpr int kGreetingTimeoutMs = 5000;
+// How long the listening socket rests when the daemon cannot take even one more descriptor.
+constexpr auto kLimitRest = milliseconds(100);
+// The longest line of the log; what a line holds beyond it is cut.
+constexpr size_t kMaxLogLine = 4096;
+
+// A line of the log as it is written: control bytes (a value of board.ini may hold any) shown as
+// \xNN, and the text cut at kMaxLogLine bytes, never inside a UTF-8 sequence.
+std::string LogText(std::string_view text)
+{
+    std::string out;
+    out.reserve(std::min(text.size(), kMaxLogLine) + 32);
+    size_t i = 0;
+    for (; i < text.size() && out.size() < kMaxLogLine; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(c));
+            out += escaped;
+        } else {
+            out += char(c);
+        }
+    }
+    if (i < text.size()) {
+        // Continuation bytes are never escaped, so each one backed over is one byte of out.
+        while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) {
+            out.pop_back();
+            --i;
+        }
+        out += " [" + std::to_string(text.size() - i) + " more bytes cut]";
+    }
+    return out;
+}
 
 class LogFile
 {
 public:
+    // Never through a link (the daemon would write wherever it points) nor into a named pipe.
+    // The reason goes to the machine's debug log when it cannot be opened.
     void Open(const std::string& path, LogLevel level)
     {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        std::string why;
+        fd_ = dvworld::OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, &why);
+        if (fd_ < 0)
+            win32::detail::DebugLog("kvtxkrnld " + std::to_string(::getpid()) + ": " + LogText(why) +
+                                    "; the daemon keeps no log");
         level_ = level;
     }
     ~LogFile()
@@ -89,7 +136,7 @@ public:
         std::snprintf(head, sizeof head, "%s.%03d %-7s ", stamp,
                       int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000), LevelName(level));
         std::string line = head;
-        line.append(text);
+        line += LogText(text);
         line += '\n';
         std::lock_guard guard(lock_);
         [[maybe_unused]] ssize_t n = ::write(fd_, line.data(), line.size());
@@ -158,6 +205,7 @@ private:
     struct Connection
     {
         int fd = -1;
+        pid_t peer = 0;
         std::thread thread;
         std::atomic<bool> done{false};
     };
@@ -165,7 +213,10 @@ private:
     bool Setup();
     size_t CommonSize();
     void WriteStatusBits(uint32_t bits);
+    bool Fail(const std::string& why);
     void Serve();
+    void Accept();
+    void AtDescriptorLimit();
     void Talk(Connection& connection);
     void Apply(const DaemonSettings& settings, const dvworld::WorldSettings& world);
     void BuildWorld(const dvworld::WorldSettings& settings);
@@ -177,6 +228,10 @@ private:
 
     std::string root_;
     LogFile log_;
+    // Why the daemon could not start, for the client that started it.
+    std::string failure_;
+    // The user whose processes it serves.
+    uid_t admitted_ = ::geteuid();
     std::mutex settingsLock_;
     DaemonSettings settings_;
     SharedArea window_, common_, control_;
@@ -189,6 +244,10 @@ private:
     std::unique_ptr<boardsim::RealTimeClock> clock_;
     int listen_ = -1;
     int wake_ = -1;
+    // Given up at the descriptor limit to take a connection off the queue and refuse it.
+    int spare_ = -1;
+    steady_clock::time_point restUntil_;
+    unsigned limitRefused_ = 0;
     std::mutex clientsLock_;
     std::list<Connection> connections_;  // touched by the serving thread only
     // Connections that are or may become device clients: counted from their accept, so that the
@@ -247,6 +306,13 @@ void Daemon::WriteStatusBits(uint32_t bits)
     Log(LogLevel::Info, "Status " + Hex(bits) + " written");
 }
 
+bool Daemon::Fail(const std::string& why)
+{
+    failure_ = why;
+    Log(LogLevel::Error, "cannot start: " + why);
+    return false;
+}
+
 bool Daemon::Setup()
 {
     std::vector<std::string> errors;
@@ -257,12 +323,15 @@ bool Daemon::Setup()
     Log(LogLevel::Info, "kvtxkrnld " + std::to_string(::getpid()) + " starts for " + root_);
     for (const std::string& e : errors)
         Log(LogLevel::Warning, "board.ini: " + e);
+    if (const char* user = std::getenv("TAVIK_TEST_KVTXKRNLD_USER"); user && *user) {
+        admitted_ = uid_t(std::strtoul(user, nullptr, 10));
+        Log(LogLevel::Info, "serves user " + std::to_string(admitted_) + " (a test's setting)");
+    }
 
     size_t size = CommonSize();
     if (!window_.Make("kvtx-register-window", 0x1000) || !common_.Make("kvtx-common-buffer", size) ||
         !control_.Make("kvtx-control", wire::kControlPageSize)) {
-        Log(LogLevel::Error, std::string("cannot make the shared memory: ") + std::strerror(errno));
-        return false;
+        return Fail(std::string("cannot make the shared memory: ") + std::strerror(errno));
     }
     boardsim::BoardSettings bs;
     bs.standard = settings_.standard;
@@ -275,8 +344,7 @@ bool Daemon::Setup()
         board_ = std::make_unique<boardsim::Board>(
             bs, boardsim::BoardMemory{{window_.data, window_.size}, {common_.data, common_.size}});
     } catch (const std::exception& e) {
-        Log(LogLevel::Error, std::string("cannot make the board: ") + e.what());
-        return false;
+        return Fail(std::string("cannot make the board: ") + e.what());
     }
     board_->SetLogSink([this](LogLevel level, std::string_view text) { log_.Write(level, text); }, settings_.logLevel);
     auto* page = reinterpret_cast<wire::ControlPage*>(control_.data);
@@ -290,18 +358,19 @@ bool Daemon::Setup()
         try {
             BuildWorld(world);
         } catch (const std::exception& e) {
-            Log(LogLevel::Error, std::string("cannot build the world: ") + e.what());
-            return false;
+            return Fail(std::string("cannot build the world: ") + e.what());
         }
     }
     clock_ = std::make_unique<boardsim::RealTimeClock>(*board_, settings_.speed);
 
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    listen_ = wire::Listen(root_);
-    if (wake_ < 0 || listen_ < 0) {
-        Log(LogLevel::Error, std::string("cannot listen: ") + std::strerror(errno));
-        return false;
-    }
+    if (wake_ < 0)
+        return Fail(std::string("cannot make an event: ") + std::strerror(errno));
+    std::string why;
+    listen_ = wire::Listen(root_, why);
+    if (listen_ < 0)
+        return Fail(why);
+    spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     Log(LogLevel::Info, "register window at " + Hex(kWindowPhysical) + ", common buffer of " + std::to_string(size) +
                             " bytes at " + Hex(kCommonPhysical) + "; " +
                             (settings_.standard == boardsim::VideoStandard::Pal ? "PAL" : "NTSC") + ", speed " +
@@ -341,25 +410,22 @@ void Daemon::Serve()
                 timeout = int(std::min<long long>(left + 1, 1000));
             }
         }
-        pollfd fds[2] = {{listen_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        // At the descriptor limit the listening socket rests a moment: its queue stays readable.
+        const auto now = steady_clock::now();
+        const bool resting = now < restUntil_;
+        if (resting) {
+            int left = int(duration_cast<milliseconds>(restUntil_ - now).count()) + 1;
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+        }
+        pollfd fds[2] = {{resting ? -1 : listen_, POLLIN, 0}, {wake_, POLLIN, 0}};
         if (::poll(fds, 2, timeout) < 0 && errno != EINTR)
             break;
         if (fds[1].revents & POLLIN) {
             uint64_t n;
             [[maybe_unused]] ssize_t r = ::read(wake_, &n, sizeof n);
         }
-        if (fds[0].revents & POLLIN) {
-            int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
-                {
-                    std::lock_guard guard(clientsLock_);
-                    ++clients_;
-                }
-                Connection& c = connections_.emplace_back();
-                c.fd = fd;
-                c.thread = std::thread([this, &c] { Talk(c); });
-            }
-        }
+        if (fds[0].revents & POLLIN)
+            Accept();
         for (auto it = connections_.begin(); it != connections_.end();) {
             if (it->done) {
                 it->thread.join();
@@ -369,20 +435,95 @@ void Daemon::Serve()
                 ++it;
             }
         }
+        if (spare_ < 0)
+            spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
+}
+
+// What the daemon sends instead of its greeting to a connection it does not serve.
+void Refuse(int fd, wire::Refusal why)
+{
+    wire::Reply no{0, uint32_t(why)};
+    [[maybe_unused]] ssize_t n = ::send(fd, &no, sizeof no, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(fd);
+}
+
+void Daemon::Accept()
+{
+    int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            AtDescriptorLimit();
+        return;
+    }
+    if (limitRefused_) {
+        Log(LogLevel::Info, "below the limit of open files again; " + std::to_string(limitRefused_) +
+                                " connections were refused");
+        limitRefused_ = 0;
+    }
+    // The board's memory and registers are its user's: a process of anybody else is told no.
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) < 0 || peer.uid != admitted_) {
+        Log(LogLevel::Warning, "refused process " + std::to_string(peer.pid) + " of user " + std::to_string(peer.uid) +
+                                   ": the board serves user " + std::to_string(admitted_) + " only");
+        Refuse(fd, wire::Refusal::OtherUser);
+        return;
+    }
+    {
+        std::lock_guard guard(clientsLock_);
+        ++clients_;
+    }
+    Connection& c = connections_.emplace_back();
+    c.fd = fd;
+    c.peer = peer.pid;
+    try {
+        c.thread = std::thread([this, &c] { Talk(c); });
+    } catch (const std::system_error& e) {
+        connections_.pop_back();
+        Uncount("process " + std::to_string(peer.pid), false);
+        Log(LogLevel::Warning, std::string("cannot serve a connection: ") + e.what());
+        Refuse(fd, wire::Refusal::Busy);
+    }
+}
+
+// At the descriptor limit accept takes nothing off the queue and poll reports the same
+// connection again at once. The spare descriptor is given up for a moment to take it and tell
+// its client; when even that fails, the listening socket rests a moment.
+void Daemon::AtDescriptorLimit()
+{
+    if (limitRefused_ == 0) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        Log(LogLevel::Warning, "at the limit of open files (" + std::to_string(limit.rlim_cur) +
+                                   "): new connections are refused");
+    }
+    bool refused = false;
+    if (spare_ >= 0) {
+        ::close(spare_);
+        int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            Refuse(fd, wire::Refusal::Busy);
+            refused = true;
+        }
+        spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    ++limitRefused_;
+    if (!refused || spare_ < 0)
+        restUntil_ = steady_clock::now() + kLimitRest;
 }
 
 void Daemon::Talk(Connection& c)
 {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    ::getsockopt(c.fd, SOL_SOCKET, SO_PEERCRED, &peer, &length);
-    std::string who = "process " + std::to_string(peer.pid);
+    std::string who = "process " + std::to_string(c.peer);
 
     wire::Request request{};
     bool device = false, counted = true;
-    if (wire::Receive(c.fd, &request, sizeof request) == long(sizeof request) && request.op == uint32_t(wire::Op::Hello) &&
-        request.b == wire::kVersion) {
+    long greeting = wire::Receive(c.fd, &request, sizeof request, kGreetingTimeoutMs);
+    if (greeting < 0 && errno == ETIMEDOUT)
+        Log(LogLevel::Warning, who + " did not say who it is within " + std::to_string(kGreetingTimeoutMs / 1000) +
+                                   " s; its connection is closed");
+    if (greeting == long(sizeof request) && request.op == uint32_t(wire::Op::Hello) && request.b == wire::kVersion) {
         device = request.a == uint32_t(wire::Peer::Device);
         bool greeted = true;
         if (device) {
@@ -542,26 +683,36 @@ int Daemon::Run()
     root_ = win32::detail::MachineRoot();
     // One daemon per root: the pid file's lock. A daemon that is still ending holds it a moment.
     wire::FileLock pidLock(wire::PidPath(root_), 5000);
-    if (!pidLock.Locked())
+    if (!pidLock.Locked()) {
+        // Not held by another daemon: the file cannot be had (a link in its place, say).
+        if (pidLock.Fd() < 0)
+            win32::detail::DebugLog("kvtxkrnld " + std::to_string(::getpid()) + ": cannot open " +
+                                    wire::PidPath(root_) + ": " + std::strerror(errno));
         return 3;
+    }
     uint32_t pid = uint32_t(::getpid());
     std::string id = std::to_string(pid) + " " + std::to_string(win32::detail::ProcessStartTime(pid)) + "\n";
     if (::ftruncate(pidLock.Fd(), 0) < 0 || ::pwrite(pidLock.Fd(), id.data(), id.size(), 0) != ssize_t(id.size()))
         return 3;
 
     int code = 0;
-    if (Setup())
+    if (Setup()) {
         Serve();
-    else
+    } else {
         code = 4;
+        // The client that started the daemon looks here when it sees it end.
+        std::string text = id + "failed: " + LogText(failure_) + "\n";
+        [[maybe_unused]] ssize_t n = ::pwrite(pidLock.Fd(), text.data(), text.size(), 0);
+    }
 
     // No new client from here on; then the ones connected see the board go.
     if (listen_ >= 0) {
         ::close(listen_);
-        std::string path = wire::SocketPath(root_);
-        if (!path.empty())
-            ::unlink(path.c_str());
+        ::unlink(wire::SocketPath(root_).c_str());
+        ::rmdir(wire::SocketFolder(root_).c_str());
     }
+    if (spare_ >= 0)
+        ::close(spare_);
     for (Connection& c : connections_)
         ::shutdown(c.fd, SHUT_RDWR);
     for (Connection& c : connections_) {
@@ -574,7 +725,10 @@ int Daemon::Run()
     if (wake_ >= 0)
         ::close(wake_);
     Log(LogLevel::Info, "kvtxkrnld " + std::to_string(pid) + " ends");
-    [[maybe_unused]] int r = ::ftruncate(pidLock.Fd(), 0);
+    // A failure stays in the pid file for the client that started the daemon.
+    if (code == 0) {
+        [[maybe_unused]] int r = ::ftruncate(pidLock.Fd(), 0);
+    }
     return code;
 }
 
@@ -584,7 +738,7 @@ int Daemon::Run()
 void Detach(const std::string& root)
 {
     int null = ::open("/dev/null", O_RDWR);
-    int log = ::open(wire::LogPath(root).c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int log = dvworld::OpenRegularFile(wire::LogPath(root), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW);
     if (null >= 0) {
         ::dup2(null, 0);
         ::dup2(null, 1);

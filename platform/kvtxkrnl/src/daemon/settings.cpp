@@ -87,16 +87,21 @@ const std::vector<Key>& Keys()
                  return false;
              return true;
          }},
-        {"Clock", "Speed", "a number above 0",
-         [](std::string_view v, S& s) { return ParseReal(v, s.speed) && s.speed > 0; }},
-        {"Daemon", "Linger", "seconds, 0 or more",
-         [](std::string_view v, S& s) { return ParseReal(v, s.lingerSeconds) && s.lingerSeconds >= 0; }},
-        {"Faults", "NoInterrupts", "0 or 1", [](std::string_view v, S& s) { return ParseFlag(v, s.faults.noInterrupts); }},
-        {"Faults", "InterruptRateNumerator", "a number",
-         [](std::string_view v, S& s) { return ParseUnsigned(v, s.faults.interruptRateNumerator); }},
-        {"Faults", "InterruptRateDenominator", "a number above 0",
+        // Bounded: a board clock far faster than real time runs fields as fast as it can for ever.
+        {"Clock", "Speed", "a number from 0.001 to 100",
+         [](std::string_view v, S& s) { return ParseReal(v, s.speed) && s.speed >= 0.001 && s.speed <= 100; }},
+        {"Daemon", "Linger", "seconds from 0 to 86400",
          [](std::string_view v, S& s) {
-             return ParseUnsigned(v, s.faults.interruptRateDenominator) && s.faults.interruptRateDenominator > 0;
+             return ParseReal(v, s.lingerSeconds) && s.lingerSeconds >= 0 && s.lingerSeconds <= 86400;
+         }},
+        {"Faults", "NoInterrupts", "0 or 1", [](std::string_view v, S& s) { return ParseFlag(v, s.faults.noInterrupts); }},
+        // The board raises numerator/denominator interrupts for each one due, one at a time: a
+        // large fraction keeps it raising them without end.
+        {"Faults", "InterruptRateNumerator", "a number from 0 to 100",
+         [](std::string_view v, S& s) { return ParseUnsigned(v, s.faults.interruptRateNumerator, 100); }},
+        {"Faults", "InterruptRateDenominator", "a number from 1 to 100",
+         [](std::string_view v, S& s) {
+             return ParseUnsigned(v, s.faults.interruptRateDenominator, 100) && s.faults.interruptRateDenominator > 0;
          }},
         {"Faults", "FpgaDoneNeverHigh", "0 or 1",
          [](std::string_view v, S& s) { return ParseFlag(v, s.faults.fpgaDoneNeverHigh); }},

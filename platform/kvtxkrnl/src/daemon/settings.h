@@ -2,10 +2,11 @@
 //
 //   [Board]  Revision=0x201 | 0x101; Standard=NTSC | PAL (the board's standard until the driver
 //            programs it)
-//   [Clock]  Speed=1.0 (board time per real time)
-//   [Daemon] Linger=3 (seconds the daemon stays after its last client)
-//   [Faults] NoInterrupts, InterruptRateNumerator, InterruptRateDenominator, FpgaDoneNeverHigh,
-//            FpgaStatusStuckHigh, FpgaDoneStuckHigh, FpgaReadStalls, FpgaReadStallsAfterImage,
+//   [Clock]  Speed=1.0 (board time per real time, 0.001 to 100)
+//   [Daemon] Linger=3 (seconds the daemon stays after its last client, up to a day)
+//   [Faults] NoInterrupts, InterruptRateNumerator (0-100), InterruptRateDenominator (1-100),
+//            FpgaDoneNeverHigh, FpgaStatusStuckHigh, FpgaDoneStuckHigh, FpgaReadStalls,
+//            FpgaReadStallsAfterImage,
 //            RegisterStuckBits (a mask), DebiEchoWrongAt (empty: none), DebiEchoWrongValue,
 //            EepromMissing, EepromWithoutSignature; StatusBits (written to the driver's "Status"
 //            value when the daemon starts)

@@ -1,5 +1,7 @@
 #include <dvworld/monitor.h>
 
+#include <dvworld/files.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
@@ -111,8 +113,14 @@ Monitor::Monitor(const MonitorSettings& settings, std::filesystem::path log, std
 {
     if (settings_.keepFrames < 1)
         settings_.keepFrames = 1;
-    logFd_ = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-    framesFd_ = ::open(framesPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Both are truncated: a link put in their place is not followed (it would truncate its target).
+    std::string why;
+    logFd_ = OpenRegularFile(logPath_, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW, &why);
+    if (logFd_ < 0)
+        problems_.push_back(why + "; the monitor keeps no log");
+    framesFd_ = OpenRegularFile(framesPath_, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, &why);
+    if (framesFd_ < 0)
+        problems_.push_back(why + "; the monitor keeps no frames file");
 }
 
 Monitor::~Monitor()

@@ -1,6 +1,8 @@
 // DV files as tapes, and the recording file on top of every tape.
 #include <dvworld/tape.h>
 
+#include <dvworld/files.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -154,9 +156,14 @@ std::unique_ptr<TapeSource> OpenDvFile(const std::filesystem::path& path, std::s
             *error = path.string() + ": " + why;
         return nullptr;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(std::strerror(errno));
+    // A tape is a regular file: a named pipe given as one would hold up its reader for ever.
+    std::string why;
+    const int fd = OpenRegularFile(path, O_RDONLY, &why);
+    if (fd < 0) {
+        if (error)
+            *error = why;
+        return nullptr;
+    }
     struct stat st{};
     uint8_t head[12] = {};
     if (::fstat(fd, &st) < 0 || !ReadAt(fd, 0, head, sizeof head)) {
@@ -195,7 +202,8 @@ Tape::Tape(std::unique_ptr<TapeSource> source, std::filesystem::path recording)
     : source_(std::move(source)), recordingPath_(std::move(recording))
 {
     // An existing recording is opened at once; a new one is made by the first recorded frame.
-    recordingFd_ = ::open(recordingPath_.c_str(), O_RDWR | O_CLOEXEC);
+    // The daemon writes into it: never through a link, never into what is not a regular file.
+    recordingFd_ = OpenRegularFile(recordingPath_, O_RDWR | O_NOFOLLOW);
 }
 
 Tape::~Tape()
@@ -250,7 +258,7 @@ bool Tape::Record(int64_t position, const uint8_t* frame)
     if (recordingFd_ < 0) {
         std::error_code ec;
         std::filesystem::create_directories(recordingPath_.parent_path(), ec);
-        recordingFd_ = ::open(recordingPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        recordingFd_ = OpenRegularFile(recordingPath_, O_RDWR | O_CREAT | O_NOFOLLOW);
         if (recordingFd_ < 0)
             return false;
     }

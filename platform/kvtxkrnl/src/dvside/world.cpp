@@ -1,5 +1,7 @@
 #include <dvworld/world.h>
 
+#include <dvworld/files.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -212,7 +214,7 @@ WorldSettings ReadWorldSettings(const win32::detail::IniFile& ini, std::vector<s
 }
 
 bool CheckWorldSetting(std::string_view name, std::string_view value, std::string& section, std::string& key,
-                       std::string& error)
+                       std::string& error, const std::string& root)
 {
     error.clear();
     const size_t dot = name.find('.');
@@ -227,8 +229,15 @@ bool CheckWorldSetting(std::string_view name, std::string_view value, std::strin
                 std::vector<std::string> errors;
                 ReadWorldSettings(win32::detail::IniFile::Parse("[" + section + "]\n" + key + "=" + std::string(value) + "\n"),
                                   &errors);
-                if (!errors.empty())
+                if (!errors.empty()) {
                     error = errors.front();
+                } else if (Same(key, "Tape") && !Same(value, "generated") && !Same(value, "none") && !value.empty()) {
+                    std::filesystem::path path{std::string(value)};
+                    if (path.is_relative() && !root.empty())
+                        path = std::filesystem::path(root) / path;
+                    if (std::string why = NotATapeFile(path); !why.empty())
+                        error = section + "." + key + ": " + why;
+                }
                 return true;
             }
         error = std::string(name) + ": no such key of the world";
@@ -340,6 +349,8 @@ void World::PlugLocked(const WorldSettings& next, bool all, bool monitorToo)
     }
     if (monitorToo || !(next.monitor == last.monitor)) {
         auto monitor = std::make_shared<Monitor>(next.monitor, MonitorLogPath(root_), MonitorFramesPath(root_));
+        for (const std::string& problem : monitor->Problems())
+            Problem("Monitor: " + problem);
         side_->SetMonitor(monitor);
         std::lock_guard lock(mutex_);
         monitor_ = monitor;

@@ -107,22 +107,28 @@ private:
     std::atomic<bool> gone_{false};
 };
 
-enum class Answer { Welcomed, Nobody, Silent };
+enum class Answer { Welcomed, Nobody, Silent, Refused };
 
 // Says hello to the daemon of the root. Nobody: no daemon listens (or it went while we spoke);
-// Silent: one listens but does not answer.
-Answer Greet(const std::string& root, std::shared_ptr<Link>& link)
+// Silent: one listens but does not answer; Refused: the socket is not safe to use or the daemon
+// does not serve us, with why.
+Answer Greet(const std::string& root, std::shared_ptr<Link>& link, std::string& why)
 {
-    int fd = wire::Connect(root);
+    int fd = wire::Connect(root, &why);
     if (fd < 0)
-        return Answer::Nobody;
+        return errno == EACCES ? Answer::Refused : Answer::Nobody;
     wire::Request hello{uint32_t(wire::Op::Hello), uint32_t(wire::Peer::Device), wire::kVersion};
-    wire::Welcome welcome{};
+    union {
+        wire::Welcome welcome;
+        wire::Reply refusal;
+    } answer{};
     int fds[wire::kWelcomeFds];
-    long n = -1;
-    if (wire::Send(fd, &hello, sizeof hello))
-        n = wire::Receive(fd, &welcome, sizeof welcome, g_answerTimeoutMs.load(), fds, wire::kWelcomeFds);
-    int why = errno;
+    // A daemon that refuses the connection says why and hangs up, perhaps before the hello is
+    // sent: its answer is looked for all the same.
+    wire::Send(fd, &hello, sizeof hello);
+    long n = wire::Receive(fd, &answer, sizeof answer, g_answerTimeoutMs.load(), fds, wire::kWelcomeFds);
+    int error = errno;
+    const wire::Welcome welcome = answer.welcome;
     bool complete = n == long(sizeof welcome) && welcome.version == wire::kVersion && fds[0] >= 0 && fds[1] >= 0 && fds[2] >= 0;
     void* control = complete ? ::mmap(nullptr, wire::kControlPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, fds[2], 0) : MAP_FAILED;
     if (control == MAP_FAILED) {
@@ -130,7 +136,11 @@ Answer Greet(const std::string& root, std::shared_ptr<Link>& link)
         for (int f : fds)
             if (f >= 0)
                 ::close(f);
-        return n < 0 && why == ETIMEDOUT ? Answer::Silent : Answer::Nobody;
+        if (n == long(sizeof(wire::Reply)) && !answer.refusal.ok) {
+            why = wire::RefusalText(answer.refusal.value);
+            return Answer::Refused;
+        }
+        return n < 0 && error == ETIMEDOUT ? Answer::Silent : Answer::Nobody;
     }
     link = std::make_shared<DaemonLink>(fd, welcome, fds, static_cast<wire::ControlPage*>(control));
     return Answer::Welcomed;
@@ -145,34 +155,55 @@ void EndHungDaemon(const std::string& root)
     }
 }
 
-bool StartDaemon(const std::string& root, std::shared_ptr<Link>& link, DWORD& error)
+enum class Started { Welcomed, Failed, Final };
+
+// Starts a daemon and greets it. Final: it cannot be had by trying again (the daemon said why it
+// cannot start, or refuses us); the reason is in the debug log.
+Started StartDaemon(const std::string& root, std::shared_ptr<Link>& link, DWORD& error)
 {
     std::string program = win32::detail::ProgramFolder() + "/kvtxkrnld";
     win32::detail::StartedProgram started;
     if (!win32::detail::StartProgram(program, "kvtxkrnld", {}, started, error)) {
         win32::detail::DebugLog("KvtxKrnl: cannot start " + program);
-        return false;
+        return Started::Final;
     }
     ::CloseHandle(started.thread);
     uint64_t startTime = win32::detail::ProcessStartTime(started.processId);
     auto deadline = steady_clock::now() + kStartTimeout;
-    bool ok = false;
+    Started result = Started::Failed;
+    std::string why;
     for (auto pause = microseconds(200); steady_clock::now() < deadline; pause = std::min(pause * 2, microseconds(20000))) {
-        if (Greet(root, link) == Answer::Welcomed) {
-            ok = true;
+        Answer answer = Greet(root, link, why);
+        if (answer == Answer::Welcomed) {
+            result = Started::Welcomed;
+            break;
+        }
+        if (answer == Answer::Refused) {
+            win32::detail::DebugLog("KvtxKrnl: " + why);
+            error = ERROR_ACCESS_DENIED;
+            result = Started::Final;
             break;
         }
         // A daemon that ended at once (it found another, or failed) is not waited for.
-        if (startTime && !win32::detail::IsProcessAlive(started.processId, startTime) && !wire::RunningDaemon(root))
-            break;
+        if (startTime && !win32::detail::IsProcessAlive(started.processId, startTime)) {
+            why = wire::StartFailure(root, started.processId);
+            if (!why.empty()) {
+                win32::detail::DebugLog("KvtxKrnl: kvtxkrnld cannot start: " + why);
+                error = ERROR_GEN_FAILURE;
+                result = Started::Final;
+                break;
+            }
+            if (!wire::RunningDaemon(root))
+                break;
+        }
         std::this_thread::sleep_for(pause);
     }
     ::CloseHandle(started.process);
-    if (!ok) {
+    if (result == Started::Failed) {
         win32::detail::DebugLog("KvtxKrnl: kvtxkrnld did not start");
         error = ERROR_GEN_FAILURE;
     }
-    return ok;
+    return result;
 }
 
 }  // namespace
@@ -186,24 +217,37 @@ std::shared_ptr<Link> OpenDaemonLink(DWORD& error)
 {
     std::string root = win32::detail::MachineRoot();
     std::shared_ptr<Link> link;
+    std::string why;
+    auto refused = [&] {
+        win32::detail::DebugLog("KvtxKrnl: " + why);
+        error = ERROR_ACCESS_DENIED;
+        return nullptr;
+    };
     // A daemon in the middle of ending may take a connection and then drop it: try again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        Answer answer = Greet(root, link);
+        Answer answer = Greet(root, link, why);
         if (answer == Answer::Welcomed)
             return link;
+        if (answer == Answer::Refused)
+            return refused();
         // One client at a time starts a daemon; the others find it running when they get the lock.
         wire::FileLock starting(wire::StartLockPath(root), -1);
         if (!starting.Locked()) {
             error = ERROR_ACCESS_DENIED;
             return nullptr;
         }
-        answer = Greet(root, link);
+        answer = Greet(root, link, why);
         if (answer == Answer::Welcomed)
             return link;
+        if (answer == Answer::Refused)
+            return refused();
         if (answer == Answer::Silent)
             EndHungDaemon(root);
-        if (StartDaemon(root, link, error))
+        Started started = StartDaemon(root, link, error);
+        if (started == Started::Welcomed)
             return link;
+        if (started == Started::Final)
+            return nullptr;
     }
     if (error == ERROR_SUCCESS)
         error = ERROR_GEN_FAILURE;

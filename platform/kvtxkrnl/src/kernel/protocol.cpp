@@ -7,7 +7,11 @@
 #include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <cstring>
 #include <thread>
 
@@ -16,6 +20,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -23,8 +28,12 @@
 namespace kvtxkrnl::wire {
 namespace {
 
-// A root whose path does not fit a socket address gets a name in the abstract namespace made
-// from the path, the same in every process.
+// The room of a socket address for a path, its terminating NUL included.
+constexpr size_t kAddressRoom = sizeof(sockaddr_un::sun_path);
+constexpr std::string_view kSocketName = "/socket";
+
+// A root whose socket does not fit under it gets a folder elsewhere named from its path, the
+// same in every process.
 uint64_t Fnv1a(const std::string& s)
 {
     uint64_t h = 1469598103934665603ull;
@@ -33,19 +42,45 @@ uint64_t Fnv1a(const std::string& s)
     return h;
 }
 
-socklen_t Address(const std::string& root, sockaddr_un& address)
+bool Fits(const std::string& folder) { return folder.size() + kSocketName.size() < kAddressRoom; }
+
+bool IsFolder(const char* path)
+{
+    struct stat st;
+    return path && *path == '/' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Why folder is not a folder of uid's closed to everybody else; empty when it is. missing tells
+// a folder that is not there (no reason then).
+std::string NotPrivate(const std::string& folder, uid_t uid, bool& missing)
+{
+    missing = false;
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) < 0) {
+        missing = errno == ENOENT;
+        return missing ? std::string() : folder + ": " + std::strerror(errno);
+    }
+    if (S_ISLNK(st.st_mode))
+        return folder + " is a symbolic link";
+    if (!S_ISDIR(st.st_mode))
+        return folder + " is not a folder";
+    if (st.st_uid != uid)
+        return folder + " belongs to user " + std::to_string(st.st_uid);
+    if (st.st_mode & 077) {
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+        return folder + " is open to other users (mode " + mode + ")";
+    }
+    return {};
+}
+
+socklen_t Address(const std::string& path, sockaddr_un& address)
 {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
-    std::string path = SocketPath(root);
-    if (!path.empty()) {
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        return socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-    }
-    char name[64];
-    int n = std::snprintf(name, sizeof name, "tavik-kvtxkrnld-%016llx", static_cast<unsigned long long>(Fnv1a(root)));
-    std::memcpy(address.sun_path + 1, name, size_t(n));
-    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(n));
+    std::memcpy(address.sun_path, path.c_str(), std::min(path.size() + 1, kAddressRoom));
+    address.sun_path[kAddressRoom - 1] = 0;
+    return socklen_t(offsetof(sockaddr_un, sun_path) + std::strlen(address.sun_path) + 1);
 }
 
 }  // namespace
@@ -55,24 +90,53 @@ std::string LogPath(const std::string& root) { return root + "/kvtxkrnld.log"; }
 std::string PidPath(const std::string& root) { return root + "/kvtxkrnld.pid"; }
 std::string StartLockPath(const std::string& root) { return root + "/kvtxkrnld.lock"; }
 
-std::string SocketPath(const std::string& root)
+std::string SocketFolder(const std::string& root)
 {
-    std::string path = root + "/kvtxkrnld.sock";
-    return path.size() < sizeof(sockaddr_un::sun_path) ? path : std::string();
+    std::string own = root + "/kvtxkrnld.run";
+    if (Fits(own))
+        return own;
+    char name[64];
+    std::snprintf(name, sizeof name, "tavik-kvtxkrnld-%u-%016llx", unsigned(::geteuid()),
+                  static_cast<unsigned long long>(Fnv1a(root)));
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (IsFolder(runtime)) {
+        std::string folder = std::string(runtime) + "/" + name;
+        if (Fits(folder))
+            return folder;
+    }
+    return std::string("/tmp/") + name;
 }
 
-int Listen(const std::string& root)
+std::string SocketPath(const std::string& root) { return SocketFolder(root) + std::string(kSocketName); }
+
+int Listen(const std::string& root, std::string& why)
 {
-    sockaddr_un address;
-    socklen_t length = Address(root, address);
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    const std::string folder = SocketFolder(root);
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        ::chmod(folder.c_str(), 0700);  // whatever the umask
+    } else if (errno != EEXIST) {
+        why = "cannot make " + folder + ": " + std::strerror(errno);
         return -1;
+    }
+    bool missing = false;
+    why = NotPrivate(folder, ::geteuid(), missing);
+    if (missing)
+        why = folder + " went away";
+    if (!why.empty())
+        return -1;
+    const std::string path = folder + std::string(kSocketName);
+    sockaddr_un address;
+    socklen_t length = Address(path, address);
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        why = std::string("cannot make a socket: ") + std::strerror(errno);
+        return -1;
+    }
     // Only the daemon that holds the pid lock gets here, so a socket file left behind is stale.
-    if (address.sun_path[0])
-        ::unlink(address.sun_path);
+    ::unlink(path.c_str());
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) < 0 || ::listen(fd, 64) < 0) {
         int e = errno;
+        why = "cannot listen on " + path + ": " + std::strerror(e);
         ::close(fd);
         errno = e;
         return -1;
@@ -80,10 +144,23 @@ int Listen(const std::string& root)
     return fd;
 }
 
-int Connect(const std::string& root)
+int Connect(const std::string& root, std::string* refusal)
 {
+    const std::string folder = SocketFolder(root);
+    bool missing = false;
+    std::string why = NotPrivate(folder, ::geteuid(), missing);
+    if (missing) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (!why.empty()) {
+        if (refusal)
+            *refusal = "the socket folder " + why + "; not used";
+        errno = EACCES;
+        return -1;
+    }
     sockaddr_un address;
-    socklen_t length = Address(root, address);
+    socklen_t length = Address(folder + std::string(kSocketName), address);
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
@@ -91,10 +168,55 @@ int Connect(const std::string& root)
     while ((r = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length)) < 0 && errno == EINTR) {
     }
     if (r < 0) {
+        int e = errno;
         ::close(fd);
+        errno = e;
+        return -1;
+    }
+    // Only a daemon of this user is told anything.
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) < 0 || peer.uid != ::geteuid()) {
+        if (refusal)
+            *refusal = "the socket in " + folder + " is served by user " + std::to_string(peer.uid) + "; not used";
+        ::close(fd);
+        errno = EACCES;
         return -1;
     }
     return fd;
+}
+
+std::string RefusalText(uint32_t value)
+{
+    switch (Refusal(value)) {
+    case Refusal::OtherUser:
+        return "kvtxkrnld serves only the user it runs as";
+    case Refusal::Busy:
+        return "kvtxkrnld is at its limit of open files";
+    }
+    return "kvtxkrnld refused the connection";
+}
+
+std::string StartFailure(const std::string& root, uint32_t pid)
+{
+    int fd = ::open(PidPath(root).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return {};
+    char text[4096];
+    ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    ::close(fd);
+    if (n <= 0)
+        return {};
+    std::string_view all(text, size_t(n));
+    unsigned got = 0;
+    if (std::sscanf(text, "%u", &got) != 1 || got != pid)
+        return {};
+    constexpr std::string_view kFailed = "\nfailed: ";
+    size_t at = all.find(kFailed);
+    if (at == std::string_view::npos)
+        return {};
+    std::string_view why = all.substr(at + kFailed.size());
+    return std::string(why.substr(0, why.find('\n')));
 }
 
 bool Send(int fd, const void* data, size_t size, const int* fds, unsigned nfds)
@@ -149,8 +271,12 @@ long Receive(int fd, void* data, size_t size, int timeoutMs, int* fds, unsigned 
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 8)];
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
+    // A peer that hung up before reading what we sent leaves a reset, told before the packets it
+    // sent first: those are still read.
     ssize_t r;
-    while ((r = ::recvmsg(fd, &msg, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    bool reset = false;
+    while ((r = ::recvmsg(fd, &msg, MSG_CMSG_CLOEXEC)) < 0 && (errno == EINTR || (errno == ECONNRESET && !reset))) {
+        reset = reset || errno == ECONNRESET;
     }
     if (r < 0)
         return -1;
@@ -172,7 +298,10 @@ long Receive(int fd, void* data, size_t size, int timeoutMs, int* fds, unsigned 
 
 bool Call(int fd, const Request& request, Reply& reply, int timeoutMs)
 {
-    return Send(fd, &request, sizeof request) && Receive(fd, &reply, sizeof reply, timeoutMs) == long(sizeof reply);
+    // A reply already sent stays readable after its sender hung up, when the request no longer
+    // goes (a refusal at the hello).
+    const bool sent = Send(fd, &request, sizeof request);
+    return Receive(fd, &reply, sizeof reply, sent ? timeoutMs : 0) == long(sizeof reply);
 }
 
 long ReceiveSoon(int fd, void* data, size_t size, unsigned spinUs, int timeoutMs)
@@ -190,7 +319,7 @@ long ReceiveSoon(int fd, void* data, size_t size, unsigned spinUs, int timeoutMs
 
 std::optional<DaemonId> RunningDaemon(const std::string& root)
 {
-    int fd = ::open(PidPath(root).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(PidPath(root).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return std::nullopt;
     char text[64] = {};
@@ -225,7 +354,8 @@ bool EndDaemon(const std::string& root)
 
 FileLock::FileLock(const std::string& path, int timeoutMs)
 {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a link: the daemon writes into its pid file.
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0)
         return;
     if (timeoutMs < 0) {

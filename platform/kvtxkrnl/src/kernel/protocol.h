@@ -69,13 +69,29 @@ std::string PidPath(const std::string& root);
 // Taken by a client while it starts a daemon, so that two clients never start two.
 std::string StartLockPath(const std::string& root);
 
-// The daemon's listening socket, bound; -1 with errno on failure.
-int Listen(const std::string& root);
-// A connection to the daemon of the root; -1 when none listens.
-int Connect(const std::string& root);
-// The socket path of the root (empty when the path would be too long and the socket lives in
-// the abstract namespace instead).
+// The daemon's socket lives in a folder of its own that only its user may enter:
+// <root>/kvtxkrnld.run when the socket's path fits a socket address, else a folder named from a
+// hash of the root in $XDG_RUNTIME_DIR (or /tmp). It is never in the abstract namespace, which
+// has no permission check.
+std::string SocketFolder(const std::string& root);
 std::string SocketPath(const std::string& root);
+
+// The daemon's listening socket, bound in its folder (made 0700 when missing); -1 with why set
+// when the folder is not private to this user or the socket cannot be bound.
+int Listen(const std::string& root, std::string& why);
+// A connection to the daemon of the root; -1 when none listens. When the socket's folder is
+// there but not private to this user (another user's, open to others, a link), or the daemon
+// runs as another user, the connection is not made: errno EACCES and refusal says why.
+int Connect(const std::string& root, std::string* refusal = nullptr);
+
+// What the daemon sends instead of its greeting to a connection it does not serve: a Reply with
+// ok 0 and one of these as the value.
+enum class Refusal : uint32_t { OtherUser = 1, Busy = 2 };
+std::string RefusalText(uint32_t value);
+
+// A daemon that cannot start leaves why in its pid file, after its pid and start time, for the
+// client that started it; empty when the file tells of no failure of that process.
+std::string StartFailure(const std::string& root, uint32_t pid);
 
 // One packet, with descriptors when given. False when the peer is gone.
 bool Send(int fd, const void* data, size_t size, const int* fds = nullptr, unsigned nfds = 0);

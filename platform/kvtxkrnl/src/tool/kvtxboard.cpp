@@ -85,21 +85,32 @@ int Usage()
     return 2;
 }
 
-constexpr int kNotRunning = -1, kNotAnswering = -2;
+constexpr int kNotRunning = -1, kNotAnswering = -2, kRefused = -3;
 
 // A control connection to the running daemon, kNotRunning when none runs, kNotAnswering when one
-// listens but does not answer (stopped or hung).
+// listens but does not answer (stopped or hung), kRefused (said on standard error) when its
+// socket is not safe to use or it does not serve us.
 int Open(const std::string& root)
 {
-    int fd = wire::Connect(root);
-    if (fd < 0)
-        return kNotRunning;
+    std::string why;
+    int fd = wire::Connect(root, &why);
+    if (fd < 0) {
+        if (errno != EACCES)
+            return kNotRunning;
+        std::fprintf(stderr, "kvtxboard: %s\n", why.c_str());
+        return kRefused;
+    }
     wire::Reply reply{};
     if (!wire::Call(fd, {uint32_t(wire::Op::Hello), uint32_t(wire::Peer::Control), wire::kVersion}, reply,
                     kAnswerTimeoutMs) ||
         !reply.ok) {
         const bool silent = errno == ETIMEDOUT;
+        const bool answered = !silent && reply.value != 0;
         ::close(fd);
+        if (answered) {
+            std::fprintf(stderr, "kvtxboard: %s\n", wire::RefusalText(reply.value).c_str());
+            return kRefused;
+        }
         return silent ? kNotAnswering : kNotRunning;
     }
     return fd;
@@ -108,7 +119,8 @@ int Open(const std::string& root)
 // What the tool says when it cannot talk to a daemon.
 void SayNoDaemon(int why)
 {
-    std::printf(why == kNotAnswering ? "kvtxkrnld is not answering\n" : "kvtxkrnld is not running\n");
+    if (why != kRefused)
+        std::printf(why == kNotAnswering ? "kvtxkrnld is not answering\n" : "kvtxkrnld is not running\n");
 }
 
 // Sends a request whose answer is a text.
@@ -167,7 +179,7 @@ int Set(const std::string& root, int argc, char** argv)
             return 1;
         }
         // The world's sections are checked by the world, the others by the daemon's settings.
-        const bool world = dvworld::CheckWorldSetting(name, c.value, c.section, c.key, error);
+        const bool world = dvworld::CheckWorldSetting(name, c.value, c.section, c.key, error, root);
         if (world ? !error.empty() : !CheckSetting(name, c.value, c.section, c.key, error)) {
             std::fprintf(stderr, "kvtxboard: %s\n", error.c_str());
             return 1;
@@ -183,7 +195,7 @@ int Set(const std::string& root, int argc, char** argv)
     }
     int fd = Open(root);
     if (fd < 0)
-        return 0;  // the next daemon reads it when it starts
+        return fd == kRefused ? 1 : 0;  // else the next daemon reads it when it starts
     std::string complaints;
     bool ok = Ask(fd, wire::Op::Reload, complaints);
     ::close(fd);
@@ -222,7 +234,7 @@ int Stop(const std::string& root)
     int fd = Open(root);
     if (fd < 0) {
         SayNoDaemon(fd);
-        return fd == kNotAnswering ? 1 : 0;
+        return fd == kNotRunning ? 0 : 1;
     }
     wire::Reply reply{};
     bool asked = wire::Call(fd, {uint32_t(wire::Op::Stop), 0, 0}, reply, kAnswerTimeoutMs);

@@ -2,7 +2,15 @@
 // read, and changes while the board runs.
 #include "dvtest.h"
 
+#include <dvworld/deck422wire.h>
+
 #include <fstream>
+
+#include <grp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace dvtest;
 using namespace dvworld;
@@ -183,6 +191,42 @@ TEST_F(WorldChanges, OnlyOneWorldOfARootServesTheRemoteDecksPort)
     world->Apply(playing);
     Frames(40);
     EXPECT_GT(world->RemoteDeck()->State().position, 10);
+}
+
+// The remote deck's port has a name anybody could reach: a process of another user is hung up on
+// without an answer, while the user's own gets one.
+TEST_F(WorldChanges, TheRemoteDeckAnswersOnlyItsUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    Build("[Deck422]\nPort=COM5:\n");
+    ASSERT_TRUE(world->RemoteDeck()->Serving());
+    sockaddr_un address;
+    const socklen_t length = deck422::AbstractAddress(deck422::SocketName(root.path(), "COM5"), address);
+    // 1: connected, 2: answered.
+    auto ask = [&] {
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) < 0)
+            return 0;
+        const deck422::Request hello{uint32_t(deck422::Op::Hello), uint32_t(deck422::Protocol::Deckio)};
+        deck422::Reply reply{};
+        pollfd p{fd, POLLIN, 0};
+        const bool answered = ::send(fd, &hello, sizeof hello, MSG_NOSIGNAL) == ssize_t(sizeof hello) &&
+                              ::poll(&p, 1, 10000) == 1 && ::recv(fd, &reply, sizeof reply, 0) == ssize_t(sizeof reply);
+        ::close(fd);
+        return answered ? 3 : 1;
+    };
+    EXPECT_EQ(ask(), 3) << "the deck does not answer its own user";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) < 0 || ::setresgid(65534, 65534, 65534) < 0 || ::setresuid(65534, 65534, 65534) < 0)
+            ::_exit(100);
+        ::_exit(ask());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "user nobody got an answer from the deck (or could not become nobody)";
 }
 
 }  // namespace

@@ -99,4 +99,44 @@ TEST(BoardIni, SetChecksTheNameAndTheValue)
     }
 }
 
+// Values that would keep the daemon busy for ever (an interrupt rate of billions to one, a clock
+// running fields as fast as it can, a linger past what a duration holds) are refused by the tool
+// and by the daemon alike; the bounds themselves are taken.
+TEST(BoardIni, ValuesThatWouldSpinAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        const char* value;
+        bool ok;
+    } cases[] = {
+        {"Faults.InterruptRateNumerator", "4294967295", false},
+        {"Faults.InterruptRateNumerator", "101", false},
+        {"Faults.InterruptRateNumerator", "100", true},
+        {"Faults.InterruptRateNumerator", "0", true},
+        {"Faults.InterruptRateDenominator", "4294967295", false},
+        {"Faults.InterruptRateDenominator", "100", true},
+        {"Clock.Speed", "1e300", false},
+        {"Clock.Speed", "100.5", false},
+        {"Clock.Speed", "100", true},
+        {"Clock.Speed", "0.0001", false},
+        {"Clock.Speed", "0.001", true},
+        {"Daemon.Linger", "1e300", false},
+        {"Daemon.Linger", "86400", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+        std::string section, key, error;
+        EXPECT_EQ(CheckSetting(c.name, c.value, section, key, error), c.ok) << error;
+        const std::string name = c.name;
+        const size_t dot = name.find('.');
+        std::vector<std::string> errors;
+        const DaemonSettings read = ReadSettings(
+            IniFile::Parse("[" + name.substr(0, dot) + "]\n" + name.substr(dot + 1) + "=" + c.value + "\n"), &errors);
+        EXPECT_EQ(errors.empty(), c.ok);
+        if (!c.ok)
+            EXPECT_EQ(read, DaemonSettings()) << "the daemon took it";
+    }
+}
+
 }  // namespace

@@ -217,6 +217,25 @@ typedef struct {
 
 typedef struct {
   DWORD dwFlags;
+  HPALETTE hpal;
+  HWND hwnd;
+  HDC hdc;
+  int xDst;
+  int yDst;
+  int dxDst;
+  int dyDst;
+  LPBITMAPINFOHEADER lpbi;
+  int xSrc;
+  int ySrc;
+  int dxSrc;
+  int dySrc;
+  DWORD dwRate;
+  DWORD dwScale;
+} ICDRAWBEGIN;
+static_assert(sizeof(ICDRAWBEGIN) == 80 && offsetof(ICDRAWBEGIN, lpbi) == 48 && offsetof(ICDRAWBEGIN, dwRate) == 72);
+
+typedef struct {
+  DWORD dwFlags;
   LPARAM lParam;
   LONG(CALLBACK* Status)(LPARAM lParam, UINT message, LONG l);
 } ICSETSTATUSPROC;
@@ -240,6 +259,9 @@ WIN32_API DWORD VFWAPIV ICCompress(HIC hic, DWORD dwFlags, LPBITMAPINFOHEADER lp
                                    LPVOID lpPrev);
 WIN32_API DWORD VFWAPIV ICDecompress(HIC hic, DWORD dwFlags, LPBITMAPINFOHEADER lpbiFormat, LPVOID lpData,
                                      LPBITMAPINFOHEADER lpbi, LPVOID lpBits);
+WIN32_API DWORD VFWAPIV ICDrawBegin(HIC hic, DWORD dwFlags, HPALETTE hpal, HWND hwnd, HDC hdc, int xDst, int yDst,
+                                    int dxDst, int dyDst, LPBITMAPINFOHEADER lpbi, int xSrc, int ySrc, int dxSrc,
+                                    int dySrc, DWORD dwRate, DWORD dwScale);
 WIN32_API DWORD VFWAPIV ICDraw(HIC hic, DWORD dwFlags, LPVOID lpFormat, LPVOID lpData, DWORD cbData, LONG lTime);
 
 inline LRESULT ICDecompressEx(HIC hic, DWORD dwFlags, LPBITMAPINFOHEADER lpbiSrc, LPVOID lpSrc, int xSrc, int ySrc,

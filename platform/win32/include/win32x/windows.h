@@ -74,6 +74,15 @@ public:
     virtual bool readClipboard(UINT format, std::vector<uint8_t>& bytes) { return false; }
     // The screen in the layer's coordinates.
     virtual RECT screenRect() { return RECT{0, 0, 1024, 768}; }
+    // A drag of files (DoDragDrop) left every form of the process with a button held: go on
+    // with it as the desktop's own drag of the files (host paths), so that other programs can
+    // take the drop; answers when it ended. True when the desktop ran the drag; effect is then
+    // what its target did (DROPEFFECT_NONE: dropped nowhere, or refused). okEffects as given to
+    // DoDragDrop.
+    virtual bool handOverDrag(const std::vector<std::string>& hostPaths, DWORD okEffects, DWORD& effect)
+    {
+        return false;
+    }
 };
 
 // Loads the GUI library from the program folder and starts it on the calling thread, which

@@ -1,16 +1,21 @@
 // Drag and drop within the process: registered drop targets, and DoDragDrop's loop, the layer's
 // modal loop with the mouse captured. Each mouse move asks the window under the mouse for its
 // hit code (WM_NCHITTEST), as the windows under a drag expect, and tells the registered target
-// there; a drop of files on a window that accepts them becomes its WM_DROPFILES.
+// there; a drop of files on a window that accepts them becomes its WM_DROPFILES. Files dragged
+// out of every form of the process go on as the desktop's drag, for other programs.
 #include "user.h"
 
 #include <win32/memoryapi.h>
+#include <win32/processthreadsapi.h>
 #include <win32/ole2.h>
 #include <win32/shellapi.h>
+#include <win32x/paths.h>
 #include <win32x/windows.h>
 
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +96,30 @@ bool HasFiles(IDataObject* data)
 {
     FORMATETC fe{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     return data->QueryGetData(&fe) == S_OK;
+}
+
+// The host paths of the drag's files; names that have none are left out.
+std::vector<std::string> HostPaths(IDataObject* data)
+{
+    std::vector<std::string> paths;
+    FORMATETC fe{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM sm{};
+    if (data->GetData(&fe, &sm) != S_OK)
+        return paths;
+    if (sm.tymed == TYMED_HGLOBAL && sm.hGlobal && GlobalSize(sm.hGlobal) >= sizeof(DROPFILES)) {
+        auto drop = reinterpret_cast<HDROP>(sm.hGlobal);
+        const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::string name(DragQueryFileA(drop, i, nullptr, 0) + 1, '\0');
+            name.resize(DragQueryFileA(drop, i, name.data(), UINT(name.size())));
+            std::string host;
+            DWORD error = 0;
+            if (!name.empty() && win32::detail::ToLinuxPath(name, host, error))
+                paths.push_back(host);
+        }
+    }
+    ReleaseStgMedium(&sm);
+    return paths;
 }
 
 }  // namespace
@@ -237,8 +266,27 @@ WIN32_API HRESULT WINAPI DoDragDrop(IDataObject* pDataObj, IDropSource* pDropSou
             return false;
         // The state of the buttons and keys as the message tells it.
         DWORD keys = mouse && m.message != WM_MOUSEWHEEL ? static_cast<DWORD>(m.wParam) & 0x1F : KeyStateNow();
-        if (m.message == WM_MOUSEMOVE)
+        if (m.message == WM_MOUSEMOVE) {
             moveTo(m.pt, keys);
+            // Files dragged past every form of the process go on as the desktop's drag.
+            win32::detail::WindowBackend* backend = win32::detail::GetWindowBackend();
+            const bool onGuiThread =
+                backend && (!backend->guiThreadId() || backend->guiThreadId() == GetCurrentThreadId());
+            if (files && onGuiThread && (keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) &&
+                !win32::detail::WindowFromScreenPoint(m.pt)) {
+                std::vector<std::string> paths = HostPaths(pDataObj);
+                DWORD given = DROPEFFECT_NONE;
+                if (!paths.empty() && backend->handOverDrag(paths, dwOKEffects, given)) {
+                    if (current)
+                        current->DragLeave();
+                    current = nullptr;
+                    effect = given & dwOKEffects;
+                    result = effect != DROPEFFECT_NONE ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
+                    ended = true;
+                    return true;
+                }
+            }
+        }
         bool escape = m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE;
         HRESULT q = pDropSource->QueryContinueDrag(escape, keys);
         if (q == DRAGDROP_S_DROP) {

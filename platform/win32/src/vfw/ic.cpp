@@ -454,6 +454,15 @@ WIN32_API DWORD VFWAPIV ICDecompress(HIC hic, DWORD dwFlags, LPBITMAPINFOHEADER 
     return DWORD(ICSendMessage(hic, ICM_DECOMPRESS, reinterpret_cast<DWORD_PTR>(&ic), sizeof ic));
 }
 
+WIN32_API DWORD VFWAPIV ICDrawBegin(HIC hic, DWORD dwFlags, HPALETTE hpal, HWND hwnd, HDC hdc, int xDst, int yDst,
+                                    int dxDst, int dyDst, LPBITMAPINFOHEADER lpbi, int xSrc, int ySrc, int dxSrc,
+                                    int dySrc, DWORD dwRate, DWORD dwScale)
+{
+    ICDRAWBEGIN ic = {dwFlags, hpal, hwnd, hdc, xDst, yDst, dxDst, dyDst,
+                      lpbi, xSrc, ySrc, dxSrc, dySrc, dwRate, dwScale};
+    return DWORD(ICSendMessage(hic, ICM_DRAW_BEGIN, reinterpret_cast<DWORD_PTR>(&ic), sizeof ic));
+}
+
 WIN32_API DWORD VFWAPIV ICDraw(HIC hic, DWORD dwFlags, LPVOID lpFormat, LPVOID lpData, DWORD cbData, LONG lTime)
 {
     ICDRAW ic = {dwFlags, lpFormat, lpData, cbData, lTime};

@@ -20,6 +20,9 @@ struct Recorder {
     DWORD lastMode = 0;
     DWORD lastVersion = 0;
     int nextId = 100;
+    ICDRAWBEGIN begin{};
+    ICDRAW draw{};
+    LPARAM recordSize = 0;
 } g_rec;
 
 LRESULT CALLBACK TestDriver(DWORD_PTR id, HDRVR, UINT msg, LPARAM l1, LPARAM l2)
@@ -51,6 +54,14 @@ LRESULT CALLBACK TestDriver(DWORD_PTR id, HDRVR, UINT msg, LPARAM l1, LPARAM l2)
     case ICM_COMPRESS_QUERY:
         g_rec.log.push_back("query " + std::to_string(id));
         return l1 && reinterpret_cast<BITMAPINFOHEADER*>(l1)->biBitCount == 24 ? ICERR_OK : ICERR_BADFORMAT;
+    case ICM_DRAW_BEGIN:
+        g_rec.begin = *reinterpret_cast<ICDRAWBEGIN*>(l1);
+        g_rec.recordSize = l2;
+        return ICERR_OK;
+    case ICM_DRAW:
+        g_rec.draw = *reinterpret_cast<ICDRAW*>(l1);
+        g_rec.recordSize = l2;
+        return ICERR_OK;
     default:
         g_rec.log.push_back("msg " + std::to_string(msg) + " to " + std::to_string(id));
         return 7;
@@ -154,6 +165,53 @@ TEST_F(Host, LocateOpensTheCodecWhoseQueryAccepts)
     in.biBitCount = 8;
     EXPECT_EQ(ICLocate(ICTYPE_VIDEO, 0, &in, nullptr, ICMODE_COMPRESS), nullptr);
     EXPECT_EQ(g_rec.log.back(), "free");  // the refused one was closed again
+}
+
+// The draw calls hand the driver their records as it reads them, and the draw messages without a
+// record their two parameters.
+TEST_F(Host, DrawCallsHandTheirRecordsToTheDriver)
+{
+    HIC hic = ICOpen(ICTYPE_VIDEO, kTest, ICMODE_DRAW);
+    ASSERT_NE(hic, nullptr);
+    EXPECT_EQ(g_rec.lastMode, DWORD(ICMODE_DRAW));
+    BITMAPINFOHEADER format{};
+    auto window = reinterpret_cast<HWND>(uintptr_t(0x1234));
+    auto dc = reinterpret_cast<HDC>(uintptr_t(0x5678));
+    ASSERT_EQ(ICDrawBegin(hic, ICDRAW_HDC, nullptr, window, dc, 1, 2, 3, 4, &format, 5, 6, 7, 8, 25, 1), 0u);
+    EXPECT_EQ(g_rec.recordSize, LPARAM(sizeof(ICDRAWBEGIN)));
+    const ICDRAWBEGIN& b = g_rec.begin;
+    EXPECT_EQ(b.dwFlags, DWORD(ICDRAW_HDC));
+    EXPECT_EQ(b.hwnd, window);
+    EXPECT_EQ(b.hdc, dc);
+    EXPECT_EQ(b.lpbi, &format);
+    EXPECT_EQ((std::vector<int>{b.xDst, b.yDst, b.dxDst, b.dyDst, b.xSrc, b.ySrc, b.dxSrc, b.dySrc}),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(b.dwRate, 25u);
+    EXPECT_EQ(b.dwScale, 1u);
+
+    char data[4] = {};
+    ASSERT_EQ(ICDraw(hic, ICDRAW_HURRYUP, &format, data, sizeof data, 17), 0u);
+    EXPECT_EQ(g_rec.recordSize, LPARAM(sizeof(ICDRAW)));
+    EXPECT_EQ(g_rec.draw.dwFlags, DWORD(ICDRAW_HURRYUP));
+    EXPECT_EQ(g_rec.draw.lpFormat, &format);
+    EXPECT_EQ(g_rec.draw.lpData, data);
+    EXPECT_EQ(g_rec.draw.cbData, 4u);
+    EXPECT_EQ(g_rec.draw.lTime, 17);
+
+    RECT r{1, 2, 3, 4};
+    g_rec.log.clear();
+    EXPECT_EQ(ICDrawWindow(hic, &r), 7);
+    EXPECT_EQ(ICDrawStart(hic), 7);
+    EXPECT_EQ(ICDrawStop(hic), 7);
+    EXPECT_EQ(ICDrawEnd(hic), 7);
+    EXPECT_EQ(ICDrawQuery(hic, &format), 7);
+    const std::string id = std::to_string(g_rec.nextId - 1);
+    EXPECT_EQ(g_rec.log, (std::vector<std::string>{"msg " + std::to_string(ICM_DRAW_WINDOW) + " to " + id,
+                                                   "msg " + std::to_string(ICM_DRAW_START) + " to " + id,
+                                                   "msg " + std::to_string(ICM_DRAW_STOP) + " to " + id,
+                                                   "msg " + std::to_string(ICM_DRAW_END) + " to " + id,
+                                                   "msg " + std::to_string(ICM_DRAW_QUERY) + " to " + id}));
+    ICClose(hic);
 }
 
 TEST(DefDriverProc, AnswersTheDriverMessagesAsTheDefault)
