@@ -159,7 +159,7 @@ TEST_F(TimelineFiles, ASharedStillGetsItsOwnObjectWhenReplaced)
     EXPECT_TRUE(engine.IsInsClipStill(0));
 }
 
-TEST(ReduceFrameTest, AreaAveragesWithIntegerDivisionAndLeavesTheFourthByte)
+TEST(TimelineReduceFrame, AreaAveragesWithIntegerDivisionAndLeavesTheFourthByte)
 {
     // 3 x 2 source pixels to 2 x 1: each destination pixel covers one and a half columns.
     const BYTE source[2][3][4] = {{{0, 10, 200, 1}, {30, 40, 100, 1}, {90, 70, 0, 1}},
