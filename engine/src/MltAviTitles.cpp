@@ -77,7 +77,7 @@ BOOL CMltAvi::GetTitleAtFrame(LONG nFrame, int* pIndex)
     if (pIndex)
         *pIndex = -1;
     const int nCount = static_cast<int>(m_Titles.size());
-    if (nCount == 0 || m_bEffectsOff)
+    if (nCount == 0)
         return FALSE;
     if (nFrame == m_nTitleFrameHint) {
         if (pIndex)

@@ -453,7 +453,7 @@ BOOL CMltAvi::IsFrameInTransition(LONG nFrame, int* pIndex)
     if (pIndex)
         *pIndex = -1;
     const int nCount = static_cast<int>(m_Trans.size());
-    if (nCount == 0 || m_bEffectsOff)
+    if (nCount == 0)
         return FALSE;
     if (nFrame == m_nTransFrameHint) {
         if (pIndex)
@@ -511,7 +511,7 @@ BOOL CMltAvi::GetTransitionClips(int t, LONG nFrame, int* pFirst, int* pEnd) con
 int CMltAvi::GetVisibleClipAtFrame(LONG nFrame)
 {
     const int nCount = static_cast<int>(m_Trans.size());
-    if (nCount == 0 || m_bEffectsOff)
+    if (nCount == 0)
         return -1;
     const int nStart = std::min<int>(std::max<LONG>(m_nVisibleHint, 0), nCount - 1);
     int nFound = -1;
