@@ -174,12 +174,12 @@ int CMltAvi::MoveClip(int nIndex, int nNewIndex)
     nTarget = std::min(nTarget, static_cast<int>(m_Main.size()));
     const LONG nFrame = nTarget < static_cast<int>(m_Main.size()) ? ComputeClipStart(nTarget) : m_nTimelineFrames;
     DiscardTitleRendersAcross(nFrame);
-    if (nTarget < static_cast<int>(m_Main.size())) {
-        if (m_bRipple)
-            ShiftTimelineAfter(nFrame, nLength);
-        else
-            DiscardTitleRendersFrom(nFrame);
-    }
+    // The ripple gives back what the removal took, also when the clip goes to the end: the
+    // timeline keeps its length, and what lies after its end keeps its place.
+    if (m_bRipple)
+        ShiftTimelineAfter(nFrame, nLength);
+    else if (nTarget < static_cast<int>(m_Main.size()))
+        DiscardTitleRendersFrom(nFrame);
     m_Main.insert(m_Main.begin() + nTarget, clip);
     ShiftTransitionClips(nTarget, 1);
     RecountFrames();

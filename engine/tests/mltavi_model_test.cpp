@@ -33,6 +33,7 @@ struct FlatTransition {
 struct FlatModel {
     std::vector<FlatClip> clips;
     std::vector<FlatTransition> transitions;
+    std::vector<std::pair<LONG, LONG>> inserts;  // position and length of each insert clip
 
     std::vector<LONG> Starts() const
     {
@@ -141,9 +142,30 @@ protected:
                 EXPECT_NEAR(marks.second, FrameMark(model.clips[shown].in + f - starts[shown]), 2);
             }
         }
+        // The insert track: positions, and the clip under every frame.
+        ASSERT_EQ(engine.GetInsClipCount(), static_cast<int>(model.inserts.size()));
+        LONG end = frames;
+        for (size_t i = 0; i < model.inserts.size(); ++i) {
+            EXPECT_EQ(engine.GetInsClipPosition(static_cast<int>(i)), model.inserts[i].first) << "insert " << i;
+            end = std::max(end, model.inserts[i].first + model.inserts[i].second - 1);
+        }
+        EXPECT_EQ(engine.GetTimelineLength(), end);
+        for (LONG f = 0; f < end + 2; ++f) {
+            int want = -1;
+            for (size_t i = 0; i < model.inserts.size() && want < 0; ++i)
+                if (model.inserts[i].first <= f && f < model.inserts[i].first + model.inserts[i].second)
+                    want = static_cast<int>(i);
+            int index = -1;
+            LONG source = -1;
+            EXPECT_EQ(engine.MapFrameToInsClip(f, &source, &index), want >= 0) << "frame " << f;
+            if (want >= 0)
+                EXPECT_EQ(index, want) << "frame " << f;
+        }
         std::set<int> files;
         for (const FlatClip& c : model.clips)
             files.insert(c.file);
+        if (!model.inserts.empty())
+            files.insert(1);
         EXPECT_EQ(engine.GetMediaCount(), static_cast<int>(files.size()));
     }
 
@@ -235,6 +257,44 @@ TEST_F(TimelineScript, EditsKeepTheGeometryOfAFlatModel)
         }
     Compare("file 0 gone", true);
     EXPECT_EQ(engine.FindMedia(paths[0].c_str()), nullptr);
+
+    // Ripple: material behind the edit moves with it. An insert clip of file 1 after the end.
+    engine.SetRipple(TRUE);
+    const LONG after = engine.GetFrameCount() + 5;
+    ASSERT_TRUE(engine.AddInsClip(paths[1].c_str(), 0, 9, after));
+    model.inserts.push_back({after, 10});
+    Compare("insert clip after the end");
+    ASSERT_TRUE(engine.InsertClip(0, paths[3].c_str(), 0, 9));
+    model.clips.insert(model.clips.begin(), {3, 0, 10});
+    model.inserts[0].first += 10;
+    Compare("ripple insert");
+    ASSERT_TRUE(engine.SetClipInOut(0, 2, 9, 1));  // in point only: from the clip's start
+    model.clips[0] = {3, 2, 8};
+    model.inserts[0].first -= 2;
+    Compare("ripple trim of the in point");
+    ASSERT_TRUE(engine.SetClipInOut(0, 2, 6, 1));  // out point only: from the clip's end
+    model.clips[0] = {3, 2, 5};
+    model.inserts[0].first -= 3;
+    Compare("ripple trim of the out point");
+    ASSERT_TRUE(engine.SetClipInOut(0, 0, 9, 2));  // both: by the change of length
+    model.clips[0] = {3, 0, 10};
+    model.inserts[0].first += 5;
+    Compare("ripple trim of both points");
+    // Moved to the end: the timeline keeps its length, so does what lies after it.
+    ASSERT_EQ(engine.MoveClip(0, -1), engine.GetClipCount() - 1);
+    std::rotate(model.clips.begin(), model.clips.begin() + 1, model.clips.end());
+    Compare("ripple move to the end", true);
+    ASSERT_EQ(engine.MoveClip(engine.GetClipCount() - 1, 0), 0);
+    std::rotate(model.clips.rbegin(), model.clips.rbegin() + 1, model.clips.rend());
+    Compare("ripple move to the front");
+    ASSERT_TRUE(engine.DeleteClip(0));
+    model.clips.erase(model.clips.begin());
+    model.inserts[0].first -= 10;
+    Compare("ripple delete", true);
+    engine.SetRipple(FALSE);
+    ASSERT_TRUE(engine.DeleteClip(0));
+    model.clips.erase(model.clips.begin());
+    Compare("delete without ripple");
 }
 
 TEST_F(TimelineScript, ClampsAndStillClips)
