@@ -9,6 +9,7 @@
 #include <win32test/msgbox.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -417,6 +418,62 @@ TEST_F(TimelineScript, AudioRateStreamOffAndStillFieldMode)
     EXPECT_EQ(CMltAvi::SetStillFieldMode(2), 0);
     EXPECT_EQ(DvAudioData().stillFieldByte, 0x1C);
     EXPECT_EQ(CMltAvi::SetStillFieldMode(0), 2);
+}
+
+TEST_F(TimelineScript, WaveMediaIsCheckedAndMeasuredInFrames)
+{
+    struct Case {
+        const char* name;
+        uint16_t channels, bits;
+        uint32_t rate, pairs;
+        const char* message;  // null: accepted
+        LONG frames;
+    };
+    const Case cases[] = {
+        {"a.wav", 2, 16, 48000, 48000 * 2, nullptr, 50},
+        {"b.WAV", 2, 16, 32000, 32000 + 640, nullptr, 26},   // half a frame's samples or more count
+        {"c.wav", 2, 16, 44100, 44100 + 800, nullptr, 25},   // less do not
+        {"d.wav", 1, 16, 48000, 48000, "このＷＡＶＥファイルは扱えません。", 0},
+        {"e.wav", 2, 8, 48000, 48000, "このＷＡＶＥファイルは扱えません。", 0},
+        {"f.wav", 2, 16, 22050, 22050, "このＷＡＶＥファイルは扱えません。", 0},
+        {"g.snd", 2, 16, 48000, 48000, "ＷＡＶＥファイルではありません。", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b;
+        avitest::PutId(b, "RIFF");
+        avitest::Put32(b, 0);
+        avitest::PutId(b, "WAVE");
+        avitest::PutId(b, "LIST");  // a chunk before the format
+        avitest::Put32(b, 3);
+        b.insert(b.end(), {1, 2, 3});
+        avitest::PutId(b, "fmt ");
+        avitest::Put32(b, 18);
+        avitest::Put16(b, 1);
+        avitest::Put16(b, c.channels);
+        avitest::Put32(b, c.rate);
+        avitest::Put32(b, c.rate * c.channels * c.bits / 8);
+        avitest::Put16(b, uint16_t(c.channels * c.bits / 8));
+        avitest::Put16(b, c.bits);
+        avitest::Put16(b, 0);
+        avitest::PutId(b, "data");
+        avitest::Put32(b, c.pairs * c.channels * 2);
+        b.resize(b.size() + c.pairs * c.channels * 2, 0);
+        const std::string path = std::string("C:\\clips\\") + c.name;
+        avitest::SaveFile(linux(path), b);
+        win32test::ScriptedMessageBoxes boxes;
+        CSNDThread wave;
+        EXPECT_EQ(wave.OpenWave(path.c_str()), c.message == nullptr);
+        EXPECT_EQ(wave.GetFrameCount(), c.frames);
+        if (c.message) {
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            EXPECT_EQ(boxes.boxes()[0].text.substr(0, std::strlen(c.message)), c.message);
+        } else {
+            EXPECT_TRUE(boxes.boxes().empty());
+            EXPECT_EQ(wave.GetSourceAudioRate(), c.rate);
+        }
+    }
+    EXPECT_TRUE(CSNDThread().OpenWave(""));
 }
 
 TEST_F(TimelineScript, MissingFilesAndBadIndexesChangeNothing)
