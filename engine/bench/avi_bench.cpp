@@ -3,13 +3,16 @@
 //  - OpenAvi of a capture file just under 4 GB (sparse, with real chunk headers and index) and
 //    of a one-hour reference AVI of our own capture (90,000 records into spill files), against
 //    FFmpeg's avformat_open_input;
-//  - sequential ReadFrame against raw O_DIRECT reads of the same bytes in 64 KB blocks;
-//  - capture writing of ring-like frames (start mode -1, video only) against raw O_DIRECT
-//    sequential 64 KB writes of the same bytes;
+//  - sequential ReadFrame against raw O_DIRECT reads of the same bytes in 64 KB blocks, and
+//    ReadFrameEx of a capture with 48 kHz audio, which puts the file's PCM into each frame;
+//  - capture writing of ring-like frames (start mode -1), video only and with each frame's
+//    48 kHz audio gathered into a chunk a second, against raw O_DIRECT sequential 64 KB writes
+//    of the same bytes;
 //  - the unbuffered file's own frame-sized writes and reads, against the same raw transfers.
 // Run by hand: avi_bench [--benchmark_filter=...]. The files go to $AVI_BENCH_DIR (default
 // /tmp); it must be a disk-backed file system for the O_DIRECT figures to mean anything.
 #include "AVIThread.h"
+#include "DvAudio.h"
 #include "board_stub.h"
 
 #include <windows.h>
@@ -209,6 +212,8 @@ BYTE* RingFrames()
 class BenchWriter : public CAVIThread {
 public:
     explicit BenchWriter(const char* name) { m_strFileName = name; }
+    using CAVIThread::FlushPendingAudio;
+    using CAVIThread::WriteAudioChunk;
 };
 
 void WriteCapture(const char* name)
@@ -226,6 +231,54 @@ void WriteCapture(const char* name)
     writer.FinishCapture();
 }
 
+// 600 ring-like PAL frames with 48 kHz audio: a second of FFmpeg's DV (colour bars and a tone)
+// repeated, at the ring's places.
+BYTE* RingFramesWithAudio()
+{
+    static BYTE* ring = [] {
+        const std::string made = g_folder + "/second.dv";
+        const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
+                                    "sine=frequency=1000:sample_rate=48000 -t 1 -ac 2 -pix_fmt yuv420p -c:v dvvideo "
+                                    "-c:a pcm_s16le -f dv '" +
+                                    made + "'";
+        if (std::system(command.c_str()) != 0)
+            std::abort();
+        std::vector<BYTE> second(25 * kFrame);
+        FILE* f = std::fopen(made.c_str(), "rb");
+        if (!f || std::fread(second.data(), 1, second.size(), f) != second.size())
+            std::abort();
+        std::fclose(f);
+        BYTE* p = static_cast<BYTE*>(std::aligned_alloc(4096, 0xF000 + static_cast<size_t>(kFrames) * kFrame + 4096));
+        for (int i = 0; i < kFrames; ++i)
+            std::memcpy(p + 0xF000 + static_cast<size_t>(i) * kFrame, second.data() + static_cast<size_t>(i % 25) * kFrame, kFrame);
+        return p;
+    }();
+    return ring;
+}
+
+// The capture job's writing of a frame and its audio; the bytes of the file written.
+int64_t WriteCaptureWithAudio(const char* name)
+{
+    BenchWriter writer(name);
+    CAVIThread::s_bVideoOnly = FALSE;
+    ResetDvAudioData();
+    ReadDvAudioAdjustments();
+    CNoBufferingFile& f = writer.GetAviFile();
+    f.Open(name, CNoBufferingFile::modeCreate);
+    CAVIThread::BuildAviHeader();
+    writer.WriteAviHeader();
+    writer.BeginCaptureFile(2048, -1, nullptr);
+    for (int i = 0; i < kFrames; ++i) {
+        const BYTE* frame = RingFramesWithAudio() + 0xF000 + static_cast<size_t>(i) * kFrame;
+        if (!writer.WriteCaptureFrame(frame) || !writer.WriteCaptureAudio(frame))
+            std::abort();
+    }
+    if (!writer.FlushPendingAudio() || !writer.WriteAudioChunk())
+        std::abort();
+    writer.FinishCapture();
+    return static_cast<int64_t>(std::filesystem::file_size(g_folder + "/" + (std::strrchr(name, '\\') + 1)));
+}
+
 void BM_CaptureWrite(benchmark::State& state)
 {
     for (auto _ : state)
@@ -233,9 +286,20 @@ void BM_CaptureWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFrames) * kRecord);
 }
 
-void BM_RawDirectWrite(benchmark::State& state)
+void BM_CaptureWriteAudio48k(benchmark::State& state)
 {
-    const size_t bytes = (2048 + static_cast<size_t>(kFrames) * kRecord + kBlock - 1) / kBlock * kBlock;
+    RingFramesWithAudio();
+    int64_t bytes = 0;
+    for (auto _ : state)
+        bytes = WriteCaptureWithAudio("C:\\bench\\audio.avi");
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+// Raw O_DIRECT writes of `bytes` (rounded up to whole 64 KB blocks) from one aligned block.
+void RawDirectWriteOf(benchmark::State& state, size_t bytes)
+{
+    bytes = (bytes + kBlock - 1) / kBlock * kBlock;
     BYTE* src = static_cast<BYTE*>(std::aligned_alloc(4096, kBlock));
     std::memset(src, 0x5A, kBlock);
     bool direct = true;
@@ -251,8 +315,19 @@ void BM_RawDirectWrite(benchmark::State& state)
         close(fd);
     }
     state.SetLabel(direct ? "O_DIRECT" : "buffered (no O_DIRECT here)");
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFrames) * kRecord);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
     std::free(src);
+}
+
+void BM_RawDirectWrite(benchmark::State& state) { RawDirectWriteOf(state, 2048 + static_cast<size_t>(kFrames) * kRecord); }
+
+// The size of the capture file with audio: 600 frame records, 24 chunks of a second's 48 kHz
+// audio, the index.
+void BM_RawDirectWriteAudio48k(benchmark::State& state)
+{
+    const size_t audio = 24 * (8 + 48000 * 4);
+    const size_t index = 8 + 16 * (kFrames + 24);
+    RawDirectWriteOf(state, 2048 + static_cast<size_t>(kFrames) * kRecord + audio + index);
 }
 
 void BM_ReadFrame(benchmark::State& state)
@@ -297,6 +372,47 @@ void BM_RawDirectRead(benchmark::State& state)
 
 // The unbuffered file on its own: the same bytes as the capture file, in frame-sized writes
 // from ring-like buffers and in frame-sized reads into an aligned buffer.
+// ReadFrameEx of a capture with 48 kHz audio: each frame read with the file's PCM put back
+// into its audio blocks; against raw O_DIRECT reads of the whole file.
+void BM_ReadFrameExAudio48k(benchmark::State& state)
+{
+    const int64_t bytes = WriteCaptureWithAudio("C:\\bench\\readaudio.avi");
+    CAVIThread media;
+    if (!media.OpenAvi("C:\\bench\\readaudio.avi", FALSE) || !media.HasAudio()) {
+        state.SkipWithError("no file with audio");
+        return;
+    }
+    BYTE* frame = static_cast<BYTE*>(std::aligned_alloc(4096, kFrame + 4096));
+    for (auto _ : state)
+        for (LONG i = 0; i < kFrames; ++i)
+            if (!media.ReadFrameEx(i, frame))
+                std::abort();
+    state.SetBytesProcessed(state.iterations() * bytes);
+    std::free(frame);
+}
+
+void BM_RawDirectReadAudio48k(benchmark::State& state)
+{
+    const int64_t bytes = WriteCaptureWithAudio("C:\\bench\\readaudio.avi");
+    const std::string p = g_folder + "/readaudio.avi";
+    BYTE* block = static_cast<BYTE*>(std::aligned_alloc(4096, kBlock));
+    bool direct = true;
+    for (auto _ : state) {
+        int fd = open(p.c_str(), O_RDONLY | O_DIRECT);
+        if (fd < 0) {
+            direct = false;
+            fd = open(p.c_str(), O_RDONLY);
+        }
+        for (int64_t at = 0; at < bytes; at += static_cast<int64_t>(kBlock))
+            if (read(fd, block, kBlock) <= 0)
+                break;
+        close(fd);
+    }
+    state.SetLabel(direct ? "O_DIRECT" : "buffered (no O_DIRECT here)");
+    state.SetBytesProcessed(state.iterations() * bytes);
+    std::free(block);
+}
+
 void BM_NoBufferingWrite(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -336,8 +452,12 @@ BENCHMARK(BM_OpenAvi_ReferenceHour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegOpen_ReferenceHour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawDirectWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CaptureWriteAudio48k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawDirectWriteAudio48k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawDirectRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFrameExAudio48k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawDirectReadAudio48k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

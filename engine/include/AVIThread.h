@@ -4,6 +4,7 @@
 // the offset tables that OpenAvi builds, reference AVIs through their sources.
 #pragma once
 
+#include "AudioStream.h"
 #include "NoBufferingFile.h"
 
 #include <afxwin.h>
@@ -25,7 +26,7 @@ enum : UINT {
     ID_MEDIA_SHUTTLE_DONE = 32771,
 };
 
-class CAVIThread : public CWinThread {
+class CAVIThread : public CWinThread, public CAudioStream {
     DECLARE_DYNCREATE(CAVIThread)
 public:
     enum { modeNone = 0, modeCapture = 1, modePlayback = 2, modeDeckCapture = 3, modeShuttle = 4 };
@@ -71,9 +72,9 @@ public:
     virtual int GetShuttleSpeed() const { return m_nShuttleSpeed; }
     virtual int GetMode() const { return m_nMode; }
     virtual void SetWheelMessage(UINT nMessage) { m_nWheelMessage = nMessage; }
-    virtual UINT GetAudioRate() const { return m_nAudioRate; }
-    virtual UINT GetSourceAudioRate() const { return m_nSourceAudioRate; }
-    virtual void SetSourceAudioRate(UINT nRate) { m_nSourceAudioRate = static_cast<WORD>(nRate); }
+    virtual UINT GetAudioRate() const { return static_cast<WORD>(m_nEffectiveRate); }
+    virtual UINT GetSourceAudioRate() const { return static_cast<WORD>(m_nSourceRate); }
+    virtual void SetSourceAudioRate(UINT nRate) { m_nSourceRate = static_cast<WORD>(nRate); }
     virtual void SetCaptureLimit(LONG nFrames) { m_nCaptureLimit = nFrames; }
     virtual LONG GetQueuedFrames() const { return m_nQueuedFrames; }
     virtual void SetQueuedFrames(LONG n) { m_nQueuedFrames = n; }
@@ -115,6 +116,13 @@ public:
         return m_bAviOpen;
     }
 
+    // The clip's audio level in percent (100: as recorded), applied to every frame read.
+    void SetAudioLevel(int nLevel) { m_nAudioLevel = nLevel; }
+    int GetAudioLevel() const { return m_nAudioLevel; }
+    // The class-wide output rate code (see the DV audio entries of the same name).
+    static void SetAudioRateCode(int nCode);
+    static int GetAudioRateCode();
+
     // "%s\n\n%s" of a text and a file name in an information box.
     static void ShowFileMessage(LPCTSTR lpszText, LPCTSTR lpszName);
 
@@ -148,6 +156,20 @@ public:
     BOOL BeginCaptureFile(DWORD dwStartOffset, int nStartMode, BYTE* pAudioBuffer);
     // One video chunk, or for a reference capture one frame into the spill file and its record.
     BOOL WriteCaptureFrame(const BYTE* pFrame);
+    // The frame's audio into the current second's chunk; 0 when it cannot be placed.
+    BOOL WriteCaptureAudio(const BYTE* pFrame);
+    // The decoded audio of one frame (0 bytes: silence of the frame's rate) into the chunk.
+    BOOL AppendAudio(int nBytes);
+    // Silence for every frame that came before the audio's rate was known.
+    BOOL FlushPendingAudio();
+    // The second stereo pair of 4-channel audio goes to the AVI's ".wav" twin.
+    void OpenCompanionWave();
+    void FinalizeCompanionWave();
+    BOOL IsCompanionWaveOpen() const { return m_bCompanionOpen; }
+    // The stop came from frames the capture cannot take ("Invalid DV data"), not from a write.
+    BOOL HadInvalidData() const { return m_bInvalidData; }
+    // Bytes a caller's audio buffer for BeginCaptureFile holds: one second's audio, converted.
+    enum : DWORD { kCaptureAudioBytes = 2 * kDvReaderBlockBytes };
     // The index behind the frames; the file position after it.
     DWORD WriteIndex();
     // After a failed write: whole seconds kept, the index written where the dropped frames
@@ -194,7 +216,7 @@ public:
 
 protected:
     // The bodies of the jobs; InitInstance runs the one of the mode.
-    virtual void CaptureJob() {}
+    virtual void CaptureJob();
     virtual void DeckCaptureJob() {}
     virtual void PlaybackJob() {}
     virtual void ShuttleJob() {}
@@ -209,11 +231,17 @@ protected:
     void ClearCache() const;
 
     // What ReadFrameEx does to a frame after reading it: the file's PCM into the frame's audio
-    // blocks, the clip's audio level, the still marking. The DV audio entries do this work;
-    // until they are connected here the frame keeps the audio it carries.
-    virtual void ProcessFrameAudio(LONG nIndex, BYTE* pBuffer) {}
-    // The NTSC audio rate measurement of OpenAvi, by the DV audio entries.
-    virtual void MeasureAudioRate() {}
+    // blocks, the clip's audio level, the still marking.
+    virtual void ProcessFrameAudio(LONG nIndex, BYTE* pBuffer);
+    // The NTSC audio rate measurement of OpenAvi.
+    virtual void MeasureAudioRate();
+
+    // The audio entries' view of this object: the chunk writer, whether frames get their share
+    // of the stream, and the reads of chunk and WAVE data.
+    BOOL WriteAudioChunk() override;
+    BOOL IsDeliveringAudio() const override;
+    int ReadAudioChunk(int nChunk, DWORD dwOffset, BYTE* pTo, DWORD nBytes) override;
+    int ReadWaveFile(DWORD dwPosition, BYTE* pTo, DWORD nBytes) override;
     // The deck stop (with its wait for the stopped status) after a record to tape is aborted.
     virtual void StopDeckAfterRecording() {}
 
@@ -237,9 +265,7 @@ protected:
     LONG m_nFramesSkipped;
     DWORD m_dwTotalAudioBytes;
     DWORD m_dwLastAudioOffset;
-    WORD m_nAudioRate;
     WORD m_nChannels;
-    WORD m_nSourceAudioRate;
     DWORD m_nSamplesPerFrame;
     DWORD m_nAudioReadBlock;
     BOOL m_bHasAudio;
@@ -273,7 +299,7 @@ protected:
     int m_nShuttleSpeed;
     CString m_strStatus;
     BOOL m_bSampleConversion;
-    int m_nWide;
+    int m_nAudioLevel;
     DWORD m_nSavedOutputRate;
     BOOL m_bAviOpen;
     // Capture writer state.
@@ -290,8 +316,31 @@ protected:
     int m_nSpillNumber;
     CString m_strSpillPath;
     std::vector<BYTE> m_RefRecord;
+    // The current second's audio: the chunk buffer (the caller's or our own), its byte count
+    // and frames; the frames seen before the rate was known; the companion WAVE.
+    BYTE* m_pAudioChunk;
+    std::vector<BYTE> m_OwnAudioChunk;
+    DWORD m_nChunkBytes;
+    int m_nChunkFrames;
+    int m_nFramesWithoutAudio;
+    int m_nChunkInputRate;
+    BOOL m_bInvalidData;
+    DWORD m_nCompanionChunkBytes;
+    CNoBufferingFile m_CompanionFile;
+    BOOL m_bCompanionOpen;
+    DWORD m_nCompanionBytes;
+    std::vector<BYTE> m_CompanionChunk;
+    CString m_strCompanionName;
 
 private:
+    // Video and audio of one frame of the ring.
+    BOOL WriteCapturedFrame(const BYTE* pFrame);
+    void PumpAllMessages();
+    void ResetResamplers();
+    // The NTSC capture's first chunk with sound: whether and from which rate to convert.
+    void DetectAudioRate();
+    // One chunk's pairs converted in place through the states (output stage, 48048 stage).
+    DWORD ConvertChunk(BYTE* pData, DWORD nBytes, ResampleState* pStates);
     CString SpillName(int nNumber) const;
     // Deletes the numbered spill files of the capture target from "000" upward.
     void DeleteSpillFiles() const;

@@ -30,13 +30,16 @@ namespace {
 const char* const kShuttleLabels[19] = {"-x40", "-x20", "-x10", "-x8", "-x4", "-x2", "-x1", "-1/2", "-1/4", "STOP",
                                         "1/4",  "1/2",  "x1",   "x2",  "x4",  "x8",  "x10", "x20",  "x40"};
 
-// The class-wide output rate during a job. The output rate and the audio tables belong to the
-// DV audio object of the process; a job only keeps the rate it started with and puts it back.
+// The class-wide output rate during a job: a job keeps the rate code it started with and puts
+// it back, whatever the job changed on the way.
 DWORD CurrentOutputRate()
 {
-    return 0;
+    return static_cast<DWORD>(GetAudioRateCode());
 }
-void RestoreOutputRate(DWORD) {}
+void RestoreOutputRate(DWORD dwCode)
+{
+    SetAudioRateCode(static_cast<int>(dwCode));
+}
 
 }  // namespace
 
@@ -55,9 +58,7 @@ CAVIThread::CAVIThread()
       m_nFramesSkipped(0),
       m_dwTotalAudioBytes(0),
       m_dwLastAudioOffset(0),
-      m_nAudioRate(0),
       m_nChannels(0),
-      m_nSourceAudioRate(0),
       m_nSamplesPerFrame(0),
       m_nAudioReadBlock(0),
       m_bHasAudio(FALSE),
@@ -80,7 +81,7 @@ CAVIThread::CAVIThread()
       m_bShuttling(FALSE),
       m_nShuttleSpeed(0),
       m_bSampleConversion(FALSE),
-      m_nWide(0),
+      m_nAudioLevel(100),
       m_nSavedOutputRate(0),
       m_bAviOpen(FALSE),
       m_dwHeaderEnd(0),
@@ -93,8 +94,20 @@ CAVIThread::CAVIThread()
       m_bRefCapture(FALSE),
       m_nSpillFrames(0),
       m_nFramesPerSpill(0),
-      m_nSpillNumber(0)
+      m_nSpillNumber(0),
+      m_pAudioChunk(NULL),
+      m_nChunkBytes(0),
+      m_nChunkFrames(0),
+      m_nFramesWithoutAudio(0),
+      m_nChunkInputRate(0),
+      m_bInvalidData(FALSE),
+      m_nCompanionChunkBytes(0),
+      m_bCompanionOpen(FALSE),
+      m_nCompanionBytes(0)
 {
+    m_nWide = 0;
+    ReadDvAudioAdjustments();
+    ReadStillFieldMode();
     // The video standard of the board, for every media thread of the process.
     s_bPal = KvtGetAdjustment(1) == 1;
     s_nFramesPerSecond = s_bPal ? 25 : 30;
@@ -326,6 +339,16 @@ BOOL CAVIThread::CheckStopRequest()
         return FALSE;
     Stop();
     return TRUE;
+}
+
+void CAVIThread::SetAudioRateCode(int nCode)
+{
+    ::SetAudioRateCode(nCode);
+}
+
+int CAVIThread::GetAudioRateCode()
+{
+    return ::GetAudioRateCode();
 }
 
 void CAVIThread::ShowFileMessage(LPCTSTR lpszText, LPCTSTR lpszName)

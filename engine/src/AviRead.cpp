@@ -70,6 +70,10 @@ struct MainHeader {
         suggestedBuffer, width, height;
 };
 constexpr DWORD kWasCaptureFile = 0x10000;
+// The audio source pack of the first sequence, which the NTSC rate measurement reads.
+constexpr DWORD kMeasurePackOffset = 4323;
+// The shuttle speed that plays at normal speed with sound.
+constexpr int kShuttleNormal = 3;
 
 }  // namespace
 
@@ -148,9 +152,60 @@ BOOL CAVIThread::OpenAvi(LPCTSTR lpszName, BOOL bMeasure)
         CloseRefSources();
         return FALSE;
     }
+    // The audio entries read the file's PCM through the chunk tables; a file without audio they
+    // read as silence.
+    if (m_bHasAudio)
+        OpenAudioStream(m_nChannels, m_nSourceRate,
+                        std::vector<DWORD>(m_AudioSizes.begin(), m_AudioSizes.begin() + m_nAudioChunks), m_nFrameCount);
+    else
+        CloseAudioStream();
+    m_nEffectiveRate = m_nSourceRate;
     if (bMeasure && !s_bPal && m_bHasAudio)
         MeasureAudioRate();
     return TRUE;
+}
+
+void CAVIThread::MeasureAudioRate()
+{
+    std::vector<BYTE> frame(s_nFrameBytes);
+    MeasureUnlockedAudio(m_nFrameCount, m_bOwnCapture, [&](int nFrame, BYTE* pPack) -> BOOL {
+        if (!ReadFrameRaw(nFrame, frame.data()))
+            return FALSE;
+        std::memcpy(pPack, frame.data() + kMeasurePackOffset, 5);
+        return TRUE;
+    });
+}
+
+int CAVIThread::ReadAudioChunk(int nChunk, DWORD dwOffset, BYTE* pTo, DWORD nBytes)
+{
+    if (nChunk < 0 || nChunk >= m_nAudioChunks)
+        return -1;
+    const DWORD dwAt = m_AudioOffsets[nChunk] + 8 + dwOffset;
+    if (m_AviFile.Seek(dwAt, 0) != dwAt)
+        return -1;
+    return static_cast<int>(m_AviFile.Read(pTo, nBytes));
+}
+
+int CAVIThread::ReadWaveFile(DWORD, BYTE*, DWORD)
+{
+    // A media thread reads no WAVE file of its own; the sound owners that do derive from it.
+    return -1;
+}
+
+BOOL CAVIThread::IsDeliveringAudio() const
+{
+    // Playing, or shuttling at normal speed forward.
+    return m_nState == statePlaying || (m_nState == stateShuttling && m_nShuttleSpeed == kShuttleNormal);
+}
+
+void CAVIThread::ProcessFrameAudio(LONG nIndex, BYTE* pBuffer)
+{
+    if (m_bHasAudio || DvAudioData().forcedAudio)
+        EncodeDvAudio(nIndex, pBuffer, nullptr, 0, 0);
+    if (m_nAudioLevel != 100)
+        ScaleDvAudio(pBuffer, m_nAudioLevel);
+    if (!IsDeliveringAudio())
+        ApplyStillFieldMode(pBuffer);
 }
 
 BOOL CAVIThread::ParseAvi()
@@ -364,19 +419,19 @@ BOOL CAVIThread::ParseAvi()
             const WORD formatChannels = riff::Get16(wave + 2);
             const DWORD rate = Get32(wave + 4);
             const WORD bits = riff::Get16(wave + 14);
-            m_nAudioRate = m_nSourceAudioRate = static_cast<WORD>(rate);
-            m_nSamplesPerFrame = m_nAudioRate / s_nFramesPerSecond;
+            m_nEffectiveRate = m_nSourceRate = static_cast<WORD>(rate);
+            m_nSamplesPerFrame = m_nEffectiveRate / s_nFramesPerSecond;
             m_nChannels = formatChannels;
-            DWORD nominal = m_nAudioRate;
+            DWORD nominal = m_nEffectiveRate;
             if (!s_bPal)
-                nominal = m_nAudioRate == 48000 ? 48048 : m_nAudioRate == 44100 ? 44145 : m_nAudioRate == 32000 ? 32032 : nominal;
+                nominal = m_nEffectiveRate == 48000 ? 48048 : m_nEffectiveRate == 44100 ? 44145 : m_nEffectiveRate == 32000 ? 32032 : nominal;
             m_nAudioReadBlock = formatChannels * nominal * 2;
             // The readers deliver 16-bit stereo: other layouts play without audio.
             m_bHasAudio = formatChannels == 2 && bits == 16 &&
-                          (m_nAudioRate == 48000 || m_nAudioRate == 44100 || m_nAudioRate == 32000);
+                          (m_nEffectiveRate == 48000 || m_nEffectiveRate == 44100 || m_nEffectiveRate == 32000);
             m_dwTotalAudioBytes = audioLength * 4;
         } else {
-            m_nAudioRate = m_nSourceAudioRate = 0;
+            m_nEffectiveRate = m_nSourceRate = 0;
             m_nChannels = 0;
             m_nSamplesPerFrame = 0;
             m_bHasAudio = FALSE;

@@ -14,10 +14,51 @@
 namespace {
 
 constexpr DWORD kHeaderBytes = 2048;
+constexpr DWORD kWaveHeaderBytes = 44;
 constexpr DWORD kLargestFile = 0xFFFFFFFF;
 constexpr DWORD kLargestRefAvi = 0x7FFFFFFF;
 // A spill path this long or longer would make records beyond what readers take for one.
 constexpr int kMaxSpillPath = MAX_PATH;
+constexpr char kInvalidData[] = "Invalid DV data";
+
+// Bytes of 16-bit stereo silence one frame gets at a rate, by standard; 0 for another rate.
+DWORD SilenceBytes(int nRate, BOOL bPal)
+{
+    switch (nRate) {
+    case 32000:
+        return (bPal ? 1280 : 1067) * 4;
+    case 44100:
+        return (bPal ? 1764 : 1471) * 4;
+    case 48000:
+        return (bPal ? 1920 : 1601) * 4;
+    default:
+        return 0;
+    }
+}
+
+// Locked NTSC audio: samples in thirty frames at each rate.
+int NtscNominal(int nRate)
+{
+    return nRate == 48000 ? 48048 : nRate == 44100 ? 44145 : nRate == 32000 ? 32032 : nRate;
+}
+
+// The 44-byte header of a 16-bit stereo WAVE file.
+void BuildWaveHeader(BYTE* h, DWORD nRate, DWORD nDataBytes)
+{
+    riff::SetId(h, "RIFF");
+    riff::Set32(h + 4, nDataBytes + 36);
+    riff::SetId(h + 8, "WAVE");
+    riff::SetId(h + 12, "fmt ");
+    riff::Set32(h + 16, 16);
+    riff::Set16(h + 20, 1);
+    riff::Set16(h + 22, 2);
+    riff::Set32(h + 24, nRate);
+    riff::Set32(h + 28, nRate * 4);
+    riff::Set16(h + 32, 4);
+    riff::Set16(h + 34, 16);
+    riff::SetId(h + 36, "data");
+    riff::Set32(h + 40, nDataBytes);
+}
 
 BYTE s_Header[kHeaderBytes];
 
@@ -141,13 +182,31 @@ void CAVIThread::DeleteSpillFiles() const
     }
 }
 
-BOOL CAVIThread::BeginCaptureFile(DWORD dwStartOffset, int nStartMode, BYTE*)
+BOOL CAVIThread::BeginCaptureFile(DWORD dwStartOffset, int nStartMode, BYTE* pAudioBuffer)
 {
+    // The audio of one second: the caller's buffer (of kCaptureAudioBytes) or our own.
+    if (pAudioBuffer) {
+        m_pAudioChunk = pAudioBuffer;
+    } else {
+        m_OwnAudioChunk.resize(kCaptureAudioBytes);
+        m_pAudioChunk = m_OwnAudioChunk.data();
+    }
+    m_nChunkBytes = 0;
+    m_nChunkFrames = 0;
+    m_nFramesWithoutAudio = 0;
+    m_nChunkInputRate = 0;
+    m_nEffectiveRate = m_nFrameRate = 0;
+    m_bTwelveBit = FALSE;
+    m_bFirstChunk = TRUE;
+    m_bFinalFlush = FALSE;
+    m_bInvalidData = FALSE;
+    ClearLastGoodSamples();
+    ResetResamplers();
     m_nFrameCount = 0;
     m_nPosition = 0;
     m_nDisplayFrame = 0;
     m_nFramesTaken = 0;
-    m_nAudioRate = m_nSourceAudioRate = 0;
+    m_nSourceRate = 0;
     m_dwMoviSize = 0;
     m_dwTotalAudioBytes = 0;
     m_dwLargestChunk = 0;
@@ -266,6 +325,221 @@ std::vector<BYTE> CAVIThread::BuildIndex(size_t nFrames, size_t nAudio) const
     return index;
 }
 
+void CAVIThread::ResetResamplers()
+{
+    for (ResampleState& state : m_resample)
+        state = ResampleState{};
+    for (ResampleState& state : m_resampleCompanion)
+        state = ResampleState{};
+}
+
+BOOL CAVIThread::WriteCaptureAudio(const BYTE* pFrame)
+{
+    if (s_bVideoOnly)
+        return TRUE;
+    const int nBytes = DecodeDvAudio(pFrame, TRUE);
+    if (nBytes >= 0 && m_nEffectiveRate == 0) {
+        // The rate is not known yet: the frame gets silence once it is.
+        ++m_nFramesWithoutAudio;
+        return TRUE;
+    }
+    if (nBytes < 0 || (m_nFramesWithoutAudio != 0 && !FlushPendingAudio())) {
+        m_bInvalidData = TRUE;
+        MessageBox(m_hOwner, kInvalidData, AfxGetAppName(), MB_OK);
+        return FALSE;
+    }
+    return AppendAudio(nBytes);
+}
+
+BOOL CAVIThread::FlushPendingAudio()
+{
+    if (s_bVideoOnly || !m_pAudioChunk)
+        return TRUE;
+    if (m_nFramesWithoutAudio != 0 && m_nEffectiveRate == 0)
+        m_nEffectiveRate = m_nFrameRate = 44100;
+    for (; m_nFramesWithoutAudio > 0; --m_nFramesWithoutAudio)
+        if (!AppendAudio(0))
+            return FALSE;
+    return TRUE;
+}
+
+BOOL CAVIThread::AppendAudio(int nBytes)
+{
+    const DvAudioShared& d = DvAudioData();
+    const BOOL bCompanion = m_bCompanionOpen && !m_CompanionChunk.empty();
+    DWORD nSecond = 0;
+    if (nBytes > 0) {
+        // One frame holds fewer than kDvDecodePairs pairs; a second's frames always fit.
+        std::memcpy(m_pAudioChunk + m_nChunkBytes, d.decode, static_cast<size_t>(nBytes));
+        if (bCompanion && m_nSecondPairBytes > 0) {
+            nSecond = static_cast<DWORD>(m_nSecondPairBytes);
+            std::memcpy(m_CompanionChunk.data() + m_nCompanionChunkBytes, d.decode2, nSecond);
+        }
+    } else {
+        const DWORD nSilence = SilenceBytes(m_nFrameRate, s_bPal);
+        if (nSilence == 0)
+            return FALSE;
+        std::memset(m_pAudioChunk + m_nChunkBytes, 0, nSilence);
+        nBytes = static_cast<int>(nSilence);
+        if (bCompanion) {
+            std::memset(m_CompanionChunk.data() + m_nCompanionChunkBytes, 0, nSilence);
+            nSecond = nSilence;
+        }
+    }
+    m_nChunkBytes += static_cast<DWORD>(nBytes);
+    m_nCompanionChunkBytes += nSecond;
+    if (++m_nChunkFrames >= s_nFramesPerSecond)
+        return WriteAudioChunk();
+    return TRUE;
+}
+
+void CAVIThread::DetectAudioRate()
+{
+    // Only once the chunk carries sound: four fifths of its samples are not zero.
+    const int16_t* pSamples = reinterpret_cast<const int16_t*>(m_pAudioChunk);
+    const DWORD nSamples = m_nChunkBytes / 2;
+    DWORD nSound = 0;
+    for (DWORD i = 0; i < nSamples; ++i)
+        nSound += pSamples[i] != 0;
+    if (static_cast<ULONGLONG>(nSound) * 5 <= static_cast<ULONGLONG>(nSamples) * 4)
+        return;
+    m_bFirstChunk = FALSE;
+
+    const int nCount = static_cast<int>(m_nChunkBytes / 4);
+    const int nFrames = m_nFrameRate;
+    const int nEffective = m_nEffectiveRate;
+    const int nExpected = NtscNominal(nFrames);
+    const bool bNominal = nCount >= nExpected - 6 && nCount <= nExpected + 6;
+    const DWORD dwFixed = KvtGetAdjustment(47);
+    const bool bModelled = KvtGetAdjustment(32) == 3;
+    int nOutput = DvAudioData().outputRate;
+    m_nChunkInputRate = nCount;
+    if (nFrames != nEffective) {
+        m_bSampleConversion = TRUE;
+        if (dwFixed == 0xFFFF || bNominal) {
+            nOutput = nEffective;
+            m_nChunkInputRate = nFrames;
+        } else {
+            nOutput = NtscNominal(nEffective);
+            if (!bModelled && nFrames == 32000)
+                m_nChunkInputRate = 32053;
+            else if (!bModelled && nFrames == 48000)
+                m_nChunkInputRate = 48058;
+        }
+    } else if (dwFixed != 0xFFFF && !bNominal) {
+        m_bSampleConversion = TRUE;
+        if (nEffective == 32000) {
+            nOutput = 32000;
+            if (!bModelled)
+                m_nChunkInputRate = 32053;
+        } else if (nEffective == 44100) {
+            nOutput = 44100;
+        } else if (nEffective == 48000) {
+            nOutput = 48048;
+            if (!bModelled)
+                m_nChunkInputRate = 48058;
+        }
+    }
+    if (m_bSampleConversion)
+        DvAudioData().outputRate = nOutput;
+}
+
+DWORD CAVIThread::ConvertChunk(BYTE* pData, DWORD nBytes, ResampleState* pStates)
+{
+    const int nCapacity = static_cast<int>(kCaptureAudioBytes / 4);
+    int nPairs = static_cast<int>(nBytes / 4);
+    if (m_nEffectiveRate == m_nFrameRate && m_nEffectiveRate != 48000) {
+        nPairs = Resample(m_nChunkInputRate, nPairs, pData, pStates[1], m_bFinalFlush, nCapacity, 48048) / 4;
+        if (KvtGetAdjustment(47) == 0)
+            nPairs = Resample(48000, nPairs, pData, pStates[0], m_bFinalFlush, nCapacity) / 4;
+    } else {
+        nPairs = Resample(m_nChunkInputRate, nPairs, pData, pStates[0], m_bFinalFlush, nCapacity) / 4;
+    }
+    return static_cast<DWORD>(nPairs) * 4;
+}
+
+BOOL CAVIThread::WriteAudioChunk()
+{
+    if (m_nChunkBytes > 0 && m_pAudioChunk) {
+        if (m_bRefCapture && static_cast<ULONGLONG>(m_dwWritePos) + m_nChunkBytes + 8 > kLargestRefAvi)
+            return FALSE;
+        if (static_cast<ULONGLONG>(m_dwWritePos) + s_nFrameBytes + 8 > kLargestFile)
+            return FALSE;
+        if (!s_bPal && m_bFirstChunk)
+            DetectAudioRate();
+        DWORD nSize = m_nChunkBytes;
+        DWORD nCompanion = m_nCompanionChunkBytes;
+        if (m_bSampleConversion) {
+            nSize = ConvertChunk(m_pAudioChunk, nSize, m_resample);
+            if (nCompanion)
+                nCompanion = ConvertChunk(m_CompanionChunk.data(), nCompanion, m_resampleCompanion);
+        }
+        if (static_cast<ULONGLONG>(m_dwWritePos) + nSize + 8 > kLargestFile)
+            return FALSE;
+        BYTE head[8];
+        SetId(head, "01wb");
+        Set32(head + 4, nSize);
+        if (!m_AviFile.Write(head, 8) || !m_AviFile.Write(m_pAudioChunk, nSize))
+            return FALSE;
+        m_AudioOffsets.push_back(m_dwWritePos);
+        m_AudioSizes.push_back(nSize);
+        m_dwWritePos += nSize + 8;
+        m_dwTotalAudioBytes += nSize;
+        m_dwLargestChunk = std::max(m_dwLargestChunk, nSize + s_nFrameBytes);
+        if (m_bCompanionOpen && nCompanion) {
+            if (!m_CompanionFile.Write(m_CompanionChunk.data(), nCompanion))
+                return FALSE;
+            m_nCompanionBytes += nCompanion;
+        }
+    }
+    m_nChunkFrames = 0;
+    m_nChunkBytes = 0;
+    m_nCompanionChunkBytes = 0;
+    if (m_bFinalFlush) {
+        ResetResamplers();
+        m_bFinalFlush = FALSE;
+    }
+    return TRUE;
+}
+
+void CAVIThread::OpenCompanionWave()
+{
+    m_strCompanionName = m_strFileName.Left(m_strFileName.GetLength() - 3) + "wav";
+    m_nCompanionBytes = 0;
+    m_nCompanionChunkBytes = 0;
+    if (!m_CompanionFile.Open(m_strCompanionName, CNoBufferingFile::modeCreate))
+        return;
+    BYTE h[kWaveHeaderBytes];
+    BuildWaveHeader(h, 32000, 0);
+    if (!m_CompanionFile.Write(h, kWaveHeaderBytes)) {
+        m_CompanionFile.Abort(TRUE);
+        DeleteFile(m_strCompanionName);
+        return;
+    }
+    m_CompanionChunk.resize(kCaptureAudioBytes);
+    m_bCompanionOpen = TRUE;
+}
+
+void CAVIThread::FinalizeCompanionWave()
+{
+    if (m_nCompanionBytes == 0) {
+        DeleteFile(m_strCompanionName);
+        return;
+    }
+    BYTE h[kWaveHeaderBytes];
+    BuildWaveHeader(h, static_cast<DWORD>(m_nEffectiveRate), m_nCompanionBytes);
+    HANDLE hFile = CreateFile(m_strCompanionName, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return;
+    DWORD nWritten = 0;
+    WriteFile(hFile, h, kWaveHeaderBytes, &nWritten, NULL);
+    LARGE_INTEGER end;
+    end.QuadPart = kWaveHeaderBytes + static_cast<LONGLONG>(m_nCompanionBytes);
+    SetFilePointerEx(hFile, end, NULL, FILE_BEGIN);
+    SetEndOfFile(hFile);
+    CloseHandle(hFile);
+}
+
 DWORD CAVIThread::WriteIndex()
 {
     m_dwMoviSize = m_dwWritePos - m_dwHeaderEnd + 4;
@@ -380,7 +654,7 @@ void CAVIThread::UpdateHeaderForFinish(DWORD dwEndOffset)
 {
     BYTE* h = s_Header;
     const DWORD width = m_nWide == 1 ? (s_bPal ? 1024 : 856) : 720;
-    const DWORD rate = m_nAudioRate;
+    const DWORD rate = m_nEffectiveRate;
     Set32(h + 4, dwEndOffset - 8);
     Set32(h + 36, m_dwLargestChunk * s_nFramesPerSecond);
     Set32(h + 48, m_nFrameCount);
@@ -435,8 +709,13 @@ void CAVIThread::FinishCapture()
     }
     m_bAviOpen = FALSE;
 
-    if (m_bSampleConversion && m_nAudioRate != 48000 && KvtGetAdjustment(47) != 0)
-        m_nAudioRate = 48000;
+    if (m_bSampleConversion && m_nEffectiveRate != 48000 && KvtGetAdjustment(47) != 0)
+        m_nEffectiveRate = 48000;
+    if (m_bCompanionOpen) {
+        m_CompanionFile.Abort(TRUE);
+        m_bCompanionOpen = FALSE;
+        FinalizeCompanionWave();
+    }
 
     m_nFrameCount = static_cast<LONG>(m_VideoOffsets.size());
     HANDLE h = CreateFile(m_strFileName, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);

@@ -180,7 +180,7 @@ BOOL CAVIThread::PresentStill(LPCTSTR lpszClipName, LPCTSTR)
     m_bHasAudio = FALSE;
     m_nAudioChunks = 0;
     m_dwTotalAudioBytes = 0;
-    m_nAudioRate = m_nSourceAudioRate = 48000;
+    m_nEffectiveRate = m_nSourceRate = 48000;
     m_bOwnCapture = TRUE;
     m_bRepeat = FALSE;
     m_nWide = 0;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -94,6 +95,8 @@ public:
             captureBody(*this);
     }
     void DeckCaptureJob() override { CaptureJob(); }
+    // The free capture job itself, for bodies that run it.
+    void freeCapture() { CAVIThread::CaptureJob(); }
     void PlaybackJob() override
     {
         loop(statePlaying);
@@ -252,6 +255,46 @@ TEST_F(AVIThreadTest, CapturesHoldTheBusyWordAndEndWithTheReopenedFile)
         EXPECT_EQ(commands()[0].lParam, 0);
         EXPECT_EQ(job.IsOpen(), c.writesFile);
         EXPECT_EQ(job.GetFrameCount(), c.writesFile ? 2 : 0);
+    }
+}
+
+// Another program holds the board: the capture file the job was given stays as it was (or
+// absent), the one message is the job's own, and the job still ends as every capture does.
+TEST_F(AVIThreadTest, ABusyBoardEndsTheCaptureWithOneMessageAndTheTargetAsItWas)
+{
+    const std::string linuxPath = root.driveC() + "/clips/cap.avi";
+    AviSpec s;
+    s.chunks = {Entry{"00db", Frame(144000, 1)}, Entry{"00db", Frame(144000, 2)}, Entry{"00db", Frame(144000, 3)}};
+    const Bytes earlier = BuildAvi(s);
+    enginetest::SetBeginCaptureResult(FALSE);
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "an earlier capture there" : "no file there");
+        std::filesystem::remove(linuxPath);
+        if (exists)
+            SaveFile(linuxPath, earlier);
+        {
+            std::lock_guard<std::mutex> guard(g_seenLock);
+            g_seen.clear();
+        }
+        win32test::ScriptedMessageBoxes boxes;
+        job.captureBody = [](ProbeThread& t) { t.freeCapture(); };
+        ASSERT_TRUE(job.StartJob(CAVIThread::modeCapture, "C:\\clips\\cap.avi", 0, owner));
+        ASSERT_TRUE(finished());
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, "他のアプリケーションでハードウェアが使用されています。");
+        EXPECT_EQ(std::filesystem::exists(linuxPath), exists);
+        if (exists) {
+            EXPECT_EQ(LoadFile(linuxPath), earlier);
+        }
+        // The earlier file is open again, as after any capture.
+        EXPECT_EQ(job.IsOpen(), exists);
+        EXPECT_EQ(job.GetFrameCount(), exists ? 3 : 0);
+        EXPECT_EQ(Get32(Bytes(enginetest::CommonMemory() + 5112, enginetest::CommonMemory() + 5116), 0), 0u);
+        ASSERT_EQ(commands().size(), 1u);
+        EXPECT_EQ(commands()[0].wParam, static_cast<WPARAM>(ID_MEDIA_CAPTURE_DONE));
+        const std::vector<std::string> calls = enginetest::BoardCalls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "KvtStartCapture"), 0);
+        job.OpenAvi("", FALSE);
     }
 }
 

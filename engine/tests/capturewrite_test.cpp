@@ -341,4 +341,41 @@ TEST_F(CaptureWriteTest, AFullDiskKeepsWholeSecondsThatFfmpegReads)
     EXPECT_EQ(Get32(file, 48), static_cast<uint32_t>(frames));
 }
 
+// A reference capture keeps whole seconds too: the frames given up go from the end of the spill
+// file, which then holds exactly the records of the frames kept.
+TEST_F(CaptureWriteTest, AFullDiskKeepsWholeSecondsOfAReferenceCaptureAndFreesTheSpillFrames)
+{
+    CAVIThread::s_bReferenceCapture = TRUE;
+    const uint32_t chunk = (windows("ref.000").size() + 20) & ~3u;
+    // A disk whose free space grows again as files give up their bytes.
+    win32test::SetDiskFullAfter('C', 2048 + 88 * (kRecord + chunk + 8), true);
+    Writer w;
+    ASSERT_TRUE(w.start(windows("ref.avi")));
+    ASSERT_TRUE(w.referenceCapture());
+    const int written = w.write(DvFrames(), 100);
+    ASSERT_LT(written, 100);
+    w.FinishCapture();
+    win32test::ClearFileFaults();
+
+    CAVIThread reader;
+    ASSERT_TRUE(reader.OpenAvi(windows("ref.avi").c_str(), FALSE));
+    const LONG frames = reader.GetFrameCount();
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(frames % 25, 0);
+    EXPECT_LT(frames, written);
+    EXPECT_TRUE(reader.IsReferenceAvi());
+    Bytes b(kFrame);
+    for (LONG i = 0; i < frames; ++i) {
+        ASSERT_TRUE(reader.ReadFrame(i, b.data()));
+        ASSERT_TRUE(std::string(b.begin(), b.end()) == DvFrames().substr(size_t(i) * kFrame, kFrame)) << i;
+    }
+    reader.OpenAvi("", FALSE);
+    EXPECT_EQ(fs::file_size(linux("ref.000")), uintmax_t(frames) * kRecord);
+    EXPECT_FALSE(fs::exists(linux("ref.001")));
+    const Bytes avi = LoadFile(linux("ref.avi"));
+    EXPECT_EQ(Get32(avi, 4), avi.size() - 8);
+    EXPECT_EQ(Get32(avi, 48), static_cast<uint32_t>(frames));
+    EXPECT_EQ(avi.size(), 2048 + size_t(frames) * (chunk + 8) + 8 + 16 * size_t(frames));
+}
+
 }  // namespace

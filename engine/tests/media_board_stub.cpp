@@ -15,6 +15,10 @@ std::vector<std::string> g_calls;
 DWORD g_driverState = 1;
 DWORD g_playbackFrame = 0;
 std::function<void(const std::string&)> g_probe;
+std::function<DWORD(DWORD)> g_ringCounter;
+std::function<LPVOID(DWORD)> g_ringFrame;
+DWORD g_readerPosition = 0;
+BOOL g_beginResult = TRUE;
 
 void Log(const std::string& call)
 {
@@ -48,6 +52,10 @@ void enginetest::ResetBoardCalls()
     g_driverState = 1;
     g_playbackFrame = 0;
     g_probe = nullptr;
+    g_ringCounter = nullptr;
+    g_ringFrame = nullptr;
+    g_readerPosition = 0;
+    g_beginResult = TRUE;
     std::memset(g_commonMem, 0, sizeof g_commonMem);
 }
 
@@ -69,7 +77,50 @@ void enginetest::OnBoardCall(std::function<void(const std::string&)> probe)
     g_probe = std::move(probe);
 }
 
+void enginetest::SetCaptureRing(std::function<DWORD(DWORD)> counter, std::function<LPVOID(DWORD)> frame)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_ringCounter = std::move(counter);
+    g_ringFrame = std::move(frame);
+    g_readerPosition = 0;
+}
+
+void enginetest::SetBeginCaptureResult(BOOL begin)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_beginResult = begin;
+}
+
 extern "C" {
+
+DWORD WINAPI KvtGetCapturedFrame(void)
+{
+    std::function<DWORD(DWORD)> counter;
+    DWORD position;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        counter = g_ringCounter;
+        position = g_readerPosition;
+    }
+    return counter ? counter(position) : 0;
+}
+
+LPVOID WINAPI KvtGetCapturedFrameAddr(DWORD frame)
+{
+    std::function<LPVOID(DWORD)> get;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        get = g_ringFrame;
+    }
+    return get ? get(frame) : nullptr;
+}
+
+DWORD WINAPI KvtSetCapturedFrame(DWORD frame)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_readerPosition = frame;
+    return frame;
+}
 
 LPVOID WINAPI KvtGetCommonMem(void)
 {
@@ -85,7 +136,8 @@ DWORD WINAPI KvtGetDriverState(void)
 BOOL WINAPI KvtBeginCapture(void)
 {
     Log("KvtBeginCapture");
-    return TRUE;
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_beginResult;
 }
 
 BOOL WINAPI KvtStartCapture(void)

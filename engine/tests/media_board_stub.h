@@ -22,4 +22,10 @@ void SetPlaybackFrame(DWORD frame);
 // Runs on the calling thread inside every logged call.
 void OnBoardCall(std::function<void(const std::string&)> probe);
 
+// The capture ring: KvtGetCapturedFrame answers counter(reader position), where the reader
+// position is the last value given to KvtSetCapturedFrame; KvtGetCapturedFrameAddr(k) answers
+// frame(k). Without them the ring is empty. KvtBeginCapture answers `begin`.
+void SetCaptureRing(std::function<DWORD(DWORD)> counter, std::function<LPVOID(DWORD)> frame);
+void SetBeginCaptureResult(BOOL begin);
+
 }  // namespace enginetest

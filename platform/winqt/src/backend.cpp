@@ -211,7 +211,16 @@ public:
             form->setWindowTitle(QString::fromStdString(text));
     }
 
-    void paintForm(HWND hwnd) override { win32::detail::ValidateWindowPaint(hwnd); }
+    // The default of WM_PAINT: BeginPaint and EndPaint, so that a window that leaves its painting
+    // to the default still gets its background (WM_ERASEBKGND, the class brush) where it was
+    // invalidated, as a dialog does.
+    void paintForm(HWND hwnd) override
+    {
+        PAINTSTRUCT ps;
+        if (BeginPaint(hwnd, &ps))
+            EndPaint(hwnd, &ps);
+        win32::detail::ValidateWindowPaint(hwnd);
+    }
 
     void activateForm(HWND hwnd) override
     {
@@ -570,8 +579,9 @@ void Form::closeEvent(QCloseEvent* e)
 
 void Form::changeEvent(QEvent* e)
 {
+    // A window with WS_EX_NOACTIVATE is never activated by the desktop, not even by a click.
     if (e->type() == QEvent::ActivationChange && hwnd_ && isActiveWindow() && GetActiveWindow() != hwnd_ &&
-        !property("quiet").toBool())
+        !property("quiet").toBool() && !(GetWindowLongA(hwnd_, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
         win32::detail::ActivateWindowFromForm(hwnd_);
     QWidget::changeEvent(e);
 }
@@ -638,10 +648,12 @@ void Start(int& argc, char** argv)
     win32::detail::SetWindowBackend(g_backend);
     win32::detail::SetSurfaceDirtyHook(&DirtyHook);
     InstallPresenter();
+    InstallControlStyle();
 }
 
 void Stop()
 {
+    RemoveControlStyle();
     RemovePresenter();
     win32::detail::SetSurfaceDirtyHook(nullptr);
     win32::detail::SetWindowBackend(nullptr);

@@ -101,6 +101,10 @@ bool OnGuiThread();
 // Runs fn on the GUI thread (at once when called there).
 void OnGui(std::function<void()> fn);
 
+// The standard controls' parts in the desktop's style (style.cpp).
+void InstallControlStyle();
+void RemoveControlStyle();
+
 // The message box presenter (msgbox.cpp).
 void InstallPresenter();
 void RemovePresenter();

@@ -372,6 +372,10 @@ void RouteKey(Form* form, QKeyEvent* e, bool down)
     if (!text.empty() && static_cast<unsigned char>(text[0]) < 0x20 && !ctrl && vk != VK_RETURN && vk != VK_TAB &&
         vk != VK_BACK && vk != VK_ESCAPE)
         text.clear();
+    // Ctrl with a letter types its control character (Ctrl+C is 3), whatever text the desktop
+    // gave the key.
+    if (down && ctrl && !alt && vk >= 'A' && vk <= 'Z')
+        text.assign(1, static_cast<char>(vk - 'A' + 1));
     win32::detail::PostInputMessage(KeyTarget(top), msg, static_cast<WPARAM>(vk), l, text);
 }
 

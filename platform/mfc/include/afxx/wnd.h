@@ -53,6 +53,7 @@ public:
 
 class CWnd;
 class CScrollBar;
+class CDataExchange;
 
 // A member function of a command target; each map entry keeps its handler in this form with the
 // signature it really has, and the dispatcher calls it back through that signature.
@@ -346,6 +347,43 @@ public:
         return ::MessageBoxA(m_hWnd, lpszText, lpszCaption, nType);
     }
 
+    // The controls of a dialog (or any window) by id.
+    void CheckDlgButton(int nIDButton, UINT nCheck) { ::CheckDlgButton(m_hWnd, nIDButton, nCheck); }
+    UINT IsDlgButtonChecked(int nIDButton) const { return ::IsDlgButtonChecked(m_hWnd, nIDButton); }
+    void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton)
+    {
+        ::CheckRadioButton(m_hWnd, nIDFirstButton, nIDLastButton, nIDCheckButton);
+    }
+    // The id of the checked one of the buttons nIDFirstButton .. nIDLastButton, 0 when none is.
+    int GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const;
+    void SetDlgItemText(int nID, LPCTSTR lpszString) { ::SetDlgItemTextA(m_hWnd, nID, lpszString); }
+    int GetDlgItemText(int nID, LPTSTR lpStr, int nMaxCount) const
+    {
+        return static_cast<int>(::GetDlgItemTextA(m_hWnd, nID, lpStr, nMaxCount));
+    }
+    int GetDlgItemText(int nID, CString& rString) const;
+    void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE) { ::SetDlgItemInt(m_hWnd, nID, nValue, bSigned); }
+    UINT GetDlgItemInt(int nID, BOOL* lpTrans = NULL, BOOL bSigned = TRUE) const
+    {
+        return ::GetDlgItemInt(m_hWnd, nID, lpTrans, bSigned);
+    }
+    LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+    {
+        return ::SendDlgItemMessageA(m_hWnd, nID, message, wParam, lParam);
+    }
+    CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const
+    {
+        return FromHandle(::GetNextDlgTabItem(m_hWnd, pWndCtl ? pWndCtl->m_hWnd : NULL, bPrevious));
+    }
+    CWnd* GetNextDlgGroupItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const
+    {
+        return FromHandle(::GetNextDlgGroupItem(m_hWnd, pWndCtl ? pWndCtl->m_hWnd : NULL, bPrevious));
+    }
+    // Dialog data exchange: DoDataExchange moves the members to the controls (FALSE) or reads and
+    // checks them (TRUE); FALSE when a check failed (its control then has the focus).
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+    virtual void DoDataExchange(CDataExchange* pDX);
+
     // Handlers with the default processing; a class's map names its own.
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();
@@ -392,6 +430,8 @@ public:
     afx_msg LRESULT OnNcHitTest(CPoint point);
 
     WNDPROC m_pfnSuper;  // the procedure that Default calls
+    // The module state the window was made (or attached) in: its messages are handled in it.
+    AFX_MODULE_STATE* m_pModuleState;
 
     DECLARE_MESSAGE_MAP()
 
@@ -404,3 +444,10 @@ private:
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
 // The message of the calling thread being handled now (what Default passes on).
 const MSG* AFXAPI AfxGetCurrentMessage();
+
+namespace afx::detail {
+// The object that the next window made on this thread is attached to before its first message
+// (CWnd::CreateEx and the dialogs use it); Unhook answers whether a window took it.
+void HookWindowCreate(CWnd* pWnd);
+bool UnhookWindowCreate();
+}  // namespace afx::detail

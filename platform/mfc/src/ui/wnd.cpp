@@ -114,7 +114,23 @@ struct CWndAccess {
     static void MarkTemporary(CWnd* w) { w->temporary_ = true; }
 };
 
-CWnd::CWnd() : m_hWnd(nullptr), m_pfnSuper(nullptr) {}
+CWnd::CWnd() : m_hWnd(nullptr), m_pfnSuper(nullptr), m_pModuleState(nullptr) {}
+
+namespace afx::detail {
+
+void HookWindowCreate(CWnd* pWnd)
+{
+    t_creating = pWnd;
+}
+
+bool UnhookWindowCreate()
+{
+    bool taken = t_creating == nullptr;
+    t_creating = nullptr;
+    return taken;
+}
+
+}  // namespace afx::detail
 
 CWnd::~CWnd()
 {
@@ -178,6 +194,7 @@ BOOL CWnd::Attach(HWND hWndNew)
     if (Maps().permanent.count(hWndNew))
         return FALSE;
     m_hWnd = hWndNew;
+    m_pModuleState = AfxGetModuleState();
     Maps().permanent[hWndNew] = this;
     return TRUE;
 }
@@ -277,6 +294,7 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
     if (!w)
         return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
     CurrentMessage current(hWnd, nMsg, wParam, lParam);
+    AFX_MAINTAIN_STATE state(w->m_pModuleState ? w->m_pModuleState : AfxGetModuleState());
     LRESULT r = w->WindowProc(nMsg, wParam, lParam);
     if (nMsg == WM_NCDESTROY) {
         // The last message: the object lets go of the window, then may delete itself.
@@ -487,6 +505,24 @@ BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags)
     if (nFlags)
         ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | nFlags);
     return TRUE;
+}
+
+int CWnd::GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const
+{
+    for (int id = nIDFirstButton; id <= nIDLastButton; ++id)
+        if (::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED)
+            return id;
+    return 0;
+}
+
+int CWnd::GetDlgItemText(int nID, CString& rString) const
+{
+    HWND item = ::GetDlgItem(m_hWnd, nID);
+    rString.Empty();
+    if (!item)
+        return 0;
+    FromHandle(item)->GetWindowText(rString);
+    return rString.GetLength();
 }
 
 void CWnd::GetWindowText(CString& rString) const

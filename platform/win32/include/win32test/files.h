@@ -9,8 +9,10 @@
 namespace win32test {
 
 // The drive takes bytes more bytes of file growth; then writes store what fits and fail with
-// ERROR_DISK_FULL, and GetDiskFreeSpace(Ex) reports what is left.
-WIN32_CXXAPI void SetDiskFullAfter(char drive, uint64_t bytes);
+// ERROR_DISK_FULL, and GetDiskFreeSpace(Ex) reports what is left. With freedRoomReturns, a file
+// of the drive that is cut shorter (SetEndOfFile) or deleted gives its bytes back, as a real
+// disk's free space grows again.
+WIN32_CXXAPI void SetDiskFullAfter(char drive, uint64_t bytes, bool freedRoomReturns = false);
 
 // Writes to the drive fail with error once bytes more bytes have been written.
 WIN32_CXXAPI void SetWriteFaultAfter(char drive, uint64_t bytes, DWORD error = ERROR_WRITE_FAULT);

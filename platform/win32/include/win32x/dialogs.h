@@ -4,6 +4,7 @@
 #pragma once
 
 #include <win32/types.h>
+#include <win32/winuser.h>
 #include <win32x/resources.h>
 
 #include <string>
@@ -74,5 +75,33 @@ WIN32_CXXAPI int NextGroupItem(const std::vector<DialogNavItem>& items, int from
 // The mnemonic of a control's text: the character after a single '&' ("&&" is an ampersand),
 // ASCII letters in upper case, other characters as their UTF-8 bytes; empty when none.
 WIN32_CXXAPI std::string Mnemonic(const std::string& text);
+
+}  // namespace win32::detail
+
+#include <functional>
+
+namespace win32::detail {
+
+// A dialog from the RT_DIALOG bytes of a template: the window, its font and controls, then
+// WM_INITDIALOG; shown when the template has WS_VISIBLE, unless it is to run modally (then
+// RunModalDialog shows it once the owner is disabled). Null when the template or a control
+// cannot be made (a control only with DS_NOFAILCREATE unset).
+WIN32_CXXAPI HWND CreateDialogFromTemplate(HINSTANCE instance, const void* data, size_t size, HWND parent,
+                                           DLGPROC proc, LPARAM param, bool modal = false);
+// The bytes of dialog template name in the module of instance (null: the program), in the
+// machine's language order; false when there is none.
+WIN32_CXXAPI bool FindDialogTemplate(HINSTANCE instance, LPCSTR name, const void*& data, size_t& size);
+// Runs a dialog made by CreateDialogFromTemplate modally on the layer's modal loop: its owner is
+// disabled and the dialog shown, then messages go through filter (IsDialogMessage when none)
+// until EndDialog was called and the message being handled returned, or the dialog is gone.
+// The owner is enabled again (by EndDialog) before the dialog is destroyed. Answers EndDialog's
+// value, -1 when the dialog went without it.
+WIN32_CXXAPI INT_PTR RunModalDialog(HWND dialog, const std::function<bool(MSG&)>& filter = {});
+// Whether EndDialog was called for a dialog (and the value).
+WIN32_CXXAPI bool DialogEnded(HWND dialog, INT_PTR* result = nullptr);
+// The base units of a dialog's font (MapDialogRect's); zero units for a window that is no dialog.
+WIN32_CXXAPI DialogBaseUnits DialogUnitsOf(HWND dialog);
+// The base units of a font as Windows computes them for dialogs.
+WIN32_CXXAPI DialogBaseUnits BaseUnitsOfFont(HFONT font);
 
 }  // namespace win32::detail

@@ -38,6 +38,10 @@ WIN32_CXXAPI WriteAllowance AllowWrite(char drive, uint64_t count, uint64_t grow
 // Settles an allowance: written bytes went through, of which growth extended a file.
 WIN32_CXXAPI void CountWrite(char drive, const WriteAllowance& allowed, uint64_t written, uint64_t growth);
 
+// Bytes a file of the drive gave up (cut shorter or deleted): room again for a full disk of the
+// test hook that was set to return it.
+WIN32_CXXAPI void ReturnRoom(char drive, uint64_t bytes);
+
 // Free bytes left on a drive with an injected full disk, or none when no fault is set.
 WIN32_CXXAPI std::optional<uint64_t> InjectedFreeBytes(char drive);
 

@@ -33,6 +33,7 @@ enum SharedKind { kSharedFull = 0, kSharedFault = 1 };
 struct LocalBudget {
     bool set = false;
     uint64_t left = 0;
+    bool returnsFreed = false;  // files cut shorter or deleted give their bytes back
 };
 
 // A budget of machine.ini as this process last read it; its count is in the object table.
@@ -316,20 +317,32 @@ bool ReplaceFileOnDrive(char drive, const std::string& linuxPath, std::string_vi
     return ok;
 }
 
+void ReturnRoom(char drive, uint64_t bytes)
+{
+    int i = DriveIndex(drive);
+    if (i < 0 || bytes == 0)
+        return;
+    FaultTable& t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    LocalBudget& full = t.drives[i].hookFull;
+    if (full.set && full.returnsFreed)
+        full.left += bytes;
+}
+
 }  // namespace win32::detail
 
 namespace win32test {
 
 using namespace win32::detail;
 
-void SetDiskFullAfter(char drive, uint64_t bytes)
+void SetDiskFullAfter(char drive, uint64_t bytes, bool freedRoomReturns)
 {
     int i = DriveIndex(drive);
     if (i < 0)
         return;
     FaultTable& t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    t.drives[i].hookFull = LocalBudget{true, bytes};
+    t.drives[i].hookFull = LocalBudget{true, bytes, freedRoomReturns};
     RecomputeAny(t);
 }
 

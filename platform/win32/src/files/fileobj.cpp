@@ -548,12 +548,17 @@ WIN32_API BOOL WINAPI SetEndOfFile(HANDLE hFile)
             return FALSE;
         }
     }
+    const bool faults = HasWriteFaults(f->drive);
+    if (faults && growth == 0 && ::fstat(f->fd, &st) != 0)
+        st.st_size = pos;
     if (::ftruncate(f->fd, pos) != 0) {
         int err = errno;
         CountWrite(f->drive, a, 0, 0);
         return FailErrno(err);
     }
     CountWrite(f->drive, a, growth, growth);
+    if (faults && growth == 0 && pos < st.st_size)
+        ReturnRoom(f->drive, static_cast<uint64_t>(st.st_size - pos));
     return TRUE;
 }
 

@@ -132,9 +132,16 @@ WIN32_API BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
         return FailErrnoForPath(errno, path);
     if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && IsReadOnly(st)))
         return Fail(ERROR_ACCESS_DENIED);
-    return Result(WithDeleteAccess(path, [&]() -> DWORD {
+    const BOOL ok = Result(WithDeleteAccess(path, [&]() -> DWORD {
         return ::unlink(path.c_str()) == 0 ? ERROR_SUCCESS : WindowsErrorForPath(errno, path);
     }));
+    // The last name of a file gives its bytes back to a full disk that returns them.
+    std::string full;
+    DWORD error;
+    if (ok && S_ISREG(st.st_mode) && st.st_nlink == 1 && FullWindowsPath(lpFileName, full, error) && !full.empty() &&
+        HasWriteFaults(full[0]))
+        ReturnRoom(full[0], static_cast<uint64_t>(st.st_size));
+    return ok;
 }
 
 WIN32_API BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)

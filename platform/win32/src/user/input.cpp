@@ -40,6 +40,20 @@ bool DownLocked(InputState& s, int vk)
     }
 }
 
+// The keys of an input message's snapshot, by bit.
+int SnapshotBit(int vk)
+{
+    switch (vk) {
+    case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT: return 1;
+    case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL: return 2;
+    case VK_MENU: case VK_LMENU: case VK_RMENU: return 4;
+    case VK_LBUTTON: return 8;
+    case VK_RBUTTON: return 16;
+    case VK_MBUTTON: return 32;
+    default: return 0;
+    }
+}
+
 // The top-level window a window of this process belongs to.
 uint32_t TopLevelOf(uint32_t handle)
 {
@@ -132,6 +146,17 @@ void ForgetActivation(uint32_t handle)
         state().active = 0;
     if (state().focus == handle)
         state().focus = 0;
+}
+
+int KeySnapshot()
+{
+    InputState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    int keys = 0;
+    for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LBUTTON, VK_RBUTTON, VK_MBUTTON})
+        if (DownLocked(s, vk))
+            keys |= SnapshotBit(vk);
+    return keys;
 }
 
 void ResetInput()
@@ -241,10 +266,18 @@ WIN32_API SHORT WINAPI GetAsyncKeyState(int vKey)
 
 WIN32_API SHORT WINAPI GetKeyState(int nVirtKey)
 {
+    int vk = nVirtKey & 0xFF;
+    // The modifiers and buttons as of the message this thread took last, as Windows keeps them
+    // in step with the queue; the rest (and everything before a message) as the keyboard is now.
+    int bit = SnapshotBit(vk);
+    int keys = -1;
+    if (bit)
+        if (auto q = FindQueue(ThreadId()))
+            keys = q->keys;
     InputState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    int vk = nVirtKey & 0xFF;
-    SHORT result = DownLocked(s, vk) ? static_cast<SHORT>(0x8000) : 0;
+    bool down = bit && keys >= 0 ? (keys & bit) != 0 : DownLocked(s, vk);
+    SHORT result = down ? static_cast<SHORT>(0x8000) : 0;
     return static_cast<SHORT>(result | (s.toggled[vk] & 1));
 }
 

@@ -185,6 +185,9 @@ bool PeekCore(ThreadQueue& q, MSG* out, const Filter& f, bool remove, uint64_t& 
     seen = q.serial;
     nextDue = kNoDeadline;
     q.changeBits = 0;
+    // GetKeyState answers the keys of the message taken (the keyboard now when it has none).
+    if (remove)
+        q.keys = -1;
     for (auto* list : {&q.posted, &q.input}) {
         for (auto it = list->begin(); it != list->end(); ++it) {
             if (!f.matches(it->msg))
@@ -193,6 +196,7 @@ bool PeekCore(ThreadQueue& q, MSG* out, const Filter& f, bool remove, uint64_t& 
             if (remove) {
                 q.lastTime = out->time;
                 q.lastPos = out->pt;
+                q.keys = it->keys;
                 if (list == &q.input)
                     q.lastInput = *it;
                 list->erase(it);
@@ -579,12 +583,14 @@ void NoteArrivalLocked(ThreadQueue& q, uint32_t bits)
         win32::detail::SignalEvent(q.event);
 }
 
-bool PostToQueue(ThreadQueue& q, const MSG& msg, bool isInput, std::string text)
+bool PostToQueue(ThreadQueue& q, const MSG& msg, bool isInput, std::string text, int keys)
 {
+    if (isInput)
+        keys = KeySnapshot();
     std::lock_guard<std::mutex> guard(q.lock);
     if (!q.alive)
         return false;
-    (isInput ? q.input : q.posted).push_back(QueuedMessage{msg, std::move(text)});
+    (isInput ? q.input : q.posted).push_back(QueuedMessage{msg, std::move(text), keys});
     NoteArrivalLocked(q, isInput ? InputBits(msg.message) : (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE));
     return true;
 }
@@ -666,11 +672,30 @@ void InvalidateWindowPaint(HWND hwnd)
     auto w = FindLocal(hwnd);
     if (!w)
         return;
+    // A parent paints before its children (its background first, then what lies on it): it
+    // goes ahead of any of its descendants that wait already.
+    std::vector<uint32_t> descendants;
+    for (auto& child : ChildrenOf(w->handle))
+        descendants.push_back(child->handle);
+    for (size_t i = 0; i < descendants.size(); ++i) {
+        uint32_t of = descendants[i];
+        for (auto& child : ChildrenOf(of))
+            descendants.push_back(child->handle);
+    }
     ThreadQueue& q = *w->queue;
     std::lock_guard<std::mutex> guard(q.lock);
-    if (std::find(q.paint.begin(), q.paint.end(), w->handle) != q.paint.end())
+    auto first = std::find_if(q.paint.begin(), q.paint.end(), [&](uint32_t h) {
+        return std::find(descendants.begin(), descendants.end(), h) != descendants.end();
+    });
+    auto self = std::find(q.paint.begin(), q.paint.end(), w->handle);
+    if (self != q.paint.end()) {
+        if (first < self) {
+            q.paint.erase(self);
+            q.paint.insert(first, w->handle);
+        }
         return;
-    q.paint.push_back(w->handle);
+    }
+    q.paint.insert(first, w->handle);
     NoteArrivalLocked(q, QS_PAINT);
 }
 
@@ -968,7 +993,7 @@ WIN32_API BOOL WINAPI TranslateMessage(const MSG* lpMsg)
         MSG ch = *lpMsg;
         ch.message = m == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
         ch.wParam = c;
-        PostToQueue(*q, ch);
+        PostToQueue(*q, ch, false, {}, q->keys);  // the characters keep the keys of their key
     }
     return TRUE;
 }

@@ -713,13 +713,20 @@ WIN32_API HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
 
 // ---- cursors ----
 
+namespace win32::detail {
+HCURSOR LoadModuleCursor(HINSTANCE instance, LPCSTR name);  // resources/pictures.cpp
+}
+
 WIN32_API HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
 {
-    if (!hInstance && IS_INTRESOURCE(lpCursorName))
+    if (!hInstance && IS_INTRESOURCE(lpCursorName)) {
         if (HCURSOR c = CursorFor(static_cast<int>(reinterpret_cast<uintptr_t>(lpCursorName))))
             return c;
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    // A module's own cursor: its picture as a bitmap; the screen shows the arrow for it.
+    return win32::detail::LoadModuleCursor(hInstance, lpCursorName);
 }
 
 WIN32_API HCURSOR WINAPI SetCursor(HCURSOR hCursor)

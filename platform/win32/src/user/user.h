@@ -45,6 +45,7 @@ struct LocalWindow {
     uint32_t owner = 0;
     int id = 0;
     LONG_PTR userData = 0;
+    std::vector<BYTE> extra;  // the class's window extra bytes (cbWndExtra), zero at creation
     bool messageOnly = false;
     bool hasForm = false;
     bool destroying = false;
@@ -93,6 +94,7 @@ struct Timer {
 struct QueuedMessage {
     MSG msg;
     std::string text;  // input: the characters of a key press
+    int keys = -1;     // input: the modifier keys and mouse buttons when it was posted (KeySnapshot)
 };
 
 // The message queue of one thread.
@@ -121,6 +123,9 @@ struct ThreadQueue {
     DWORD lastTime = 0;
     POINT lastPos{};
     QueuedMessage lastInput{};  // the input message removed last, for TranslateMessage
+    // The modifier keys and mouse buttons as of the message taken last (KeySnapshot bits; -1:
+    // none taken, GetKeyState reads the keyboard now).
+    int keys = -1;
 };
 
 // Process-wide lock of the local windows and classes.
@@ -134,6 +139,10 @@ LRESULT CallWindowProcedure(const std::shared_ptr<LocalWindow>& window, UINT msg
 // At the end of a thread: its windows go without messages.
 void DropThreadWindows(DWORD tid);
 void ResetWindows();
+// The system classes (the standard controls): registered before the first window is made, and
+// again after the classes were reset.
+void EnsureSystemClasses();
+void ForgetSystemClasses();
 bool IsTopLevelSlot(const WindowSlot& slot);
 // Children of a window of this process, oldest (bottom of the z-order) first.
 std::vector<std::shared_ptr<LocalWindow>> ChildrenOf(uint32_t handle);
@@ -166,7 +175,8 @@ std::shared_ptr<ThreadQueue> FindQueue(DWORD tid);
 // Notes an arrival of the QS_ kinds in bits and wakes the thread; under queue.lock.
 void NoteArrivalLocked(ThreadQueue& queue, uint32_t bits);
 // False when the queue's thread has ended.
-bool PostToQueue(ThreadQueue& queue, const MSG& msg, bool isInput = false, std::string text = {});
+// keys: the key state the message carries (input takes the keyboard's now).
+bool PostToQueue(ThreadQueue& queue, const MSG& msg, bool isInput = false, std::string text = {}, int keys = -1);
 // Hands a sent message to the queue of the window's thread; false when that thread has ended.
 bool DeliverSent(ThreadQueue& queue, std::shared_ptr<SentMessage> sent);
 // Runs fn on the queue's thread the next time it processes sent messages.
@@ -189,6 +199,10 @@ void RemoteAbandon(uint64_t requestId);
 void RemoteReply(const SentMessage& sent, LRESULT result, bool failed, DWORD error);
 bool RemoteActivate(const WindowSlot& slot);
 void ResetTransport();
+
+// The keys GetKeyState answers as of the message a thread took last rather than from the
+// keyboard now (Shift, Ctrl, Alt and the mouse buttons), as bits (input.cpp).
+int KeySnapshot();
 
 // Activation (input.cpp).
 void ActivateLocal(uint32_t handle, bool notifyBackend, bool clickActivation = false);

@@ -19,6 +19,9 @@
 namespace win32::user {
 namespace {
 
+// The most window extra bytes a class may ask for (Windows refuses far more than a dialog's).
+constexpr int kWindowExtraMax = 40000;
+
 struct Registry {
     std::unordered_map<uint32_t, std::shared_ptr<LocalWindow>> windows;
     std::unordered_map<std::string, std::shared_ptr<WindowClass>> classes;  // by lower-case name
@@ -293,6 +296,7 @@ void ResetWindows()
     std::lock_guard<std::mutex> guard(WindowsLock());
     registry().windows.clear();
     registry().classes.clear();
+    ForgetSystemClasses();
 }
 
 std::vector<std::shared_ptr<LocalWindow>> ChildrenOf(uint32_t handle)
@@ -426,7 +430,8 @@ bool GetWindowClassState(HWND hwnd, WNDCLASSEXA& cls)
 WIN32_API ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
 {
     if (!wc || wc->cbSize != sizeof(WNDCLASSEXA) || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName) ||
-        !*wc->lpszClassName || std::strlen(wc->lpszClassName) >= kClassNameMax) {
+        !*wc->lpszClassName || std::strlen(wc->lpszClassName) >= kClassNameMax || wc->cbWndExtra < 0 ||
+        wc->cbWndExtra > kWindowExtraMax) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -528,6 +533,7 @@ WIN32_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCST
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    EnsureSystemClasses();
     std::shared_ptr<WindowClass> cls;
     detail::WindowBackend* backend;
     {
@@ -574,6 +580,7 @@ WIN32_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCST
     w->cls = cls;
     w->proc = cls->info.lpfnWndProc;
     w->instance = hInstance;
+    w->extra.assign(static_cast<size_t>(std::max(0, cls->info.cbWndExtra)), 0);
     w->style = dwStyle & ~WS_VISIBLE;
     w->exStyle = dwExStyle;
     w->parent = parent;
@@ -895,8 +902,43 @@ WIN32_API BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString)
 
 // ---- window longs ----
 
+// The window extra bytes at a non-negative index: size bytes of the value, little-endian as on
+// Windows. False (ERROR_INVALID_INDEX) outside the class's cbWndExtra.
+static bool ExtraBytes(HWND hWnd, int nIndex, size_t size, LONG_PTR* get, const LONG_PTR* set, LONG_PTR* old)
+{
+    auto w = set ? ChangeableWindow(hWnd) : FindLocal(hWnd);
+    if (!w) {
+        if (!set)
+            SetLastError(IsWindow(hWnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(WindowsLock());
+    if (nIndex < 0 || static_cast<size_t>(nIndex) + size > w->extra.size()) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return false;
+    }
+    BYTE* at = w->extra.data() + nIndex;
+    int64_t value = 0;
+    std::memcpy(&value, at, size);
+    if (size == 4)
+        value = static_cast<int32_t>(value);
+    if (get)
+        *get = static_cast<LONG_PTR>(value);
+    if (set) {
+        if (old)
+            *old = static_cast<LONG_PTR>(value);
+        int64_t v = *set;
+        std::memcpy(at, &v, size);
+    }
+    return true;
+}
+
 WIN32_API LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex)
 {
+    if (nIndex >= 0) {
+        LONG_PTR v = 0;
+        return ExtraBytes(hWnd, nIndex, sizeof(LONG_PTR), &v, nullptr, nullptr) ? v : 0;
+    }
     bool remote;
     WindowSlot slot;
     if (auto w = LocalOrError(hWnd, remote, &slot)) {
@@ -932,6 +974,10 @@ WIN32_API LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex)
 
 WIN32_API LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
 {
+    if (nIndex >= 0) {
+        LONG_PTR old = 0;
+        return ExtraBytes(hWnd, nIndex, sizeof(LONG_PTR), nullptr, &dwNewLong, &old) ? old : 0;
+    }
     auto w = ChangeableWindow(hWnd);
     if (!w)
         return 0;
@@ -1005,6 +1051,10 @@ WIN32_API LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex)
         SetLastError(ERROR_INVALID_INDEX);
         return 0;
     }
+    if (nIndex >= 0) {
+        LONG_PTR v = 0;
+        return ExtraBytes(hWnd, nIndex, sizeof(LONG), &v, nullptr, nullptr) ? static_cast<LONG>(v) : 0;
+    }
     return static_cast<LONG>(GetWindowLongPtrA(hWnd, nIndex));
 }
 
@@ -1013,6 +1063,10 @@ WIN32_API LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong)
     if (PointerIndex(nIndex)) {
         SetLastError(ERROR_INVALID_INDEX);
         return 0;
+    }
+    if (nIndex >= 0) {
+        LONG_PTR v = dwNewLong, old = 0;
+        return ExtraBytes(hWnd, nIndex, sizeof(LONG), nullptr, &v, &old) ? static_cast<LONG>(old) : 0;
     }
     return static_cast<LONG>(SetWindowLongPtrA(hWnd, nIndex, dwNewLong));
 }

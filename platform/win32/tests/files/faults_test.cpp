@@ -59,6 +59,31 @@ TEST_F(Faults, AFullDiskTakesWhatFitsThenFailsWithDiskFull)
     EXPECT_GT(clusters, 0u);
 }
 
+// A full disk that returns freed room gets the bytes of files cut shorter or deleted back; the
+// plain one keeps counting growth only.
+TEST_F(Faults, FreedRoomComesBackWhenTheFullDiskReturnsIt)
+{
+    for (const bool returns : {true, false}) {
+        SCOPED_TRACE(returns ? "returns freed room" : "counts growth only");
+        win32test::SetDiskFullAfter('C', 100000, returns);
+        std::string block(100000, 'f');
+        DWORD n = 0;
+        {
+            Handle h(open("C:\\Data\\spill.000", GENERIC_WRITE, 0, CREATE_ALWAYS));
+            ASSERT_TRUE(WriteFile(h, block.data(), 100000, &n, nullptr));
+            EXPECT_EQ(freeBytes("C:\\"), 0u);
+            SetFilePointer(h, 60000, nullptr, FILE_BEGIN);
+            ASSERT_TRUE(SetEndOfFile(h));
+            EXPECT_EQ(freeBytes("C:\\"), returns ? 40000u : 0u);
+        }
+        Handle other(open("C:\\Data\\other.avi", GENERIC_WRITE, 0, CREATE_ALWAYS));
+        EXPECT_EQ(WriteFile(other, block.data(), 30000, &n, nullptr), returns ? TRUE : FALSE);
+        ASSERT_TRUE(DeleteFileA("C:\\Data\\spill.000"));
+        EXPECT_EQ(freeBytes("C:\\"), returns ? 70000u : 0u);
+        win32test::ClearFileFaults();
+    }
+}
+
 TEST_F(Faults, UnbufferedShortWritesEndOnASector)
 {
     win32test::SetDiskFullAfter('C', 70000);
