@@ -452,8 +452,12 @@ void CMltAvi::ReplaceMediaClips(CAVIThread* pMedia, BOOL bDelete)
 
 void CMltAvi::SetMediaMode(int nMode)
 {
-    for (CAVIThread* p : m_Media)
+    for (CAVIThread* p : m_Media) {
         p->SetState(nMode);
+        p->ResetAudioResampler(nMode);
+    }
+    for (CAVIThread* p : m_WaveMedia)
+        p->ResetAudioResampler(nMode);
 }
 
 LONG CMltAvi::GetTimelineLength() const

@@ -118,7 +118,9 @@ BOOL CSNDThread::ParseWave()
         return FALSE;
     }
     m_dwWaveRate = wRate;
-    m_nAudioRate = m_nSourceAudioRate = wRate;
+    m_nEffectiveRate = wRate;
+    // The audio read state for playback: both WAVE cursors at the first sample.
+    OpenWaveStream(m_wWaveChannels, wRate, m_dwWaveDataStart, m_dwWaveDataSize);
     m_bWaveOpen = TRUE;
     m_nFrameCount = CountWaveFrames(m_dwWaveDataSize, m_wWaveChannels, m_dwWaveRate);
     if (m_nPosition >= m_nFrameCount - 1)
