@@ -366,6 +366,31 @@ TEST_F(TimelineEdits, InsertTrackLookupsAndMoves)
     EXPECT_EQ(engine.GetFrameChunkOffset(1000), 0u);
 }
 
+TEST_F(TimelineEdits, TheCopyThreadFindsTheSourceOfAReferenceFrame)
+{
+    // A reference AVI: its frame 0 is frame 2 of clip0.avi, its frame 1 a frame of its own.
+    avitest::AviSpec source;
+    for (int i = 0; i < 3; ++i)
+        source.chunks.push_back({"00dc", Frame(0, i)});
+    const Bytes file = avitest::BuildAvi(source);
+    avitest::SaveFile(linux(paths[0]), file);
+    const uint32_t offset = avitest::Get32(file, file.size() - 8 - 16 * 3 + 8 + 2 * 16 + 8);
+    avitest::AviSpec ref;
+    ref.flags = 0x10;
+    ref.chunks = {{"00db", avitest::RefRecord(offset, 2, paths[0])}, {"00dc", Frame(1, 0)}};
+    avitest::SaveFile(linux("C:\\clips\\ref.avi"), avitest::BuildAvi(ref));
+    ASSERT_TRUE(engine.AddClip(paths[1].c_str(), 0, 9, FALSE));
+    ASSERT_TRUE(engine.AddClip("C:\\clips\\ref.avi", 0, 1, FALSE));
+    CAVIThread* media = engine.GetClipMedia(1);
+    ASSERT_TRUE(media->IsReferenceAvi());
+    EXPECT_NE(engine.GetFrameRefSource(10), nullptr);
+    EXPECT_EQ(engine.GetFrameRefSource(10), media->GetRefSourceFile(0));
+    EXPECT_EQ(engine.GetFrameRefSource(11), nullptr);  // a frame of its own
+    EXPECT_EQ(engine.GetFrameRefSource(5), nullptr);   // an ordinary file
+    EXPECT_EQ(engine.GetFrameChunkOffset(11), media->GetVideoChunkOffset(1));
+    EXPECT_EQ(engine.GetFrameRefSource(12), nullptr);  // after the end
+}
+
 TEST_F(TimelineEdits, CrossfadesFollowTheTransitionAndUserFadesStay)
 {
     Clips({{0, 19}, {0, 19}, {0, 19}});
