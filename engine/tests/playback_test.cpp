@@ -59,7 +59,10 @@ TEST_P(PlaybackOnBoard, TheMonitorShowsEveryFrameOfACaptureFileInOrderWithItsAud
     const bool pal = GetParam();
     Start(pal);
     // The tape's frames, written as the capture job writes them.
-    tape = dvworld::MakeGeneratedTape(dvworld::GeneratedTapeSettings{.standard = standard, .dropFrame = !pal});
+    dvworld::GeneratedTapeSettings programme;
+    programme.standard = standard;
+    programme.dropFrame = !pal;
+    tape = dvworld::MakeGeneratedTape(programme);
     std::vector<mediatest::Bytes> tapeFrames;
     for (int64_t p = 0; p < 60; ++p)
         tapeFrames.push_back(TapeFrame(p));
