@@ -586,7 +586,14 @@ WIN32_API BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y
         wp.flags |= SWP_NOSIZE;
     bool frameChanged = (uFlags & SWP_FRAMECHANGED) != 0;
     bool changed = !(wp.flags & SWP_NOMOVE) || !(wp.flags & SWP_NOSIZE) || frameChanged;
+    // The client size before: a menu bar given or taken has already changed the insets, the
+    // surface still has the old size.
     RECT oldClient = Deflate(old, InsetsOf(w));
+    if (frameChanged && !child && !w->messageOnly)
+        detail::WithSurface(hWnd, [&](detail::SurfaceView& v) {
+            oldClient.right = oldClient.left + v.width;
+            oldClient.bottom = oldClient.top + v.height;
+        });
     if (changed) {
         NCCALCSIZE_PARAMS nc{};
         nc.rgrc[0] = now;
