@@ -1204,6 +1204,8 @@ WIN32_API BOOL WINAPI DrawMenuBar(HWND hWnd);
 WIN32_API BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd,
                                      const RECT* prcRect);
 WIN32_API BOOL WINAPI EndMenu(void);
+// Screen rectangle of an item of hWnd's menu bar, or of a popup menu while it is shown.
+WIN32_API BOOL WINAPI GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, LPRECT lprcItem);
 
 #define LoadMenu LoadMenuA
 #define GetMenuString GetMenuStringA

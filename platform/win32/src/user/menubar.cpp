@@ -677,6 +677,7 @@ UINT RunMenuLoop(Tracker& t)
             return true;
         }
         if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
+            TranslateMessage(&m);  // the characters pick items by their mnemonics
             OnKey(t, m);
             return true;
         }
@@ -840,4 +841,28 @@ WIN32_API BOOL WINAPI EndMenu(void)
         return FALSE;
     t_tracker->done = true;
     return TRUE;
+}
+
+WIN32_API BOOL WINAPI GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, LPRECT lprcItem)
+{
+    if (!lprcItem)
+        return FALSE;
+    if (hWnd && GetMenu(hWnd) == hMenu) {
+        if (static_cast<int>(uItem) >= GetMenuItemCount(hMenu))
+            return FALSE;
+        MenuBarChanged(hWnd);
+        *lprcItem = BarItemScreenRect(hWnd, static_cast<int>(uItem));
+        return TRUE;
+    }
+    if (!t_tracker)
+        return FALSE;
+    for (auto& l : t_tracker->levels) {
+        RECT c{};
+        if (l.menu != hMenu || uItem >= l.rects.size() || !l.window || !win32::detail::ClientScreenRect(l.window, c))
+            continue;
+        *lprcItem = l.rects[uItem];
+        OffsetRect(lprcItem, c.left, c.top);
+        return TRUE;
+    }
+    return FALSE;
 }
