@@ -3,10 +3,12 @@
 
 #include <win32x/surface.h>
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -57,6 +59,15 @@ class MenuBar : public guitest::GuiTest {
 protected:
     void SetUp() override
     {
+        // On a display (TAVIK_MENUS_ON_DISPLAY, under Xvfb) the application comes up on it before
+        // the fixture would make it offscreen.
+        if (!qApp && std::getenv("TAVIK_MENUS_ON_DISPLAY")) {
+            static int argc = 1;
+            static char name[] = "winqt_menus_tests";
+            static char* argv[] = {name, nullptr};
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            new QApplication(argc, argv);
+        }
         guitest::GuiTest::SetUp();
         root.appendMachineIni("[System]\nLanguage=1033\n");
         window = usertest::MakeWindow(rec, "menus", WS_OVERLAPPEDWINDOW);
