@@ -196,6 +196,13 @@ public:
     CDocument* m_pOnlyDoc;
 };
 
+// The application's document templates (CWinApp::m_pDocManager); deleting it deletes them.
+class CDocManager {
+public:
+    virtual ~CDocManager();
+    CPtrList m_templateList;
+};
+
 // ---- frames and views ----
 
 #define FWS_ADDTOTITLE 0x00008000L

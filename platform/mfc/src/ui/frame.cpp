@@ -107,8 +107,7 @@ void CCmdUI::Enable(BOOL bOn)
 {
     if (m_hMenu) {
         // A popup item is set by its position: it has no command of its own.
-        if (::EnableMenuItem)
-            ::EnableMenuItem(m_hMenu, m_nIndex, MF_BYPOSITION | (bOn ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
+        ::EnableMenuItem(m_hMenu, m_nIndex, MF_BYPOSITION | (bOn ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
     } else if (m_pOther) {
         // A control: it must not keep the focus once disabled.
         if (!bOn && ::GetFocus() == m_pOther->m_hWnd)
@@ -122,7 +121,7 @@ void CCmdUI::Enable(BOOL bOn)
 void CCmdUI::SetCheck(int nCheck)
 {
     if (m_hMenu) {
-        if (!m_hSubMenu && ::CheckMenuItem)
+        if (!m_hSubMenu)
             ::CheckMenuItem(m_hMenu, m_nIndex, MF_BYPOSITION | (nCheck ? MF_CHECKED : MF_UNCHECKED));
     } else if (m_pOther) {
         // A button of a dialog bar.
@@ -140,7 +139,7 @@ void CCmdUI::SetRadio(BOOL bOn)
 void CCmdUI::SetText(LPCTSTR lpszText)
 {
     if (m_hMenu) {
-        if (m_hSubMenu || !::ModifyMenuA)
+        if (m_hSubMenu)
             return;
         ::ModifyMenuA(m_hMenu, m_nIndex, MF_BYPOSITION | MF_STRING, m_nID, lpszText);
     } else if (m_pOther) {
@@ -199,14 +198,14 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
                        CWnd* pParentWnd, LPCTSTR lpszMenuName, DWORD dwExStyle, CCreateContext* pContext)
 {
     HMENU menu = nullptr;
-    if (lpszMenuName && ::LoadMenuA)
+    if (lpszMenuName)
         menu = ::LoadMenuA(AfxGetResourceHandle(), lpszMenuName);
     m_strTitle = lpszWindowName ? lpszWindowName : "";
     int cx = rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.right - rect.left;
     int cy = rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.bottom - rect.top;
     if (!CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, cx, cy,
                   pParentWnd ? pParentWnd->m_hWnd : nullptr, menu, pContext)) {
-        if (menu && ::DestroyMenu)
+        if (menu)
             ::DestroyMenu(menu);
         return FALSE;
     }
@@ -228,8 +227,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     if (!Create(cls, title, dwDefaultStyle, rectDefault, pParentWnd, MAKEINTRESOURCE(nIDResource), 0, pContext))
         return FALSE;
     m_strTitle = title;
-    if (::LoadAcceleratorsA)
-        m_hAccelTable = ::LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCE(nIDResource));
+    m_hAccelTable = ::LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCE(nIDResource));
     if (!pContext)
         SendToDescendants(m_hWnd, WM_INITIALUPDATE, 0, 0, true);
     return TRUE;
@@ -397,7 +395,7 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
 {
     if (CWnd::PreTranslateMessage(pMsg))
         return TRUE;
-    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && m_hAccelTable && ::TranslateAcceleratorA)
+    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && m_hAccelTable)
         return ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg) != 0;
     return FALSE;
 }
@@ -431,10 +429,11 @@ BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CFrameWnd::OnInitMenuPopup(HMENU hPopup, UINT, BOOL bSysMenu)
 {
-    if (bSysMenu || !hPopup || !::GetMenuItemCount || !::GetMenuItemID || !::GetSubMenu)
+    if (bSysMenu || !hPopup)
         return;
     CCmdUI state;
     state.m_hMenu = hPopup;
+    state.m_pMenu = CMenu::FromHandle(hPopup);
     state.m_nIndexMax = static_cast<UINT>(::GetMenuItemCount(hPopup));
     for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
         state.m_nID = ::GetMenuItemID(hPopup, static_cast<int>(state.m_nIndex));
@@ -446,12 +445,14 @@ void CFrameWnd::OnInitMenuPopup(HMENU hPopup, UINT, BOOL bSysMenu)
             state.m_hSubMenu = ::GetSubMenu(hPopup, static_cast<int>(state.m_nIndex));
             if (!state.m_hSubMenu)
                 continue;
+            state.m_pSubMenu = CMenu::FromHandle(state.m_hSubMenu);
             state.m_nID = ::GetMenuItemID(state.m_hSubMenu, 0);
             if (state.m_nID == 0 || state.m_nID == static_cast<UINT>(-1))
                 continue;
             state.DoUpdate(this, FALSE);
         } else {
             state.m_hSubMenu = nullptr;
+            state.m_pSubMenu = nullptr;
             state.DoUpdate(this, m_bAutoMenuEnable && state.m_nID < 0xF000);
         }
         // A handler that added or removed items (the recent-file list) moves the position on.

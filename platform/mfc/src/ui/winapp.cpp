@@ -295,7 +295,7 @@ void CRecentFileList::UpdateMenu(CCmdUI* pCmdUI)
 {
     // The list's items follow ID_FILE_MRU_FILE1 in its menu: one item a name, "&1 name".
     HMENU menu = pCmdUI->m_hMenu;
-    if (!menu || !::ModifyMenuA || !::GetMenuItemCount) {
+    if (!menu) {
         pCmdUI->Enable(m_nSize > 0 && !m_arrNames[0].IsEmpty());
         return;
     }

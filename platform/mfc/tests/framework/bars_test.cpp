@@ -34,7 +34,7 @@ public:
         if (CFrameWnd::OnCreate(lpcs) == -1)
             return -1;
         static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_LONG, ID_INDICATOR_SHORT};
-        if (!m_wndToolBar.CreateEx(this, 0, 0x50008234 & ~CBRS_ALIGN_BOTTOM | CBRS_ALIGN_TOP) ||
+        if (!m_wndToolBar.CreateEx(this, 0, (0x50008234 & ~CBRS_ALIGN_BOTTOM) | CBRS_ALIGN_TOP) ||
             !m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
             return -1;
         if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(indicators, 3))

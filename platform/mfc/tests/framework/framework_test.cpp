@@ -6,6 +6,7 @@
 #include <afxwin.h>
 
 #include <win32test/msgbox.h>
+#include <win32x/input.h>
 #include <win32x/windows.h>
 
 #include "ids.h"
@@ -179,6 +180,18 @@ public:
     afx_msg void OnFrameOnly() { Log("frame", ID_FRAME_ONLY); }
     afx_msg void OnGreyed() { Log("frame", ID_GREYED); }
     afx_msg void OnUpdateGreyed(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+    afx_msg void OnJump() { Log("frame", ID_SEARCH_JUMP); }
+    // The rule of the Jump command greys its whole popup, by its position in the parent menu.
+    afx_msg void OnUpdateJump(CCmdUI* pCmdUI)
+    {
+        if (pCmdUI->m_pSubMenu) {
+            pCmdUI->m_pMenu->EnableMenuItem(pCmdUI->m_nIndex, MF_BYPOSITION | (searchOn ? MF_ENABLED : MF_GRAYED));
+            pCmdUI->m_bEnableChanged = TRUE;
+        } else {
+            pCmdUI->Enable(searchOn);
+        }
+    }
+    bool searchOn = true;
     DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(CFwFrame, CFrameWnd)
@@ -190,6 +203,8 @@ BEGIN_MESSAGE_MAP(CFwFrame, CFrameWnd)
     ON_COMMAND(ID_FRAME_ONLY, OnFrameOnly)
     ON_COMMAND(ID_GREYED, OnGreyed)
     ON_UPDATE_COMMAND_UI(ID_GREYED, OnUpdateGreyed)
+    ON_COMMAND(ID_SEARCH_JUMP, OnJump)
+    ON_UPDATE_COMMAND_UI(ID_SEARCH_JUMP, OnUpdateJump)
 END_MESSAGE_MAP()
 
 // A command item that keeps what its update set (as a toolbar button would).
@@ -393,6 +408,61 @@ TEST_F(FrameworkTest, UpdateHandlersSetItemsAndCommandsWithoutHandlersAreGreyed)
     // (with its window in lParam) it is the control's to refuse.
     g_log.clear();
     frame->SendMessage(WM_COMMAND, ID_GREYED, 0);
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(FrameworkTest, APopupIsUpdatedWhenItOpensAndAWholePopupGreysByPosition)
+{
+    CFwFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    HMENU bar = ::GetMenu(frame->m_hWnd);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(frame->m_hMenuDefault, bar);
+    HMENU file = ::GetSubMenu(bar, 0);
+    Doc(frame)->m_count = 1;
+    frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), MAKELPARAM(0, FALSE));
+    auto grey = [](HMENU m, UINT id) { return (::GetMenuState(m, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+    EXPECT_FALSE(grey(file, ID_FILE_NEW));  // the application's handler
+    EXPECT_FALSE(grey(file, ID_BOTH));
+    EXPECT_TRUE(grey(file, ID_NO_HANDLER));
+    EXPECT_TRUE(grey(file, ID_GREYED));
+    EXPECT_TRUE(::GetMenuState(file, ID_CHECKED, MF_BYCOMMAND) & MF_CHECKED);
+    // The Search popup (position 1 of Edit) follows its first command's rule as a whole.
+    HMENU edit = ::GetSubMenu(bar, 1);
+    frame->searchOn = false;
+    frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(edit), MAKELPARAM(1, FALSE));
+    EXPECT_TRUE(::GetMenuState(edit, 1, MF_BYPOSITION) & MF_GRAYED);
+    frame->searchOn = true;
+    frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(edit), MAKELPARAM(1, FALSE));
+    EXPECT_FALSE(::GetMenuState(edit, 1, MF_BYPOSITION) & MF_GRAYED);
+}
+
+TEST_F(FrameworkTest, TheFramesAcceleratorsSendCommandsButNotForDisabledOnes)
+{
+    CFwFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->m_hAccelTable, nullptr);
+    HWND view = frame->GetActiveView()->m_hWnd;
+    auto press = [&](char key) {
+        // Ctrl held, then the key, as the loop takes it from the queue.
+        MSG m{view, WM_KEYDOWN, static_cast<WPARAM>(key), 0, 0, {}};
+        win32::detail::SetKeyDown(VK_CONTROL, true);
+        BOOL taken = CWnd::WalkPreTranslateTree(frame->m_hWnd, &m);
+        win32::detail::SetKeyDown(VK_CONTROL, false);
+        MSG q;
+        while (::PeekMessageA(&q, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageA(&q);
+        return taken;
+    };
+    g_log.clear();
+    EXPECT_TRUE(press('B'));
+    EXPECT_EQ(g_log, std::vector<std::string>{"view:32800"});
+    g_log.clear();
+    press('G');  // its command's update handler disables it: nothing runs
+    EXPECT_TRUE(g_log.empty());
+    // Without its table the frame takes no keys.
+    frame->m_hAccelTable = nullptr;
+    EXPECT_FALSE(press('B'));
     EXPECT_TRUE(g_log.empty());
 }
 

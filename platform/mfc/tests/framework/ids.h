@@ -13,3 +13,4 @@
 #define ID_INTERNAL 32766   // a number the frame's OnCommand takes itself
 #define ID_INDICATOR_LONG 32830   // a status pane with a long text
 #define ID_INDICATOR_SHORT 32831
+#define ID_SEARCH_JUMP 32840      // the first command of a popup greyed as a whole
