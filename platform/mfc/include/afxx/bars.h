@@ -60,10 +60,12 @@ public:
     CFrameWnd* GetOwnerFrame() const;
 
     afx_msg LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnDestroy();
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
 
     DWORD m_dwStyle;
     DWORD m_dwDockStyle;
+    UINT m_nDockBarID;  // the side the bar is docked on (AFX_IDW_DOCKBAR_*), 0 when not docked
     int m_cxLeftBorder, m_cxRightBorder, m_cyTopBorder, m_cyBottomBorder;
 
 protected:

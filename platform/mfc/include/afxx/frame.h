@@ -5,11 +5,14 @@
 #include <afxres.h>
 #include <afxx/wnd.h>
 
+#include <vector>
+
 class CDocument;
 class CDocTemplate;
 class CFrameWnd;
 class CView;
 class CMenu;
+class CControlBar;
 
 // What a command handler lookup answers (OnCmdMsg with pHandlerInfo: the target that would
 // take the command, without calling it).
@@ -247,6 +250,13 @@ public:
     virtual void GetMessageString(UINT nID, CString& rMessage) const;
     void SetMessageText(LPCTSTR lpszText);
     void SetMessageText(UINT nID);
+    // Docking: the sides bars may dock on (CBRS_ALIGN_*), a bar docked on a side (its dock bar
+    // id, or 0 for the first side both allow) in a new row, or by a rectangle (screen
+    // coordinates) in the row that the rectangle's top lies in, at the rectangle's left; a bar
+    // shown or hidden with the layout done again.
+    void EnableDocking(DWORD dwDockStyle);
+    void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = NULL);
+    void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
     CString GetTitle() const { return m_strTitle; }
     void SetTitle(LPCTSTR lpszTitle) { m_strTitle = lpszTitle; }
 
@@ -274,6 +284,21 @@ public:
     UINT m_nIDLastMessage;
     CView* m_pViewActive;
     int m_nIdleFlags;
+    DWORD m_dwDockStyle;
+
+private:
+    // The docked bars of each side (top, left, right, bottom), row by row: each bar with the
+    // position it asked for along the row.
+    struct DockedBar {
+        CControlBar* bar;
+        int pos;
+    };
+    std::vector<std::vector<DockedBar>> m_dockRows[4];
+    void LayoutDocked(RECT& rect);
+
+public:
+    // Takes a bar out of its row (a bar that goes does this itself).
+    void Undock(CControlBar* pBar);
 
     DECLARE_MESSAGE_MAP()
 };

@@ -86,7 +86,7 @@ public:
 // ---- the base ----
 
 CControlBar::CControlBar()
-    : m_dwStyle(0), m_dwDockStyle(0), m_cxLeftBorder(6), m_cxRightBorder(0), m_cyTopBorder(2), m_cyBottomBorder(2)
+    : m_dwStyle(0), m_dwDockStyle(0), m_nDockBarID(0), m_cxLeftBorder(6), m_cxRightBorder(0), m_cyTopBorder(2), m_cyBottomBorder(2)
 {
 }
 
@@ -142,8 +142,9 @@ void CControlBar::DrawBorders(CDC* pDC, CRect& rect)
 LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam)
 {
     auto* layout = reinterpret_cast<SizeParentParams*>(lParam);
-    // The bar's own visibility counts: the frame may not be shown yet.
-    if (!layout || !(GetStyle() & WS_VISIBLE))
+    // The bar's own visibility counts: the frame may not be shown yet. A docked bar is placed by
+    // its frame's rows.
+    if (!layout || !(GetStyle() & WS_VISIBLE) || m_nDockBarID)
         return 0;
     RECT& r = layout->rect;
     DWORD align = m_dwStyle & CBRS_ALIGN_ANY;
@@ -182,7 +183,16 @@ LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM)
     return 0;
 }
 
+void CControlBar::OnDestroy()
+{
+    if (m_nDockBarID)
+        if (CFrameWnd* f = GetOwnerFrame())
+            f->Undock(this);
+    CWnd::OnDestroy();
+}
+
 BEGIN_MESSAGE_MAP(CControlBar, CWnd)
+    ON_WM_DESTROY()
     ON_MESSAGE(kSizeParent, OnSizeParent)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()

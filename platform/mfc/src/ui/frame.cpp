@@ -7,6 +7,7 @@
 
 #include <win32/shellapi.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -174,7 +175,8 @@ CFrameWnd::CFrameWnd()
       m_nIDTracking(0),
       m_nIDLastMessage(0),
       m_pViewActive(nullptr),
-      m_nIdleFlags(0)
+      m_nIdleFlags(0),
+      m_dwDockStyle(0)
 {
 }
 
@@ -279,6 +281,9 @@ void CFrameWnd::RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver, RE
         else if (id >= nIDFirst && id <= nIDLast)
             ::SendMessageA(child, kSizeParent, 0, reinterpret_cast<LPARAM>(&layout));
     }
+    // The docked bars take their rows inside the undocked ones (a status bar stays outermost).
+    if (!lpRectClient)
+        LayoutDocked(layout.rect);
     if (lpRectClient) {
         *lpRectClient = layout.rect;
         return;
@@ -286,6 +291,134 @@ void CFrameWnd::RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver, RE
     if (leftOver) {
         const RECT& r = layout.rect;
         ::MoveWindow(leftOver, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+}
+
+namespace {
+
+constexpr UINT kDockIds[4] = {AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_RIGHT, AFX_IDW_DOCKBAR_BOTTOM};
+constexpr DWORD kDockAlign[4] = {CBRS_ALIGN_TOP, CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT, CBRS_ALIGN_BOTTOM};
+
+int SideOf(UINT nDockBarID)
+{
+    for (int i = 0; i < 4; ++i)
+        if (kDockIds[i] == nDockBarID)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+void CFrameWnd::EnableDocking(DWORD dwDockStyle)
+{
+    m_dwDockStyle = dwDockStyle & CBRS_ALIGN_ANY;
+}
+
+void CFrameWnd::Undock(CControlBar* pBar)
+{
+    for (auto& side : m_dockRows)
+        for (size_t r = 0; r < side.size(); ++r) {
+            auto& row = side[r];
+            row.erase(std::remove_if(row.begin(), row.end(), [&](const DockedBar& d) { return d.bar == pBar; }),
+                      row.end());
+            if (row.empty()) {
+                side.erase(side.begin() + static_cast<std::ptrdiff_t>(r));
+                --r;
+            }
+        }
+    pBar->m_nDockBarID = 0;
+}
+
+void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID, LPCRECT lpRect)
+{
+    if (!pBar)
+        return;
+    int side = SideOf(nDockBarID);
+    if (side < 0) {
+        // The first side that both the bar and the frame allow: top, bottom, left, right.
+        for (int i : {0, 3, 1, 2})
+            if (pBar->m_dwDockStyle & m_dwDockStyle & kDockAlign[i]) {
+                side = i;
+                break;
+            }
+        if (side < 0)
+            return;
+    }
+    Undock(pBar);
+    pBar->m_nDockBarID = kDockIds[side];
+    pBar->m_dwStyle = (pBar->m_dwStyle & ~CBRS_ALIGN_ANY) | kDockAlign[side];
+    auto& rows = m_dockRows[side];
+    bool horz = side == 0 || side == 3;
+    if (lpRect) {
+        RECT r = *lpRect;
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        int along = horz ? r.left : r.top;
+        int across = horz ? r.top : r.left;
+        // The row whose bars the rectangle's top (or left) lies across.
+        for (auto& row : rows) {
+            RECT have{};
+            ::GetWindowRect(row.front().bar->m_hWnd, &have);
+            ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&have), 2);
+            int from = horz ? have.top : have.left, to = horz ? have.bottom : have.right;
+            if (across >= from && across < to) {
+                auto at = std::find_if(row.begin(), row.end(), [&](const DockedBar& d) { return d.pos > along; });
+                row.insert(at, DockedBar{pBar, along});
+                RecalcLayout();
+                return;
+            }
+        }
+        rows.push_back({DockedBar{pBar, along}});
+    } else {
+        rows.push_back({DockedBar{pBar, 0}});
+    }
+    RecalcLayout();
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL)
+{
+    if (!pBar || !pBar->m_hWnd)
+        return;
+    pBar->ShowWindow(bShow ? SW_SHOWNOACTIVATE : SW_HIDE);
+    RecalcLayout();
+}
+
+void CFrameWnd::LayoutDocked(RECT& rect)
+{
+    // Top and bottom first, over the whole width; left and right in what they leave.
+    for (int side : {0, 3, 1, 2}) {
+        bool horz = side == 0 || side == 3;
+        for (auto& row : m_dockRows[side]) {
+            int thickness = 0;
+            for (const DockedBar& d : row)
+                if (d.bar->GetStyle() & WS_VISIBLE) {
+                    CSize size = d.bar->CalcFixedLayout(FALSE, horz);
+                    thickness = std::max(thickness, static_cast<int>(horz ? size.cy : size.cx));
+                }
+            if (thickness == 0)
+                continue;
+            int start = horz ? rect.left : rect.top;
+            int at = start;
+            for (const DockedBar& d : row) {
+                if (!(d.bar->GetStyle() & WS_VISIBLE))
+                    continue;
+                CSize size = d.bar->CalcFixedLayout(FALSE, horz);
+                at = std::max(at, start + d.pos);
+                int length = horz ? size.cx : size.cy;
+                switch (side) {
+                case 0: ::MoveWindow(d.bar->m_hWnd, at, rect.top, length, thickness, TRUE); break;
+                case 3: ::MoveWindow(d.bar->m_hWnd, at, rect.bottom - thickness, length, thickness, TRUE); break;
+                case 1: ::MoveWindow(d.bar->m_hWnd, rect.left, at, thickness, length, TRUE); break;
+                default: ::MoveWindow(d.bar->m_hWnd, rect.right - thickness, at, thickness, length, TRUE); break;
+                }
+                at += length;
+            }
+            switch (side) {
+            case 0: rect.top += thickness; break;
+            case 3: rect.bottom -= thickness; break;
+            case 1: rect.left += thickness; break;
+            default: rect.right -= thickness; break;
+            }
+        }
     }
 }
 

@@ -218,4 +218,48 @@ TEST_F(BarsTest, TheLayoutPutsTheBarsAlongTheEdgesAndTheViewInTheRest)
     EXPECT_EQ(view.top, 0);
 }
 
+TEST_F(BarsTest, BarsDockedByRectangleShareARowAndOthersStartNewRows)
+{
+    CToolBar second, third;
+    ASSERT_TRUE(second.CreateEx(frame, 0, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 0, 0), 0xE830));
+    ASSERT_TRUE(third.CreateEx(frame, 0, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 0, 0), 0xE831));
+    static const UINT two[] = {ID_BOTH, ID_GREYED};
+    second.SetButtons(two, 2);
+    third.SetButtons(two, 2);
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    frame->m_wndToolBar.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
+    second.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
+    third.EnableDocking(CBRS_ALIGN_ANY);
+    frame->DockControlBar(&frame->m_wndToolBar);
+    // Just right of the first bar: its window rectangle moved right by one pixel.
+    RECT first{};
+    ::GetWindowRect(frame->m_wndToolBar.m_hWnd, &first);
+    RECT beside = first;
+    ::OffsetRect(&beside, 1, 0);
+    frame->DockControlBar(&second, AFX_IDW_DOCKBAR_TOP, &beside);
+    // Docked without a rectangle: a row of its own, below; the view starts under both rows.
+    frame->DockControlBar(&third, AFX_IDW_DOCKBAR_TOP);
+    RECT a = InFrame(frame->m_wndToolBar.m_hWnd), b = InFrame(second.m_hWnd);
+    EXPECT_EQ(b.top, a.top);
+    EXPECT_EQ(b.left, a.right);
+    EXPECT_EQ(a.top, 0);
+    RECT c = InFrame(third.m_hWnd);
+    EXPECT_EQ(c.top, a.bottom);
+    EXPECT_EQ(InFrame(frame->GetActiveView()->m_hWnd).top, c.bottom);
+    // On the left: a vertical bar beside the view; hidden, its room goes back.
+    frame->DockControlBar(&third, AFX_IDW_DOCKBAR_LEFT);
+    c = InFrame(third.m_hWnd);
+    EXPECT_EQ(c.left, 0);
+    EXPECT_EQ(c.top, a.bottom);
+    EXPECT_GT(c.bottom - c.top, c.right - c.left);
+    EXPECT_EQ(InFrame(frame->GetActiveView()->m_hWnd).left, c.right);
+    frame->ShowControlBar(&third, FALSE, FALSE);
+    EXPECT_EQ(InFrame(frame->GetActiveView()->m_hWnd).left, 0);
+    // Bars that go leave their rows' room.
+    third.DestroyWindow();
+    second.DestroyWindow();
+    frame->RecalcLayout();
+    EXPECT_EQ(InFrame(frame->GetActiveView()->m_hWnd).top, a.bottom);
+}
+
 }  // namespace
