@@ -4,7 +4,7 @@
 #include "RebootDlg.h"
 #include "SettingsDlg.h"
 #include "setuphost.h"
-#include "user.h"
+#include <win32test/dialoguser.h>
 
 #include <afxwin.h>
 #include <win32test/msgbox.h>
@@ -123,7 +123,7 @@ TEST_F(SetupDialogs, TheSettingsPageSpeaksTheMachinesLanguageAndShowsTheSavedCho
         CSettingsDlg page;
         std::map<int, std::string> texts;
         std::vector<UINT> checks;
-        setuptest::ScriptedUser user({{c.caption, [&](HWND dialog) {
+        win32test::ScriptedUser user({{c.caption, [&](HWND dialog) {
             for (const auto& t : c.texts)
                 texts[t.first] = TextOf(dialog, t.first);
             for (int id = 1000; id <= 1005; ++id)
@@ -156,7 +156,7 @@ TEST_F(SetupDialogs, EveryWayOutOfTheSettingsPageReadsTheChoicesBack)
         {"command 1013",
          [](HWND d) {
              EXPECT_TRUE(PumpUntil([d] { return IsDlgButtonChecked(d, 1004) == BST_CHECKED; }));
-             setuptest::Command(d, 1013);
+             win32test::Command(d, 1013);
          },
          1012},
         {"Enter", [](HWND d) { KeyClick(d, Qt::Key_Return); }, 1},
@@ -164,7 +164,7 @@ TEST_F(SetupDialogs, EveryWayOutOfTheSettingsPageReadsTheChoicesBack)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CSettingsDlg page;
-        setuptest::ScriptedUser user({{"Tavik settings", [&](HWND dialog) {
+        win32test::ScriptedUser user({{"Tavik settings", [&](HWND dialog) {
             MouseClick(dialog, 1001);
             MouseClick(dialog, 1003);
             MouseClick(dialog, 1004);
@@ -182,7 +182,7 @@ TEST_F(SetupDialogs, TheSettingsPageKeepsTheLastChoicesForTheNextShowing)
     Machine("NT", 1033);
     CSettingsDlg page;
     std::vector<UINT> secondChecks;
-    setuptest::ScriptedUser user({
+    win32test::ScriptedUser user({
         {"Tavik settings", [](HWND d) {
              MouseClick(d, 1001);
              MouseClick(d, 1012);
@@ -227,7 +227,7 @@ TEST_F(SetupDialogs, TheRestartPromptRestartsOnlyWhenRestartNowIsConfirmed)
         win32test::ResetShutdownState();
         win32test::ScriptedMessageBoxes boxes;
         std::vector<UINT> checks;
-        setuptest::ScriptedUser user({{c.caption, [&](HWND d) {
+        win32test::ScriptedUser user({{c.caption, [&](HWND d) {
             checks = {IsDlgButtonChecked(d, 1014), IsDlgButtonChecked(d, 1015)};
             c.act(d);
         }}});
@@ -247,7 +247,7 @@ TEST_F(SetupDialogs, ARefusedRestartIsShownOverThePrompt)
     root.appendMachineIni("ExitWindowsError=5\n");
     win32test::ResetShutdownState();
     win32test::ScriptedMessageBoxes boxes;
-    setuptest::ScriptedUser user({{"Restarting Windows", [&](HWND d) { MouseClick(d, IDOK); }}});
+    win32test::ScriptedUser user({{"Restarting Windows", [&](HWND d) { MouseClick(d, IDOK); }}});
     CRebootDlg dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
     ASSERT_EQ(user.seen().size(), 1u);

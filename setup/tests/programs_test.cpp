@@ -2,7 +2,7 @@
 // board driver reading what the installer saved.
 #include "setuphost.h"
 #include "snapshot.h"
-#include "user.h"
+#include <win32test/dialoguser.h>
 
 #include <drivertest.h>
 
@@ -43,17 +43,17 @@ TEST_F(Installer, SavesPalChosenOnThePageSoThatTheBoardDriverStartsInPalAfterThe
     // The user picks PAL and goes back; coming to the page again finds PAL and goes on; the
     // prompt's default is restart now.
     UINT palOnReturn = 0;
-    setuptest::ScriptedUser user({
+    win32test::ScriptedUser user({
         {"Tavik settings", [](HWND d) {
-             setuptest::Click(d, 1001);
-             setuptest::Click(d, 1012);
+             win32test::Click(d, 1001);
+             win32test::Click(d, 1012);
          }},
         {"Tavik settings", [&](HWND d) {
              palOnReturn = IsDlgButtonChecked(d, 1001);
-             setuptest::Key(d, VK_ESCAPE);
+             win32test::Key(d, VK_ESCAPE);
          }},
-        {"Tavik settings", [](HWND d) { setuptest::Click(d, 1007); }},
-        {"Restarting Windows", [](HWND d) { setuptest::Click(d, IDOK); }},
+        {"Tavik settings", [](HWND d) { win32test::Click(d, 1007); }},
+        {"Restarting Windows", [](HWND d) { win32test::Click(d, IDOK); }},
     });
     win32test::UseRealClock();
     setuphost::InstallResult r = setuphost::Install(lib);
@@ -79,7 +79,7 @@ TEST(SettingsLibrary, ARefusedRestartIsShownOverThePromptUnderTheLibrarysName)
     win32test::ScriptedMessageBoxes boxes;
     setuphost::SettingsLibrary lib;
     ASSERT_TRUE(lib.load());
-    setuptest::ScriptedUser user({{"Windows の再起動", [](HWND d) { setuptest::Key(d, VK_RETURN); }}});
+    win32test::ScriptedUser user({{"Windows の再起動", [](HWND d) { win32test::Key(d, VK_RETURN); }}});
     lib.RebootDoModal();
     lib.unload();
     win32test::ResetShutdownState();

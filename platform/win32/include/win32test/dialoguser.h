@@ -1,8 +1,8 @@
-// A user at the screen for the setup dialogs: steps that each wait until a dialog with a given
+// Test hook: a user at the screen for dialogs under test: steps that each wait until a dialog with a given
 // caption is shown, then act on it. They run from the dialog's own message loop (a timer of the
 // thread without a window), so that a modal dialog of a library is driven as a person would
 // drive it, whichever module made it. The timer goes by the layer clock: a test on the manual
-// clock runs the dialogs on real time.
+// clock runs the dialogs on real time. Not for product code.
 #pragma once
 
 #include <windows.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace setuptest {
+namespace win32test {
 
 struct Step {
     std::string caption;
@@ -76,4 +76,4 @@ inline void Key(HWND dialog, UINT vk)
     win32::detail::PostInputMessage(focus ? focus : dialog, WM_KEYDOWN, vk, 0);
 }
 
-}  // namespace setuptest
+}  // namespace win32test
