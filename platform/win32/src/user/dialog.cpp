@@ -348,6 +348,16 @@ DialogBaseUnits BaseUnitsOfFont(HFONT font)
     return BaseUnitsFromFont(size.cx, tm.tmHeight);
 }
 
+DialogBaseUnits BaseUnitsOfTemplate(const DialogTemplate& t)
+{
+    bool own = false;
+    HFONT font = MakeDialogFont(t, own);
+    DialogBaseUnits base = BaseUnitsOfFont(font);
+    if (own)
+        DeleteObject(font);
+    return base;
+}
+
 DialogBaseUnits DialogUnitsOf(HWND dialog)
 {
     auto st = StateOf(dialog);
