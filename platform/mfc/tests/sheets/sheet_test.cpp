@@ -522,6 +522,38 @@ TEST_F(SheetsOnScreen, ButtonsFollowTheFlagsAndTheLanguageInAModelessSheet)
     }
 }
 
+// The dialog keyboard of a modeless sheet from the program's own loop: Tab goes from the tabs
+// through the shown page's controls to the buttons, arrows and mnemonics act inside the page,
+// Enter in a page is OK.
+TEST_F(SheetsOnScreen, TabArrowsAndMnemonicsReachTheControlsOfTheShownPage)
+{
+    SetLanguage(1033);
+    CTestSheet sheet;
+    ASSERT_TRUE(sheet.Create());
+    CLevelPage& level = sheet.level;
+    COtherPage& other = sheet.other;
+    auto focusAfter = [&](Qt::Key key, Qt::KeyboardModifiers mods, HWND want) {
+        QTest::keyClick(Form(sheet), key, mods);
+        return RunLoop([&] { return ::GetFocus() == want; });
+    };
+    ::SetFocus(sheet.GetTabControl()->m_hWnd);
+    EXPECT_TRUE(focusAfter(Qt::Key_Tab, Qt::NoModifier, level.m_slider.m_hWnd));
+    EXPECT_TRUE(focusAfter(Qt::Key_Tab, Qt::NoModifier, level.GetDlgItem(IDC_VALUE)->m_hWnd));
+    EXPECT_TRUE(focusAfter(Qt::Key_Tab, Qt::NoModifier, ::GetDlgItem(sheet.m_hWnd, IDOK)));
+    EXPECT_TRUE(focusAfter(Qt::Key_Tab, Qt::ShiftModifier, level.GetDlgItem(IDC_VALUE)->m_hWnd));
+
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    ::SendMessageA(other.m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(other.GetDlgItem(IDC_FIRST)->m_hWnd), TRUE);
+    EXPECT_TRUE(focusAfter(Qt::Key_Down, Qt::NoModifier, other.GetDlgItem(IDC_SECOND)->m_hWnd));
+    EXPECT_EQ(other.IsDlgButtonChecked(IDC_SECOND), UINT(BST_CHECKED));
+    QTest::keyClick(Form(sheet), Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(RunLoop([&] { return other.IsDlgButtonChecked(IDC_OPTION) == BST_CHECKED; }));
+
+    QTest::keyClick(Form(sheet), Qt::Key_Return);
+    EXPECT_TRUE(RunLoop([&] { return sheet.m_hWnd == nullptr; }));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"active:level", "active:other", "apply:level", "apply:other"}));
+}
+
 // The display area holds the largest page, every page is laid over it, and a page's icon comes
 // from its module's resources.
 TEST_F(SheetsOnScreen, TheLargestPageSizesTheSheetAndPagesShowTheirIcons)

@@ -12,3 +12,5 @@
 #define IDC_SPIN 1220
 #define IDC_LABEL 1230
 #define IDC_OPTION 1300
+#define IDC_FIRST 1301
+#define IDC_SECOND 1302
