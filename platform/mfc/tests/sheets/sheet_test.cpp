@@ -420,7 +420,7 @@ public:
             cancel->MoveWindow(applyRect.left, applyRect.top, applyRect.right - applyRect.left,
                                applyRect.bottom - applyRect.top);
             cancel->SetWindowText("&Close");
-            static_cast<CButton*>(cancel)->SetButtonStyle(BS_DEFPUSHBUTTON);
+            cancel->SendMessage(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
             SendMessage(DM_SETDEFID, IDCANCEL);
             apply->ShowWindow(SW_HIDE);
         }
