@@ -434,28 +434,34 @@ TEST_F(SheetsOnScreen, CancelMovedOntoApplyAsCloseIsTheDefaultAndEnterEndsTheShe
 {
     SetLanguage(1033);
     CCloseSheet sheet;
-    Script s;
-    RECT cancel{};
-    bool okShown = true, applyShown = true, helpThere = true;
-    std::string text;
-    s.then([&] { return Shown(sheet.other); }, [&] {
-        cancel = RectIn(sheet.m_hWnd, ::GetDlgItem(sheet.m_hWnd, IDCANCEL));
-        text = TextOf(::GetDlgItem(sheet.m_hWnd, IDCANCEL));
-        okShown = ::IsWindowVisible(::GetDlgItem(sheet.m_hWnd, IDOK));
-        applyShown = ::IsWindowVisible(::GetDlgItem(sheet.m_hWnd, ID_APPLY_NOW));
-        helpThere = ::GetDlgItem(sheet.m_hWnd, IDHELP) != nullptr;
-        QTest::keyClick(Form(sheet), Qt::Key_Return);
-    });
-    s.start();
-    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
-    EXPECT_EQ(s.done(), s.size());
-    EXPECT_TRUE(EqualRect(&cancel, &sheet.applyRect));
-    EXPECT_GT(sheet.applyRect.right, sheet.applyRect.left);
-    EXPECT_EQ(text, "&Close");
-    EXPECT_FALSE(okShown);
-    EXPECT_FALSE(applyShown);
-    EXPECT_FALSE(helpThere);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"active:other", "cancel:other"}));
+    // Shown twice: each run makes the window and its page again.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        g_log.clear();
+        Script s;
+        RECT cancel{};
+        bool okShown = true, applyShown = true, helpThere = true;
+        std::string text;
+        s.then([&] { return Shown(sheet.other); }, [&] {
+            cancel = RectIn(sheet.m_hWnd, ::GetDlgItem(sheet.m_hWnd, IDCANCEL));
+            text = TextOf(::GetDlgItem(sheet.m_hWnd, IDCANCEL));
+            okShown = ::IsWindowVisible(::GetDlgItem(sheet.m_hWnd, IDOK));
+            applyShown = ::IsWindowVisible(::GetDlgItem(sheet.m_hWnd, ID_APPLY_NOW));
+            helpThere = ::GetDlgItem(sheet.m_hWnd, IDHELP) != nullptr;
+            QTest::keyClick(Form(sheet), Qt::Key_Return);
+        });
+        s.start();
+        EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+        EXPECT_EQ(s.done(), s.size());
+        EXPECT_TRUE(EqualRect(&cancel, &sheet.applyRect));
+        EXPECT_GT(sheet.applyRect.right, sheet.applyRect.left);
+        EXPECT_EQ(text, "&Close");
+        EXPECT_FALSE(okShown);
+        EXPECT_FALSE(applyShown);
+        EXPECT_FALSE(helpThere);
+        EXPECT_EQ(g_log, (std::vector<std::string>{"active:other", "cancel:other"}));
+        EXPECT_EQ(sheet.other.m_hWnd, nullptr);
+    }
 }
 
 // The sheet's buttons and pages' captions in the machine's language, and which buttons the
