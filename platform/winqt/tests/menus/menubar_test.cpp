@@ -23,13 +23,23 @@ constexpr UINT kIn = 32838, kOut = 32839, kJump = 32902, kNew = 57600;
 struct Script {
     std::vector<std::function<bool()>> steps;
     size_t next = 0;
+    DWORD start = GetTickCount();
     bool finished() const { return next >= steps.size(); }
 };
 Script* g_script = nullptr;
 
 void CALLBACK ScriptTick(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (g_script && !g_script->finished() && g_script->steps[g_script->next]())
+    if (!g_script || g_script->finished())
+        return;
+    if (GetTickCount() - g_script->start > 10000) {
+        // A step that never came true: the menu is ended so that the test fails instead of hanging.
+        ADD_FAILURE() << "menu script stuck at step " << g_script->next;
+        g_script->next = g_script->steps.size();
+        EndMenu();
+        return;
+    }
+    if (g_script->steps[g_script->next]())
         ++g_script->next;
 }
 
@@ -69,6 +79,8 @@ protected:
             new QApplication(argc, argv);
         }
         guitest::GuiTest::SetUp();
+        if (std::getenv("TAVIK_MENUS_ON_DISPLAY"))
+            ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
         root.appendMachineIni("[System]\nLanguage=1033\n");
         window = usertest::MakeWindow(rec, "menus", WS_OVERLAPPEDWINDOW);
         bar = LoadMenuA(nullptr, MAKEINTRESOURCE(128));
