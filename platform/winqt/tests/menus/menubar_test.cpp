@@ -211,6 +211,67 @@ TEST_F(MenuBar, ClickOpensThePopupAndTheChosenItemIsPostedAfterTheLoop)
     EXPECT_EQ(Popup(), nullptr);  // the popup is gone with the loop
 }
 
+TEST_F(MenuBar, TheMouseMovesAlongTheBarAndIntoSubmenus)
+{
+    HMENU file = GetSubMenu(bar, 0);
+    RECT fileItem{}, editItem{};
+    ASSERT_TRUE(GetMenuItemRect(window, bar, 0, &fileItem));
+    ASSERT_TRUE(GetMenuItemRect(window, bar, 1, &editItem));
+    auto moveTo = [&](POINT p) {
+        HWND top = win32::detail::TopLevelWindowOf(WindowFromPoint(p));
+        RECT c{};
+        win32::detail::ClientScreenRect(top, c);
+        int strip = GetMenu(top) ? GetSystemMetrics(SM_CYMENU) : 0;
+        QTest::mouseMove(winqt::FormWidget(top), QPoint(p.x - c.left, p.y - c.top + strip));
+    };
+    auto opened = [&](HMENU m) {
+        for (auto& [h, i] : Opened())
+            if (h == m)
+                return true;
+        return false;
+    };
+    Script s;
+    // Edit is open: over Search its submenu opens beside it, then Jump is clicked.
+    s.steps.push_back([&] {
+        RECT r{};
+        if (!Popup() || !GetMenuItemRect(nullptr, edit, 2, &r))
+            return false;
+        moveTo(Centre(r));
+        return true;
+    });
+    s.steps.push_back([&] {
+        RECT r{};
+        if (!opened(search) || !GetMenuItemRect(nullptr, search, 0, &r))
+            return false;
+        moveTo(Centre(r));
+        ClickScreen(Centre(r));
+        return true;
+    });
+    Run([&] { ClickScreen(Centre(editItem)); }, s);
+    EXPECT_EQ(Opened(), (std::vector<std::pair<HMENU, int>>{{edit, 1}, {search, 2}}));
+    EXPECT_EQ(Commands(), (std::vector<UINT>{kJump}));
+
+    // Moving over File while Edit is open switches to File's popup.
+    rec.clear();
+    Script t;
+    t.steps.push_back([&] {
+        if (!Popup())
+            return false;
+        moveTo(Centre(fileItem));
+        return true;
+    });
+    t.steps.push_back([&] {
+        RECT r{};
+        if (!opened(file) || !GetMenuItemRect(nullptr, file, 1, &r))
+            return false;
+        ClickScreen(Centre(r));
+        return true;
+    });
+    Run([&] { ClickScreen(Centre(editItem)); }, t);
+    EXPECT_EQ(Opened(), (std::vector<std::pair<HMENU, int>>{{edit, 1}, {file, 0}}));
+    EXPECT_EQ(Commands(), (std::vector<UINT>{57601u}));
+}
+
 TEST_F(MenuBar, AltF10AndMnemonicsOpenTheBar)
 {
     struct Case {
