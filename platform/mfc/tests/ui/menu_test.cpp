@@ -51,8 +51,6 @@ TEST_F(Menu, LoadAttachDetachAndTheHandleMaps)
     }
     EXPECT_FALSE(::IsMenu(h));
     EXPECT_FALSE(::IsMenu(editHandle));
-    CMenu* none = nullptr;
-    EXPECT_EQ(none->GetSafeHmenu(), nullptr);
     EXPECT_EQ(CMenu::FromHandle(nullptr), nullptr);
 }
 

@@ -23,13 +23,23 @@ constexpr UINT kIn = 32838, kOut = 32839, kJump = 32902, kNew = 57600;
 struct Script {
     std::vector<std::function<bool()>> steps;
     size_t next = 0;
+    DWORD start = GetTickCount();
     bool finished() const { return next >= steps.size(); }
 };
 Script* g_script = nullptr;
 
 void CALLBACK ScriptTick(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (g_script && !g_script->finished() && g_script->steps[g_script->next]())
+    if (!g_script || g_script->finished())
+        return;
+    if (GetTickCount() - g_script->start > 10000) {
+        // A step that never came true: the menu is ended so that the test fails instead of hanging.
+        ADD_FAILURE() << "menu script stuck at step " << g_script->next;
+        g_script->next = g_script->steps.size();
+        EndMenu();
+        return;
+    }
+    if (g_script->steps[g_script->next]())
         ++g_script->next;
 }
 
@@ -69,6 +79,8 @@ protected:
             new QApplication(argc, argv);
         }
         guitest::GuiTest::SetUp();
+        if (std::getenv("TAVIK_MENUS_ON_DISPLAY"))
+            ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
         root.appendMachineIni("[System]\nLanguage=1033\n");
         window = usertest::MakeWindow(rec, "menus", WS_OVERLAPPEDWINDOW);
         bar = LoadMenuA(nullptr, MAKEINTRESOURCE(128));
@@ -197,6 +209,67 @@ TEST_F(MenuBar, ClickOpensThePopupAndTheChosenItemIsPostedAfterTheLoop)
     EXPECT_EQ(selects.back().wParam, MAKEWPARAM(0, 0xFFFF));
     EXPECT_EQ(selects.back().lParam, 0);
     EXPECT_EQ(Popup(), nullptr);  // the popup is gone with the loop
+}
+
+TEST_F(MenuBar, TheMouseMovesAlongTheBarAndIntoSubmenus)
+{
+    HMENU file = GetSubMenu(bar, 0);
+    RECT fileItem{}, editItem{};
+    ASSERT_TRUE(GetMenuItemRect(window, bar, 0, &fileItem));
+    ASSERT_TRUE(GetMenuItemRect(window, bar, 1, &editItem));
+    auto moveTo = [&](POINT p) {
+        HWND top = win32::detail::TopLevelWindowOf(WindowFromPoint(p));
+        RECT c{};
+        win32::detail::ClientScreenRect(top, c);
+        int strip = GetMenu(top) ? GetSystemMetrics(SM_CYMENU) : 0;
+        QTest::mouseMove(winqt::FormWidget(top), QPoint(p.x - c.left, p.y - c.top + strip));
+    };
+    auto opened = [&](HMENU m) {
+        for (auto& [h, i] : Opened())
+            if (h == m)
+                return true;
+        return false;
+    };
+    Script s;
+    // Edit is open: over Search its submenu opens beside it, then Jump is clicked.
+    s.steps.push_back([&] {
+        RECT r{};
+        if (!Popup() || !GetMenuItemRect(nullptr, edit, 2, &r))
+            return false;
+        moveTo(Centre(r));
+        return true;
+    });
+    s.steps.push_back([&] {
+        RECT r{};
+        if (!opened(search) || !GetMenuItemRect(nullptr, search, 0, &r))
+            return false;
+        moveTo(Centre(r));
+        ClickScreen(Centre(r));
+        return true;
+    });
+    Run([&] { ClickScreen(Centre(editItem)); }, s);
+    EXPECT_EQ(Opened(), (std::vector<std::pair<HMENU, int>>{{edit, 1}, {search, 2}}));
+    EXPECT_EQ(Commands(), (std::vector<UINT>{kJump}));
+
+    // Moving over File while Edit is open switches to File's popup.
+    rec.clear();
+    Script t;
+    t.steps.push_back([&] {
+        if (!Popup())
+            return false;
+        moveTo(Centre(fileItem));
+        return true;
+    });
+    t.steps.push_back([&] {
+        RECT r{};
+        if (!opened(file) || !GetMenuItemRect(nullptr, file, 1, &r))
+            return false;
+        ClickScreen(Centre(r));
+        return true;
+    });
+    Run([&] { ClickScreen(Centre(editItem)); }, t);
+    EXPECT_EQ(Opened(), (std::vector<std::pair<HMENU, int>>{{edit, 1}, {file, 0}}));
+    EXPECT_EQ(Commands(), (std::vector<UINT>{57601u}));
 }
 
 TEST_F(MenuBar, AltF10AndMnemonicsOpenTheBar)
