@@ -611,6 +611,25 @@ LRESULT CFrameWnd::OnInitMenuPopupMsg(WPARAM wParam, LPARAM lParam)
 LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM)
 {
     OnUpdateFrameTitle(TRUE);
+    // The commands that sit on the menu bar itself (not its popups, which are updated when they
+    // open) follow their handlers; the bar is drawn again when one changed.
+    if (HMENU bar = ::GetMenu(m_hWnd)) {
+        CCmdUI state;
+        state.m_hMenu = bar;
+        state.m_pMenu = CMenu::FromHandle(bar);
+        state.m_nIndexMax = static_cast<UINT>(::GetMenuItemCount(bar));
+        bool changed = false;
+        for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
+            state.m_nID = ::GetMenuItemID(bar, static_cast<int>(state.m_nIndex));
+            if (state.m_nID == 0 || state.m_nID == static_cast<UINT>(-1))
+                continue;
+            UINT before = ::GetMenuState(bar, state.m_nIndex, MF_BYPOSITION);
+            state.DoUpdate(this, m_bAutoMenuEnable && state.m_nID < 0xF000);
+            changed |= ::GetMenuState(bar, state.m_nIndex, MF_BYPOSITION) != before;
+        }
+        if (changed)
+            ::DrawMenuBar(m_hWnd);
+    }
     return 0;
 }
 

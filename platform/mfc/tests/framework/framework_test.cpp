@@ -489,6 +489,11 @@ TEST_F(FrameworkTest, IdleWorkUpdatesOnceThenFreesTemporariesAndStops)
     CString title;
     frame->GetWindowText(title);
     EXPECT_STREQ(title, "Untitled - Frame Tests");  // the idle pass puts the title back
+    // A command on the menu bar itself follows its handler at idle; the popups there do not
+    // (the first item of Edit has a handler of its own).
+    HMENU bar = ::GetMenu(frame->m_hWnd);
+    EXPECT_TRUE(::GetMenuState(bar, 2, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_FALSE(::GetMenuState(bar, 0, MF_BYPOSITION) & MF_GRAYED);
     child.DestroyWindow();
 }
 
