@@ -58,12 +58,22 @@ public:
     {
         QTimer timer;
         DWORD stepSince = GetTickCount();
+        bool inStep = false;
         QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (inStep)
+                return;
+            // Events of the window system that wait in Qt (activation, focus) become messages
+            // first, so that none of them comes between the steps' input.
+            inStep = true;
+            QCoreApplication::processEvents();
+            inStep = false;
             HWND dialog = FindWindowA(nullptr, caption);
             if (!dialog || !IsWindowVisible(dialog) || !QueueSettled() || next_ >= steps_.size())
                 return;
             if (GetTickCount() - stepSince > 10000) {
-                ADD_FAILURE() << "step " << next_ << " did not come to pass";
+                ADD_FAILURE() << "step " << next_ << " did not come to pass; focus on "
+                              << GetDlgCtrlID(GetFocus()) << ", edit shows \""
+                              << TextOf(GetDlgItem(dialog, kWidthEdit)) << "\"";
                 next_ = steps_.size();
                 EndDialog(dialog, -2);
                 return;
@@ -110,16 +120,16 @@ Step FocusOn(int id)
     return [id](HWND dialog) { return GetFocus() == Item(dialog, id); };
 }
 
-// Types into the width edit, over all of its text, once it has the focus.
+// Types into the width edit, emptied first, once it has the focus in the active dialog.
 Step Type(const QString& text)
 {
     return [text](HWND dialog) {
         HWND edit = Item(dialog, kWidthEdit);
-        if (GetFocus() != edit)
+        if (GetFocus() != edit || GetActiveWindow() != dialog)
             return false;
-        SendMessageA(edit, EM_SETSEL, 0, -1);
-        QTest::keyClick(FormOf(dialog), Qt::Key_Delete);
-        QTest::keyClicks(FormOf(dialog), text);
+        QWidget* form = FormOf(dialog);
+        SetWindowTextA(edit, "");
+        QTest::keyClicks(form, text);
         return true;
     };
 }
@@ -304,7 +314,11 @@ TEST_F(SetupDialogs, TypedWidthIsReadWhenTheEditLosesTheFocusAndHeldToTheRange)
         inWipe = {8, 48};
         outWipe = {8, 20};
         SetupUser user;
-        user.then(Type(c.typed)).then(Key(Qt::Key_Tab)).then(EditShows(c.shown, true)).then(Key(Qt::Key_Return));
+        user.then(Type(c.typed))
+            .then(EditShows(c.typed))
+            .then(Key(Qt::Key_Tab))
+            .then(EditShows(c.shown, true))
+            .then(Key(Qt::Key_Return));
         EXPECT_EQ(Setup(user, kWipeLeft), 1);
         EXPECT_EQ(inWipe.size, 8u);
         EXPECT_EQ(inWipe.borderWidth, c.width);
