@@ -100,6 +100,21 @@ public:
     DWORD GetAudioChunkOffset(LONG i) const { return m_AudioOffsets[i]; }
     DWORD GetAudioChunkSize(LONG i) const { return m_AudioSizes[i]; }
     CNoBufferingFile& GetAviFile() { return m_AviFile; }
+    // The timeline engine's hold on shared media: the separate audio stream switched off for
+    // every clip of the file, the chunk offset of a frame (0 outside the file), and the still
+    // frame file reopened for reading under a new name after it was moved.
+    void SetHasAudio(BOOL bHasAudio) { m_bHasAudio = bHasAudio; }
+    DWORD GetVideoChunkOffset(LONG nIndex) const
+    {
+        return nIndex >= 0 && static_cast<size_t>(nIndex) < m_VideoOffsets.size() ? m_VideoOffsets[nIndex] : 0;
+    }
+    BOOL ReopenStill(LPCTSTR lpszPath)
+    {
+        m_AviFile.Close();
+        m_strStillPath = lpszPath;
+        m_bAviOpen = m_AviFile.Open(lpszPath, CNoBufferingFile::modeRead);
+        return m_bAviOpen;
+    }
 
     // The clip's audio level in percent (100: as recorded), applied to every frame read.
     void SetAudioLevel(int nLevel) { m_nAudioLevel = nLevel; }

@@ -654,8 +654,8 @@ void Start(int& argc, char** argv)
 
 void Stop()
 {
-    RemoveCommonControls();
     RemoveControlStyle();
+    RemoveCommonControls();
     RemovePresenter();
     win32::detail::SetSurfaceDirtyHook(nullptr);
     win32::detail::SetWindowBackend(nullptr);

@@ -1,7 +1,6 @@
-// The common controls and dialogs on screen: the controls' parts drawn with the application's
-// style, the rich edit's text widget, and the file and colour dialogs as Qt's own widget dialogs
-// shown with open() in the layer's modal loop (the owner disabled meanwhile). Paths cross as
-// Windows paths both ways. A dialog asked for on another thread is shown by the GUI thread
+// The common controls and dialogs on screen: the rich edit's text widget, and the file and
+// colour dialogs as Qt's own widget dialogs shown with open() in the layer's modal loop (the
+// owner disabled meanwhile). Paths cross as Windows paths both ways. A dialog asked for on another thread is shown by the GUI thread
 // while the asking thread waits, handling the messages sent to it.
 #include "forms.h"
 
@@ -19,10 +18,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QInputMethodEvent>
-#include <QPainter>
 #include <QPointer>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTextEdit>
 #include <QTextCursor>
 
@@ -32,114 +28,6 @@
 
 namespace winqt {
 namespace {
-
-QRect RectOf(const RECT& r)
-{
-    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
-
-// ---- the parts ----
-
-class StylePainter : public win32::detail::CommonControlPainter {
-public:
-    bool draw(QPainter& p, const win32::detail::CommonPaint& part) override
-    {
-        QStyle* style = QApplication::style();
-        if (!style)
-            return false;
-        QRect r = RectOf(part.rect);
-        QStyle::State state = part.disabled ? QStyle::State_None : QStyle::State_Enabled;
-        if (part.pressed)
-            state |= QStyle::State_Sunken;
-        else
-            state |= QStyle::State_Raised;
-        if (part.focused)
-            state |= QStyle::State_HasFocus;
-        if (part.horizontal)
-            state |= QStyle::State_Horizontal;
-        using Part = win32::detail::CommonPart;
-        switch (part.part) {
-        case Part::TrackChannel: {
-            QStyleOptionFrame o;
-            o.rect = r;
-            o.state = state | QStyle::State_Sunken;
-            o.lineWidth = 1;
-            o.palette = QApplication::palette();
-            style->drawPrimitive(QStyle::PE_Frame, &o, &p);
-            return true;
-        }
-        case Part::TrackThumb:
-        case Part::SpinArrow: {
-            QStyleOptionButton o;
-            o.rect = r;
-            o.state = state;
-            o.palette = QApplication::palette();
-            style->drawPrimitive(QStyle::PE_PanelButtonCommand, &o, &p);
-            if (part.part == Part::SpinArrow) {
-                QStyleOption a;
-                a.rect = r.adjusted(2, 2, -2, -2);
-                a.state = state;
-                a.palette = o.palette;
-                static const QStyle::PrimitiveElement arrows[] = {QStyle::PE_IndicatorArrowLeft, QStyle::PE_IndicatorArrowUp,
-                                                                  QStyle::PE_IndicatorArrowRight, QStyle::PE_IndicatorArrowDown};
-                style->drawPrimitive(arrows[part.arrow & 3], &a, &p);
-            }
-            return true;
-        }
-        case Part::ProgressGroove: {
-            QStyleOptionProgressBar o;
-            o.rect = r;
-            o.state = state;
-            o.palette = QApplication::palette();
-            o.minimum = 0;
-            o.maximum = 100;
-            style->drawControl(QStyle::CE_ProgressBarGroove, &o, &p);
-            return true;
-        }
-        case Part::ProgressChunk:
-            p.fillRect(r, QApplication::palette().color(QPalette::Highlight));
-            return true;
-        case Part::TabPane: {
-            QStyleOptionTabWidgetFrame o;
-            o.rect = r;
-            o.state = state;
-            o.palette = QApplication::palette();
-            o.shape = QTabBar::RoundedNorth;
-            style->drawPrimitive(QStyle::PE_FrameTabWidget, &o, &p);
-            return true;
-        }
-        case Part::Tab: {
-            QStyleOptionTab o;
-            o.rect = r;
-            o.state = state | (part.selected ? QStyle::State_Selected : QStyle::State_None);
-            o.palette = QApplication::palette();
-            o.shape = QTabBar::RoundedNorth;
-            style->drawControl(QStyle::CE_TabBarTabShape, &o, &p);
-            return true;
-        }
-        case Part::HeaderSection: {
-            QStyleOptionHeader o;
-            o.rect = r;
-            o.state = state;
-            o.palette = QApplication::palette();
-            o.orientation = Qt::Horizontal;
-            style->drawControl(QStyle::CE_HeaderSection, &o, &p);
-            return true;
-        }
-        case Part::ListFrame: {
-            QStyleOptionFrame o;
-            o.rect = r;
-            o.state = state | QStyle::State_Sunken;
-            o.lineWidth = 2;
-            o.palette = QApplication::palette();
-            p.fillRect(r, o.palette.color(QPalette::Base));
-            style->drawPrimitive(QStyle::PE_Frame, &o, &p);
-            return true;
-        }
-        }
-        return false;
-    }
-};
 
 // ---- the rich edit's widget ----
 
@@ -405,7 +293,6 @@ public:
     }
 };
 
-StylePainter* g_painter = nullptr;
 TextHost* g_host = nullptr;
 DialogPresenter* g_dialogs = nullptr;
 win32::detail::CommonDialogPresenter* g_dialogsBefore = nullptr;
@@ -415,12 +302,10 @@ bool g_dialogsInstalled = false;
 
 void InstallCommonControls()
 {
-    if (!g_painter) {
-        g_painter = new StylePainter;
+    if (!g_host) {
         g_host = new TextHost;
         g_dialogs = new DialogPresenter;
     }
-    win32::detail::SetCommonControlPainter(g_painter);
     win32::detail::SetRichEditHost(g_host);
     if (!g_dialogsInstalled) {
         g_dialogsBefore = win32::detail::SetCommonDialogPresenter(g_dialogs);
@@ -439,7 +324,6 @@ void RemoveCommonDialogs()
 void RemoveCommonControls()
 {
     RemoveCommonDialogs();
-    win32::detail::SetCommonControlPainter(nullptr);
     win32::detail::SetRichEditHost(nullptr);
 }
 

@@ -109,8 +109,7 @@ void RemoveControlStyle();
 void InstallPresenter();
 void RemovePresenter();
 
-// The common controls' painter, the rich edit's widgets and the file and colour dialogs
-// (commctl.cpp).
+// The rich edit's widgets and the file and colour dialogs (commctl.cpp).
 void InstallCommonControls();
 void RemoveCommonControls();
 void RemoveCommonDialogs();

@@ -89,9 +89,11 @@ TEST_F(CommonControlsOnScreen, FileDialogAsksBeforeReplacingAnExistingFile)
 
     QStringList names{"taken", "fresh"};
     QString folder, title, filter;
-    // Each dialog: its folder, title and filter noted, a name typed, then Enter until it goes.
+    // Each dialog: its folder, title and filter noted, its name typed (again while the edit does
+    // not show it: the completion list may put its own there), then Enter until it goes.
     QTimer timer;
     QPointer<QFileDialog> typedIn;
+    QString name;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* d = qobject_cast<QFileDialog*>(w);
@@ -104,12 +106,19 @@ TEST_F(CommonControlsOnScreen, FileDialogAsksBeforeReplacingAnExistingFile)
                 folder = d->directory().absolutePath();
                 title = d->windowTitle();
                 filter = d->selectedNameFilter();
-                edit->clear();
-                QTest::keyClicks(edit, names.takeFirst());
+                name = names.takeFirst();
             }
             // The completion list that typing opened goes first, as a user would close it.
             if (edit->completer() && edit->completer()->popup()->isVisible())
                 QTest::keyClick(edit->completer()->popup(), Qt::Key_Escape);
+            if (edit->text() != name) {
+                // Into the field, all of its text selected, the name typed over it.
+                d->activateWindow();
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(edit, name);
+                return;
+            }
             QTest::keyClick(edit, Qt::Key_Return);
             return;
         }

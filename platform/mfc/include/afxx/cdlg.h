@@ -3,17 +3,18 @@
 #pragma once
 
 #include <afxwin.h>
+#include <afxx/dlg.h>
 #include <commdlg.h>
 
-class CCommonDialog : public CWnd {
+// A dialog of the layer's own: no template; DoModal shows it.
+class CCommonDialog : public CDialog {
     DECLARE_DYNAMIC(CCommonDialog)
 public:
-    explicit CCommonDialog(CWnd* pParentWnd) : m_pParentWnd(pParentWnd) {}
-    virtual INT_PTR DoModal() = 0;
+    explicit CCommonDialog(CWnd* pParentWnd) : CDialog(static_cast<UINT>(0), pParentWnd) {}
 
 protected:
+    // The parent given, else the active window.
     HWND OwnerHandle() const;
-    CWnd* m_pParentWnd;
 };
 
 class CFileDialog : public CCommonDialog {

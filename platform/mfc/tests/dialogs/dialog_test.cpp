@@ -9,6 +9,7 @@
 #include "dlgids.h"
 #include "testcontrols.h"
 #include "testroot.h"
+#include "usertest.h"
 
 #include <gtest/gtest.h>
 
@@ -195,21 +196,7 @@ TEST_F(Dialogs, MessageBoxesCarryTheApplicationTitle)
     EXPECT_EQ(seen[1].style, UINT(MB_OK | MB_ICONEXCLAMATION));
 }
 
-// Dispatches the thread's messages until done() holds; false after about ten seconds.
-bool PumpUntil(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 2000; ++i) {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        if (done())
-            return true;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-    return done();
-}
+using usertest::PumpUntil;
 
 template <class F> F Proc(HMODULE module, const char* name)
 {

@@ -147,6 +147,16 @@ TEST_F(CommonControls, SpinAndSliderKeepTheirNumbers)
     EXPECT_EQ(s1, 20);
     EXPECT_EQ(slider.SetPageSize(0), 51);
 
+    // The dialog data exchange of a slider, both ways.
+    CDataExchange toControls(&parent, FALSE);
+    int value = 77;
+    DDX_Slider(&toControls, 11, value);
+    EXPECT_EQ(slider.GetPos(), 77);
+    slider.SetPos(12);
+    CDataExchange fromControls(&parent, TRUE);
+    DDX_Slider(&fromControls, 11, value);
+    EXPECT_EQ(value, 12);
+
     CProgressCtrl progress;
     ASSERT_TRUE(progress.Create(WS_CHILD, CRect(0, 70, 200, 90), &parent, 12));
     progress.SetRange(0, 50);

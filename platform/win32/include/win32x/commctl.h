@@ -1,9 +1,7 @@
 // Layer-internal, shared with the widget layer and tests: what the common controls and common
 // dialogs take from the visible half.
 //
-// - The controls keep their state, geometry and messages in the layer and draw into the window
-//   surface; their frames, thumbs, arrows, tabs and headers come from a painter the widget
-//   layer installs (the desktop's style). Without one they draw with GDI.
+// - The controls draw their parts with the standard controls' painter (win32x/controls.h).
 // - The rich edit keeps its text in a QTextDocument of the layer; a window with a form gets a Qt
 //   text widget over it from the rich edit host, which edits the same document.
 // - The file and colour dialogs go to the installed presenter; the headless presenter cancels.
@@ -14,46 +12,9 @@
 #include <string>
 #include <vector>
 
-class QPainter;
 class QTextDocument;
 
 namespace win32::detail {
-
-// ---- parts of the common controls ----
-
-enum class CommonPart {
-    TrackChannel,   // the groove of a trackbar (horizontal or not)
-    TrackThumb,     // the thumb of a trackbar
-    SpinArrow,      // one button of an up-down (arrow: 0 left, 1 up, 2 right, 3 down)
-    ProgressGroove, // the frame of a progress bar
-    ProgressChunk,  // the filled part of a progress bar
-    TabPane,        // the frame of a tab control's display area
-    Tab,            // one tab (selected)
-    HeaderSection,  // one header section of a report list
-    ListFrame,      // the sunken frame and field of a list view
-};
-
-struct CommonPaint {
-    CommonPart part = CommonPart::TrackChannel;
-    RECT rect{};  // client coordinates of the control
-    bool pressed = false;
-    bool selected = false;
-    bool focused = false;
-    bool disabled = false;
-    bool horizontal = true;
-    int arrow = 0;
-};
-
-class WIN32_CXXAPI CommonControlPainter {
-public:
-    virtual ~CommonControlPainter() = default;
-    // Draws the part with p (its origin the control's client origin, clipped to what the DC may
-    // draw); false when it cannot (the layer then draws it with GDI).
-    virtual bool draw(QPainter& p, const CommonPaint& part) = 0;
-};
-
-// Installs the painter of the process (null: GDI). It must outlive its use.
-WIN32_CXXAPI void SetCommonControlPainter(CommonControlPainter* painter);
 
 // ---- the rich edit's widget ----
 

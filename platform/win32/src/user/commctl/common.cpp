@@ -1,10 +1,11 @@
 // The shared part of the common controls and the registration of their classes.
 #include "common.h"
 
-#include "gdi/gdi.h"
+#include "user/controls/common.h"
 #include "user/user.h"
 
 #include <richedit.h>
+#include <win32x/controls.h>
 
 #include <QPainter>
 
@@ -13,18 +14,6 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace win32::detail {
-
-namespace {
-std::atomic<CommonControlPainter*> g_painter{nullptr};
-}
-
-void SetCommonControlPainter(CommonControlPainter* painter)
-{
-    g_painter = painter;
-}
-
-}  // namespace win32::detail
 
 namespace win32::commctl {
 
@@ -35,35 +24,6 @@ std::unordered_map<HWND, std::shared_ptr<State>>& States()
 {
     static auto* m = new std::unordered_map<HWND, std::shared_ptr<State>>;
     return *m;
-}
-
-void GdiPart(HDC hdc, const detail::CommonPaint& p)
-{
-    RECT r = p.rect;
-    switch (p.part) {
-    case detail::CommonPart::TrackChannel:
-        DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT | BF_MIDDLE);
-        break;
-    case detail::CommonPart::TrackThumb:
-    case detail::CommonPart::SpinArrow:
-    case detail::CommonPart::HeaderSection:
-        DrawEdge(hdc, &r, p.pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE);
-        break;
-    case detail::CommonPart::ProgressGroove:
-    case detail::CommonPart::ListFrame:
-        DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-        FillRect(hdc, &r, GetSysColorBrush(p.part == detail::CommonPart::ListFrame ? COLOR_WINDOW : COLOR_BTNFACE));
-        break;
-    case detail::CommonPart::ProgressChunk:
-        FillRect(hdc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
-        break;
-    case detail::CommonPart::TabPane:
-        DrawEdge(hdc, &r, EDGE_RAISED, BF_RECT);
-        break;
-    case detail::CommonPart::Tab:
-        DrawEdge(hdc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_MIDDLE);
-        break;
-    }
 }
 
 }  // namespace
@@ -116,34 +76,12 @@ LRESULT SendNotify(HWND hwnd, UINT code)
 
 bool WithPainter(HDC hdc, const std::function<void(QPainter&)>& fn)
 {
-    auto dc = gdi::FindDC(hdc);
-    if (!dc)
-        return false;
-    gdi::DCLock lock(dc);
-    QPoint shift(dc->s.vOrg.x - dc->s.wOrg.x, dc->s.vOrg.y - dc->s.wOrg.y);
-    return gdi::WithTarget(*dc, [&](gdi::Target& t) {
-        if (t.clip.isEmpty())
-            return;
-        {
-            QPainter p(t.image);
-            p.setClipRegion(t.clip);
-            p.translate(t.origin + shift);
-            fn(p);
-        }
-        t.dirty |= t.clip.boundingRect() & t.image->rect();
-    });
+    return detail::PaintOnDC(hdc, fn);
 }
 
-void DrawPart(HDC hdc, const detail::CommonPaint& part)
+void DrawPart(HDC hdc, const detail::ControlPaint& part)
 {
-    detail::CommonControlPainter* painter = detail::g_painter.load();
-    if (painter) {
-        bool drawn = false;
-        WithPainter(hdc, [&](QPainter& p) { drawn = painter->draw(p, part); });
-        if (drawn)
-            return;
-    }
-    GdiPart(hdc, part);
+    controls::DrawPart(hdc, part);
 }
 
 HBRUSH BackgroundBrush(HWND hwnd, HDC hdc)

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <win32x/commctl.h>
+#include <win32x/controls.h>
 
 #include <functional>
 #include <memory>
@@ -32,10 +33,9 @@ LRESULT SendNotify(HWND hwnd, UINT code, NMHDR* header);
 // A notification that carries nothing but its header.
 LRESULT SendNotify(HWND hwnd, UINT code);
 
-// Draws a part with the installed painter, else with GDI.
-void DrawPart(HDC hdc, const detail::CommonPaint& part);
-// Runs fn with a painter on what the DC draws into, its origin at the DC's logical origin,
-// clipped to the DC's clip. False when the DC draws nowhere.
+// Draws a part with the installed painter, else with GDI (as the standard controls do).
+void DrawPart(HDC hdc, const detail::ControlPaint& part);
+// Runs fn with a painter on what the DC draws into (the standard controls' PaintOnDC).
 bool WithPainter(HDC hdc, const std::function<void(QPainter&)>& fn);
 // WM_PAINT through paint (BeginPaint, paint, EndPaint); the background is the parent's
 // WM_CTLCOLORSTATIC brush or the button face.

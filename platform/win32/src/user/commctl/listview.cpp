@@ -94,8 +94,8 @@ void Paint(HWND hwnd, HDC hdc)
     if (header) {
         int x = 0;
         for (const Column& col : l->columns) {
-            detail::CommonPaint section;
-            section.part = detail::CommonPart::HeaderSection;
+            detail::ControlPaint section;
+            section.part = detail::ControlPart::HeaderSection;
             section.rect = RECT{x, 0, x + col.width, header};
             DrawPart(hdc, section);
             RECT text{x + kCellPadding, 0, x + col.width - kCellPadding, header};
@@ -104,8 +104,8 @@ void Paint(HWND hwnd, HDC hdc)
             x += col.width;
         }
         if (x < c.right) {
-            detail::CommonPaint rest;
-            rest.part = detail::CommonPart::HeaderSection;
+            detail::ControlPaint rest;
+            rest.part = detail::ControlPart::HeaderSection;
             rest.rect = RECT{x, 0, c.right, header};
             DrawPart(hdc, rest);
         }

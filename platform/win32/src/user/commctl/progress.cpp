@@ -20,8 +20,8 @@ void Paint(HWND hwnd, HDC hdc)
     RECT c;
     GetClientRect(hwnd, &c);
     bool vertical = (StyleOf(hwnd) & PBS_VERTICAL) != 0;
-    detail::CommonPaint groove;
-    groove.part = detail::CommonPart::ProgressGroove;
+    detail::ControlPaint groove;
+    groove.part = detail::ControlPart::ProgressGroove;
     groove.rect = c;
     groove.horizontal = !vertical;
     DrawPart(hdc, groove);
@@ -30,8 +30,8 @@ void Paint(HWND hwnd, HDC hdc)
     RECT in = c;
     InflateRect(&in, -2, -2);
     int64_t span = p->high - p->low, done = p->pos - p->low;
-    detail::CommonPaint chunk;
-    chunk.part = detail::CommonPart::ProgressChunk;
+    detail::ControlPaint chunk;
+    chunk.part = detail::ControlPart::ProgressChunk;
     chunk.horizontal = !vertical;
     chunk.rect = in;
     if (vertical)

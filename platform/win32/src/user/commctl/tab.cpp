@@ -86,8 +86,8 @@ void Paint(HWND hwnd, HDC hdc)
     GetClientRect(hwnd, &c);
     FillRect(hdc, &c, BackgroundBrush(hwnd, hdc));
     int top = kRowTop + RowHeight(hwnd, *t);
-    detail::CommonPaint pane;
-    pane.part = detail::CommonPart::TabPane;
+    detail::ControlPaint pane;
+    pane.part = detail::ControlPart::TabPane;
     pane.rect = RECT{c.left, top, c.right, c.bottom};
     DrawPart(hdc, pane);
 
@@ -103,8 +103,8 @@ void Paint(HWND hwnd, HDC hdc)
         else
             r.top += 2;
         r.bottom = top + (selected ? 1 : 0);
-        detail::CommonPaint tab;
-        tab.part = detail::CommonPart::Tab;
+        detail::ControlPaint tab;
+        tab.part = detail::ControlPart::Tab;
         tab.rect = r;
         tab.selected = selected;
         tab.focused = selected && GetFocus() == hwnd;

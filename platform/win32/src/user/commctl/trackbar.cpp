@@ -129,8 +129,8 @@ void Paint(HWND hwnd, HDC hdc)
     bool vert = (style & TBS_VERT) != 0;
     Layout l = LayoutOf(hwnd, *t);
 
-    detail::CommonPaint channel;
-    channel.part = detail::CommonPart::TrackChannel;
+    detail::ControlPaint channel;
+    channel.part = detail::ControlPart::TrackChannel;
     channel.rect = l.channel;
     channel.horizontal = !vert;
     channel.disabled = !IsWindowEnabled(hwnd);
@@ -188,8 +188,8 @@ void Paint(HWND hwnd, HDC hdc)
     }
 
     if (!(style & TBS_NOTHUMB)) {
-        detail::CommonPaint thumb;
-        thumb.part = detail::CommonPart::TrackThumb;
+        detail::ControlPaint thumb;
+        thumb.part = detail::ControlPart::TrackThumb;
         thumb.rect = ThumbRect(hwnd, *t);
         thumb.horizontal = !vert;
         thumb.pressed = t->track == Trackbar::Track::Thumb;

@@ -151,8 +151,8 @@ void Paint(HWND hwnd, HDC hdc)
         first.bottom = second.top = (c.top + c.bottom) / 2;
     }
     bool disabled = !IsWindowEnabled(hwnd);
-    detail::CommonPaint a;
-    a.part = detail::CommonPart::SpinArrow;
+    detail::ControlPaint a;
+    a.part = detail::ControlPart::ScrollArrow;
     a.disabled = disabled;
     a.horizontal = horz;
     // Vertical: up on top; horizontal: the left button goes down, the right one up.
