@@ -181,7 +181,7 @@ Step Do(std::function<void(HWND)> act)
     };
 }
 
-class SetupDialogs : public usertest::UserTest {
+class EffectSetupDialogs : public usertest::UserTest {
 protected:
     void SetUp() override
     {
@@ -234,7 +234,7 @@ protected:
     SoftSlideSettings inSlide{12, 48, 0}, outSlide{12, 20, 0};
 };
 
-TEST_F(SetupDialogs, ShowsTheTemplateOverADisabledOwnerWithTheRecordsWidth)
+TEST_F(EffectSetupDialogs, ShowsTheTemplateOverADisabledOwnerWithTheRecordsWidth)
 {
     struct Look {
         std::string caption, frame, edit, ok, cancel, box;
@@ -295,7 +295,7 @@ TEST_F(SetupDialogs, ShowsTheTemplateOverADisabledOwnerWithTheRecordsWidth)
     EXPECT_EQ(slide.range, MAKELONG(256, 1));
 }
 
-TEST_F(SetupDialogs, TypedWidthIsReadWhenTheEditLosesTheFocusAndHeldToTheRange)
+TEST_F(EffectSetupDialogs, TypedWidthIsReadWhenTheEditLosesTheFocusAndHeldToTheRange)
 {
     struct Case {
         const char* typed;
@@ -326,7 +326,7 @@ TEST_F(SetupDialogs, TypedWidthIsReadWhenTheEditLosesTheFocusAndHeldToTheRange)
     }
 }
 
-TEST_F(SetupDialogs, OnlyTheFirst255CharactersOfTheLineCount)
+TEST_F(EffectSetupDialogs, OnlyTheFirst255CharactersOfTheLineCount)
 {
     struct Case {
         std::string text;
@@ -350,7 +350,7 @@ TEST_F(SetupDialogs, OnlyTheFirst255CharactersOfTheLineCount)
     }
 }
 
-TEST_F(SetupDialogs, OpeningHoldsTheRecordsWidthToTheRange)
+TEST_F(EffectSetupDialogs, OpeningHoldsTheRecordsWidthToTheRange)
 {
     // The low 16 bits of the record's width start the up-down; OK writes what it shows.
     struct Case {
@@ -368,7 +368,7 @@ TEST_F(SetupDialogs, OpeningHoldsTheRecordsWidthToTheRange)
     }
 }
 
-TEST_F(SetupDialogs, ArrowsStopAtTheEndsOfTheRange)
+TEST_F(EffectSetupDialogs, ArrowsStopAtTheEndsOfTheRange)
 {
     // Up at 255: 256, then the key and the mouse leave it there.
     inWipe = {8, 255};
@@ -405,7 +405,7 @@ TEST_F(SetupDialogs, ArrowsStopAtTheEndsOfTheRange)
     EXPECT_EQ(inSlide.borderWidth, 10);
 }
 
-TEST_F(SetupDialogs, CancelWritesNothing)
+TEST_F(EffectSetupDialogs, CancelWritesNothing)
 {
     SetupUser byButton;
     byButton.then(Type("100")).then(Click(IDCANCEL));
@@ -421,7 +421,7 @@ TEST_F(SetupDialogs, CancelWritesNothing)
     EXPECT_EQ(outSlide.flags, 0u);
 }
 
-TEST_F(SetupDialogs, OkWithTheUpDownAtZero)
+TEST_F(EffectSetupDialogs, OkWithTheUpDownAtZero)
 {
     // An up-down whose range the program widened to 0: the wipe ends with 0 and writes nothing,
     // the slide keeps the width and writes its flags.
@@ -443,7 +443,7 @@ TEST_F(SetupDialogs, OkWithTheUpDownAtZero)
     EXPECT_EQ(inSlide.flags, 1u);
 }
 
-TEST_F(SetupDialogs, SlideWritesTheWholeFlagsWordAsTheBoxShowsIt)
+TEST_F(EffectSetupDialogs, SlideWritesTheWholeFlagsWordAsTheBoxShowsIt)
 {
     // Through the effect manager, as the editor sets up a title's out part.
     struct Case {
