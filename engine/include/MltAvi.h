@@ -336,6 +336,15 @@ public:
     BOOL IsMediaCheckArmed() const { return m_bMediaCheckArmed; }
     CEffectEngineDriver& GetEffectDriver() { return m_Effects; }
 
+    // ---- jobs ----
+    BOOL StartJob(int nMode, LPCTSTR lpszFileName, int nIgnored, HWND hOwner) override;
+    void UpdateStatusText(int nIgnored = 0) override;
+    // Under MediaStopLock from either thread. A stopped play ends the board's playback, unless
+    // the owner keeps it begun and paused (the capture program, which shows frames after).
+    void Stop() override;
+    void SetKeepPlaybackOnStop(BOOL b) { m_bKeepPlaybackOnStop = b; }
+    LONG GetCaptureEntry() const { return m_nCaptureEntry; }
+
     // ---- composition and the audio mix ----
     // The DV frame of a timeline position into the buffer: the insert track's picture when an
     // insert clip covers it, else the main track's with its transition or title; while playing
@@ -562,6 +571,7 @@ protected:
     int OutputRateFor(const CAVIThread* pMedia) const;
     int EncodeMix(CAVIThread* pMedia, LONG nIndex, BYTE* pBuffer, int nCount, int nRate, BOOL bRouted);
     static BOOL s_bPreRoll;
+    BOOL m_bKeepPlaybackOnStop = FALSE;
     int16_t m_MixA[kMixPairs * 2];
     int16_t m_MixB[kMixPairs * 2];
     int16_t m_MixOut[kMixPairs * 2];

@@ -164,8 +164,14 @@ void CMltAvi::CheckAudioContinuity(int nSlot, CAVIThread* pMedia, LONG nSource)
     if (!IsMixPlaying() || !pMedia)
         return;
     if (!(m_pContMedia[nSlot] == pMedia && m_nContSource[nSlot] == nSource - 1)) {
-        pMedia->ResetAudioResampler(m_nState == stateShuttling ? modeShuttle : modePlayback);
-        pMedia->m_cursor.frame = -1;
+        if (nSlot == 2) {
+            // The insert reads through the media's second cursor.
+            pMedia->m_resampleSecond = ResampleState{};
+            pMedia->m_second.frame = -1;
+        } else {
+            pMedia->ResetAudioResampler(m_nState == stateShuttling ? modeShuttle : modePlayback);
+            pMedia->m_cursor.frame = -1;
+        }
     }
     m_pContMedia[nSlot] = pMedia;
     m_nContSource[nSlot] = nSource;
