@@ -333,6 +333,54 @@ TEST_F(TimelineCompose, PlayingMixEqualsTheRulesSampleBySample)
     }
 }
 
+// The stream readers follow jumps: frames composed out of order, and a file used by two clips
+// one after the other (continuous when the second clip goes on where the first ended).
+TEST_F(TimelineCompose, StreamAudioFollowsEveryJumpOfTheTimeline)
+{
+    const std::string path = WriteStreamAvi("s.avi", 0, 40);
+    ASSERT_TRUE(engine.AddClip(path.c_str(), 0, 9, FALSE));    // timeline 0..9
+    ASSERT_TRUE(engine.AddClip(path.c_str(), 10, 19, FALSE));  // 10..19, continuous
+    ASSERT_TRUE(engine.AddClip(path.c_str(), 0, 9, FALSE));    // 20..29, back to the start
+    ASSERT_TRUE(engine.AddClip(path.c_str(), 30, 39, FALSE));  // 30..39, forward
+    StartPlaying();
+    auto source = [](LONG f) { return f < 20 ? f : f < 30 ? f - 20 : f; };
+    const std::vector<std::vector<LONG>> sequences = {
+        {7, 8, 9, 10, 11},          // across the continuous cut
+        {18, 19, 20, 21},           // back to the file's start
+        {28, 29, 30, 31},           // forward jump
+        {5, 6, 2, 3, 15, 14, 33},   // seeks both ways
+    };
+    for (const auto& frames : sequences)
+        for (LONG f : frames) {
+            SCOPED_TRACE(f);
+            const std::vector<int16_t> got = Audio(Compose(f));
+            ASSERT_EQ(got.size(), size_t(kPairs) * 2);
+            for (int j = 0; j < kPairs; j += 97)
+                ASSERT_EQ(got[size_t(j) * 2], Sample(0, int64_t(source(f)) * kPairs + j)) << j;
+        }
+}
+
+// Both sides of a crossfade from one file: each side keeps its own place in the stream.
+TEST_F(TimelineCompose, CrossfadeOfTwoClipsOfOneFile)
+{
+    const std::string path = WriteStreamAvi("one.avi", 1, 40);
+    ASSERT_TRUE(engine.AddClip(path.c_str(), 0, 19, FALSE));
+    ASSERT_TRUE(engine.AddClip(path.c_str(), 20, 39, FALSE));
+    ASSERT_EQ(engine.AddTransition(0, -1, 6, nullptr), 0);  // timeline 14..19
+    engine.SetClipLevelAll(1, 30);
+    StartPlaying();
+    for (LONG f = 10; f < 24; ++f) {
+        SCOPED_TRACE(f);
+        const std::vector<int16_t> got = Audio(Compose(f));
+        ASSERT_EQ(got.size(), size_t(kPairs) * 2);
+        for (int j = 0; j < kPairs; j += 31) {
+            const int a = Sample(1, int64_t(f) * kPairs + j), b = Sample(1, int64_t(f - 14 + 20) * kPairs + j);
+            const int want = f < 14 ? a : f < 20 ? Sat(b * 30 / 100 + a) : b * 30 / 100;
+            ASSERT_EQ(got[size_t(j) * 2], want) << j;
+        }
+    }
+}
+
 TEST_F(TimelineCompose, GetAudioAtFrameGivesThePlayingMixAndRestoresTheState)
 {
     BuildTimeline(true);
