@@ -2,6 +2,7 @@
 
 #include "AudioStream.h"
 #include "DvAudio.h"
+#include "TapePosition.h"
 #include "dvaudio_stub.h"
 
 #include <softcodec/dvframe.h>
@@ -16,6 +17,8 @@ namespace dvframefuzz {
 namespace {
 
 constexpr size_t kOverlay = dv::kBlockBytes - 3;
+// After the audio and VAUX blocks the input goes on over the first subcode block, past its id.
+constexpr size_t kSubcode = 80 + 3;
 
 // The blocks an input covers, in order: each sequence's nine audio blocks, then its VAUX blocks.
 template <class Fn>
@@ -61,6 +64,12 @@ void RunOne(const uint8_t* data, size_t size)
         at += n;
     });
 
+    if (at < size)
+        std::memcpy(frame.data() + kSubcode, data + at, std::min(kOverlay, size - at));
+    // The tape position readers over the subcode block.
+    TapeFrameOfFrame(frame.data(), pal, (settings & 0x40) != 0);
+    TrackNumberOfFrame(frame.data());
+
     FuzzJob job;
     job.m_nEffectiveRate = 48000;
     job.m_nFrameRate = 48000;
@@ -88,6 +97,7 @@ std::vector<uint8_t> SeedOf(const uint8_t* frame, bool pal, uint8_t settings)
     std::vector<uint8_t> seed{uint8_t((settings & ~1u) | (pal ? 1 : 0))};
     ForEachCoveredBlock(pal ? 12 : 10,
                         [&](size_t offset) { seed.insert(seed.end(), frame + offset, frame + offset + kOverlay); });
+    seed.insert(seed.end(), frame + kSubcode, frame + kSubcode + kOverlay);
     return seed;
 }
 

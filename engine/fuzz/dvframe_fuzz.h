@@ -1,8 +1,10 @@
 // The dvframe fuzz target: one input is a first byte of settings and then the bytes laid over the
-// audio and VAUX blocks (past their 3-byte ids) of a frame built in memory.
+// audio and VAUX blocks (past their 3-byte ids) of a frame built in memory, then over its first
+// subcode block, whose timecode packs and track number the tape position readers take.
 //
 // Settings byte: bit 0 PAL (else NTSC); bit 1 forced audio; bit 2 rate checking; bits 3 and 4
-// the output rate (none, 48000, 44100, 32 kHz 12-bit); bit 5 the audio stays unlocked.
+// the output rate (none, 48000, 44100, 32 kHz 12-bit); bit 5 the audio stays unlocked; bit 6
+// drop-frame counting of the timecode.
 #pragma once
 
 #include <cstddef>

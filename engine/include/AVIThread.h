@@ -123,6 +123,53 @@ public:
     static void SetAudioRateCode(int nCode);
     static int GetAudioRateCode();
 
+    // ---- playback, jog and shuttle ----
+    // Range, positions and the audio reader for a playback; the audio reader's result.
+    BOOL PreparePlayback();
+    // Puts one frame on the board's output; non-zero on success.
+    BOOL ShowFrame(LONG nFrame);
+    // Jog on the caller's thread while Shift is held; the command is reposted to the main
+    // window when a playback was stopped for a fast jog, so that it resumes.
+    virtual void StepBackward(UINT nCommand);
+    virtual void StepForward(UINT nCommand);
+    virtual void GoToStart();
+    virtual void GoToEnd();
+    virtual void GoToFrame(LONG nFrame);
+    virtual LONG GetNextPlaybackFrame() const { return static_cast<LONG>(m_nNextPlaybackFrame); }
+    virtual void SetNextPlaybackFrame(LONG nFrame) { m_nNextPlaybackFrame = static_cast<DWORD>(nFrame); }
+    // Next playback frame := the board's frame + 1; returns it.
+    DWORD GetPlaybackFrame();
+    // Shuttle speed + delta, clamped to -9..9; delta 0 stops.
+    void ShuttleStep(int nDelta);
+
+    // ---- tape positions and the deck ----
+    // The tape frame of an absolute track number (by the tape format), or with timecode on of
+    // the status mirror's packs; -1 when there is none.
+    LONG GetTapeFrame(DWORD dwTrack);
+    // The tape frame of a frame's timecode packs (null: the status mirror's), or with timecode
+    // off of the mirror's track number; -1 when there is none.
+    LONG GetFrameTimecode(const BYTE* pFrame);
+    // The absolute track number a frame carries in the ID bytes of its first subcode block.
+    static DWORD ReadTrackNumber(const BYTE* pFrame);
+    // The deck command, tried again for up to 10 s while the deck path is busy.
+    BOOL SendDeckCommand(DWORD dwCode);
+    BOOL PumpFor(DWORD dwMilliseconds);
+    BOOL WaitStatusValid();
+    // Sends the command and waits up to 20 s for the expected transport status (and with the
+    // motion check for a standing tape or a moving one). A stop command waits out its deadline
+    // even when the job it belongs to has stopped.
+    BOOL DeckCommandWait(DWORD dwCode, int nExpected, BOOL bCheckMotion, BOOL bStopCommand = FALSE);
+    BOOL PlayToFrame(LONG nIn);
+    BOOL CueToFrame(LONG nIn);
+    BOOL CueDeck(LONG nIn);
+    BOOL PrepareRecordToTape();
+    // The entries of a deck-controlled capture: IN and OUT tape frames, pairwise.
+    void SetBatchLists(const std::vector<LONG>& in, const std::vector<LONG>& out)
+    {
+        m_BatchIn = in;
+        m_BatchOut = out;
+    }
+
     // "%s\n\n%s" of a text and a file name in an information box.
     static void ShowFileMessage(LPCTSTR lpszText, LPCTSTR lpszName);
 
@@ -217,9 +264,12 @@ public:
 protected:
     // The bodies of the jobs; InitInstance runs the one of the mode.
     virtual void CaptureJob();
-    virtual void DeckCaptureJob() {}
-    virtual void PlaybackJob() {}
-    virtual void ShuttleJob() {}
+    virtual void DeckCaptureJob();
+    virtual void PlaybackJob();
+    virtual void ShuttleJob();
+    virtual void ShuttleLoop();
+    // The window that gets the frame reports: the application's main window.
+    virtual HWND MainWindow() const;
 
     // Every wait of a job pumps the thread's queue: one message, the wheel dropped.
     void PumpOneMessage();
@@ -243,7 +293,7 @@ protected:
     int ReadAudioChunk(int nChunk, DWORD dwOffset, BYTE* pTo, DWORD nBytes) override;
     int ReadWaveFile(DWORD dwPosition, BYTE* pTo, DWORD nBytes) override;
     // The deck stop (with its wait for the stopped status) after a record to tape is aborted.
-    virtual void StopDeckAfterRecording() {}
+    virtual void StopDeckAfterRecording();
 
     // The index of the first frames and audio chunks, interleaved by seconds.
     std::vector<BYTE> BuildIndex(size_t nFrames, size_t nAudio) const;
@@ -332,10 +382,48 @@ protected:
     std::vector<BYTE> m_CompanionChunk;
     CString m_strCompanionName;
 
+    // Playback and jog: the next ring frame of a single frame, the board's frame at the start,
+    // the ring frames where the range was queued first and again, the start position, and the
+    // positions of the last frames shown.
+    enum { kHistory = 32 };
+    DWORD m_nNextPlaybackFrame = 0;
+    DWORD m_nBoardFrame = 0;
+    DWORD m_nBoardAtStart = 0;
+    DWORD m_nFirstRing = 0;
+    DWORD m_nLoopRing = 0;
+    DWORD m_nRingLead = 1;
+    LONG m_nPlayStart = 0;
+    LONG m_nNextSource = 0;
+    LONG m_nHistory[kHistory] = {};
+    // A deck wait gave up because the job stopped or was aborted.
+    BOOL m_bDeckWaitCut = FALSE;
+    // The board holds the frame it shows (single frames on a board started with one queued).
+    BOOL m_bOutputHeld = FALSE;
+    // The board's interrupt count when the held slot was last filled.
+    DWORD m_nLastHeldTurn = 0;
+    std::vector<LONG> m_BatchIn;
+    std::vector<LONG> m_BatchOut;
+
 private:
     // Video and audio of one frame of the ring.
     BOOL WriteCapturedFrame(const BYTE* pFrame);
     void PumpAllMessages();
+    void ReportFrame(LONG nFrame);
+    LONG PositionOnBoard(DWORD dwBoard) const;
+    void StopAndWaitForJob();
+    void Jog(UINT nCommand, int nDirection);
+    void CutQueue(int& nCount, LONG& nPosition);
+    BOOL DropQueued(int nCount, LONG& nPosition);
+    void PumpShuttleMessage();
+    BOOL DeckWaitGoesOn(int nStartState, BOOL bWithAbort);
+    void DeckPumpTurn();
+    LONG ReadDeckTimecode();
+    BOOL ReadTowardGoal(LONG nGoal, BOOL bForward);
+    LONG WaitForPosition(DWORD dwMilliseconds);
+    BOOL WaitDeckMoving();
+    BOOL StepUntilTimecode(DWORD dwCode, DWORD dwTimecode);
+    // The tape frame of a captured frame: its timecode packs, or its track number.
+    LONG CapturedTapeFrame(const BYTE* pFrame);
     void ResetResamplers();
     // The NTSC capture's first chunk with sound: whether and from which rate to convert.
     void DetectAudioRate();

@@ -17,6 +17,8 @@ void FramesToTimecode(DWORD dwFrame, BOOL bPal, BOOL bDropFrame, WORD* pHour, WO
 // never carried into seconds; in drop-frame the minutes and seconds are normalised first and
 // the skipped labels 0 and 1 of a minute stand for its first frame.
 LONG TimecodeFieldsToFrames(LONG nHour, LONG nMinute, LONG nSecond, LONG nFrame, BOOL bPal, BOOL bDropFrame);
+// The same count without a limit (negative fields give a negative count).
+LONGLONG TimecodeFieldsToFrames64(LONG nHour, LONG nMinute, LONG nSecond, LONG nFrame, BOOL bPal, BOOL bDropFrame);
 
 // The frame number of typed timecode: up to four groups of digits read from the end of the
 // text (frames, seconds, minutes, hours), anything else separating them. 0 for an empty text,

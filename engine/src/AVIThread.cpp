@@ -3,6 +3,7 @@
 #include "AVIThread.h"
 
 #include "SharedStateBlock.h"
+#include "TapePosition.h"
 #include "TimeCode.h"
 
 #include <kvtx32.h>
@@ -369,5 +370,5 @@ LONG CAVIThread::TimecodeToFrame(LONG nHour, LONG nMinute, LONG nSecond, LONG nF
 {
     BOOL bPal, bDropFrame;
     GetBoardTimecodeStandard(&bPal, &bDropFrame);
-    return TimecodeFieldsToFrames(nHour, nMinute, nSecond, nFrame, s_bPal, bDropFrame);
+    return TapeTimecodeToFrame(nHour, nMinute, nSecond, nFrame, s_bPal, bDropFrame);
 }

@@ -52,7 +52,7 @@ void FramesToTimecode(DWORD dwFrame, BOOL bPal, BOOL bDropFrame, WORD* pHour, WO
     }
 }
 
-LONG TimecodeFieldsToFrames(LONG nHour, LONG nMinute, LONG nSecond, LONG nFrame, BOOL bPal, BOOL bDropFrame)
+LONGLONG TimecodeFieldsToFrames64(LONG nHour, LONG nMinute, LONG nSecond, LONG nFrame, BOOL bPal, BOOL bDropFrame)
 {
     LONGLONG h = nHour, m = nMinute, s = nSecond, f = nFrame;
     LONGLONG n;
@@ -69,6 +69,12 @@ LONG TimecodeFieldsToFrames(LONG nHour, LONG nMinute, LONG nSecond, LONG nFrame,
             f = 2;  // the first label that exists in that minute
         n = (h * 6 + tens) * kDropTenMinutes + units * kDropMinute + s * 30 + f;
     }
+    return n;
+}
+
+LONG TimecodeFieldsToFrames(LONG nHour, LONG nMinute, LONG nSecond, LONG nFrame, BOOL bPal, BOOL bDropFrame)
+{
+    const LONGLONG n = TimecodeFieldsToFrames64(nHour, nMinute, nSecond, nFrame, bPal, bDropFrame);
     return n < 0 || n > kLargestFrame ? -1 : static_cast<LONG>(n);
 }
 

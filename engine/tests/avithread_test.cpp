@@ -481,7 +481,9 @@ TEST_F(AVIThreadTest, TimecodeFollowsTheBoardsCounting)
     enginetest::SetBoardAdjustments(0, 1);
     CAVIThread media;
     EXPECT_EQ(CAVIThread::TimecodeToFrame(0, 1, 0, 0), 1800);  // a label that does not exist
-    EXPECT_EQ(CAVIThread::TimecodeToFrame(30000, 0, 0, 0), -1);
+    // Tape positions count in 32 bits: 30000 hours still fit, 50000 do not.
+    EXPECT_EQ(static_cast<DWORD>(CAVIThread::TimecodeToFrame(30000, 0, 0, 0)), 30000u * 107892u);
+    EXPECT_EQ(CAVIThread::TimecodeToFrame(50000, 0, 0, 0), -1);
     EXPECT_EQ(CAVIThread::TimecodeToFrame(0, 0, -5, 0), -1);
     enginetest::SetBoardAdjustments(1, 0);
 }

@@ -649,11 +649,13 @@ void Start(int& argc, char** argv)
     win32::detail::SetSurfaceDirtyHook(&DirtyHook);
     InstallPresenter();
     InstallControlStyle();
+    InstallCommonControls();
 }
 
 void Stop()
 {
     RemoveControlStyle();
+    RemoveCommonControls();
     RemovePresenter();
     win32::detail::SetSurfaceDirtyHook(nullptr);
     win32::detail::SetWindowBackend(nullptr);
@@ -698,7 +700,9 @@ int TavikStartWindowLayer(int* argc, char** argv)
     winqt::Start(*argc, argv);
     // A program without a screen has nobody to answer its message boxes: they stay with the
     // headless presenter, which logs them and answers with their default button.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         winqt::RemovePresenter();
+        winqt::RemoveCommonDialogs();
+    }
     return 1;
 }

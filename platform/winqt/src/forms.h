@@ -109,4 +109,9 @@ void RemoveControlStyle();
 void InstallPresenter();
 void RemovePresenter();
 
+// The rich edit's widgets and the file and colour dialogs (commctl.cpp).
+void InstallCommonControls();
+void RemoveCommonControls();
+void RemoveCommonDialogs();
+
 }  // namespace winqt

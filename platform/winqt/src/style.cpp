@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTabBar>
 
 namespace winqt {
 
@@ -149,6 +150,61 @@ public:
                 break;
             }
             case ControlPart::ListItem: p.fillRect(rect, Sys(COLOR_HIGHLIGHT)); break;
+            case ControlPart::TrackChannel: {
+                QStyleOptionFrame opt;
+                opt.rect = rect;
+                opt.palette = pal;
+                opt.state = state | QStyle::State_Sunken;
+                opt.lineWidth = 1;
+                style->drawPrimitive(QStyle::PE_Frame, &opt, &p, nullptr);
+                break;
+            }
+            case ControlPart::TrackThumb: {
+                QStyleOptionButton opt;
+                opt.rect = rect;
+                opt.palette = pal;
+                opt.state = state | (part.pressed ? QStyle::State_Sunken : QStyle::State_Raised);
+                style->drawPrimitive(QStyle::PE_PanelButtonCommand, &opt, &p, nullptr);
+                break;
+            }
+            case ControlPart::ProgressGroove: {
+                QStyleOptionProgressBar opt;
+                opt.rect = rect;
+                opt.palette = pal;
+                opt.state = state;
+                opt.minimum = 0;
+                opt.maximum = 100;
+                style->drawControl(QStyle::CE_ProgressBarGroove, &opt, &p, nullptr);
+                break;
+            }
+            case ControlPart::ProgressChunk: p.fillRect(rect, pal.color(QPalette::Highlight)); break;
+            case ControlPart::TabPane: {
+                QStyleOptionTabWidgetFrame opt;
+                opt.rect = rect;
+                opt.palette = pal;
+                opt.state = state;
+                opt.shape = QTabBar::RoundedNorth;
+                style->drawPrimitive(QStyle::PE_FrameTabWidget, &opt, &p, nullptr);
+                break;
+            }
+            case ControlPart::Tab: {
+                QStyleOptionTab opt;
+                opt.rect = rect;
+                opt.palette = pal;
+                opt.state = state | (part.selected ? QStyle::State_Selected : QStyle::State_None);
+                opt.shape = QTabBar::RoundedNorth;
+                style->drawControl(QStyle::CE_TabBarTabShape, &opt, &p, nullptr);
+                break;
+            }
+            case ControlPart::HeaderSection: {
+                QStyleOptionHeader opt;
+                opt.rect = rect;
+                opt.palette = pal;
+                opt.state = state | (part.pressed ? QStyle::State_Sunken : QStyle::State_Raised);
+                opt.orientation = Qt::Horizontal;
+                style->drawControl(QStyle::CE_HeaderSection, &opt, &p, nullptr);
+                break;
+            }
             }
         });
     }

@@ -28,6 +28,15 @@ enum class ControlPart {
     ScrollThumb, // the thumb of a scroll bar
     ScrollTrack, // the track of a scroll bar between its arrows and thumb
     ListItem,    // the highlight of a selected list item
+    // The common controls (an up-down's buttons are ScrollArrows, a list view's field an
+    // EditFrame).
+    TrackChannel,   // the groove of a trackbar (horizontal or not)
+    TrackThumb,     // the thumb of a trackbar (pressed while dragged)
+    ProgressGroove, // the frame of a progress bar
+    ProgressChunk,  // the filled part of a progress bar
+    TabPane,        // the frame of a tab control's display area
+    Tab,            // one tab (selected)
+    HeaderSection,  // one section of a report list's header
 };
 
 struct ControlPaint {
@@ -41,6 +50,7 @@ struct ControlPaint {
     bool editable = false;
     int check = 0;
     int arrow = 0;
+    bool selected = false;
 };
 
 class WIN32_CXXAPI ControlPainter {

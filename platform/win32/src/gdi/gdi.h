@@ -146,6 +146,9 @@ struct DC : Object {
 };
 
 std::shared_ptr<DC> FindDC(HDC h);
+// The Qt application that fonts and text layout need (offscreen unless QT_QPA_PLATFORM says
+// otherwise), made once when the process has none.
+void EnsureGuiApplication();
 // A new DC of a window (whole: with its non-client area), or of the screen for a null window.
 HDC NewWindowDC(HWND hwnd, bool whole);
 // Releases a DC: its bitmap is selected out and the handle goes.

@@ -29,7 +29,6 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 #endif
 
 namespace win32::gdi {
-namespace {
 
 void EnsureGuiApplication() {
     static std::once_flag once;
@@ -44,6 +43,8 @@ void EnsureGuiApplication() {
         (void)QFontDatabase::families();
     });
 }
+
+namespace {
 
 bool IsCjkCharset(int cs) {
     return cs == SHIFTJIS_CHARSET || cs == GB2312_CHARSET || cs == CHINESEBIG5_CHARSET || cs == HANGEUL_CHARSET ||

@@ -210,4 +210,8 @@ void ForgetActivation(uint32_t handle);
 void ResetInput();
 POINT CursorPos();
 
+// The common controls (commctl/): registers the class of the name when it is one of theirs and
+// not registered yet.
+void EnsureCommonControlClass(LPCSTR className);
+
 }  // namespace win32::user

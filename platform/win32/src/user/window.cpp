@@ -528,6 +528,7 @@ WIN32_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCST
                                       int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                                       HINSTANCE hInstance, LPVOID lpParam)
 {
+    EnsureCommonControlClass(lpClassName);
     Table* table = Table::Current();
     if (!table) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -127,6 +127,18 @@ void GdiPart(HDC hdc, const detail::ControlPaint& p)
         FillRect(hdc, &r, GetSysColorBrush(p.pressed ? COLOR_3DDKSHADOW : COLOR_SCROLLBAR));
         break;
     case detail::ControlPart::ListItem: FillRect(hdc, &r, GetSysColorBrush(COLOR_HIGHLIGHT)); break;
+    case detail::ControlPart::TrackChannel: DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT | BF_MIDDLE); break;
+    case detail::ControlPart::TrackThumb:
+    case detail::ControlPart::HeaderSection:
+        DrawEdge(hdc, &r, p.pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE);
+        break;
+    case detail::ControlPart::ProgressGroove:
+        DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+        FillRect(hdc, &r, GetSysColorBrush(COLOR_BTNFACE));
+        break;
+    case detail::ControlPart::ProgressChunk: FillRect(hdc, &r, GetSysColorBrush(COLOR_HIGHLIGHT)); break;
+    case detail::ControlPart::TabPane: DrawEdge(hdc, &r, EDGE_RAISED, BF_RECT); break;
+    case detail::ControlPart::Tab: DrawEdge(hdc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_MIDDLE); break;
     }
 }
 

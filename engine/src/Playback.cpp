@@ -1,0 +1,581 @@
+// Playing a file to the board: the playback job that keeps the board's ring filled ahead of the
+// output, single frames for seeks, the jog on the window thread, and the shuttle job.
+#include "AVIThread.h"
+
+#include <afxx/wnd.h>
+#include <kvtx32.h>
+
+namespace {
+
+constexpr char kHardwareBusy[] = "他のアプリケーションでハードウェアが使用されています。";
+
+// The ring runs at most this many frames ahead of the frame on output.
+constexpr DWORD kMaxAhead = 31;
+constexpr int kPreroll = 5;
+constexpr int kPrerollToTape = 31;
+constexpr DWORD kShowWaitMs = 1000;
+
+struct ShuttleGear {
+    int step;
+    int turns;
+};
+// By the speed's magnitude: frames per step and display turns held between steps.
+constexpr ShuttleGear kShuttleGears[10] = {{0, 0}, {1, 3}, {1, 1}, {1, 0}, {2, 0}, {4, 0}, {8, 0}, {10, 0}, {20, 0}, {40, 0}};
+
+bool KeyDown(int vk)
+{
+    return (GetAsyncKeyState(vk) & 0x8000) != 0;
+}
+
+bool IsPlaybackDriverState(DWORD st)
+{
+    return st >= 17 && st <= 19;
+}
+
+}  // namespace
+
+HWND CAVIThread::MainWindow() const
+{
+    CWnd* pMain = AfxGetMainWnd();
+    if (!pMain) {
+        CWinApp* pApp = AfxGetApp();
+        pMain = pApp ? pApp->m_pMainWnd : NULL;
+    }
+    return pMain ? pMain->m_hWnd : NULL;
+}
+
+void CAVIThread::ReportFrame(LONG nFrame)
+{
+    if (HWND hMain = MainWindow())
+        SendMessage(hMain, WM_COMMAND, ID_MEDIA_FRAME_SHOWN, nFrame);
+}
+
+DWORD CAVIThread::GetPlaybackFrame()
+{
+    m_nNextPlaybackFrame = KvtGetPlaybackFrame() + 1;
+    return m_nNextPlaybackFrame;
+}
+
+// ---- playback job -----------------------------------------------------------------------------
+
+BOOL CAVIThread::PreparePlayback()
+{
+    if (!m_bRangeSet) {
+        m_nRangeStart = 0;
+        m_nRangeEnd = m_nFrameCount - 1;
+        if (m_nPosition >= m_nRangeEnd)
+            m_nPosition = 0;
+    }
+    m_nNextSource = m_nPosition;
+    m_nBoardFrame = 0;
+    m_nFramesTaken = 0;
+    m_bPause = FALSE;
+    ResetAudioResampler(modePlayback);
+    m_nEffectiveRate = m_nSourceRate;
+    ReadLockedAudioFlag();
+    const BOOL bResult = FillAudioBlock(m_nPosition);
+    m_bTwelveBit = m_nEffectiveRate == 32000;
+    if (m_bTwelveBit)
+        std::fill(std::begin(DvAudioData().decode2), std::end(DvAudioData().decode2), int16_t(0));
+    return bResult;
+}
+
+LONG CAVIThread::PositionOnBoard(DWORD dwBoard) const
+{
+    // The segment of the ring that holds the frame now on output: the first queuing of the
+    // range, or its latest start again when looping.
+    LONG nPosition;
+    if (m_bLoopPlay && m_nLoopRing != 0 && dwBoard >= m_nLoopRing) {
+        nPosition = m_nRangeStart + static_cast<LONG>(dwBoard - m_nLoopRing);
+        if (nPosition > m_nRangeEnd)
+            nPosition = m_nRangeEnd;
+    } else {
+        nPosition = m_nPlayStart + static_cast<LONG>(dwBoard - m_nBoardAtStart) - static_cast<LONG>(m_nRingLead);
+        if (m_bLoopPlay && nPosition > m_nRangeEnd)
+            nPosition = m_nRangeEnd;
+    }
+    return nPosition < m_nRangeStart ? m_nRangeStart : nPosition;
+}
+
+void CAVIThread::PlaybackJob()
+{
+    if (!m_bAviOpen)
+        return;
+    PreparePlayback();
+    if (m_bRecordToTape)
+        EndPlayback(FALSE, 0);
+    const DWORD dwDriver = KvtGetDriverState();
+    if ((IsPlaybackDriverState(dwDriver) && m_nPlaybackState == 0) ||
+        (dwDriver != 0 && !IsPlaybackDriverState(dwDriver))) {
+        MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+        return;
+    }
+    if (dwDriver == 0) {
+        m_nPlaybackState = 0;
+        if (!KvtBeginPlayback()) {
+            MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+            return;
+        }
+    } else {
+        m_nPlaybackState = 2;
+        if (dwDriver == 17) {
+            const BOOL bStarted =
+                m_bRecordToTape ? KvtSyncRecStart(m_nRangeEnd - m_nPosition + 1) : KvtStartPlayback();
+            if (!bStarted)
+                return;
+        }
+        KvtPausePlayback(1);
+    }
+
+    m_bOutputHeld = FALSE;
+    m_nBoardAtStart = KvtGetPlaybackFrame();
+    // The first ring frame follows the one on output. Recording to tape begins the board afresh
+    // and records every frame it plays from its first, so there the clip starts in that first
+    // frame: the tape gets the range and nothing else.
+    m_nRingLead = m_bRecordToTape && dwDriver == 0 ? 0 : 1;
+    DWORD dwTaken = m_nBoardAtStart + m_nRingLead;
+    m_nFirstRing = dwTaken;
+    m_nLoopRing = 0;
+    m_nPlayStart = m_nPosition;
+    LONG nSegmentStart = m_nPosition;
+    m_nState = statePlaying;
+
+    LONG nRemaining = m_nRangeEnd - m_nPosition + 1;
+    const int nPreroll = m_bRecordToTape ? kPrerollToTape : kPreroll;
+    for (int i = 0; i < nPreroll && nRemaining > 0; ++i) {
+        BYTE* pSlot = static_cast<BYTE*>(KvtGetPlaybackFrameAddr(dwTaken));
+        if (!pSlot) {
+            MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+            m_nState = stateStopped;
+            return;
+        }
+        ReadFrameEx(m_nNextSource, pSlot);
+        ++m_nNextSource;
+        ++dwTaken;
+        KvtSetPlaybackFrame(dwTaken);
+        --nRemaining;
+    }
+    m_nFramesTaken = static_cast<LONG>(dwTaken);
+
+    if (m_bRecordToTape && !PrepareRecordToTape()) {
+        m_nPlaybackState = 1;
+        Stop();
+        return;
+    }
+    if (m_nPlaybackState == 2) {
+        KvtPausePlayback(0);
+    } else {
+        const BOOL bStarted = m_bRecordToTape ? KvtSyncRecStart(m_nRangeEnd - m_nPosition + 1) : KvtStartPlayback();
+        if (!bStarted) {
+            m_nState = stateStopped;
+            return;
+        }
+    }
+    m_nPlaybackState = 1;
+    m_bPause = FALSE;
+
+    BOOL bPaused = FALSE;
+    DWORD dwMarked = 0xFFFFFFFF;
+    DWORD dwLastBoard = 0xFFFFFFFF;
+    while (m_nState == statePlaying) {
+        const DWORD dwBoard = KvtGetPlaybackFrame();
+        m_nBoardFrame = dwBoard;
+        const DWORD dwDriverNow = KvtGetDriverState();
+        if (InterlockedCompareExchange(&m_nAbortRequest, 0, 0) != 0 || (dwDriverNow != 18 && dwDriverNow != 19)) {
+            Stop();
+            break;
+        }
+        if (dwBoard != dwLastBoard) {
+            dwLastBoard = dwBoard;
+            m_nPosition = PositionOnBoard(dwBoard);
+            m_nQueuedFrames = static_cast<LONG>(dwTaken - dwBoard);
+            if (CheckStopRequest())
+                break;
+        }
+        const BOOL bPause = m_bPause;
+        if (bPause != bPaused) {
+            bPaused = bPause;
+            KvtPausePlayback(bPause ? 1 : 0);
+            dwMarked = 0xFFFFFFFF;
+        }
+        // The frame the paused board holds is marked for still display; the pause takes hold
+        // at the end of the frame going out, so the mark follows the board until it stands.
+        if (bPaused) {
+            const DWORD dwHeld = KvtGetPlaybackFrame();
+            if (dwHeld != dwMarked) {
+                dwMarked = dwHeld;
+                if (BYTE* pShown = static_cast<BYTE*>(KvtGetPlaybackFrameAddr(dwHeld)))
+                    ApplyStillFieldMode(pShown);
+            }
+        }
+        if (nRemaining > 0) {
+            if (dwTaken < dwBoard + kMaxAhead) {
+                if (dwBoard >= dwTaken) {
+                    // The board caught up with the ring: go on from where it stands.
+                    dwTaken = dwBoard + 1;
+                    m_nPosition = PositionOnBoard(dwBoard);
+                    const LONG nNext = nSegmentStart + static_cast<LONG>(dwTaken - m_nFirstRing);
+                    nRemaining = nNext > m_nRangeEnd ? 0 : m_nRangeEnd - nNext + 1;
+                    if (nRemaining == 0)
+                        continue;
+                }
+                const LONG nSource = nSegmentStart + static_cast<LONG>(dwTaken - m_nFirstRing);
+                BYTE* pSlot = static_cast<BYTE*>(KvtGetPlaybackFrameAddr(dwTaken));
+                if (!pSlot || !ReadFrameEx(nSource, pSlot)) {
+                    Stop();
+                    break;
+                }
+                m_nNextSource = nSource + 1;
+                ++dwTaken;
+                m_nFramesTaken = static_cast<LONG>(dwTaken);
+                KvtSetPlaybackFrame(dwTaken);
+                if (--nRemaining == 0)
+                    FillAudioBlock(m_nRangeStart);
+            } else {
+                PumpOneMessage();
+            }
+        } else if (m_bLoopPlay && !m_bRecordToTape) {
+            // The range again from its start, behind what is queued.
+            m_nFirstRing = dwTaken;
+            m_nLoopRing = dwTaken;
+            nSegmentStart = m_nRangeStart;
+            nRemaining = m_nRangeEnd - m_nRangeStart + 1;
+        } else if (m_nPosition >= m_nRangeEnd) {
+            if (m_bRecordToTape) {
+                m_bRecordToTape = FALSE;
+                m_bPause = TRUE;
+            }
+            Stop();
+            m_nPosition = m_nRangeEnd;
+            break;
+        } else {
+            PumpOneMessage();
+        }
+    }
+
+    const LONG nFinal = m_nPlayStart + static_cast<LONG>(m_nBoardFrame - m_nBoardAtStart) + 1 -
+                        static_cast<LONG>(m_nRingLead);
+    if (nFinal > m_nRangeStart) {
+        m_nPosition = nFinal - 1 > m_nRangeEnd ? m_nRangeEnd : nFinal - 1;
+    } else {
+        m_nPosition = m_nRangeStart;
+    }
+    if (m_bLoopPlay && m_nLoopRing != 0)
+        m_nPosition = PositionOnBoard(m_nBoardFrame);
+    m_bRecordToTape = FALSE;
+    PumpAllMessages();
+}
+
+// ---- single frames ----------------------------------------------------------------------------
+
+BOOL CAVIThread::ShowFrame(LONG nFrame)
+{
+    if (m_nPlaybackState == 0) {
+        if (IsPlaybackDriverState(KvtGetDriverState()))
+            return FALSE;  // another program plays
+        if (!KvtBeginPlayback120x80())
+            return FALSE;
+        m_nNextPlaybackFrame = 0;
+        m_bOutputHeld = FALSE;
+    } else if (m_nPlaybackState == 1) {
+        m_nNextPlaybackFrame = KvtGetPlaybackFrame() + 1;
+    }
+    // A board that holds its output (paused, or started with nothing queued beyond the frame it
+    // shows) sends the slot on output again every frame: the frame goes there, so that it is
+    // what the output shows, and the board stays as it is.
+    if (m_nPlaybackState != 0 && (m_bOutputHeld || KvtGetDriverState() == 19)) {
+        const DWORD dwBoard = KvtGetPlaybackFrame();
+        BYTE* pSlot = static_cast<BYTE*>(KvtGetPlaybackFrameAddr(dwBoard));
+        if (!pSlot) {
+            m_nPlaybackState = 0;
+            return FALSE;
+        }
+        // Frames follow each other at the board's rate: the slot is filled once the output
+        // went on to the next frame period (at most 1000 ms).
+        const DWORD dwStart = timeGetTime();
+        while (KvtGetInterruptCounter() == m_nLastHeldTurn && timeGetTime() - dwStart < kShowWaitMs)
+            Sleep(1);
+        m_nLastHeldTurn = KvtGetInterruptCounter();
+        ReadFrameEx(nFrame, pSlot);
+        m_nNextPlaybackFrame = dwBoard + 1;
+        KvtSetPlaybackFrame(m_nNextPlaybackFrame);
+        m_nPlaybackState = 2;
+        m_bOutputHeld = TRUE;
+        if (!m_bShuttling)
+            ReportFrame(nFrame);
+        return TRUE;
+    }
+    if (m_nNextPlaybackFrame != 0) {
+        DWORD dwBoard = KvtGetPlaybackFrame();
+        if (dwBoard < m_nNextPlaybackFrame) {
+            const DWORD dwStart = timeGetTime();
+            while (dwBoard + kMaxAhead < m_nNextPlaybackFrame && timeGetTime() - dwStart < kShowWaitMs) {
+                Sleep(1);
+                dwBoard = KvtGetPlaybackFrame();
+            }
+        } else {
+            m_nNextPlaybackFrame = dwBoard + 1;
+        }
+    }
+    BYTE* pSlot = static_cast<BYTE*>(KvtGetPlaybackFrameAddr(m_nNextPlaybackFrame));
+    if (!pSlot) {
+        m_nPlaybackState = 0;
+        return FALSE;
+    }
+    ReadFrameEx(nFrame, pSlot);
+    ++m_nNextPlaybackFrame;
+    KvtSetPlaybackFrame(m_nNextPlaybackFrame);
+    if (m_nPlaybackState == 0 || KvtGetDriverState() == 17) {
+        // With only this frame queued the board starts holding it.
+        m_bOutputHeld = m_nNextPlaybackFrame == 1;
+        if (!KvtStartPlayback())
+            return FALSE;
+        m_nPlaybackState = 2;
+    } else if (m_nPlaybackState == 1) {
+        KvtPausePlayback(0);
+        m_nPlaybackState = 2;
+    }
+    if (!m_bShuttling)
+        ReportFrame(nFrame);
+    return TRUE;
+}
+
+void CAVIThread::StopAndWaitForJob()
+{
+    Stop();
+    while (IsJobRunning()) {
+        PumpOneMessage();
+        Sleep(1);
+    }
+}
+
+void CAVIThread::GoToFrame(LONG nFrame)
+{
+    if (IsJobRunning()) {
+        if (m_nMode == modeCapture || m_nMode == modeDeckCapture)
+            return;
+        StopAndWaitForJob();
+    }
+    if (!m_bAviOpen || m_nFrameCount <= 0)
+        return;
+    if (nFrame > m_nFrameCount - 1)
+        nFrame = m_nFrameCount - 1;
+    if (nFrame < 0)
+        nFrame = 0;
+    m_nPosition = nFrame;
+    ShowFrame(nFrame);
+}
+
+void CAVIThread::GoToStart()
+{
+    GoToFrame(0);
+}
+
+void CAVIThread::GoToEnd()
+{
+    GoToFrame(m_nFrameCount - 1);
+}
+
+// ---- jog --------------------------------------------------------------------------------------
+
+// Cuts the board's queue back to three frames beyond the one on output when more are queued,
+// moving the history index back by the frames dropped; the position comes from the history.
+void CAVIThread::CutQueue(int& nCount, LONG& nPosition)
+{
+    const DWORD dwBoard = KvtGetPlaybackFrame();
+    if (dwBoard + 3 >= m_nNextPlaybackFrame)
+        return;
+    const int nDropped = static_cast<int>(m_nNextPlaybackFrame - (dwBoard + 3));
+    m_nNextPlaybackFrame = dwBoard + 3;
+    KvtSetPlaybackFrame(m_nNextPlaybackFrame);
+    nCount = nCount > nDropped ? nCount - nDropped : 1;
+    nPosition = m_nHistory[(nCount - 1) % kHistory];
+}
+
+// After a fast run: what is still queued beyond the frame on output is dropped, and the position
+// is the frame the board shows.
+BOOL CAVIThread::DropQueued(int nCount, LONG& nPosition)
+{
+    const DWORD dwBoard = KvtGetPlaybackFrame();
+    if (m_nNextPlaybackFrame <= dwBoard + 1)
+        return FALSE;
+    const int nBehind = static_cast<int>(m_nNextPlaybackFrame - 1 - dwBoard);
+    KvtPausePlayback(1);
+    m_nNextPlaybackFrame = dwBoard + 1;
+    KvtSetPlaybackFrame(m_nNextPlaybackFrame);
+    KvtPausePlayback(0);
+    const int nIndex = nCount - 1 - nBehind;
+    nPosition = m_nHistory[(nIndex < 0 ? 0 : nIndex) % kHistory];
+    return TRUE;
+}
+
+void CAVIThread::Jog(UINT nCommand, int nDirection)
+{
+    BOOL bResume = FALSE;
+    if (IsJobRunning()) {
+        if (m_nState == stateCapturing)
+            return;
+        bResume = m_nMode == modePlayback && m_nState == statePlaying && !m_bPause;
+        StopAndWaitForJob();
+    }
+    if (!m_bAviOpen)
+        return;
+    const LONG nLast = m_nFrameCount - 1;
+    LONG nPosition = m_nPosition;
+    int nStep = 4;
+    int nCount = 0;
+    BOOL bFast = FALSE;
+    do {
+        if (!KeyDown(VK_SHIFT)) {
+            nPosition += nDirection;
+        } else {
+            nPosition += nDirection * nStep;
+            if (!bFast)
+                DisableCallbackWindowHandle();
+            bFast = TRUE;
+        }
+        if (nPosition < 0)
+            nPosition = 0;
+        if (nPosition > nLast)
+            nPosition = nLast;
+        m_nPosition = nPosition;
+        ShowFrame(nPosition);
+        PumpOneMessage();
+        m_nHistory[nCount % kHistory] = nPosition;
+        ++nCount;
+
+        int nNext;
+        if (KeyDown(VK_SPACE))
+            nNext = KeyDown(VK_CONTROL) ? 4 : 1;
+        else if (KeyDown(VK_CONTROL))
+            nNext = 20;
+        else if (nCount > 90)
+            nNext = 10;
+        else
+            nNext = 4;
+        if (nNext != nStep && KeyDown(VK_SHIFT))
+            CutQueue(nCount, nPosition);
+        nStep = nNext;
+    } while (KeyDown(VK_SHIFT));
+
+    if (!bFast)
+        return;
+    if (nCount > 1 && DropQueued(nCount, nPosition)) {
+        m_nPosition = nPosition;
+        ReportFrame(nPosition);
+    }
+    m_nPosition = nPosition;
+    EnableCallbackWindowHandle();
+    if (bResume)
+        if (HWND hMain = MainWindow())
+            PostMessage(hMain, WM_COMMAND, nCommand, 0);
+}
+
+void CAVIThread::StepBackward(UINT nCommand)
+{
+    Jog(nCommand, -1);
+}
+
+void CAVIThread::StepForward(UINT nCommand)
+{
+    Jog(nCommand, 1);
+}
+
+// ---- shuttle ----------------------------------------------------------------------------------
+
+void CAVIThread::ShuttleStep(int nDelta)
+{
+    if (nDelta == 0) {
+        m_nShuttleSpeed = 0;
+        return;
+    }
+    int nSpeed = m_nShuttleSpeed + nDelta;
+    if (nSpeed > 9)
+        nSpeed = 9;
+    if (nSpeed < -9)
+        nSpeed = -9;
+    m_nShuttleSpeed = nSpeed;
+}
+
+void CAVIThread::ShuttleJob()
+{
+    ReadLockedAudioFlag();
+    m_bShuttling = TRUE;
+    m_nState = stateShuttling;
+    m_nShuttleSpeed = 0;
+    ResetAudioResampler(modeShuttle);
+    ShuttleLoop();
+    m_bShuttling = FALSE;
+}
+
+void CAVIThread::PumpShuttleMessage()
+{
+    MSG msg;
+    if (!PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
+        return;
+    if (m_nWheelMessage != 0 && msg.message == m_nWheelMessage) {
+        ShuttleStep((static_cast<DWORD>(msg.wParam) & 0x80000000u) ? 1 : -1);
+        return;
+    }
+    if (msg.message == WM_MOUSEWHEEL)
+        return;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+}
+
+void CAVIThread::ShuttleLoop()
+{
+    if (!m_bAviOpen)
+        return;
+    const LONG nLast = m_nFrameCount - 1;
+    LONG nPosition = m_nPosition;
+    int nShown = 0, nCount = 0;
+    int nSpeed = 0, nStep = 0, nTurns = 0, nCounter = 0;
+    BOOL bFirst = TRUE, bShownStill = FALSE;
+    while (m_nState == stateShuttling) {
+        if (InterlockedCompareExchange(&m_nAbortRequest, 0, 0) != 0) {
+            Stop();
+            break;
+        }
+        const int nNow = m_nShuttleSpeed;
+        if (bFirst || nNow != nSpeed) {
+            bFirst = FALSE;
+            nSpeed = nNow;
+            const ShuttleGear& gear = kShuttleGears[nSpeed < 0 ? -nSpeed : nSpeed];
+            nStep = gear.step;
+            nTurns = gear.turns;
+            nCounter = 0;
+            bShownStill = FALSE;
+            if (nShown > 0 && nCount > 0)
+                CutQueue(nCount, nPosition);
+        }
+        if (nCounter > 0) {
+            --nCounter;
+        } else {
+            nCounter = nTurns;
+            nPosition += nSpeed < 0 ? -nStep : nStep;
+            if (nPosition < 0)
+                nPosition = 0;
+            if (nPosition > nLast)
+                nPosition = nLast;
+        }
+        m_nPosition = nPosition;
+        if (nSpeed != 0) {
+            ShowFrame(nPosition);
+            ++nShown;
+        } else if (!bShownStill) {
+            ShowFrame(nPosition);
+            ++nShown;
+            bShownStill = TRUE;
+        }
+        if ((nSpeed > 0 && nPosition >= nLast) || (nSpeed < 0 && nPosition <= 0))
+            m_nShuttleSpeed = 0;
+        PumpShuttleMessage();
+        m_nHistory[nCount % kHistory] = nPosition;
+        ++nCount;
+        if (nSpeed == 0 && bShownStill)
+            Sleep(1);
+    }
+    if (nShown >= 2 && DropQueued(nCount, nPosition))
+        m_nPosition = nPosition;
+}
