@@ -560,6 +560,10 @@ protected:
     // Media whose files NoteMediaFileSizes closed for another program.
     std::set<CAVIThread*> m_MediaClosed;
 
+    // The deck stop after a record to tape is aborted: command 66 on the deck path, else 2,
+    // waiting for the stopped status.
+    void StopDeckAfterRecording() override;
+
     // Composition helpers and state.
     enum { kMixPairs = 4000 };
     int ReadExAudio(LONG nFrame, int nMainCount, int nMainRate);

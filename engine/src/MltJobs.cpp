@@ -87,3 +87,8 @@ void CMltAvi::Stop()
     }
     LeaveCriticalSection(&MediaStopLock);
 }
+
+void CMltAvi::StopDeckAfterRecording()
+{
+    DeckCommandWait(KvtGetAdjustment(10) ? 66 : 2, 2, TRUE, TRUE);
+}

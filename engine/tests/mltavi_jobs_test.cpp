@@ -7,6 +7,18 @@
 
 #include <thread>
 
+// The deck's status mirror: valid status, transport stopped, so that the deck stop after an
+// aborted record to tape finds the deck stopped.
+namespace {
+BYTE g_stoppedDeck[0x400] = {};
+}
+extern "C" LPVOID WINAPI GetDvmillAddress(void)
+{
+    g_stoppedDeck[606] = 0x40;
+    g_stoppedDeck[590] = 2;
+    return g_stoppedDeck;
+}
+
 namespace {
 
 using namespace mltavitest;
