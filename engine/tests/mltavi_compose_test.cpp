@@ -387,7 +387,7 @@ TEST_F(TimelineCompose, GetAudioAtFrameGivesThePlayingMixAndRestoresTheState)
     engine.SetClipLevelAll(0, 80);
     const std::string wave = WriteLoudWave("loud.wav", 10);
     ASSERT_TRUE(engine.AddExClip(0, wave.c_str(), 0, 9, 20));
-    engine.SetMediaMode(CAVIThread::statePlaying);
+    // As the export calls it: the media objects themselves stay stopped.
     engine.PrepareOutput(CAVIThread::modePlayback);
     std::vector<int16_t> pairs(4000 * 2);
     for (LONG f : {3L, 16L, 25L, 31L, 45L}) {
