@@ -575,6 +575,11 @@ WIN32_API BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y
             detail::ResizeSurface(hWnd, client.right - client.left, client.bottom - client.top);
         }
     }
+    // A child goes after the sibling named (or to the end); no other change of order is kept.
+    bool reordered = false;
+    if (!(uFlags & SWP_NOZORDER) && child && hWndInsertAfter && hWndInsertAfter != HWND_TOPMOST &&
+        hWndInsertAfter != HWND_NOTOPMOST)
+        reordered = PlaceChildAfter(w, hWndInsertAfter);
     if (!(uFlags & SWP_NOZORDER) && !child &&
         (hWndInsertAfter == HWND_TOPMOST || hWndInsertAfter == HWND_NOTOPMOST)) {
         bool top = hWndInsertAfter == HWND_TOPMOST;
@@ -592,7 +597,7 @@ WIN32_API BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y
         ShowWindow(hWnd, SW_HIDE);
     if (!(uFlags & SWP_NOACTIVATE) && !child && IsWindowVisible(hWnd))
         SetActiveWindow(hWnd);
-    if (changed && !(uFlags & SWP_NOREDRAW) && IsWindowVisible(hWnd)) {
+    if ((changed || reordered) && !(uFlags & SWP_NOREDRAW) && IsWindowVisible(hWnd)) {
         detail::InvalidateWindowPaint(hWnd);
         for (auto& c : ChildrenOf(w->handle))
             if (Visible(c))

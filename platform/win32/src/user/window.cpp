@@ -304,6 +304,45 @@ std::vector<std::shared_ptr<LocalWindow>> ChildrenOf(uint32_t handle)
     return LocalChildren(handle);
 }
 
+bool PlaceChildAfter(const std::shared_ptr<LocalWindow>& w, HWND after)
+{
+    uint32_t target = HandleValue(after);
+    if (target == w->handle)
+        return false;
+    auto siblings = LocalChildren(w->parent);
+    std::vector<uint64_t> numbers;
+    for (auto& s : siblings)
+        numbers.push_back(s->sequence);
+    auto self = std::find(siblings.begin(), siblings.end(), w);
+    if (self == siblings.end())
+        return false;
+    siblings.erase(self);
+    size_t at = siblings.size();
+    if (after != HWND_BOTTOM) {
+        auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& s) { return s->handle == target; });
+        if (it == siblings.end())
+            return false;
+        at = static_cast<size_t>(it - siblings.begin()) + 1;
+    }
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(at), w);
+    // The same numbers, handed out again in the new order.
+    Table* t = Table::Current();
+    for (size_t i = 0; i < siblings.size(); ++i) {
+        if (siblings[i]->sequence == numbers[i])
+            continue;
+        {
+            std::lock_guard<std::mutex> guard(WindowsLock());
+            siblings[i]->sequence = numbers[i];
+        }
+        if (t)
+            t->update(siblings[i]->handle, [&](WindowSlot& s) {
+                s.sequence = numbers[i];
+                return true;
+            });
+    }
+    return true;
+}
+
 std::vector<std::shared_ptr<LocalWindow>> LocalTopLevels()
 {
     std::vector<std::shared_ptr<LocalWindow>> out;
