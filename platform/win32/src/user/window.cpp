@@ -1,5 +1,6 @@
 // Window classes and windows: creation and destruction with their messages, the window table
 // entries, texts, styles, window longs, the default window procedure.
+#include "menu.h"
 #include "user.h"
 #include "gdi/paint.h"
 
@@ -769,8 +770,18 @@ WIN32_API BOOL WINAPI DestroyWindow(HWND hWnd)
         SendMessageA(ToHwnd(t->handle), WM_DESTROY, 0, 0);
     for (auto& t : bottomUp)
         SendMessageA(ToHwnd(t->handle), WM_NCDESTROY, 0, 0);
+    HMENU menu = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(WindowsLock());
+        if (!(w->style & WS_CHILD))
+            menu = w->menu;
+    }
     for (auto& t : bottomUp)
         FreeWindow(t, true);
+    // A window's menu goes with it.
+    ForgetMenuBar(hWnd);
+    if (menu && IsMenu(menu))
+        DestroyMenu(menu);
     return TRUE;
 }
 
