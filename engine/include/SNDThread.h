@@ -25,6 +25,8 @@ public:
 
 protected:
     BOOL ParseWave();
+    // The WAVE readers' bytes from the open file; bytes read, -1 when it is not open.
+    int ReadWaveFile(DWORD dwPosition, BYTE* pTo, DWORD nBytes) override;
 
     CNoBufferingFile m_WaveFile;
     BOOL m_bWaveOpen;

@@ -127,3 +127,10 @@ BOOL CSNDThread::ParseWave()
         m_nPosition = 0;
     return TRUE;
 }
+
+int CSNDThread::ReadWaveFile(DWORD dwPosition, BYTE* pTo, DWORD nBytes)
+{
+    if (!m_bWaveOpen || m_WaveFile.Seek(dwPosition, 0) != dwPosition)
+        return -1;
+    return static_cast<int>(m_WaveFile.Read(pTo, nBytes));
+}
