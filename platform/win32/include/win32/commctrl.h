@@ -32,52 +32,7 @@ typedef struct tagINITCOMMONCONTROLSEX {
 WIN32_API void WINAPI InitCommonControls(void);
 WIN32_API BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
 
-// The scroll codes of WM_HSCROLL and WM_VSCROLL (also the scroll bar's).
-#ifndef SB_LINEUP
-#  define SB_LINEUP 0
-#endif
-#ifndef SB_LINELEFT
-#  define SB_LINELEFT 0
-#endif
-#ifndef SB_LINEDOWN
-#  define SB_LINEDOWN 1
-#endif
-#ifndef SB_LINERIGHT
-#  define SB_LINERIGHT 1
-#endif
-#ifndef SB_PAGEUP
-#  define SB_PAGEUP 2
-#endif
-#ifndef SB_PAGELEFT
-#  define SB_PAGELEFT 2
-#endif
-#ifndef SB_PAGEDOWN
-#  define SB_PAGEDOWN 3
-#endif
-#ifndef SB_PAGERIGHT
-#  define SB_PAGERIGHT 3
-#endif
-#ifndef SB_THUMBPOSITION
-#  define SB_THUMBPOSITION 4
-#endif
-#ifndef SB_THUMBTRACK
-#  define SB_THUMBTRACK 5
-#endif
-#ifndef SB_TOP
-#  define SB_TOP 6
-#endif
-#ifndef SB_LEFT
-#  define SB_LEFT 6
-#endif
-#ifndef SB_BOTTOM
-#  define SB_BOTTOM 7
-#endif
-#ifndef SB_RIGHT
-#  define SB_RIGHT 7
-#endif
-#ifndef SB_ENDSCROLL
-#  define SB_ENDSCROLL 8
-#endif
+// The scroll codes (SB_*) are winuser.h's.
 
 // ---- notifications shared by the controls ----
 

@@ -10,34 +10,8 @@
 #define RICHEDIT_CLASS10A "RICHEDIT"
 #define RICHEDIT_CLASS RICHEDIT_CLASSA
 
-// The messages of the plain edit that the rich edit answers too.
-#ifndef EM_GETSEL
-#  define EM_GETSEL 0x00B0
-#endif
-#ifndef EM_SETSEL
-#  define EM_SETSEL 0x00B1
-#endif
-#ifndef EM_REPLACESEL
-#  define EM_REPLACESEL 0x00C2
-#endif
-#ifndef EM_LIMITTEXT
-#  define EM_LIMITTEXT 0x00C5
-#endif
-#ifndef EM_SETREADONLY
-#  define EM_SETREADONLY 0x00CF
-#endif
-#ifndef EM_GETLIMITTEXT
-#  define EM_GETLIMITTEXT 0x00D5
-#endif
-#ifndef EN_CHANGE
-#  define EN_CHANGE 0x0300
-#endif
-#ifndef EN_UPDATE
-#  define EN_UPDATE 0x0400
-#endif
-#ifndef EN_MAXTEXT
-#  define EN_MAXTEXT 0x0501
-#endif
+// The plain edit's messages and notifications, which the rich edit answers too, are winuser.h's.
+
 #ifndef ES_READONLY
 #  define ES_READONLY 0x0800L
 #endif

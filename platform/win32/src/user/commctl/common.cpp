@@ -14,48 +14,7 @@
 #include <mutex>
 #include <unordered_map>
 
-
 namespace win32::commctl {
-
-namespace {
-
-std::mutex g_stateLock;
-std::unordered_map<HWND, std::shared_ptr<State>>& States()
-{
-    static auto* m = new std::unordered_map<HWND, std::shared_ptr<State>>;
-    return *m;
-}
-
-}  // namespace
-
-void AttachState(HWND hwnd, std::shared_ptr<State> state)
-{
-    std::lock_guard<std::mutex> guard(g_stateLock);
-    States()[hwnd] = std::move(state);
-}
-
-void DropState(HWND hwnd)
-{
-    std::shared_ptr<State> gone;
-    std::lock_guard<std::mutex> guard(g_stateLock);
-    auto it = States().find(hwnd);
-    if (it != States().end()) {
-        gone = std::move(it->second);
-        States().erase(it);
-    }
-}
-
-std::shared_ptr<State> FindState(HWND hwnd)
-{
-    std::lock_guard<std::mutex> guard(g_stateLock);
-    auto it = States().find(hwnd);
-    return it == States().end() ? nullptr : it->second;
-}
-
-DWORD StyleOf(HWND hwnd)
-{
-    return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
-}
 
 LRESULT SendNotify(HWND hwnd, UINT code, NMHDR* header)
 {
@@ -79,11 +38,6 @@ bool WithPainter(HDC hdc, const std::function<void(QPainter&)>& fn)
     return detail::PaintOnDC(hdc, fn);
 }
 
-void DrawPart(HDC hdc, const detail::ControlPaint& part)
-{
-    controls::DrawPart(hdc, part);
-}
-
 HBRUSH BackgroundBrush(HWND hwnd, HDC hdc)
 {
     SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
@@ -98,45 +52,9 @@ HBRUSH BackgroundBrush(HWND hwnd, HDC hdc)
     return brush;
 }
 
-void PaintMessage(HWND hwnd, void (*paint)(HWND, HDC))
-{
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    if (hdc)
-        paint(hwnd, hdc);
-    EndPaint(hwnd, &ps);
-}
-
-void PaintNow(HWND hwnd, void (*paint)(HWND, HDC))
-{
-    if (!IsWindowVisible(hwnd))
-        return;
-    HDC hdc = GetDC(hwnd);
-    if (hdc) {
-        paint(hwnd, hdc);
-        ReleaseDC(hwnd, hdc);
-    }
-}
-
 HGDIOBJ UseFont(HDC hdc, const State& state)
 {
     return SelectObject(hdc, state.font ? static_cast<HGDIOBJ>(state.font) : GetStockObject(DEFAULT_GUI_FONT));
-}
-
-bool FontMessage(HWND hwnd, State& state, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
-{
-    if (msg == WM_SETFONT) {
-        state.font = reinterpret_cast<HFONT>(wParam);
-        if (LOWORD(lParam))
-            InvalidateRect(hwnd, nullptr, TRUE);
-        result = 0;
-        return true;
-    }
-    if (msg == WM_GETFONT) {
-        result = reinterpret_cast<LRESULT>(state.font);
-        return true;
-    }
-    return false;
 }
 
 int TextWidth(HDC hdc, const std::string& text)

@@ -7,47 +7,37 @@
 #include <win32x/commctl.h>
 #include <win32x/controls.h>
 
+#include "user/controls/common.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace win32::commctl {
 
-// The state of one control window, from WM_NCCREATE to WM_NCDESTROY.
-struct State {
-    virtual ~State() = default;
-    HFONT font = nullptr;
-};
-void AttachState(HWND hwnd, std::shared_ptr<State> state);
-void DropState(HWND hwnd);
-std::shared_ptr<State> FindState(HWND hwnd);
-template <class T>
-std::shared_ptr<T> StateOf(HWND hwnd)
-{
-    return std::dynamic_pointer_cast<T>(FindState(hwnd));
-}
+// The state of a control beside its window and the plain answers are the standard controls'.
+using controls::AttachState;
+using controls::DrawPart;
+using controls::DropState;
+using controls::FindState;
+using controls::FontMessage;
+using controls::PaintMessage;
+using controls::PaintNow;
+using controls::State;
+using controls::StateOf;
+using controls::StyleOf;
 
-DWORD StyleOf(HWND hwnd);
 // WM_NOTIFY to the parent with the control's handle, id and code filled in; the parent's answer.
 LRESULT SendNotify(HWND hwnd, UINT code, NMHDR* header);
 // A notification that carries nothing but its header.
 LRESULT SendNotify(HWND hwnd, UINT code);
 
-// Draws a part with the installed painter, else with GDI (as the standard controls do).
-void DrawPart(HDC hdc, const detail::ControlPaint& part);
 // Runs fn with a painter on what the DC draws into (the standard controls' PaintOnDC).
 bool WithPainter(HDC hdc, const std::function<void(QPainter&)>& fn);
-// WM_PAINT through paint (BeginPaint, paint, EndPaint); the background is the parent's
-// WM_CTLCOLORSTATIC brush or the button face.
-void PaintMessage(HWND hwnd, void (*paint)(HWND, HDC));
-// Redraws the control now, when it is visible.
-void PaintNow(HWND hwnd, void (*paint)(HWND, HDC));
 HBRUSH BackgroundBrush(HWND hwnd, HDC hdc);
 // The font a control draws with (WM_SETFONT's, else the GUI font), selected into hdc; returns
 // what was selected before.
 HGDIOBJ UseFont(HDC hdc, const State& state);
-// WM_SETFONT and WM_GETFONT; true when msg was one of them.
-bool FontMessage(HWND hwnd, State& state, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 int TextWidth(HDC hdc, const std::string& text);
 int FontHeight(HWND hwnd, const State& state);
 
