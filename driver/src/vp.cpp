@@ -78,8 +78,8 @@ bool WaitLevel(uint16_t address, uint16_t mask, bool high, DWORD start, DWORD li
         DWORD value = 0;
         if (VPDebiReadIO(address, &value, 2) && ((value & mask) != 0) == high)
             return true;
-        if (timeGetTime() - start >= limit)
-            return false;
+        if (timeGetTime() - start >= limit)  // a last look: the level may have come while this thread waited its turn
+            return VPDebiReadIO(address, &value, 2) && ((value & mask) != 0) == high;
         Sleep(0);
     }
 }
@@ -255,7 +255,8 @@ bool SignalledStopRpsTask0()
     bool acknowledged = true;
     while (ReadReg(kRegMc2) & 0x2000) {
         if (timeGetTime() - start >= 1000) {
-            acknowledged = false;
+            // A last look: the acknowledgement may have come while this thread waited its turn.
+            acknowledged = !(ReadReg(kRegMc2) & 0x2000);
             break;
         }
         Sleep(0);

@@ -113,6 +113,11 @@ void Ticker::SetGate(std::function<bool()> mayStep)
     gate_ = std::move(mayStep);
 }
 
+void Ticker::SetRest(std::chrono::microseconds rest)
+{
+    restUs_ = rest.count();
+}
+
 void Ticker::Run(std::stop_token stop)
 {
     while (!stop.stop_requested()) {
@@ -135,7 +140,7 @@ void Ticker::Run(std::stop_token stop)
             stepping_ = false;
         }
         changed_.notify_all();
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        std::this_thread::sleep_for(std::chrono::microseconds(restUs_.load()));
     }
 }
 

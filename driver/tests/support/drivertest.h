@@ -85,6 +85,10 @@ public:
     // The board steps only while mayStep answers true (null: always), so that a test can keep it
     // from running ahead of a program that feeds it more slowly than the ticker goes.
     void SetGate(std::function<bool()> mayStep);
+    // The real time between steps (20 µs: the board runs about fifty times faster than it would).
+    // A test whose program waits on the layer clock in tight windows may run the board nearer
+    // real time, so that a program held up by a loaded machine does not see its windows pass.
+    void SetRest(std::chrono::microseconds rest);
 
 private:
     void Run(std::stop_token stop);
@@ -96,6 +100,7 @@ private:
     bool stepping_ = false;
     std::atomic<uint64_t> clockStep_{1};
     std::function<bool()> gate_;  // under mutex_
+    std::atomic<int64_t> restUs_{20};
     std::jthread thread_;
 };
 
