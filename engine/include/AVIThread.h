@@ -295,6 +295,12 @@ protected:
     // The deck stop (with its wait for the stopped status) after a record to tape is aborted.
     virtual void StopDeckAfterRecording();
 
+    void ResetResamplers();
+    // The NTSC capture's first chunk with sound: whether and from which rate to convert.
+    void DetectAudioRate();
+    // One chunk's pairs converted in place through the states (output stage, 48048 stage).
+    DWORD ConvertChunk(BYTE* pData, DWORD nBytes, ResampleState* pStates);
+
     // The index of the first frames and audio chunks, interleaved by seconds.
     std::vector<BYTE> BuildIndex(size_t nFrames, size_t nAudio) const;
 
@@ -424,11 +430,6 @@ private:
     BOOL StepUntilTimecode(DWORD dwCode, DWORD dwTimecode);
     // The tape frame of a captured frame: its timecode packs, or its track number.
     LONG CapturedTapeFrame(const BYTE* pFrame);
-    void ResetResamplers();
-    // The NTSC capture's first chunk with sound: whether and from which rate to convert.
-    void DetectAudioRate();
-    // One chunk's pairs converted in place through the states (output stage, 48048 stage).
-    DWORD ConvertChunk(BYTE* pData, DWORD nBytes, ResampleState* pStates);
     CString SpillName(int nNumber) const;
     // Deletes the numbered spill files of the capture target from "000" upward.
     void DeleteSpillFiles() const;

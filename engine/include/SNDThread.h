@@ -11,6 +11,11 @@ public:
     CSNDThread();
     ~CSNDThread() override;
 
+    BOOL InitInstance() override;
+    // Modes 1 capture, 2 playback, 3 deck-controlled capture, 4 shuttle; bit 0x10 makes a
+    // capture start at the first sound and end after a second of silence.
+    BOOL StartJob(int nMode, LPCTSTR lpszFileName, int nIgnored, HWND hOwner) override;
+
     // Checks and opens a 16-bit PCM WAVE file; an empty name closes it and returns 1.
     virtual BOOL OpenWave(LPCTSTR lpszName);
     virtual BOOL IsWaveOpen() const { return m_bWaveOpen; }
@@ -39,8 +44,35 @@ public:
     // Video frames of the board's standard that the samples fill.
     static LONG CountWaveFrames(DWORD dwDataSize, WORD wChannels, DWORD dwRate);
 
+    // The 44-byte header the captures write.
+    static const BYTE* GetWaveHeader() { return s_WaveHeader; }
+    // Frames a sound-activated or paused capture took and did not keep.
+    LONG GetFramesSkipped() const { return m_nSndFramesSkipped; }
+
 protected:
     BOOL ParseWave();
+
+    void CaptureJob() override;
+    // The audio of the frames before a rate change goes to the WAVE file, not to an AVI chunk.
+    BOOL WriteAudioChunk() override;
+
+    static void InitWaveHeader();
+    BOOL BeginWaveCapture(DWORD dwHeaderEnd, BOOL bStart);
+    // Stereo bytes of the frame's audio in the class-wide decode buffer; 0 without audio.
+    int DecodeFrameAudio(const BYTE* pFrame);
+    // 1: go on, 0: the capture ends here.
+    BOOL CaptureFrame(const BYTE* pFrame);
+    BOOL FlushCapturedAudio();
+    void FinishWaveHeader();
+    // The frames the board still holds after a stop, and the audio of the last second.
+    BOOL DrainCapture(DWORD nBoard);
+    // Closes the capture file, cuts it to its whole sample pairs, finishes the header, reports
+    // the time captured and deletes a file that kept no frame.
+    void EndWaveCapture(BOOL bFailed);
+    // A DV input shows a deck that plays.
+    static BOOL DeckIsPlaying();
+
+    static BYTE s_WaveHeader[44];
 
     CNoBufferingFile m_WaveFile;
     BOOL m_bWaveOpen;
