@@ -265,6 +265,11 @@ protected:
     // The bodies of the jobs; InitInstance runs the one of the mode.
     virtual void CaptureJob();
     virtual void DeckCaptureJob();
+    // The target of a deck-controlled capture: opened and begun (the board's capture begun, not
+    // started), one frame taken (FALSE stops the batch), finished after the batch.
+    virtual BOOL BeginDeckTarget();
+    virtual BOOL TakeDeckFrame(const BYTE* pFrame);
+    virtual void EndDeckTarget();
     virtual void PlaybackJob();
     virtual void ShuttleJob();
     virtual void ShuttleLoop();

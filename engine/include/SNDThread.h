@@ -53,6 +53,9 @@ protected:
     BOOL ParseWave();
 
     void CaptureJob() override;
+    BOOL BeginDeckTarget() override;
+    BOOL TakeDeckFrame(const BYTE* pFrame) override;
+    void EndDeckTarget() override;
     // The audio of the frames before a rate change goes to the WAVE file, not to an AVI chunk.
     BOOL WriteAudioChunk() override;
 

@@ -386,3 +386,44 @@ void CSNDThread::CaptureJob()
     }
     EndWaveCapture(bFailed);
 }
+
+BOOL CSNDThread::BeginDeckTarget()
+{
+    if (m_bWaveOpen) {
+        m_WaveFile.Close();
+        m_bWaveOpen = FALSE;
+    }
+    if (!m_WaveFile.Open(m_strFileName, CNoBufferingFile::modeCreate)) {
+        ShowLastError();
+        return FALSE;
+    }
+    InitWaveHeader();
+    if (!m_WaveFile.Write(s_WaveHeader, kHeaderBytes) || !BeginWaveCapture(kHeaderBytes, FALSE)) {
+        m_nState = stateStopped;
+        m_WaveFile.Abort(TRUE);
+        DeleteFile(m_strFileName);
+        MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+        return FALSE;
+    }
+    m_bWriteFailed = FALSE;
+    return TRUE;
+}
+
+BOOL CSNDThread::TakeDeckFrame(const BYTE* pFrame)
+{
+    if (CaptureFrame(pFrame))
+        return TRUE;
+    // A second of silence ends a sound-activated capture as it should.
+    m_bWriteFailed = m_nSilentFrames < s_nFramesPerSecond;
+    return FALSE;
+}
+
+void CSNDThread::EndDeckTarget()
+{
+    BOOL bFailed = m_bWriteFailed;
+    if (!bFailed) {
+        m_bFinalFlush = TRUE;
+        bFailed = !FlushCapturedAudio();
+    }
+    EndWaveCapture(bFailed);
+}
