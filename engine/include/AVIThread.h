@@ -125,7 +125,14 @@ public:
 
     // ---- playback, jog and shuttle ----
     // Range, positions and the audio reader for a playback; the audio reader's result.
-    BOOL PreparePlayback();
+    virtual BOOL PreparePlayback();
+    // Whether the playback job can run, the frames it queues before starting the board, and
+    // one frame of the file into a ring slot.
+    virtual BOOL CanPlay() const { return m_bAviOpen; }
+    // The file the jog and the shuttle move through is open.
+    virtual BOOL HasFrames() const { return m_bAviOpen; }
+    virtual int PlaybackPreroll() const;
+    virtual BOOL PlaybackFrame(LONG nIndex, BYTE* pSlot) { return ReadFrameEx(nIndex, pSlot); }
     // Puts one frame on the board's output; non-zero on success.
     BOOL ShowFrame(LONG nFrame);
     // Jog on the caller's thread while Shift is held; the command is reposted to the main

@@ -25,6 +25,13 @@ public:
     // 0 takes channels 1 and 2 of four-channel 32 kHz DV audio, any other value 3 and 4.
     virtual int SetChannelPair(int nValue) { return m_nChannelPair = nValue; }
 
+    BOOL PreparePlayback() override;
+    // Two channels of 16 bits at one of the three rates.
+    BOOL CanPlay() const override;
+    BOOL HasFrames() const override { return m_bWaveOpen; }
+    int PlaybackPreroll() const override { return m_bRecordToTape ? 31 : 1; }
+    BOOL PlaybackFrame(LONG nIndex, BYTE* pSlot) override { return ComposeFrame(nIndex, pSlot, FALSE); }
+
     // The DV frame of a WAVE frame: the buffer's video (with the timecode drawn when the
     // show-time flag is set) and the frame's samples.
     BOOL ReadFrame(LONG nIndex, BYTE* pBuffer) override { return ComposeFrame(nIndex, pBuffer, FALSE); }

@@ -170,6 +170,36 @@ BOOL CSNDThread::ParseWave()
     return TRUE;
 }
 
+BOOL CSNDThread::CanPlay() const
+{
+    return m_bWaveOpen && m_wWaveChannels == 2 && m_wWaveBits == 16 &&
+           (m_dwWaveRate == 32000 || m_dwWaveRate == 44100 || m_dwWaveRate == 48000);
+}
+
+BOOL CSNDThread::PreparePlayback()
+{
+    if (!m_bRangeSet) {
+        m_nRangeStart = 0;
+        m_nRangeEnd = m_nFrameCount - 1;
+        if (m_nPosition >= m_nRangeEnd)
+            m_nPosition = 0;
+    }
+    m_nNextSource = m_nPosition;
+    m_nBoardFrame = 0;
+    m_nFramesTaken = 0;
+    m_bPause = FALSE;
+    ReadLockedAudioFlag();
+    m_nEffectiveRate = static_cast<int>(m_dwWaveRate);
+    const DWORD dwAt = m_dwWaveDataStart + static_cast<DWORD>(AudioBytesAtFrame(m_nPosition, m_nEffectiveRate) / 4) *
+                                               m_wWaveChannels * 2u;
+    if (m_bWaveOpen)
+        m_WaveFile.Seek(dwAt, 0);
+    m_bTwelveBit = m_nEffectiveRate == 32000;
+    if (m_bTwelveBit)
+        std::fill(std::begin(DvAudioData().decode2), std::end(DvAudioData().decode2), int16_t(0));
+    return m_bWaveOpen;
+}
+
 void CSNDThread::PutBlankVideo(BYTE* pFrame)
 {
     if (pFrame)
