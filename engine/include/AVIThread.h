@@ -197,6 +197,9 @@ public:
     // the frame number in that source, or -1.
     LONG GetRefSource(LONG nIndex, CString& strName);
     CNoBufferingFile* GetRefSourceFile(LONG nIndex);
+    // The file that really holds the DV frame of video entry index and the offset of its chunk
+    // header there: for a frame of a reference AVI its source (bRef set), else this file.
+    BOOL GetFrameHolder(LONG nIndex, CString& strName, DWORD& dwOffset, BOOL& bRef) const;
     // The frames of a spill file: its size divided by the size of one record.
     static DWORD FramesInFile(LPCTSTR lpszName);
     void CloseRefSources();
@@ -236,6 +239,8 @@ public:
     void SetWriteFailed() { m_bWriteFailed = TRUE; }
     void SetDiskTooSlow() { m_bDiskTooSlow = TRUE; }
     static const BYTE* GetHeaderTemplate();
+    // The template as the copy adjusts it before writing it.
+    static BYTE* HeaderTemplate();
 
     // ---- temporary and still files ----
     // A folder with room for that many DV frames and a fresh temporary name in it; 0 when no

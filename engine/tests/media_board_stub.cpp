@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -199,6 +200,18 @@ DWORD WINAPI KvtSetPlaybackFrame(DWORD frame)
 {
     Log("KvtSetPlaybackFrame(" + std::to_string(frame) + ")");
     return TRUE;
+}
+
+// The board's DMA area: a second of PAL frames.
+LPVOID WINAPI GetDmaAddress(void)
+{
+    static std::vector<BYTE> area(25 * 144000);
+    return area.data();
+}
+
+DWORD WINAPI GetDmaLength(void)
+{
+    return 25 * 144000;
 }
 
 DWORD WINAPI KvtGetInputChannel(void)
