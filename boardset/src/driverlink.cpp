@@ -1,4 +1,5 @@
 #include "driverlink.h"
+#include "library.h"
 
 #include <boardset/pages.h>
 
@@ -32,7 +33,7 @@ Driver g_driver;
 template <class F>
 void Bind(F& entry, const char* name)
 {
-    entry = reinterpret_cast<F>(GetProcAddress(g_driver.module, name));
+    entry = EntryPoint<F>(GetProcAddress(g_driver.module, name));
 }
 
 // A function the driver library lacks (or a driver library that did not load) answers 0.

@@ -4,6 +4,9 @@
 #include <boardset/pages.h>
 
 #include "driverlink.h"
+#include "splash.h"
+
+#include <afxwin.h>
 #include <win32x/exports.h>
 
 #include <algorithm>
@@ -19,12 +22,6 @@ std::vector<CConfigPropertySheet*>& Sheets()
 {
     static std::vector<CConfigPropertySheet*> sheets;
     return sheets;
-}
-
-std::vector<HWND>& Splashes()
-{
-    static std::vector<HWND> splashes;
-    return splashes;
 }
 
 CConfigPropertySheet* FindSheet(DWORD key)
@@ -114,36 +111,39 @@ DWORD WINAPI KVTConfigGetSelInputChannel(DWORD key)
     return sheet->SelectedInput() != 0xFFFF ? sheet->SelectedInput() : KvtGetInputChannel();
 }
 
-// The splash is a dialog of the library's resources; while this build has no dialog windows it
-// cannot be made, and nothing is registered.
 HWND WINAPI KVTConfigCreateSplash()
 {
-    return nullptr;
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    return CreateSplash();
 }
 
 DWORD WINAPI KVTConfigDestroySplash(HWND window)
 {
-    auto& splashes = Splashes();
-    auto it = std::find(splashes.begin(), splashes.end(), window);
-    if (!window || it == splashes.end())
-        return 0;
-    DestroyWindow(window);
-    splashes.erase(it);
-    return 1;
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    return DestroySplash(window) ? 1 : 0;
 }
+
+// The library's own application object: its resources, its name and its module state, inside a
+// program with an application object of its own or none.
+class CBoardsetApp : public CWinApp {
+public:
+    int ExitInstance() override
+    {
+        // A splash still up goes with the library whose code draws it.
+        DestroyAllSplashes();
+        return CWinApp::ExitInstance();
+    }
+};
+
+CBoardsetApp theApp;
 
 }  // namespace
 
 }  // namespace boardset
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
-{
-    return TRUE;
-}
-
 using namespace boardset;
 
-TAVIK_MODULE("boardset.dll", DllMain);
+TAVIK_MODULE("boardset.dll", AfxDllMain);
 TAVIK_EXPORT_NONAME(1, KVTConfigConstruct);
 TAVIK_EXPORT_NONAME(2, KVTConfigDestruct);
 TAVIK_EXPORT_NONAME(3, KVTConfigDoModal);

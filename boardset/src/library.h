@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 namespace boardset {
@@ -21,6 +22,17 @@ void ShowRangeMessage(int low, int high);
 inline int SignedAdjustment(DWORD value)
 {
     return static_cast<int16_t>(value & 0xFFFF);
+}
+
+// An entry point that GetProcAddress found, as the function type the caller knows it by (null
+// stays null).
+template <class F>
+F EntryPoint(FARPROC address)
+{
+    static_assert(sizeof(F) == sizeof(FARPROC));
+    F entry;
+    std::memcpy(&entry, &address, sizeof entry);
+    return entry;
 }
 
 }  // namespace boardset

@@ -23,7 +23,7 @@ void TellSoftwareCodec()
     HMODULE codec = LoadLibraryA("qmcmzdv");
     if (!codec)
         return;
-    if (auto entry = reinterpret_cast<DRIVERPROC>(GetProcAddress(codec, "DriverProc")))
+    if (auto entry = EntryPoint<DRIVERPROC>(GetProcAddress(codec, "DriverProc")))
         entry(0, nullptr, 9, 0, 0);
     FreeLibrary(codec);
 }

@@ -164,22 +164,56 @@ TEST_F(Exports, SetActivePageChoosesTheStartPageInPlaceOfTheRememberedOne)
     EXPECT_EQ(DefaultPage(), boardset::kIdentityCompress);
 }
 
-// The splash is a dialog window; where none can be made, ordinal 11 answers 0 and registers
-// nothing, and ordinal 12 destroys only windows it made.
-TEST_F(Exports, SplashOrdinalsOnlyDestroyTheirOwnWindows)
+// Ordinal 11 makes a splash of the library's own picture: just as large as the picture, top-most,
+// centred on the desktop, shown without taking the activation from the program; ordinal 12 takes
+// down only the windows it made, and the library takes the rest down when it goes.
+TEST_F(Exports, TheSplashShowsTheLibrarysPictureAndOnlyItsOwnSplashesAreDestroyed)
 {
     Open();
-    EXPECT_EQ(Ordinal<CreateSplash>(11)(), nullptr);
-    EXPECT_EQ(Ordinal<DestroySplash>(12)(nullptr), 0);
     WNDCLASSA wc = {};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "BoardsetTestWindow";
     ASSERT_NE(RegisterClassA(&wc), 0);
-    HWND other = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_NE(other, nullptr);
-    EXPECT_EQ(Ordinal<DestroySplash>(12)(other), 0);
-    EXPECT_TRUE(IsWindow(other));
-    DestroyWindow(other);
+    HWND program = CreateWindowExA(0, wc.lpszClassName, "program", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                   nullptr, nullptr, nullptr);
+    ASSERT_NE(program, nullptr);
+    SetActiveWindow(program);
+    const HWND activeBefore = GetActiveWindow();
+
+    HWND splash = Ordinal<CreateSplash>(11)();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(IsWindowVisible(splash));
+    EXPECT_TRUE(GetWindowLongA(splash, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_EQ(GetActiveWindow(), activeBefore);
+    RECT client{}, window{}, picture{};
+    GetClientRect(splash, &client);
+    GetWindowRect(splash, &window);
+    HWND pictureWindow = GetDlgItem(splash, 1003);
+    ASSERT_NE(pictureWindow, nullptr);
+    GetWindowRect(pictureWindow, &picture);
+    EXPECT_TRUE(SendMessageA(pictureWindow, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    // The picture is 320 x 120 and fills the window.
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 120);
+    EXPECT_EQ(picture.right - picture.left, 320);
+    EXPECT_EQ(picture.bottom - picture.top, 120);
+    EXPECT_NEAR((window.left + window.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+    EXPECT_NEAR((window.top + window.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+
+    HWND second = Ordinal<CreateSplash>(11)();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, splash);
+    EXPECT_EQ(Ordinal<DestroySplash>(12)(nullptr), 0);
+    EXPECT_EQ(Ordinal<DestroySplash>(12)(program), 0);
+    EXPECT_TRUE(IsWindow(program));
+    EXPECT_EQ(Ordinal<DestroySplash>(12)(splash), 1);
+    EXPECT_FALSE(IsWindow(splash));
+    EXPECT_EQ(Ordinal<DestroySplash>(12)(splash), 0);
+    EXPECT_TRUE(IsWindow(second));
+    FreeLibrary(boardset);
+    boardset = nullptr;
+    EXPECT_FALSE(IsWindow(second));
+    DestroyWindow(program);
     UnregisterClassA(wc.lpszClassName, nullptr);
 }
 

@@ -226,9 +226,6 @@ LRESULT CodecHandler(DWORD_PTR id, HDRVR hdrvr, UINT msg, LPARAM l1, LPARAM l2)
             return m.boardPresent ? ICERR_OK : ICERR_UNSUPPORTED;
         ShowConfiguration(reinterpret_cast<HWND>(l1));
         return 1;
-    case ICM_ABOUT:
-        // The about box comes with the driver's dialog resources.
-        return ICERR_OK;
     case ICM_SET_STATUS_PROC: {
         auto* p = reinterpret_cast<const ICSETSTATUSPROC*>(l1);
         if (p) {
@@ -311,9 +308,33 @@ LRESULT CodecHandler(DWORD_PTR id, HDRVR hdrvr, UINT msg, LPARAM l1, LPARAM l2)
 using Handler = LRESULT (*)(DWORD_PTR, HDRVR, UINT, LPARAM, LPARAM);
 constexpr Handler kHandlers[] = {CodecHandler, nullptr};
 
+// The about box: dialog "Configure" of the driver's resources, modal over the caller's window.
+INT_PTR CALLBACK AboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 0);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
 LRESULT WINAPI DriverProc(DWORD_PTR id, HDRVR hdrvr, UINT msg, LPARAM l1, LPARAM l2)
 {
     Module& m = TheModule();
+    if (msg == ICM_ABOUT && id > 1) {
+        // The box reads nothing of the module's state but its instance handle, fixed at attach:
+        // it runs outside the module lock, so that the application's other threads go on coding
+        // while it is up.
+        if (l1 != -1)
+            DialogBoxParamA(m.instance, "Configure", reinterpret_cast<HWND>(l1), AboutProc, 0);
+        return ICERR_OK;
+    }
     std::lock_guard<std::recursive_mutex> guard(m.lock);
     switch (msg) {
     case DRV_LOAD:

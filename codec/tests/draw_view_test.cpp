@@ -10,14 +10,20 @@
 #include <kvtxdd.h>
 #include <qmcmzdv.h>
 #include <win32/vfw.h>
+#include <win32test/dialoguser.h>
 #include <win32x/surface.h>
 #include <winqt/winqt.h>
 
 #include <QGuiApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -200,6 +206,62 @@ TEST_F(CodecDrawView, AnUnreadableReferenceSaysSoInTheWindow)
     }));
     for (int x = 0; x < kWidth; ++x)
         EXPECT_EQ(screen.pixel(x, 10) & 0xFFFFFF, 0xFFFFFFu) << x;
+}
+
+// The about box over the player's window: the driver's texts and icon, closed with OK or Escape,
+// while another thread of the application goes on using the codec.
+TEST_F(CodecDrawView, TheAboutBoxShowsTheDriversTextsOverTheCallersWindow)
+{
+    // The query says there is one and shows nothing.
+    EXPECT_EQ(ICSendMessage(hic, ICM_ABOUT, DWORD_PTR(-1), 0), LRESULT(ICERR_OK));
+    EXPECT_EQ(FindWindowA(nullptr, "Tavik Video Codec"), nullptr);
+    struct Case {
+        const char* name;
+        std::function<void(HWND)> close;
+    } cases[] = {
+        {"OK", [](HWND d) { win32test::Click(d, IDOK); }},
+        {"Escape", [](HWND d) { QTest::keyClick(winqt::FormWidget(d), Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> texts;
+        HWND owner = nullptr;
+        bool icon = false;
+        auto otherDone = std::make_shared<std::atomic<bool>>(false);
+        auto otherResult = std::make_shared<std::atomic<long>>(0);
+        win32test::ScriptedUser user({{"Tavik Video Codec", [&](HWND d) {
+            owner = reinterpret_cast<HWND>(GetWindowLongPtrA(d, GWLP_HWNDPARENT));
+            for (int id : {1001, 1002, IDOK}) {
+                char text[128] = {};
+                GetDlgItemTextA(d, id, text, sizeof text);
+                texts.push_back(text);
+            }
+            HWND picture = GetDlgItem(d, 1000);
+            icon = (GetWindowLongA(picture, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+                   SendMessageA(picture, STM_GETICON, 0, 0) != 0;
+            std::thread other([hic = hic, otherDone, otherResult] {
+                DWORD state[2] = {};
+                otherResult->store(long(ICSendMessage(hic, ICM_GETSTATE, DWORD_PTR(state), sizeof state)));
+                otherDone->store(true);
+            });
+            const auto start = std::chrono::steady_clock::now();
+            while (!otherDone->load() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+                std::this_thread::yield();
+            if (otherDone->load())
+                other.join();
+            else
+                other.detach();
+            c.close(d);
+        }}});
+        EXPECT_EQ(ICSendMessage(hic, ICM_ABOUT, DWORD_PTR(window), 0), LRESULT(ICERR_OK));
+        ASSERT_EQ(user.seen().size(), 1u);
+        EXPECT_EQ(owner, window);
+        EXPECT_EQ(texts, (std::vector<std::string>{"SARVICO Tavik AVI compression driver", "Version 2.93", "OK"}));
+        EXPECT_TRUE(icon);
+        EXPECT_TRUE(otherDone->load());
+        EXPECT_EQ(otherResult->load(), 8);
+        EXPECT_FALSE(IsWindow(user.seen()[0]));
+    }
 }
 
 }  // namespace

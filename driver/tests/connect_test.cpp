@@ -525,76 +525,60 @@ TEST_F(Connect, KvtInitializeCountsOnlyAnOpenThatWorked)
 }
 
 // The configuration library's splash: created after the FPGA load, gone 1500 ms later through a
-// timer of the thread that opened the board.
+// timer of the thread that opened the board. The library is the real one of the program folder,
+// which the board library finds by name; its splash is a top-most dialog window.
 class Splash : public LibraryTest
 {
 protected:
-    // The recording stand-in of the configuration library, loaded before the board library asks
-    // for "boardset.dll" by name: a module of that name that is loaded already is the one it gets,
-    // ahead of the real library in the program folder.
-    void InstallBoardset()
+    void TearDown() override { Detach(); }
+    static HWND SplashWindow()
     {
-        std::filesystem::copy_file(win32test::TestProgramFolder() + "/kvtx32-test-system/boardset.so",
-                                   root.driveC() + "/Windows/System32/boardset.so");
-        recorder = LoadLibraryA("C:\\Windows\\System32\\boardset.dll");
-        ASSERT_NE(recorder, nullptr);
-    }
-    void TearDown() override
-    {
-        Detach();
-        if (recorder)
-            FreeLibrary(recorder);
-        recorder = nullptr;
-    }
-    HMODULE recorder = nullptr;
-    std::vector<std::string> Journal() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(root.path() + "/splash.log");
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
+        HWND w = FindWindowA(WC_DIALOG, nullptr);
+        return w && IsWindowVisible(w) && (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) ? w : nullptr;
     }
 };
 
 TEST_F(Splash, ShowsWhileTheFpgaLoadsAndGoesAfter1500Milliseconds)
 {
-    InstallBoardset();
     WriteSetting("IrqTest", "0");
     Attach();
+    ASSERT_EQ(SplashWindow(), nullptr);
     DWORD start = timeGetTime();
     ASSERT_TRUE(VPOpen(1));
-    EXPECT_EQ(Journal(), std::vector<std::string>{"create 4660"});
-    ASSERT_TRUE(PumpUntil([&] { return Journal().size() == 2; }, 5000));
+    HWND splash = SplashWindow();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_NE(GetModuleHandleA("boardset.dll"), nullptr);
+    // The timer takes it down, not before its time.
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(splash); }, 5000));
     EXPECT_GE(timeGetTime() - start, 1500u);
-    EXPECT_EQ(Journal()[1], "destroy 4660");
+    EXPECT_EQ(SplashWindow(), nullptr);
 }
 
 // A program that unloads the library before the timer came (no messages were run here) takes
 // the splash down with it, before the configuration library goes.
 TEST_F(Splash, GoesWhenTheLibraryUnloadsBeforeItsTime)
 {
-    InstallBoardset();
     WriteSetting("IrqTest", "0");
     Attach();
     ASSERT_TRUE(VPOpen(1));
-    ASSERT_EQ(Journal(), std::vector<std::string>{"create 4660"});
+    HWND splash = SplashWindow();
+    ASSERT_NE(splash, nullptr);
     Detach();
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"create 4660", "destroy 4660"}));
+    EXPECT_FALSE(IsWindow(splash));
+    EXPECT_EQ(SplashWindow(), nullptr);
 }
 
-TEST_F(Splash, IsLeftOutWithoutTheFlagOrWithoutTheLibrary)
+TEST_F(Splash, IsLeftOutWithoutTheFlag)
 {
     WriteSetting("IrqTest", "0");
     Attach();
-    EXPECT_TRUE(VPOpen(1));
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(VPOpen(0));
+    EXPECT_EQ(SplashWindow(), nullptr);
     ASSERT_TRUE(VPClose());
     WriteSetting("AlwaysLoadFlex", "1");
-    InstallBoardset();
     EXPECT_TRUE(VPOpen(0));
     EXPECT_EQ(board->State().fpga.configurations, 2u);
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_EQ(SplashWindow(), nullptr);
 }
 
 }  // namespace

@@ -336,6 +336,44 @@ public:
     BOOL IsMediaCheckArmed() const { return m_bMediaCheckArmed; }
     CEffectEngineDriver& GetEffectDriver() { return m_Effects; }
 
+    // ---- jobs ----
+    BOOL StartJob(int nMode, LPCTSTR lpszFileName, int nIgnored, HWND hOwner) override;
+    void UpdateStatusText(int nIgnored = 0) override;
+    // Under MediaStopLock from either thread. A stopped play ends the board's playback, unless
+    // the owner keeps it begun and paused (the capture program, which shows frames after).
+    void Stop() override;
+    void SetKeepPlaybackOnStop(BOOL b) { m_bKeepPlaybackOnStop = b; }
+    LONG GetCaptureEntry() const { return m_nCaptureEntry; }
+
+    // ---- composition and the audio mix ----
+    // The DV frame of a timeline position into the buffer: the insert track's picture when an
+    // insert clip covers it, else the main track's with its transition or title; while playing
+    // the audio mix of every track. 0 when no clip covers the frame or a read fails.
+    BOOL ComposeFrame(LONG nFrame, BYTE* pBuffer);
+    // 1 composed, 0 no clip at the frame, -1 a read failed. Audio only skips the picture.
+    int ComposeMainFrame(LONG nFrame, BYTE* pBuffer, BOOL bAudioOnly);
+    int ComposeInsFrame(LONG nFrame, BYTE* pBuffer, BOOL bAudioOnly);
+    int GetAudioLevelAt(LONG nFrame);
+    int GetInsAudioLevelAt(LONG nFrame);
+    // Per 16-bit value: B x B level / 100 + A x A level / 100, each product truncated toward
+    // zero, the sum saturated.
+    static void MixSamples(int nSamples, int16_t* pOut, const int16_t* pA, int nLevelA, const int16_t* pB,
+                           int nLevelB);
+    // The sum of A and B (each when given) and of the extra tracks active for this frame.
+    void MixExAudio(int nSamples, int16_t* pOut, const int16_t* pA, int nLevelA, const int16_t* pB, int nLevelB);
+    BOOL ReadTransitionSegmentFrame(BYTE* pBuffer, int t, LONG nFrame);
+    BOOL ReadTitleSegmentFrame(BYTE* pBuffer, int n, LONG nFrame);
+    // Audio read state of every media reset for the output mode; mixing state cleared.
+    void PrepareOutput(int nMode);
+    // The 16-bit stereo pairs playback would put into that frame; the number of pairs.
+    int GetAudioAtFrame(LONG nFrame, BYTE* pBuffer);
+    // The class-wide pre-roll flag of a play job: composition counts as playing.
+    static void SetPreRoll(BOOL b) { s_bPreRoll = b; }
+    static BOOL GetPreRoll() { return s_bPreRoll; }
+    // Whether the mix of a playing engine applies (state 2, shuttle x1, pre-roll).
+    BOOL IsMixPlaying() const;
+    void ResetMixState();
+
 protected:
     DECLARE_MESSAGE_MAP()
 
@@ -521,6 +559,31 @@ protected:
     BOOL m_bSkipRequest;
     // Media whose files NoteMediaFileSizes closed for another program.
     std::set<CAVIThread*> m_MediaClosed;
+
+    // The deck stop after a record to tape is aborted: command 66 on the deck path, else 2,
+    // waiting for the stopped status.
+    void StopDeckAfterRecording() override;
+
+    // Composition helpers and state.
+    enum { kMixPairs = 4000 };
+    int ReadExAudio(LONG nFrame, int nMainCount, int nMainRate);
+    int CrossfadeTransitionAudio(int nA, LONG nSourceA, int nB, LONG nSourceB, int nCount, int16_t* pOut);
+    int ReadClipStream(int nClip, LONG nSource, int nCount, int16_t* pOut);
+    void CheckAudioContinuity(int nSlot, CAVIThread* pMedia, LONG nSource);
+    int ClipLevel(int nClip, LONG nSource) const;
+    int InsLevel(int nIndex, LONG nSource) const;
+    int OutputRateFor(const CAVIThread* pMedia) const;
+    int EncodeMix(CAVIThread* pMedia, LONG nIndex, BYTE* pBuffer, int nCount, int nRate, BOOL bRouted);
+    static BOOL s_bPreRoll;
+    BOOL m_bKeepPlaybackOnStop = FALSE;
+    int16_t m_MixA[kMixPairs * 2];
+    int16_t m_MixB[kMixPairs * 2];
+    int16_t m_MixOut[kMixPairs * 2];
+    int16_t m_ExBuffer[2][kMixPairs * 2];
+    CAVIThread* m_pContMedia[3] = {};
+    LONG m_nContSource[3] = {-1, -1, -1};
+    LONG m_nContTransition = -1;
+    std::vector<BYTE> m_AudioFrame;
 
     // The set-up preview: the engine and transition of the running set-up (window thread).
     static CMltAvi* s_pPreviewEngine;

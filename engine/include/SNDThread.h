@@ -58,6 +58,8 @@ public:
 
 protected:
     BOOL ParseWave();
+    // The WAVE readers' bytes from the open file; bytes read, -1 when it is not open.
+    int ReadWaveFile(DWORD dwPosition, BYTE* pTo, DWORD nBytes) override;
 
     void CaptureJob() override;
     BOOL BeginDeckTarget() override;

@@ -305,3 +305,10 @@ int CSNDThread::PutWaveAudio(LONG nIndex, BYTE* pFrame)
     EncodeDvAudio(nIndex, pFrame, pairs, nCount, nRate);
     return nCount * 4;
 }
+
+int CSNDThread::ReadWaveFile(DWORD dwPosition, BYTE* pTo, DWORD nBytes)
+{
+    if (!m_bWaveOpen || m_WaveFile.Seek(dwPosition, 0) != dwPosition)
+        return -1;
+    return static_cast<int>(m_WaveFile.Read(pTo, nBytes));
+}

@@ -235,6 +235,14 @@ TEST_P(DeckCapture, EntriesGoIntoOneFileFromInToOutAndAnInPastTheTapesEndIsRepor
     const std::vector<LONG> out = {in[0] + 11, in[1] + 20, in[2] + 14, in[3] + 10, in[4] + 7};
     media->SetBatchLists(in, out);
     media->SetState(CAVIThread::stateStopped);
+    // Board time moves while the board is not capturing or the job is close behind it: a loaded
+    // machine may hold the writer up for longer than the ring's slack, as no real deck would.
+    PaceBy([this] {
+        if (KvtGetDriverState() != KVT_STATE_CAPTURING)
+            return true;
+        const DWORD lag = KvtGetCapturedFrame() - Word(0xC004);
+        return lag <= 4 || lag >= 0x80000000u;
+    });
     const std::string avi = root.driveC() + "/batch.avi";
     ASSERT_TRUE(media->StartJob(CAVIThread::modeDeckCapture, "C:\\batch.avi", 0, window.hwnd));
     ASSERT_TRUE(WaitJobEnd(1200000));

@@ -1,15 +1,23 @@
 #include "RebootDlg.h"
 
-#include <afxwin.h>
-
-#include "SettingsDlg.h"
+#include "resource.h"
 
 #include <cstdio>
 
-INT_PTR CRebootDlg::DoModal()
+CRebootDlg::CRebootDlg() : CDialog(IDD_REBOOT) { }
+
+void CRebootDlg::DoDataExchange(CDataExchange* pDX)
 {
-    // The prompt's template is not part of this build of the library.
-    return -1;
+    DDX_Radio(pDX, IDC_RESTART_NOW, m_nRestart);
+}
+
+void CRebootDlg::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    if (m_nRestart == 0)
+        RestartWindows(m_hWnd);
+    EndDialog(IDOK);
 }
 
 BOOL RestartWindows(HWND owner)

@@ -1,6 +1,6 @@
 #include "SettingsDlg.h"
 
-#include <afxwin.h>
+#include "resource.h"
 
 #include <cstdio>
 #include <string>
@@ -46,7 +46,7 @@ void ShowSaveFailure(DWORD error)
 
 }  // namespace
 
-CSettingsDlg::CSettingsDlg()
+CSettingsDlg::CSettingsDlg() : CDialog(IDD_SETTINGS)
 {
     OSVERSIONINFOA info{};
     info.dwOSVersionInfoSize = sizeof info;
@@ -54,11 +54,29 @@ CSettingsDlg::CSettingsDlg()
     LoadSave(FALSE);
 }
 
-INT_PTR CSettingsDlg::DoModal()
+BEGIN_MESSAGE_MAP(CSettingsDlg, CDialog)
+ON_COMMAND(IDC_NEXT, OnNext)
+ON_COMMAND(IDC_BACK, OnBack)
+ON_COMMAND(IDC_QUIT, OnBack)
+END_MESSAGE_MAP()
+
+void CSettingsDlg::DoDataExchange(CDataExchange* pDX)
 {
-    // The page's template is not part of this build of the library.
-    return -1;
+    DDX_Radio(pDX, IDC_NTSC, m_nVideoStandard);
+    DDX_Radio(pDX, IDC_S3, m_nOverlayType);
+    DDX_Radio(pDX, IDC_INTERNAL, m_nBoxConnect);
 }
+
+void CSettingsDlg::EndWith(int code)
+{
+    if (UpdateData(TRUE))
+        EndDialog(code);
+}
+
+void CSettingsDlg::OnOK() { EndWith(IDOK); }
+void CSettingsDlg::OnCancel() { EndWith(IDC_BACK); }
+void CSettingsDlg::OnNext() { EndWith(IDC_NEXT); }
+void CSettingsDlg::OnBack() { EndWith(IDC_BACK); }
 
 BOOL CSettingsDlg::LoadSave(BOOL bSave)
 {

@@ -33,8 +33,7 @@ void RebootDoModal()
 {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     CRebootDlg dlg;
-    if (dlg.DoModal() == IDOK && dlg.m_nRestart == 0)
-        RestartWindows(nullptr);
+    dlg.DoModal();
 }
 
 int WINAPI UninstInitialize(DWORD, DWORD, DWORD) { return 0; }

@@ -2,10 +2,12 @@
 // board driver reading what the installer saved.
 #include "setuphost.h"
 #include "snapshot.h"
+#include <win32test/dialoguser.h>
 
 #include <drivertest.h>
 
 #include <windows.h>
+#include <win32test/clock.h>
 #include <win32test/msgbox.h>
 #include <win32test/registry.h>
 #include <win32test/shutdown.h>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <testroot.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,21 +33,63 @@ std::string BoxLog(const win32test::ScopedMachineRoot& root)
 
 class Installer : public drivertest::LibraryTest {};
 
-TEST_F(Installer, SavesPalSoThatTheBoardDriverStartsInPal)
+TEST_F(Installer, SavesPalChosenOnThePageSoThatTheBoardDriverStartsInPalAfterTheRestart)
 {
     root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1033\n");
-    ASSERT_TRUE(setuphost::WriteBoardSettings(1, 0, 1));
+    win32test::ResetShutdownState();
+    ASSERT_TRUE(setuphost::WriteBoardSettings(0, 0, 1));
     setuphost::SettingsLibrary lib;
     ASSERT_TRUE(lib.load());
+    // The user picks PAL and goes back; coming to the page again finds PAL and goes on; the
+    // prompt's default is restart now.
+    UINT palOnReturn = 0;
+    win32test::ScriptedUser user({
+        {"Tavik settings", [](HWND d) {
+             win32test::Click(d, 1001);
+             win32test::Click(d, 1012);
+         }},
+        {"Tavik settings", [&](HWND d) {
+             palOnReturn = IsDlgButtonChecked(d, 1001);
+             win32test::Key(d, VK_ESCAPE);
+         }},
+        {"Tavik settings", [](HWND d) { win32test::Click(d, 1007); }},
+        {"Restarting Windows", [](HWND d) { win32test::Click(d, IDOK); }},
+    });
+    win32test::UseRealClock();
     setuphost::InstallResult r = setuphost::Install(lib);
-    // Without its dialog the page answers -1 and the wizard goes on with the values it loaded.
-    EXPECT_EQ(r.pages, std::vector<int>{-1});
-    EXPECT_EQ(r.changed, 0);
+    win32test::UseManualClock();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(r.pages, (std::vector<int>{1012, 1012, 1007}));
+    EXPECT_EQ(palOnReturn, UINT(BST_CHECKED));
+    EXPECT_EQ(r.changed, 1);
     lib.unload();
-    EXPECT_EQ(win32test::ShutdownLog(), "");
+    const std::string log = win32test::ShutdownLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("reboot flags=0x2 "), std::string::npos) << log;
 
     Attach();
     EXPECT_EQ(KvtGetAdjustment(1), 1u);
+}
+
+TEST(SettingsLibrary, ARefusedRestartIsShownOverThePromptUnderTheLibrarysName)
+{
+    win32test::ScopedMachineRoot root;
+    root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1041\nShutdownPrivilege=0\n");
+    win32test::ResetShutdownState();
+    win32test::ScriptedMessageBoxes boxes;
+    setuphost::SettingsLibrary lib;
+    ASSERT_TRUE(lib.load());
+    win32test::ScriptedUser user({{"Windows の再起動", [](HWND d) { win32test::Key(d, VK_RETURN); }}});
+    lib.RebootDoModal();
+    lib.unload();
+    win32test::ResetShutdownState();
+    ASSERT_EQ(user.seen().size(), 1u);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    const win32test::MessageBoxRecord box = boxes.boxes()[0];
+    EXPECT_EQ(box.caption, "_setting");
+    EXPECT_EQ(box.owner, user.seen()[0]);
+    EXPECT_EQ(box.text, "GetLastError(ExitWindowsEx):1314\nクライアントは要求された特権を保有していません。\r\n");
+    EXPECT_EQ(win32test::ShutdownLog(), "");
 }
 
 TEST(SettingsLibrary, ExportsByNameAndRemovesTemplatesAtUninstall)

@@ -155,8 +155,9 @@ TEST_F(Restart, ARefusedRestartShowsTheErrorAndTheSystemsTextInTheUsersLanguage)
     }
 }
 
-TEST(SettingsPage, AnswersMinusOneWhileItsDialogCannotBeMade)
+TEST(SettingsPage, AnswersMinusOneWhenItsDialogCannotBeMade)
 {
+    // This program holds neither template.
     win32test::ScopedMachineRoot root;
     CSettingsDlg page;
     EXPECT_EQ(page.DoModal(), -1);

@@ -122,7 +122,7 @@ int Setup(const Effect& effect, EffectBlock* block)
                                                       : nullptr;
     if (!record)
         return 0;
-    const int answer = RunSetupDialog(effect.kind == Kind::Wipe ? kWipeTemplate : kSlideTemplate,
+    const int answer = RunSetupDialog(g_module, effect.kind == Kind::Wipe ? kWipeTemplate : kSlideTemplate,
                                       block->ownerWindow, record);
     return answer == 1 ? 1 : 0;
 }

@@ -50,14 +50,14 @@ TEST_F(EffectBroker, SettingsAndSetupByName)
     EXPECT_NE(EffGetDescription("Laser Up"), nullptr);
     EXPECT_EQ(EffGetDescription("No Such Effect"), nullptr);
 
-    // Set-up goes to the side's effect; without a dialog to show it answers 0.
+    // Set-up needs an effect on the side it edits.
     EffectBlock block{};
     block.size = sizeof block;
     block.inName = "SoftSlide Right";
     block.inSettings = &slide;
-    block.setupSide = FX_SETUP_IN;
-    EXPECT_FALSE(EffSetup(&block));
     block.setupSide = FX_SETUP_OUT;
+    EXPECT_FALSE(EffSetup(&block));
+    block.setupSide = 2;
     EXPECT_FALSE(EffSetup(&block));
     EXPECT_FALSE(EffSetup(nullptr));
     EXPECT_EQ(slide.borderWidth, 48);

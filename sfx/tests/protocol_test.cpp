@@ -104,7 +104,7 @@ TEST_F(EffectProtocol, DefaultsAreReadAndReplacedByRecordsLargeEnough)
     EXPECT_EQ(untouched[0], 5u);
 }
 
-TEST_F(EffectProtocol, SetupRefusesWhatItCannotEditAndWritesNothingWithoutADialog)
+TEST_F(EffectProtocol, SetupRefusesWhatItCannotEdit)
 {
     SoftSlideSettings in{12, 48, 0}, out{12, 20, 1};
     EffectBlock block{};
@@ -120,8 +120,7 @@ TEST_F(EffectProtocol, SetupRefusesWhatItCannotEditAndWritesNothingWithoutADialo
     block.inSettings = nullptr;
     EXPECT_EQ(Send(kWipeLeft, kFxSetup, &block), 0);
     EXPECT_EQ(Send(kLaserLeft, kFxSetup, &block), 0);
-    // The set-up dialogs cannot be made here: the answer is 0 and the record stays.
-    block.setupSide = FX_SETUP_OUT;
+    // The null in record refuses even when the out record is there.
     EXPECT_EQ(Send(kSlideLeft, kFxSetup, &block), 0);
     EXPECT_EQ(out.borderWidth, 20);
     EXPECT_EQ(out.flags, 1u);

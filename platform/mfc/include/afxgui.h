@@ -15,6 +15,9 @@
 #if __has_include(<afxx/dlg.h>)
 #  include <afxx/dlg.h>
 #endif
+#if __has_include(<afxx/menu.h>)
+#  include <afxx/menu.h>
+#endif
 #if __has_include(<afxx/frame.h>)
 #  include <afxx/frame.h>
 #endif

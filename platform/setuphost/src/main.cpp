@@ -9,6 +9,7 @@
 #include "setuphost.h"
 
 #include <win32/vfw.h>
+#include <win32x/windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,9 @@ int main(int argc, char** argv)
             return 1;
         }
         if (command == "install") {
+            // The wizard's page and the restart prompt are shown on the display (headless, the
+            // windows have no form and the program waits for input sent to them).
+            win32::detail::StartWindowLayer(argc, argv);
             // The installer registers the board's codec for any Video for Windows application.
             if (!ICInstall(ICTYPE_VIDEO, mmioFOURCC('M', 'Z', 'D', 'V'), reinterpret_cast<LPARAM>("kvtxcodc.dll"),
                            nullptr, ICINSTALL_DRIVER))

@@ -331,6 +331,14 @@ public:
                              std::clamp(int(maxTrack.y) - dy, 0, QWIDGETSIZE_MAX));
     }
 
+    void menuBarChanged(HWND hwnd) override
+    {
+        OnGui([hwnd] {
+            if (Form* form = FindForm(hwnd))
+                form->update(QRect(0, 0, form->width(), std::max(1, form->menuStrip())));
+        });
+    }
+
     bool queryKeyDown(int vk, bool& down) override { return QueryDisplayKey(vk, down); }
     bool writeClipboard(const std::map<UINT, std::vector<uint8_t>>& formats) override { return WriteClipboard(formats); }
     bool readClipboard(UINT format, std::vector<uint8_t>& bytes) override { return ReadClipboard(format, bytes); }
@@ -418,8 +426,8 @@ Form::Form(HWND hwnd) : hwnd_(hwnd)
 
 int Form::menuStrip() const
 {
-    constexpr int kMenuBar = 19;  // the layer's menu bar height, part of the non-client insets
-    return hwnd_ && win32::detail::GetWindowMenuState(hwnd_) ? kMenuBar : 0;
+    // The layer's menu bar height, part of the non-client insets.
+    return hwnd_ && win32::detail::GetWindowMenuState(hwnd_) ? GetSystemMetrics(SM_CYMENU) : 0;
 }
 
 void Form::place()
@@ -456,6 +464,14 @@ void Form::paintEvent(QPaintEvent* e)
     QPainter painter(this);
     int strip = menuStrip();
     QRegion wanted = e->region();
+    if (strip && wanted.intersects(QRect(0, 0, width(), strip))) {
+        // The menu bar as the layer drew it.
+        painter.fillRect(QRect(0, 0, width(), strip), palette().window());
+        win32::detail::WithMenuBarImage(hwnd_, [&](win32::detail::SurfaceView& v) {
+            QImage bar(v.bits, v.width, v.height, v.stride, static_cast<QImage::Format>(v.qtFormat));
+            painter.drawImage(QPoint(0, 0), bar);
+        });
+    }
     win32::detail::OverlayComposer overlay = win32::detail::GetOverlayComposer();
     if (overlay.activeFor && overlay.activeFor(hwnd_)) {
         // The overlay shows through the key in the final copy only. Painting straight into the

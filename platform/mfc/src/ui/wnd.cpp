@@ -97,6 +97,7 @@ BOOL PreTranslateChain(CWinThread* thread, MSG* pMsg)
 void IdleCleanup()
 {
     CWnd::DeleteTempMap();
+    CMenu::DeleteTempMap();
 }
 
 // The hooks of the window half, installed when this library is loaded.

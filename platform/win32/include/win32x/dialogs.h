@@ -53,6 +53,10 @@ struct DialogCreation {
 // system menu and adds WS_EX_CONTROLPARENT. Controls are always child windows.
 WIN32_CXXAPI DialogCreation DialogCreationParams(const DialogTemplate& t, DialogBaseUnits base);
 
+// The base units a dialog of the template gets from its font (the system font without
+// DS_SETFONT): its size in pixels before any window is made.
+WIN32_CXXAPI DialogBaseUnits BaseUnitsOfTemplate(const DialogTemplate& t);
+
 // Keyboard navigation among a dialog's controls, in their order (the order of the template):
 // what IsDialogMessage, GetNextDlgTabItem and GetNextDlgGroupItem decide, over the controls'
 // styles and states.

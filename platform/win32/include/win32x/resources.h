@@ -117,6 +117,9 @@ struct DialogTemplate {
 
 // False when the bytes are not a whole dialog template of the layer's form.
 WIN32_CXXAPI bool ParseDialogTemplate(const void* data, size_t size, DialogTemplate& out);
+// The bytes of a template in that form (what ParseDialogTemplate reads back): a dialog made in
+// memory, or a template changed before its dialog is made.
+WIN32_CXXAPI std::vector<BYTE> WriteDialogTemplate(const DialogTemplate& t);
 
 }  // namespace win32::detail
 

@@ -38,4 +38,8 @@ WIN32_CXXAPI void MarkSurfaceDirty(HWND topLevel, const RECT& dirty);
 using SurfaceDirtyHook = void (*)(HWND topLevel, const RECT& dirty);
 WIN32_CXXAPI void SetSurfaceDirtyHook(SurfaceDirtyHook hook);
 
+// The menu bar of a top-level window as the layer drew it (the strip above its client area):
+// fn gets its pixels (QImage::Format_RGB32), locked. False when the window shows no bar.
+WIN32_CXXAPI bool WithMenuBarImage(HWND topLevel, const std::function<void(SurfaceView&)>& fn);
+
 }  // namespace win32::detail

@@ -72,6 +72,8 @@ public:
     // BITMAPINFOHEADER and its rows). write replaces the desktop's content with all formats given.
     virtual bool writeClipboard(const std::map<UINT, std::vector<uint8_t>>& formats) { return false; }
     virtual bool readClipboard(UINT format, std::vector<uint8_t>& bytes) { return false; }
+    // The layer drew the window's menu bar again (WithMenuBarImage): show it.
+    virtual void menuBarChanged(HWND hwnd) {}
     // The screen in the layer's coordinates.
     virtual RECT screenRect() { return RECT{0, 0, 1024, 768}; }
     // A drag of files (DoDragDrop) left every form of the process with a button held: go on

@@ -316,6 +316,60 @@ bool ParseDialogTemplate(const void* data, size_t size, DialogTemplate& out)
     return ok && at == size;
 }
 
+std::vector<BYTE> WriteDialogTemplate(const DialogTemplate& t)
+{
+    std::vector<BYTE> out;
+    auto u8 = [&](BYTE v) { out.push_back(v); };
+    auto u16 = [&](WORD v) { out.push_back(static_cast<BYTE>(v & 0xFF)); out.push_back(static_cast<BYTE>(v >> 8)); };
+    auto u32 = [&](DWORD v) { u16(static_cast<WORD>(v & 0xFFFF)); u16(static_cast<WORD>(v >> 16)); };
+    auto text = [&](const std::string& s) { out.insert(out.end(), s.begin(), s.end()); out.push_back(0); };
+    auto szOrOrd = [&](WORD ordinal, const std::string& name, bool isOrdinal) {
+        if (isOrdinal) {
+            u8(0xFF);
+            u16(ordinal);
+        } else if (name.empty()) {
+            u8(0);
+        } else {
+            text(name);
+        }
+    };
+    u16(1);
+    u16(t.extended ? 1 : 0);
+    u32(t.helpId);
+    u32(t.exStyle);
+    u32(t.style | (t.hasFont ? DS_SETFONT : 0));
+    u16(static_cast<WORD>(t.items.size()));
+    u16(static_cast<WORD>(t.x));
+    u16(static_cast<WORD>(t.y));
+    u16(static_cast<WORD>(t.cx));
+    u16(static_cast<WORD>(t.cy));
+    szOrOrd(t.menuOrdinal, t.menuName, t.menuOrdinal != 0);
+    szOrOrd(t.classOrdinal, t.className, t.classOrdinal != 0);
+    text(t.caption);
+    if (t.hasFont) {
+        u16(t.pointSize);
+        u16(t.weight);
+        u8(t.italic);
+        u8(t.charset);
+        text(t.face);
+    }
+    for (const DialogItemTemplate& item : t.items) {
+        u32(item.helpId);
+        u32(item.exStyle);
+        u32(item.style);
+        u16(static_cast<WORD>(item.x));
+        u16(static_cast<WORD>(item.y));
+        u16(static_cast<WORD>(item.cx));
+        u16(static_cast<WORD>(item.cy));
+        u32(item.id);
+        szOrOrd(item.classOrdinal, item.className, item.classOrdinal != 0);
+        szOrOrd(item.textOrdinal, item.text, item.hasTextOrdinal);
+        u16(static_cast<WORD>(item.creationData.size()));
+        out.insert(out.end(), item.creationData.begin(), item.creationData.end());
+    }
+    return out;
+}
+
 }  // namespace win32::detail
 
 using namespace win32::detail;

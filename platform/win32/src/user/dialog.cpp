@@ -115,6 +115,45 @@ int IndexOf(const std::vector<HWND>& controls, HWND hwnd)
     return -1;
 }
 
+// The controls that Tab goes through: a child that holds controls of its own
+// (WS_EX_CONTROLPARENT, the page of a property sheet) stands for its controls while it is shown
+// and enabled.
+void AddTabControls(HWND parent, std::vector<HWND>& out, int depth)
+{
+    for (auto& c : ChildrenOf(HandleValue(parent))) {
+        HWND h = ToHwnd(c->handle);
+        DWORD style = static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
+        if ((GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && depth < 8) {
+            if ((style & WS_VISIBLE) && !(style & WS_DISABLED))
+                AddTabControls(h, out, depth + 1);
+            continue;
+        }
+        out.push_back(h);
+    }
+}
+
+std::vector<HWND> TabControls(HWND dlg)
+{
+    std::vector<HWND> out;
+    AddTabControls(dlg, out, 0);
+    return out;
+}
+
+// The control of the list that holds a window (itself or a child of one).
+HWND ControlIn(const std::vector<HWND>& controls, HWND dlg, HWND hwnd)
+{
+    for (int depth = 0; hwnd && hwnd != dlg && depth < 256; ++depth) {
+        if (IndexOf(controls, hwnd) >= 0)
+            return hwnd;
+        hwnd = GetParent(hwnd);
+    }
+    return nullptr;
+}
+
+// The innermost dialog inside dlg that holds the focus as a control of its own (a page), else
+// dlg: arrows, mnemonics and a focused push button act there.
+HWND InnerDialogOf(HWND dlg, HWND focus);
+
 // The direct control of the dialog that holds a window (itself or a child of one).
 HWND ControlOf(HWND dlg, HWND hwnd)
 {
@@ -158,7 +197,11 @@ void FocusControl(HWND dlg, HWND control)
     SetFocus(control);
     if (DlgCode(control) & DLGC_HASSETSEL)
         SendMessageA(control, EM_SETSEL, 0, -1);
-    ShowDefaultFor(dlg, control);
+    // A control of a page shows the page's default; the dialog keeps its own.
+    HWND inner = InnerDialogOf(dlg, control);
+    ShowDefaultFor(inner, control);
+    if (inner != dlg)
+        ShowDefaultFor(dlg, nullptr);
 }
 
 // Tab passes by the radio buttons of a group that are not chosen while another one is.
@@ -182,7 +225,7 @@ HWND NextTabTarget(HWND dlg, HWND from, bool previous)
     HWND h = from;
     for (int guard = 0; guard < 256; ++guard) {
         HWND next = GetNextDlgTabItem(dlg, h, previous);
-        if (!next || next == from || !SkippedByTab(dlg, next))
+        if (!next || next == from || !SkippedByTab(InnerDialogOf(dlg, next), next))
             return next;
         h = next;
     }
@@ -317,6 +360,14 @@ HFONT MakeDialogFont(const detail::DialogTemplate& t, bool& own)
     return f;
 }
 
+HWND InnerDialogOf(HWND dlg, HWND focus)
+{
+    for (HWND h = focus ? GetParent(focus) : nullptr; h && h != dlg; h = GetParent(h))
+        if (StateOf(h) && (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && IsChild(dlg, h))
+            return h;
+    return dlg;
+}
+
 RECT ScreenArea()
 {
     if (auto* backend = detail::GetWindowBackend())
@@ -346,6 +397,16 @@ DialogBaseUnits BaseUnitsOfFont(HFONT font)
     SelectObject(dc, old);
     DeleteDC(dc);
     return BaseUnitsFromFont(size.cx, tm.tmHeight);
+}
+
+DialogBaseUnits BaseUnitsOfTemplate(const DialogTemplate& t)
+{
+    bool own = false;
+    HFONT font = MakeDialogFont(t, own);
+    DialogBaseUnits base = BaseUnitsOfFont(font);
+    if (own)
+        DeleteObject(font);
+    return base;
 }
 
 DialogBaseUnits DialogUnitsOf(HWND dialog)
@@ -604,7 +665,7 @@ WIN32_API LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM 
         if (LOWORD(lParam))
             target = reinterpret_cast<HWND>(wParam);
         else
-            target = NextTabTarget(hDlg, ControlOf(hDlg, GetFocus()), wParam != 0);
+            target = NextTabTarget(hDlg, GetFocus(), wParam != 0);
         FocusControl(hDlg, target);
         return 0;
     }
@@ -675,6 +736,7 @@ WIN32_API BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg)
         if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))
             break;
         HWND focus = ControlOf(hDlg, GetFocus());
+        HWND inner = InnerDialogOf(hDlg, GetFocus());
         switch (lpMsg->wParam) {
         case VK_TAB: {
             if (code & DLGC_WANTTAB)
@@ -689,9 +751,10 @@ WIN32_API BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg)
             if (code & DLGC_WANTARROWS)
                 break;
             bool previous = lpMsg->wParam == VK_LEFT || lpMsg->wParam == VK_UP;
-            HWND next = GetNextDlgGroupItem(hDlg, focus, previous);
-            if (next && next != focus) {
-                FocusControl(hDlg, next);
+            HWND here = ControlOf(inner, GetFocus());
+            HWND next = GetNextDlgGroupItem(inner, here, previous);
+            if (next && next != here) {
+                FocusControl(inner, next);
                 // An automatic radio button is chosen as the focus reaches it.
                 if ((DlgCode(next) & DLGC_RADIOBUTTON) &&
                     (GetWindowLongA(next, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON &&
@@ -700,9 +763,16 @@ WIN32_API BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg)
             }
             return TRUE;
         }
-        case VK_RETURN:
+        case VK_RETURN: {
+            // A push button focused in a page is pressed there.
+            HWND f = GetFocus();
+            if (inner != hDlg && f && GetParent(f) == inner && IsPushButton(DlgCode(f))) {
+                SendMessageA(inner, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(f), kClicked), reinterpret_cast<LPARAM>(f));
+                return TRUE;
+            }
             PressDefault(hDlg, focus);
             return TRUE;
+        }
         case VK_ESCAPE:
             PressCancel(hDlg);
             return TRUE;
@@ -720,14 +790,18 @@ WIN32_API BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg)
             break;
         if (ch == '\t' || ch == '\r' || ch == 0x1B)
             return TRUE;  // the key itself did its work
-        if (!DoMnemonic(hDlg, ch))
+        HWND inner = InnerDialogOf(hDlg, GetFocus());
+        if (!(inner != hDlg && DoMnemonic(inner, ch)) && !DoMnemonic(hDlg, ch))
             MessageBeep(0);
         return TRUE;
     }
-    case WM_SYSCHAR:
-        if (DoMnemonic(hDlg, static_cast<unsigned char>(lpMsg->wParam)))
+    case WM_SYSCHAR: {
+        unsigned char ch = static_cast<unsigned char>(lpMsg->wParam);
+        HWND inner = InnerDialogOf(hDlg, GetFocus());
+        if ((inner != hDlg && DoMnemonic(inner, ch)) || DoMnemonic(hDlg, ch))
             return TRUE;
         break;
+    }
     default:
         break;
     }
@@ -738,8 +812,8 @@ WIN32_API BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg)
 
 WIN32_API HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
 {
-    auto controls = Controls(hDlg);
-    int i = detail::NextTabItem(NavItems(controls), IndexOf(controls, ControlOf(hDlg, hCtl)), bPrevious != FALSE);
+    auto controls = TabControls(hDlg);
+    int i = detail::NextTabItem(NavItems(controls), IndexOf(controls, ControlIn(controls, hDlg, hCtl)), bPrevious != FALSE);
     return i < 0 ? nullptr : controls[i];
 }
 

@@ -1,6 +1,7 @@
 // Windows on screen as the layer keeps them: placement and size limits, the non-client area,
 // hit tests, the default procedure's part for mouse, keyboard and system commands, the modal loop,
 // cursors and the end of the session.
+#include "menu.h"
 #include "user.h"
 
 #include <win32x/input.h>
@@ -22,7 +23,6 @@ constexpr int kFixedFrame = 3;
 constexpr int kBorder = 1;
 constexpr int kCaption = 19;
 constexpr int kSmallCaption = 15;
-constexpr int kMenuBar = 19;
 constexpr int kClientEdge = 2;
 constexpr int kStaticEdge = 1;
 // The smallest size a captioned or sizable window may be given.
@@ -162,9 +162,10 @@ LRESULT DefaultHitTest(const std::shared_ptr<LocalWindow>& w, POINT p)
                 return HTSYSMENU;
             return HTCAPTION;
         }
-        if (!(style & WS_CHILD) && w->menu && p.y >= captionTop + captionHeight && p.y < client.top)
-            return HTMENU;
     }
+    if (!(style & WS_CHILD) && w->menu && p.y >= client.top - GetSystemMetrics(SM_CYMENU) && p.y < client.top &&
+        p.x >= client.left && p.x < client.right)
+        return HTMENU;
     return HTBORDER;
 }
 
@@ -211,6 +212,10 @@ bool SetCursorFromHit(HWND target, LRESULT hit)
     return true;
 }
 
+// The keyboard's way into the menu bar: Alt let go with no key between, F10 let go.
+thread_local bool t_altAlone = false;
+thread_local bool t_f10 = false;
+
 uint32_t ParentOf(const std::shared_ptr<LocalWindow>& w)
 {
     std::lock_guard<std::mutex> guard(WindowsLock());
@@ -236,7 +241,7 @@ RECT InsetsFor(DWORD style, DWORD exStyle, bool hasMenu)
     if ((style & WS_CAPTION) == WS_CAPTION)
         in.top += (exStyle & WS_EX_TOOLWINDOW) ? kSmallCaption : kCaption;
     if (hasMenu)
-        in.top += kMenuBar;
+        in.top += GetSystemMetrics(SM_CYMENU);
     return in;
 }
 
@@ -324,6 +329,7 @@ bool DefaultScreenProcessing(const std::shared_ptr<LocalWindow>& w, UINT msg, WP
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_KEYMENU: TrackMenuBarWithKey(hwnd, static_cast<UINT>(lParam)); break;
         default: break;
         }
         return true;
@@ -350,16 +356,39 @@ bool DefaultScreenProcessing(const std::shared_ptr<LocalWindow>& w, UINT msg, WP
     case WM_NCHITTEST:
         result = DefaultHitTest(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return true;
+    case WM_NCLBUTTONDOWN:
+        if (wParam == HTMENU)
+            TrackMenuBarWithMouse(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return true;
     case WM_KEYUP:
-    case WM_SYSKEYUP:
+    case WM_SYSKEYUP: {
+        // Alt pressed and let go with no other key between, and F10, enter the menu bar.
+        bool menuKey = (wParam == VK_MENU && t_altAlone) || (wParam == VK_F10 && t_f10 && msg == WM_SYSKEYUP);
+        t_altAlone = t_f10 = false;
         if (wParam == VK_APPS)
             SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
+        else if (menuKey)
+            SendMessageA(detail::TopLevelWindowOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
         return true;
+    }
+    case WM_KEYDOWN:
+        t_altAlone = t_f10 = false;
+        return false;
     case WM_SYSKEYDOWN:
+        t_altAlone = wParam == VK_MENU && !(lParam & (1 << 30));
+        t_f10 = false;
         if (wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000))
             SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
+        else if (wParam == VK_F10)
+            t_f10 = true;
         else if (wParam == VK_F4 && (lParam & (1 << 29)))
             SendMessageA(detail::TopLevelWindowOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+    case WM_SYSCHAR:
+        // Alt with a letter: the menu bar's item with that mnemonic.
+        t_altAlone = false;
+        if ((lParam & (1 << 29)) && wParam != VK_TAB && wParam != VK_ESCAPE && wParam != ' ')
+            SendMessageA(detail::TopLevelWindowOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
         return true;
     default:
         return false;
@@ -555,7 +584,16 @@ WIN32_API BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y
         wp.flags |= SWP_NOMOVE;
     if (now.right - now.left == old.right - old.left && now.bottom - now.top == old.bottom - old.top)
         wp.flags |= SWP_NOSIZE;
-    bool changed = !(wp.flags & SWP_NOMOVE) || !(wp.flags & SWP_NOSIZE);
+    bool frameChanged = (uFlags & SWP_FRAMECHANGED) != 0;
+    bool changed = !(wp.flags & SWP_NOMOVE) || !(wp.flags & SWP_NOSIZE) || frameChanged;
+    // The client size before: a menu bar given or taken has already changed the insets, the
+    // surface still has the old size.
+    RECT oldClient = Deflate(old, InsetsOf(w));
+    if (frameChanged && !child && !w->messageOnly)
+        detail::WithSurface(hWnd, [&](detail::SurfaceView& v) {
+            oldClient.right = oldClient.left + v.width;
+            oldClient.bottom = oldClient.top + v.height;
+        });
     if (changed) {
         NCCALCSIZE_PARAMS nc{};
         nc.rgrc[0] = now;
@@ -570,11 +608,19 @@ WIN32_API BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y
         }
         SendMessageA(hWnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&nc));
         detail::SetWindowRectState(hWnd, now);  // tells the form
-        if (!child && !w->messageOnly) {
-            RECT client = Deflate(now, InsetsOf(w));
+        RECT client = Deflate(now, InsetsOf(w));
+        if (!child && !w->messageOnly)
             detail::ResizeSurface(hWnd, client.right - client.left, client.bottom - client.top);
-        }
+        // A new frame (a menu bar given or taken) changes the client size in the same rectangle.
+        if (frameChanged && (client.right - client.left != oldClient.right - oldClient.left ||
+                             client.bottom - client.top != oldClient.bottom - oldClient.top))
+            wp.flags &= ~SWP_NOSIZE;
     }
+    // A child goes after the sibling named (or to the end); no other change of order is kept.
+    bool reordered = false;
+    if (!(uFlags & SWP_NOZORDER) && child && hWndInsertAfter && hWndInsertAfter != HWND_TOPMOST &&
+        hWndInsertAfter != HWND_NOTOPMOST)
+        reordered = PlaceChildAfter(w, hWndInsertAfter);
     if (!(uFlags & SWP_NOZORDER) && !child &&
         (hWndInsertAfter == HWND_TOPMOST || hWndInsertAfter == HWND_NOTOPMOST)) {
         bool top = hWndInsertAfter == HWND_TOPMOST;
@@ -592,7 +638,7 @@ WIN32_API BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y
         ShowWindow(hWnd, SW_HIDE);
     if (!(uFlags & SWP_NOACTIVATE) && !child && IsWindowVisible(hWnd))
         SetActiveWindow(hWnd);
-    if (changed && !(uFlags & SWP_NOREDRAW) && IsWindowVisible(hWnd)) {
+    if ((changed || reordered) && !(uFlags & SWP_NOREDRAW) && IsWindowVisible(hWnd)) {
         detail::InvalidateWindowPaint(hWnd);
         for (auto& c : ChildrenOf(w->handle))
             if (Visible(c))

@@ -146,6 +146,9 @@ void ForgetSystemClasses();
 bool IsTopLevelSlot(const WindowSlot& slot);
 // Children of a window of this process, oldest (bottom of the z-order) first.
 std::vector<std::shared_ptr<LocalWindow>> ChildrenOf(uint32_t handle);
+// A child placed after a sibling (HWND_BOTTOM: after all of them) in its parent's order: the
+// order of the siblings' creation numbers, which navigation and FindWindowEx follow.
+bool PlaceChildAfter(const std::shared_ptr<LocalWindow>& w, HWND after);
 // Top-level windows of this process (not message-only), newest (top of the z-order) first.
 std::vector<std::shared_ptr<LocalWindow>> LocalTopLevels();
 // The backend when the window has a form.

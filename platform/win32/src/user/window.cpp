@@ -1,5 +1,6 @@
 // Window classes and windows: creation and destruction with their messages, the window table
 // entries, texts, styles, window longs, the default window procedure.
+#include "menu.h"
 #include "user.h"
 #include "gdi/paint.h"
 
@@ -302,6 +303,45 @@ void ResetWindows()
 std::vector<std::shared_ptr<LocalWindow>> ChildrenOf(uint32_t handle)
 {
     return LocalChildren(handle);
+}
+
+bool PlaceChildAfter(const std::shared_ptr<LocalWindow>& w, HWND after)
+{
+    uint32_t target = HandleValue(after);
+    if (target == w->handle)
+        return false;
+    auto siblings = LocalChildren(w->parent);
+    std::vector<uint64_t> numbers;
+    for (auto& s : siblings)
+        numbers.push_back(s->sequence);
+    auto self = std::find(siblings.begin(), siblings.end(), w);
+    if (self == siblings.end())
+        return false;
+    siblings.erase(self);
+    size_t at = siblings.size();
+    if (after != HWND_BOTTOM) {
+        auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& s) { return s->handle == target; });
+        if (it == siblings.end())
+            return false;
+        at = static_cast<size_t>(it - siblings.begin()) + 1;
+    }
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(at), w);
+    // The same numbers, handed out again in the new order.
+    Table* t = Table::Current();
+    for (size_t i = 0; i < siblings.size(); ++i) {
+        if (siblings[i]->sequence == numbers[i])
+            continue;
+        {
+            std::lock_guard<std::mutex> guard(WindowsLock());
+            siblings[i]->sequence = numbers[i];
+        }
+        if (t)
+            t->update(siblings[i]->handle, [&](WindowSlot& s) {
+                s.sequence = numbers[i];
+                return true;
+            });
+    }
+    return true;
 }
 
 std::vector<std::shared_ptr<LocalWindow>> LocalTopLevels()
@@ -730,8 +770,18 @@ WIN32_API BOOL WINAPI DestroyWindow(HWND hWnd)
         SendMessageA(ToHwnd(t->handle), WM_DESTROY, 0, 0);
     for (auto& t : bottomUp)
         SendMessageA(ToHwnd(t->handle), WM_NCDESTROY, 0, 0);
+    HMENU menu = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(WindowsLock());
+        if (!(w->style & WS_CHILD))
+            menu = w->menu;
+    }
     for (auto& t : bottomUp)
         FreeWindow(t, true);
+    // A window's menu goes with it.
+    ForgetMenuBar(hWnd);
+    if (menu && IsMenu(menu))
+        DestroyMenu(menu);
     return TRUE;
 }
 

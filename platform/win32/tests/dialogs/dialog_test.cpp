@@ -1,6 +1,7 @@
 // The dialog manager: dialogs made from the test program's templates, their keyboard, modal runs on
 // the layer's loop, the helpers by control id, and the pictures of a module.
 #include <win32x/dialogs.h>
+#include <win32x/resources.h>
 #include <win32x/input.h>
 #include <windows.h>
 
@@ -243,6 +244,68 @@ TEST_F(Dialogs, SetDefIdMovesTheDefaultButtonStyle)
     Key(dlg, VK_RETURN);
     ASSERT_EQ(probe.commands.size(), 1u);
     EXPECT_EQ(probe.commands[0].id, IDCANCEL);
+}
+
+// A child dialog that holds controls of its own (DS_CONTROL, made from a template in memory)
+// takes part in its parent's keyboard where SetWindowPos placed it: Tab goes through its
+// controls, arrows stay inside its group, Enter on its focused push button is its own command.
+TEST_F(Dialogs, AChildDialogOfControlsIsInItsParentsKeyboardWhereItIsPlaced)
+{
+    Probe probe, inner;
+    HWND dlg = Make(IDD_CAPTURE, probe);
+    ASSERT_TRUE(dlg);
+    win32::detail::DialogTemplate t;
+    t.style = WS_CHILD | WS_VISIBLE | DS_CONTROL;
+    t.cx = 100;
+    t.cy = 40;
+    auto item = [](WORD cls, DWORD id, DWORD style, const char* text) {
+        win32::detail::DialogItemTemplate i;
+        i.classOrdinal = cls;
+        i.id = id;
+        i.style = WS_VISIBLE | style;
+        i.cx = 40;
+        i.cy = 12;
+        i.text = text;
+        return i;
+    };
+    t.items = {item(0x81, 50, WS_TABSTOP, ""), item(0x80, 51, WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, "&First"),
+               item(0x80, 52, BS_AUTORADIOBUTTON, "&Second"), item(0x80, 53, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, "&Go")};
+    std::vector<BYTE> bytes = win32::detail::WriteDialogTemplate(t);
+    win32::detail::DialogTemplate back;
+    ASSERT_TRUE(win32::detail::ParseDialogTemplate(bytes.data(), bytes.size(), back));
+    ASSERT_EQ(back.items.size(), 4u);
+    EXPECT_EQ(back.items[3].text, "&Go");
+    HWND child = win32::detail::CreateDialogFromTemplate(nullptr, bytes.data(), bytes.size(), dlg, ProbeProc,
+                                                         reinterpret_cast<LPARAM>(&inner));
+    ASSERT_TRUE(child);
+    made.insert(made.begin(), child);
+    ASSERT_TRUE(SetWindowPos(child, GetDlgItem(dlg, IDC_IN), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
+    EXPECT_EQ(FindWindowExA(dlg, GetDlgItem(dlg, IDC_IN), nullptr, nullptr), child);
+
+    auto id = [] { return GetDlgCtrlID(GetFocus()); };
+    CheckRadioButton(child, 51, 52, 51);
+    SetFocus(GetDlgItem(dlg, IDC_IN));
+    std::vector<int> forward;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(Key(dlg, VK_TAB));
+        forward.push_back(id());
+    }
+    EXPECT_EQ(forward, (std::vector<int>{50, 51, 53, IDC_AUDIO}));
+    SetFocus(GetDlgItem(child, 51));
+    Key(dlg, VK_DOWN);
+    EXPECT_EQ(id(), 52);
+    EXPECT_EQ(IsDlgButtonChecked(child, 52), UINT(BST_CHECKED));
+    inner.commands.clear();  // the radio button's click
+    SetFocus(GetDlgItem(child, 53));
+    Key(dlg, VK_RETURN);
+    ASSERT_EQ(inner.commands.size(), 1u);
+    EXPECT_EQ(inner.commands[0].id, 53);
+    EXPECT_TRUE(probe.commands.empty());
+    // Elsewhere in the child, Enter is the parent's default.
+    SetFocus(GetDlgItem(child, 50));
+    Key(dlg, VK_RETURN);
+    ASSERT_EQ(probe.commands.size(), 1u);
+    EXPECT_EQ(probe.commands[0].id, IDC_CAPTURE);
 }
 
 TEST_F(Dialogs, TabFollowsTabStopsAndArrowsMoveInsideTheRadioGroup)

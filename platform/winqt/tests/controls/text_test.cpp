@@ -82,6 +82,28 @@ TEST_F(StaticControls, APictureTakesTheSizeOfItsBitmapAndShowsItsPixels)
     DeleteObject(bm);
 }
 
+TEST_F(StaticControls, AnIconPictureLoadsTheProgramsIconResourceAtTheIconSize)
+{
+    for (LPCSTR name : {static_cast<LPCSTR>("#135"), static_cast<LPCSTR>(MAKEINTRESOURCE(135))}) {
+        HWND picture = CreateWindowExA(0, "Static", name, WS_CHILD | WS_VISIBLE | SS_ICON, 40, 40, 10, 10, parent,
+                                       nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_TRUE(picture);
+        made.push_back(picture);
+        EXPECT_TRUE(SendMessageA(picture, STM_GETICON, 0, 0));
+        EXPECT_EQ(SendMessageA(picture, STM_GETIMAGE, IMAGE_ICON, 0), SendMessageA(picture, STM_GETICON, 0, 0));
+        RECT rc;
+        GetClientRect(picture, &rc);
+        EXPECT_EQ(rc.right, GetSystemMetrics(SM_CXICON));
+        EXPECT_EQ(rc.bottom, GetSystemMetrics(SM_CYICON));
+    }
+    // An icon is not looked for among the bitmaps, nor a bitmap among the icons.
+    HWND bitmapAsIcon = CreateWindowExA(0, "Static", "#134", WS_CHILD | WS_VISIBLE | SS_ICON, 40, 40, 10, 10, parent,
+                                        nullptr, GetModuleHandleA(nullptr), nullptr);
+    made.push_back(bitmapAsIcon);
+    EXPECT_FALSE(SendMessageA(bitmapAsIcon, STM_GETICON, 0, 0));
+    Settle();
+}
+
 TEST_F(StaticControls, APictureNamedByItsTextLoadsTheProgramsBitmapResource)
 {
     HWND picture = CreateWindowExA(0, "Static", "#134", WS_CHILD | WS_VISIBLE | SS_BITMAP, 40, 40, 100, 100, parent,

@@ -21,13 +21,21 @@ bool IsPicture(DWORD type)
     return type == SS_BITMAP || type == SS_ICON;
 }
 
+// An icon is drawn at the system's icon size, as LoadIcon made it.
+SIZE ImageSize(const Static& s)
+{
+    if (s.imageType == IMAGE_ICON)
+        return SIZE{GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)};
+    return BitmapSize(s.image);
+}
+
 // A picture control takes the size of its picture, unless it centres the
 // picture.
 void FitToImage(HWND hwnd, const Static& s)
 {
     if (!s.image || (StyleOf(hwnd) & SS_CENTERIMAGE))
         return;
-    SIZE size = BitmapSize(s.image);
+    SIZE size = ImageSize(s);
     if (size.cx > 0)
         SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -83,13 +91,16 @@ void Paint(HWND hwnd, HDC hdc)
         HBRUSH bg = ControlColor(hwnd, hdc, WM_CTLCOLORSTATIC);
         FillRect(hdc, &rc, bg);
         if (s->image) {
-            SIZE size = BitmapSize(s->image);
+            SIZE size = ImageSize(*s);
             int x = 0, y = 0;
             if (style & SS_CENTERIMAGE) {
                 x = (rc.right - size.cx) / 2;
                 y = (rc.bottom - size.cy) / 2;
             }
-            DrawBitmap(hdc, s->image, x, y);
+            if (s->imageType == IMAGE_ICON)
+                DrawIcon(hdc, x, y, static_cast<HICON>(s->image));
+            else
+                DrawBitmap(hdc, s->image, x, y);
         }
         break;
     }
@@ -127,12 +138,15 @@ void Paint(HWND hwnd, HDC hdc)
 
 // The picture a picture control's text names: a resource name, "#n", an ordinal
 // (MAKEINTRESOURCE) or 0xFF with a 16-bit ordinal as a dialog template writes it.
-HANDLE LoadNamedImage(HINSTANCE module, LPCSTR name)
+// The picture a control's text names: an icon resource for SS_ICON, else a bitmap.
+HANDLE LoadNamedImage(HINSTANCE module, LPCSTR name, DWORD type)
 {
     if (!IS_INTRESOURCE(name) && static_cast<unsigned char>(name[0]) == 0xFF && name[1])
         name = MAKEINTRESOURCE(static_cast<unsigned char>(name[1]) | (static_cast<unsigned char>(name[2]) << 8));
     if (!IS_INTRESOURCE(name) && !*name)
         return nullptr;
+    if (type == SS_ICON)
+        return LoadIconA(module, name);
     return LoadBitmapResource(module, name);
 }
 
@@ -156,7 +170,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
         DWORD type = static_cast<DWORD>(cs->style) & SS_TYPEMASK;
         if (IsPicture(type) && cs->lpszName) {
-            s->image = LoadNamedImage(cs->hInstance, cs->lpszName);
+            s->image = LoadNamedImage(cs->hInstance, cs->lpszName, type);
             s->imageType = type == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP;
         }
     }
@@ -186,7 +200,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         // The text of a picture control names its picture.
         if (IsPicture(style & SS_TYPEMASK) && lParam) {
             auto module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE));
-            if (HANDLE image = LoadNamedImage(module, reinterpret_cast<LPCSTR>(lParam)))
+            if (HANDLE image = LoadNamedImage(module, reinterpret_cast<LPCSTR>(lParam), style & SS_TYPEMASK))
                 SetImage(hwnd, *s, (style & SS_TYPEMASK) == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP, image);
         }
         LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);

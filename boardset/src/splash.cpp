@@ -1,0 +1,81 @@
+#include "splash.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace boardset {
+
+namespace {
+
+constexpr UINT kSplashTemplate = 133;
+constexpr int kPicture = 1003;
+
+class CSplashWnd : public CDialog {
+public:
+    CSplashWnd() : CDialog(kSplashTemplate) { }
+
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        // The window just holds its picture (the control took the bitmap's size), top-most in
+        // the middle of the desktop, without taking the activation from the program.
+        HWND picture = ::GetDlgItem(m_hWnd, kPicture);
+        RECT r{};
+        if (picture) {
+            ::GetWindowRect(picture, &r);
+            ::SetWindowPos(picture, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        RECT frame{0, 0, r.right - r.left, r.bottom - r.top};
+        ::AdjustWindowRectEx(&frame, DWORD(::GetWindowLongA(m_hWnd, GWL_STYLE)), FALSE,
+                             DWORD(::GetWindowLongA(m_hWnd, GWL_EXSTYLE)));
+        const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+        const int x = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+        const int y = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+        ::SetWindowPos(m_hWnd, HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE);
+        return FALSE;  // no focus: the splash is not to be activated
+    }
+};
+
+// The splashes up, in creation order, found by their window handle.
+std::vector<CSplashWnd*>& Splashes()
+{
+    static std::vector<CSplashWnd*> splashes;
+    return splashes;
+}
+
+}  // namespace
+
+HWND CreateSplash()
+{
+    auto splash = std::make_unique<CSplashWnd>();
+    if (!splash->Create(kSplashTemplate, nullptr))
+        return nullptr;
+    HWND window = splash->m_hWnd;
+    ::ShowWindow(window, SW_SHOWNOACTIVATE);
+    ::UpdateWindow(window);
+    Splashes().push_back(splash.release());
+    return window;
+}
+
+BOOL DestroySplash(HWND window)
+{
+    auto& splashes = Splashes();
+    auto it = std::find_if(splashes.begin(), splashes.end(),
+                           [window](const CSplashWnd* s) { return window && s->m_hWnd == window; });
+    if (it == splashes.end())
+        return FALSE;
+    CSplashWnd* splash = *it;
+    splashes.erase(it);
+    splash->DestroyWindow();
+    delete splash;
+    return TRUE;
+}
+
+void DestroyAllSplashes()
+{
+    while (!Splashes().empty())
+        DestroySplash(Splashes().back()->m_hWnd);
+}
+
+}  // namespace boardset

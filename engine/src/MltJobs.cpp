@@ -1,0 +1,94 @@
+// CMltAvi: starting its jobs, the transport status text and stopping a running job.
+#include "MltAvi.h"
+
+#include <kvtx32.h>
+
+namespace {
+
+const char* const kSpeedLabels[19] = {"-x40", "-x20", "-x10", "-x8", "-x4", "-x2", "-x1", "-1/2", "-1/4", "STOP",
+                                      "1/4",  "1/2",  "x1",   "x2",  "x4",  "x8",  "x10", "x20",  "x40"};
+
+}  // namespace
+
+BOOL CMltAvi::StartJob(int nMode, LPCTSTR lpszFileName, int nIgnored, HWND hOwner)
+{
+    if (IsJobRunning())
+        return FALSE;
+    m_nCaptureEntry = -1;
+    return CAVIThread::StartJob(nMode, lpszFileName, nIgnored, hOwner);
+}
+
+void CMltAvi::UpdateStatusText(int)
+{
+    const int nState = m_nState;
+    if (nState == stateStopped)
+        return;
+    if (nState == stateCapturing || nState == stateRecording)
+        m_nDisplayFrame = m_nNextRingFrame;
+    else
+        m_nDisplayFrame = m_nPosition;
+    CString strText;
+    switch (nState) {
+    case stateCapturing:
+    case stateRecording:
+        strText = "REC";
+        if (m_bPause)
+            strText += " PAUSE";
+        break;
+    case statePlaying:
+        strText = "PLAY";
+        if (m_bPause)
+            strText += " PAUSE";
+        break;
+    case stateShuttling: {
+        const int nSpeed = m_nShuttleSpeed < -9 ? -9 : m_nShuttleSpeed > 9 ? 9 : m_nShuttleSpeed;
+        strText = "SHUTTLE ";
+        strText += kSpeedLabels[nSpeed + 9];
+        break;
+    }
+    default:
+        strText = "STOP";
+        break;
+    }
+    m_strStatus = strText;
+}
+
+void CMltAvi::Stop()
+{
+    if (m_bKeepPlaybackOnStop) {
+        // The file playback's stop: the board keeps playback begun, paused.
+        CAVIThread::Stop();
+        return;
+    }
+    EnterCriticalSection(&MediaStopLock);
+    switch (m_nState) {
+    case stateCapturing:
+        m_nState = stateStopped;
+        m_nPosition = 0;
+        if (KvtGetDriverState() == 2)
+            KvtStopCapture();
+        KvtEndCapture();
+        break;
+    case statePlaying:
+        if (m_bRecordToTape) {
+            m_bRecordToTape = FALSE;
+            KvtSyncRecAbort();
+            StopDeckAfterRecording();
+        }
+        m_nState = stateStopped;
+        EndPlayback(0, 0);
+        m_bPause = FALSE;
+        break;
+    case stateShuttling:
+        m_nState = stateStopped;
+        break;
+    default:
+        break;
+    }
+    LeaveCriticalSection(&MediaStopLock);
+}
+
+void CMltAvi::StopDeckAfterRecording()
+{
+    DeckCommandWait(KvtGetAdjustment(10) ? 66 : 2, 2, TRUE, TRUE);
+}
