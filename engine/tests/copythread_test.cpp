@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -228,6 +229,115 @@ TEST_F(CopyJob, RefusalsAndLimits)
         CCopyThread copy;
         copy.SetSource("", 0, 4);
         EXPECT_FALSE(copy.StartJob(CCopyThread::modeFullCopy, "C:\\none.avi", 0, NULL));
+    }
+}
+
+void Put(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+void PutId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+void PutChunk(Bytes& b, const char* id, const Bytes& data)
+{
+    PutId(b, id);
+    Put(b, uint32_t(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+}
+
+// A reference AVI of the layout our captures write, its records naming (file, chunk offset) in turn.
+Bytes ReferenceAvi(const std::vector<std::pair<std::string, uint32_t>>& frames)
+{
+    Bytes avih;
+    for (uint32_t v : {40000u, 0u, 0u, 0x10u, uint32_t(frames.size()), 0u, 1u, 144000u, 720u, 576u, 0u, 0u, 0u, 0u})
+        Put(avih, v);
+    Bytes strh = {'v', 'i', 'd', 's', 'M', 'Z', 'D', 'V'};
+    strh.resize(64, 0);
+    Bytes strf;
+    for (uint32_t v : {40u, 720u, 576u, 0x00180001u})
+        Put(strf, v);
+    PutId(strf, "MZDV");
+    Put(strf, 144000);
+    strf.resize(40, 0);
+    Bytes strl = {'s', 't', 'r', 'l'};
+    PutChunk(strl, "strh", strh);
+    PutChunk(strl, "strf", strf);
+    Bytes hdrl = {'h', 'd', 'r', 'l'};
+    PutChunk(hdrl, "avih", avih);
+    PutChunk(hdrl, "LIST", strl);
+    Bytes out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '};
+    PutChunk(out, "LIST", hdrl);
+    const uint32_t movi = uint32_t(out.size());
+    Bytes body = {'m', 'o', 'v', 'i'}, index;
+    for (const auto& [name, offset] : frames) {
+        Bytes record = {'R', 'E', 'F', ' '};
+        Put(record, offset);
+        Put(record, 0);
+        Put(record, uint32_t(name.size()));
+        record.insert(record.end(), name.begin(), name.end());
+        record.resize((name.size() + 20) & ~size_t(3), 0);
+        PutId(index, "00db");
+        Put(index, 0x10);
+        Put(index, movi + 8 + uint32_t(body.size()));
+        Put(index, uint32_t(record.size()));
+        PutChunk(body, "00db", record);
+    }
+    PutChunk(out, "LIST", body);
+    PutChunk(out, "idx1", index);
+    const uint32_t size = uint32_t(out.size() - 8);
+    std::memcpy(out.data() + 4, &size, 4);
+    return out;
+}
+
+TEST_F(CopyJob, ARangeAcrossTwoSourcesGetsTwoSourceListsInFrameOrder)
+{
+    MakeAvi("a.avi", 0.2);
+    MakeAvi("b.avi", 0.4);
+    CAVIThread a, b;
+    ASSERT_TRUE(a.OpenAvi("C:\\a.avi", TRUE));
+    ASSERT_TRUE(b.OpenAvi("C:\\b.avi", TRUE));
+    std::vector<std::pair<std::string, uint32_t>> frames;
+    for (LONG i = 0; i < 3; ++i)
+        frames.push_back({"C:\\a.avi", a.GetVideoChunkOffset(i)});
+    for (LONG i = 4; i < 7; ++i)
+        frames.push_back({"C:\\b.avi", b.GetVideoChunkOffset(i)});
+    avitest::SaveFile(linux("mixed.avi"), ReferenceAvi(frames));
+
+    CCopyThread copy;
+    ASSERT_TRUE(Copy(copy, CCopyThread::modeReferenceCopy, "mixed.avi", 1, 4, "two.avi"));
+    const Bytes file = avitest::LoadFile(linux("two.avi"));
+    const auto idx = std::search(file.begin(), file.end(), "idx1", "idx1" + 4);
+    ASSERT_NE(idx, file.end());
+    size_t at = size_t(idx - file.begin()) + 8 + avitest::Get32(file, size_t(idx - file.begin()) + 4);
+    // "C:\a.avi": 8 bytes, a name field of 12; its frames 1 and 2, then b's 4 and 5.
+    const struct {
+        const char* name;
+        std::vector<uint32_t> offsets;
+    } lists[] = {{"C:\\a.avi", {a.GetVideoChunkOffset(1), a.GetVideoChunkOffset(2)}},
+                 {"C:\\b.avi", {b.GetVideoChunkOffset(4), b.GetVideoChunkOffset(5)}}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        ASSERT_LE(at + 40, file.size());
+        EXPECT_EQ(std::string(file.begin() + long(at), file.begin() + long(at) + 4), "JUNK");
+        EXPECT_EQ(avitest::Get32(file, at + 4), 8u + 4 * 2 + 16);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + at + 16)), l.name);
+        EXPECT_EQ(avitest::Get32(file, at + 28), 2u);
+        EXPECT_EQ(avitest::Get32(file, at + 32), l.offsets[0]);
+        EXPECT_EQ(avitest::Get32(file, at + 36), l.offsets[1]);
+        at += 8 + avitest::Get32(file, at + 4);
+    }
+    EXPECT_EQ(at, file.size());
+
+    // Read back, the frames are those of the files that hold them.
+    CAVIThread ref;
+    ASSERT_TRUE(ref.OpenAvi("C:\\two.avi", TRUE));
+    ASSERT_EQ(ref.GetFrameCount(), 4);
+    Bytes got(144000), want(144000);
+    const std::pair<CAVIThread*, LONG> holders[] = {{&a, 1}, {&a, 2}, {&b, 4}, {&b, 5}};
+    for (LONG i = 0; i < 4; ++i) {
+        ASSERT_TRUE(ref.ReadFrameRaw(i, got.data()));
+        ASSERT_TRUE(holders[i].first->ReadFrameRaw(holders[i].second, want.data()));
+        EXPECT_EQ(got, want) << "frame " << i;
     }
 }
 
