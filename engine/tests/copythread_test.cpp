@@ -224,6 +224,15 @@ TEST_F(CopyJob, RefusalsAndLimits)
             EXPECT_FALSE(fs::exists(linux("long.avi")));
         }
     }
+    // Onto its own open source: the system's refusal, and the source stays as it was.
+    {
+        const Bytes before = avitest::LoadFile(linux("src.avi"));
+        win32test::ScriptedMessageBoxes boxes;
+        CCopyThread copy;
+        ASSERT_TRUE(Copy(copy, CCopyThread::modeFullCopy, "src.avi", 0, 4, "src.avi"));
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_TRUE(avitest::LoadFile(linux("src.avi")) == before);
+    }
     // No source: refused.
     {
         CCopyThread copy;
