@@ -15,6 +15,8 @@ public:
     // Modes 1 capture, 2 playback, 3 deck-controlled capture, 4 shuttle; bit 0x10 makes a
     // capture start at the first sound and end after a second of silence.
     BOOL StartJob(int nMode, LPCTSTR lpszFileName, int nIgnored, HWND hOwner) override;
+    // A sound-activated capture that has not heard sound yet shows as paused.
+    void UpdateStatusText(int nIgnored = 0) override;
 
     // Checks and opens a 16-bit PCM WAVE file; an empty name closes it and returns 1.
     virtual BOOL OpenWave(LPCTSTR lpszName);
@@ -54,7 +56,7 @@ public:
     // The 44-byte header the captures write.
     static const BYTE* GetWaveHeader() { return s_WaveHeader; }
     // Frames a sound-activated or paused capture took and did not keep.
-    LONG GetFramesSkipped() const { return m_nSndFramesSkipped; }
+    LONG GetFramesSkipped() const { return m_nFramesSkipped; }
 
 protected:
     BOOL ParseWave();
@@ -98,7 +100,6 @@ protected:
     BOOL m_bAudioOff;
 
     // Capture and playback state.
-    LONG m_nSndFramesSkipped;
     LONG m_nSilentFrames;
     BOOL m_bWaiting;
     BOOL m_bSoundActivated;

@@ -67,6 +67,13 @@ BOOL CSNDThread::StartJob(int nMode, LPCTSTR lpszFileName, int nIgnored, HWND hO
     return CAVIThread::StartJob(nMode & 0x0F, lpszFileName, nIgnored, hOwner);
 }
 
+void CSNDThread::UpdateStatusText(int nIgnored)
+{
+    CAVIThread::UpdateStatusText(nIgnored);
+    if (m_nState == stateCapturing && m_bWaiting && !m_bPause && m_strStatus.Left(3) == "REC")
+        m_strStatus = "REC PAUSE" + m_strStatus.Mid(3);
+}
+
 BOOL CSNDThread::InitInstance()
 {
     switch (m_nMode) {
@@ -106,7 +113,7 @@ BOOL CSNDThread::BeginWaveCapture(DWORD dwHeaderEnd, BOOL bStart)
         m_bPause = m_bStartPaused;
     }
     m_bWaiting = m_bSoundActivated;
-    m_nSndFramesSkipped = 0;
+    m_nFramesSkipped = 0;
     m_nSilentFrames = 0;
     m_nState = stateCapturing;
 
@@ -173,7 +180,7 @@ BOOL CSNDThread::CaptureFrame(const BYTE* pFrame)
         if (IsDvInput(KvtGetInputChannel()) && !DeckIsPlaying()) {
             if (!m_bWaiting)
                 return FALSE;
-            ++m_nSndFramesSkipped;
+            ++m_nFramesSkipped;
             return TRUE;
         }
         nBytes = DecodeFrameAudio(pFrame);
@@ -184,7 +191,7 @@ BOOL CSNDThread::CaptureFrame(const BYTE* pFrame)
         const bool bSilent = std::all_of(p, p + nBytes / 2, [&](int16_t v) { return v < nThreshold && v > -nThreshold; });
         if (bSilent) {
             if (m_bWaiting) {
-                ++m_nSndFramesSkipped;
+                ++m_nFramesSkipped;
                 return TRUE;
             }
             if (m_nSilentFrames >= s_nFramesPerSecond)
@@ -196,7 +203,7 @@ BOOL CSNDThread::CaptureFrame(const BYTE* pFrame)
         }
     } else {
         if (m_bPause) {
-            ++m_nSndFramesSkipped;
+            ++m_nFramesSkipped;
             return TRUE;
         }
         nBytes = DecodeFrameAudio(pFrame);
@@ -300,7 +307,7 @@ void CSNDThread::EndWaveCapture(BOOL bFailed)
 
     m_bPause = FALSE;
     m_bStartPaused = FALSE;
-    m_nFrameCount = m_nFramesTaken - m_nSndFramesSkipped;
+    m_nFrameCount = m_nFramesTaken - m_nFramesSkipped;
     if (m_hOwner) {
         WORD hh, mm, ss, ff;
         FrameToTimecode(DWORD(m_nFrameCount), &hh, &mm, &ss, &ff);
@@ -360,7 +367,7 @@ void CSNDThread::CaptureJob()
             }
             ++m_nFramesTaken;
             KvtSetCapturedFrame(m_nFramesTaken);
-            if (m_nFramesTaken - m_nSndFramesSkipped >= m_nCaptureLimit) {
+            if (m_nFramesTaken - m_nFramesSkipped >= m_nCaptureLimit) {
                 Stop();
                 bEnded = TRUE;
                 break;

@@ -27,7 +27,6 @@ CSNDThread::CSNDThread()
       m_wWaveFormatTag(0),
       m_bShowTime(FALSE),
       m_bAudioOff(FALSE),
-      m_nSndFramesSkipped(0),
       m_nSilentFrames(0),
       m_bWaiting(FALSE),
       m_bSoundActivated(FALSE),

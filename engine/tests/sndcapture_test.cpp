@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -55,12 +56,15 @@ protected:
     std::string linux(const std::string& name) const { return root.driveC() + "/" + name; }
 
     // The ring holds the frames; the owner stops the job once the board has given them all.
-    void ring(const Bytes& frames, size_t frameBytes, WaveCaptureJob& job)
+    // `turn` sees every reader position the job asks about.
+    void ring(const Bytes& frames, size_t frameBytes, WaveCaptureJob& job, std::function<void(DWORD)> turn = nullptr)
     {
         const DWORD total = DWORD(frames.size() / frameBytes);
         const BYTE* base = frames.data();
         enginetest::SetCaptureRing(
             [=, &job](DWORD position) {
+                if (turn)
+                    turn(position);
                 if (position >= total)
                     job.RequestAbort();
                 return std::min(total, position + 3);
@@ -195,8 +199,25 @@ TEST_F(WaveCapture, SoundActivationKeepsFromTheFirstSoundToASecondAfterTheLast)
         }
         win32test::ScriptedMessageBoxes boxes;
         WaveCaptureJob job;
-        ring(*c.tape, 144000, job);
+        // The status while waiting for sound, and once recording; the frame shown counts the
+        // frames kept.
+        std::string waiting, recording;
+        LONG shown = -1;
+        ring(*c.tape, 144000, job, [&](DWORD position) {
+            job.UpdateStatusText();
+            if (position == 10)
+                waiting = static_cast<LPCTSTR>(job.GetStatusText());
+            if (position == DWORD(firstSound + 5)) {
+                recording = static_cast<LPCTSTR>(job.GetStatusText());
+                shown = job.GetDisplayFrame();
+            }
+        });
         job.run("C:\\voice.wav", true);
+        EXPECT_EQ(waiting, "REC PAUSE");
+        if (c.frames != 0 && c.tape == &frames) {
+            EXPECT_EQ(recording, "REC");
+            EXPECT_EQ(shown, 5);
+        }
         EXPECT_EQ(job.GetFrameCount(), LONG(c.frames));
         if (c.frames == 0) {
             EXPECT_FALSE(fs::exists(linux("voice.wav")));
