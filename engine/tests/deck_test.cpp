@@ -303,15 +303,25 @@ TEST_F(DeckOnBoard, AnEntryThatFallsBehindEndsAndTheReportSaysSoAfterTheLastEntr
     tape = dvworld::MakeGeneratedTape(programme);
     const std::vector<LONG> in = {250, 600}, out = {320, 610};
     media->SetBatchLists(in, out);
+    // Apart from the stand below, board time moves only while the job keeps up, so that a loaded
+    // machine does not make the second entry fall behind too.
+    auto keepsUp = [this] {
+        if (KvtGetDriverState() != KVT_STATE_CAPTURING)
+            return true;
+        const DWORD lag = KvtGetCapturedFrame() - Word(0xC004);
+        return lag <= 4 || lag >= 0x80000000u;
+    };
+    PaceBy(keepsUp);
     ASSERT_TRUE(media->StartJob(CAVIThread::modeDeckCapture, "C:\\slow.avi", 0, window.hwnd));
     ASSERT_TRUE(PumpUntil([&] { return media->Taken() >= 5; }, 600000));
     // The board runs on by 40 frames while the job's thread stands.
+    StopPacing();
     ticker->Pause();
     ASSERT_NE(SuspendThread(media->m_hThread), DWORD(-1));
     board->AdvanceTime(std::chrono::milliseconds(40 * 40));
     win32test::AdvanceClock(40 * 40);
     ResumeThread(media->m_hThread);
-    ticker->Resume();
+    PaceBy(keepsUp);
     ASSERT_TRUE(WaitJobEnd(1200000));
     const std::vector<std::string> texts = BoxTexts();
     ASSERT_FALSE(texts.empty());

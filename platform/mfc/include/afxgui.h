@@ -21,3 +21,6 @@
 #if __has_include(<afxx/frame.h>)
 #  include <afxx/frame.h>
 #endif
+#if __has_include(<afxx/bars.h>)
+#  include <afxx/bars.h>
+#endif

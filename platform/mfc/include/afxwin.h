@@ -6,12 +6,21 @@
 #include <afx.h>
 #include <afxcoll.h>
 
+#ifndef afx_msg
+#  define afx_msg
+#endif
+
 struct AFX_MSGMAP;
 struct AFX_CMDHANDLERINFO;
 struct AFX_MODULE_STATE;
 class CWnd;
 class CWinApp;
 class CWinThread;
+class CDocument;
+class CDocTemplate;
+class CCommandLineInfo;
+class CRecentFileList;
+class CDocManager;
 
 // Base of the classes that take commands. Message maps and command routing come with the GUI
 // part of the library; without it a command target handles no command.
@@ -197,6 +206,53 @@ public:
     BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
     CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = NULL);
     BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
+
+    // ---- the application framework (the window half of the library) ----
+    // Idle work: at count 0 the update pass over the main frame and its bars, at count 1 the
+    // temporary objects go; TRUE while more counts have work.
+    BOOL OnIdle(LONG lCount) override;
+    // Saves the recent-file list, then the thread's exit.
+    int ExitInstance() override;
+    // Opens a file as a document through the first template; NULL when it fails.
+    virtual CDocument* OpenDocumentFile(LPCTSTR lpszFileName);
+    virtual void AddToRecentFileList(LPCTSTR lpszPathName);
+
+    void AddDocTemplate(CDocTemplate* pTemplate);
+    POSITION GetFirstDocTemplatePosition() const;
+    CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
+    // The recent-file list from section "Recent File List" (entries File1 ..), nMaxMRU long.
+    void LoadStdProfileSettings(UINT nMaxMRU = 4);
+    void ParseCommandLine(CCommandLineInfo& rCmdInfo);
+    BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
+    void EnableShellOpen();
+    // Writes each template's document type (and with bCompat its open command) under
+    // HKEY_CLASSES_ROOT.
+    void RegisterShellFileTypes(BOOL bCompat = FALSE);
+    // The look of the controls is the desktop's: nothing to do.
+    BOOL Enable3dControls() { return TRUE; }
+    BOOL Enable3dControlsStatic() { return TRUE; }
+    void BeginWaitCursor();
+    void EndWaitCursor();
+    void RestoreWaitCursor();
+    HICON LoadIcon(UINT nIDResource) const;
+    HICON LoadStandardIcon(LPCTSTR lpszIconName) const;
+    HCURSOR LoadCursor(UINT nIDResource) const;
+    HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) const;
+    // Closes every document (asking to save each); FALSE when the user cancels.
+    BOOL SaveAllModified();
+    void CloseAllDocuments(BOOL bEndSession);
+
+    // Handlers for the program's message map.
+    afx_msg void OnFileNew();
+    afx_msg void OnFileOpen();
+    afx_msg void OnAppExit();
+    afx_msg void OnOpenRecentFile(UINT nID);
+    afx_msg void OnUpdateRecentFileMenu(class CCmdUI* pCmdUI);
+
+    CDocManager* m_pDocManager;
+    CRecentFileList* m_pRecentFileList;
+    int m_nWaitCursorCount;
+    HCURSOR m_hcurWaitCursorRestore;
 };
 
 // The entry point of a library with an application object (see CWinApp).

@@ -142,6 +142,7 @@ BOOL LoadFromModule(HINSTANCE hInstance, UINT nID, CString& rString)
 const bool g_loadStringInstalled = (afx::detail::SetLoadStringHook(LoadFromModule), true);
 
 std::atomic<afx::detail::CmdMsgHook> g_cmdMsg{nullptr};
+std::atomic<const afx::detail::AppFrameworkHooks*> g_framework{nullptr};
 
 }  // namespace
 
@@ -168,9 +169,19 @@ void SetAppName(LPCTSTR lpszAppName)
     s.nameSet = true;
 }
 
+void InitAppNames(CWinApp* pApp)
+{
+    SetCurrentHandles(pApp);
+}
+
 void SetInstanceHandle(HINSTANCE hInstance)
 {
     ProgramState().state.m_hCurrentInstanceHandle = hInstance;
+}
+
+void SetAppFrameworkHooks(const AppFrameworkHooks* hooks)
+{
+    g_framework.store(hooks);
 }
 
 void SetCmdMsgHook(CmdMsgHook hook)
@@ -263,7 +274,11 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
       m_pszProfileName(nullptr),
       m_hInstance(nullptr),
       m_lpCmdLine(nullptr),
-      m_nCmdShow(SW_SHOWNORMAL)
+      m_nCmdShow(SW_SHOWNORMAL),
+      m_pDocManager(nullptr),
+      m_pRecentFileList(nullptr),
+      m_nWaitCursorCount(0),
+      m_hcurWaitCursorRestore(nullptr)
 {
     // The object belongs to the module it lies in (a global of the program or of a library);
     // one made on the heap belongs to the current state's module.
@@ -278,6 +293,8 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
 
 CWinApp::~CWinApp()
 {
+    if (const afx::detail::AppFrameworkHooks* fw = g_framework.load())
+        fw->destroy(this);
     for (ModuleState* s : {&StateOfBase(reinterpret_cast<uintptr_t>(m_hInstance)), &ProgramState()})
         if (s->state.m_pCurrentWinApp == this) {
             s->state.m_pCurrentWinApp = nullptr;
@@ -296,6 +313,32 @@ CWinApp::~CWinApp()
 BOOL CWinApp::InitInstance()
 {
     return TRUE;
+}
+
+BOOL CWinApp::OnIdle(LONG lCount)
+{
+    if (const afx::detail::AppFrameworkHooks* fw = g_framework.load())
+        return fw->idle(this, lCount);
+    return CWinThread::OnIdle(lCount);
+}
+
+int CWinApp::ExitInstance()
+{
+    if (const afx::detail::AppFrameworkHooks* fw = g_framework.load())
+        fw->exit(this);
+    return CWinThread::ExitInstance();
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
+{
+    const afx::detail::AppFrameworkHooks* fw = g_framework.load();
+    return fw ? fw->openDocument(this, lpszFileName) : nullptr;
+}
+
+void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName)
+{
+    if (const afx::detail::AppFrameworkHooks* fw = g_framework.load())
+        fw->addRecent(this, lpszPathName);
 }
 
 UINT CWinApp::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault)

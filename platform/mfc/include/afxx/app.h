@@ -11,5 +11,7 @@ namespace afx::detail {
 void SetApp(CWinApp* pApp, CWinThread* pAppThread);
 void SetAppName(LPCTSTR lpszAppName);
 void SetInstanceHandle(HINSTANCE hInstance);
+// Fills in the names the application object was not given (see CWinApp).
+void InitAppNames(CWinApp* pApp);
 
 }  // namespace afx::detail

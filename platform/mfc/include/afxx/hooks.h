@@ -6,6 +6,8 @@
 
 class CCmdTarget;
 class CWinThread;
+class CWinApp;
+class CDocument;
 struct AFX_CMDHANDLERINFO;
 
 namespace afx::detail {
@@ -30,5 +32,17 @@ void SetPreTranslateHook(PreTranslateHook hook);
 // Idle work of the window half (CWinThread::OnIdle): the temporary window objects go.
 using IdleHook = void (*)();
 void SetIdleHook(IdleHook hook);
+
+// The application object's framework work, done by the window half (CWinApp's OnIdle,
+// ExitInstance, OpenDocumentFile, AddToRecentFileList and destruction). Without it the
+// application has no documents and its idle work is the thread's.
+struct AppFrameworkHooks {
+    BOOL (*idle)(CWinApp* pApp, LONG lCount);
+    void (*exit)(CWinApp* pApp);
+    CDocument* (*openDocument)(CWinApp* pApp, LPCTSTR lpszFileName);
+    void (*addRecent)(CWinApp* pApp, LPCTSTR lpszPathName);
+    void (*destroy)(CWinApp* pApp);
+};
+void SetAppFrameworkHooks(const AppFrameworkHooks* hooks);
 
 }  // namespace afx::detail

@@ -104,6 +104,8 @@ enum AfxSig : UINT_PTR {
     AfxSig_cmd,          // void () for a command or control notification
     AfxSig_cmd_range,    // void (UINT id)
     AfxSig_notify,       // void (NMHDR*, LRESULT*)
+    AfxSig_cmdui,        // void (CCmdUI*) for the update of a command's item
+    AfxSig_cmdui_range,  // void (UINT id, CCmdUI*)
     AfxSig_registered,   // (nSig holds the message number's address; handler LRESULT (WPARAM, LPARAM))
 };
 
@@ -451,3 +453,7 @@ namespace afx::detail {
 void HookWindowCreate(CWnd* pWnd);
 bool UnhookWindowCreate();
 }  // namespace afx::detail
+
+#if __has_include(<afxx/frame.h>)
+#  include <afxx/frame.h>
+#endif

@@ -3,6 +3,8 @@
 #include <afxwin.h>
 #include <afxx/dlg.h>
 
+#include "framework.h"
+
 #include <win32x/dialogs.h>
 #include <win32x/windows.h>
 
@@ -63,6 +65,13 @@ HWND OwnerForBox()
 }
 
 }  // namespace
+
+namespace afx::detail {
+CString LibraryPrompt(UINT nID)
+{
+    return Prompt(nID);
+}
+}  // namespace afx::detail
 
 // ---- CDialog ----
 

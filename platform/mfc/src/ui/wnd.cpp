@@ -68,18 +68,36 @@ F As(AFX_PMSG pfn)
     return std::bit_cast<F>(pfn);
 }
 
-// Routes a command or notification through a target's maps (CCmdTarget::OnCmdMsg).
-BOOL RouteCommand(CCmdTarget* target, UINT nID, int nCode, void*, AFX_CMDHANDLERINFO*)
+// Routes a command or notification through a target's maps (CCmdTarget::OnCmdMsg). The update
+// of a command's item (CN_UPDATE_COMMAND_UI) finds the update handlers, with pExtra the CCmdUI;
+// with pHandlerInfo the handler is only named, not called.
+BOOL RouteCommand(CCmdTarget* target, UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
     UINT code = static_cast<UINT>(nCode) & 0xFFFF;
     const AFX_MSGMAP_ENTRY* e = FindEntry(target->GetMessageMap(), WM_COMMAND, code, nID);
     if (!e)
         return FALSE;
-    if (e->nSig == AfxSig_cmd_range)
-        (target->*As<void (CCmdTarget::*)(UINT)>(e->pfn))(nID);
-    else
-        (target->*e->pfn)();
-    return TRUE;
+    if (pHandlerInfo) {
+        pHandlerInfo->pTarget = target;
+        pHandlerInfo->pmf = e->pfn;
+        return TRUE;
+    }
+    switch (e->nSig) {
+    case AfxSig_cmdui: {
+        auto* ui = static_cast<CCmdUI*>(pExtra);
+        ui->m_bContinueRouting = FALSE;
+        (target->*As<void (CCmdTarget::*)(CCmdUI*)>(e->pfn))(ui);
+        return !ui->m_bContinueRouting;
+    }
+    case AfxSig_cmdui_range: {
+        auto* ui = static_cast<CCmdUI*>(pExtra);
+        ui->m_bContinueRouting = FALSE;
+        (target->*As<void (CCmdTarget::*)(UINT, CCmdUI*)>(e->pfn))(nID, ui);
+        return !ui->m_bContinueRouting;
+    }
+    case AfxSig_cmd_range: (target->*As<void (CCmdTarget::*)(UINT)>(e->pfn))(nID); return TRUE;
+    default: (target->*e->pfn)(); return TRUE;
+    }
 }
 
 BOOL PreTranslateChain(CWinThread* thread, MSG* pMsg)
