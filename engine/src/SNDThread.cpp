@@ -284,7 +284,10 @@ int CSNDThread::PutWaveAudio(LONG nIndex, BYTE* pFrame)
     const BOOL bReverse = m_bShuttling && m_nShuttleSpeed < 0;
     BOOL bFade;
     if (bReverse) {
-        std::reverse(reinterpret_cast<uint32_t*>(pairs), reinterpret_cast<uint32_t*>(pairs) + nCount);
+        for (int j = 0, k = nCount - 1; j < k; ++j, --k) {
+            std::swap(pairs[2 * j], pairs[2 * k]);
+            std::swap(pairs[2 * j + 1], pairs[2 * k + 1]);
+        }
         bFade = m_nShuttleSpeed != -3;
     } else {
         bFade = m_nPlaybackState == 2 && !(m_bShuttling && m_nShuttleSpeed == 3);
