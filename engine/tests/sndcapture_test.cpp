@@ -38,6 +38,8 @@ public:
         m_nMode = modeNone;
     }
     LONG taken() const { return m_nFramesTaken; }
+    // The data size the capture believes it wrote.
+    void pretendWritten(DWORD bytes) { m_dwWaveDataSize = bytes; }
 };
 
 class WaveCapture : public win32test::MachineRootTest {
@@ -229,6 +231,31 @@ TEST_F(WaveCapture, SoundActivationKeepsFromTheFirstSoundToASecondAfterTheLast)
         fs::remove(linux("voice.wav"));
     }
     enginetest::SetInputChannel(0);
+}
+
+TEST_F(WaveCapture, TheFourGigabyteLimitStopsTheCaptureWithAFinishedFile)
+{
+    dvaudiotest::UseBoard(true);
+    const Bytes frames = dvaudiotest::FfmpegMakeDv(root.path(), true, "sine=frequency=500:sample_rate=48000", 3.0);
+    const std::vector<dvaudiotest::DemuxedStream> want = dvaudiotest::DemuxDvAudio(frames);
+    ASSERT_EQ(want.size(), 1u);
+    WaveCaptureJob job;
+    // After the first second went to the file, the next one would pass 4 GB.
+    ring(frames, 144000, job, [&](DWORD position) {
+        if (position == 30)
+            job.pretendWritten(0xFFFFFFFFu - 100000);
+    });
+    job.run("C:\\full.wav", false);
+    const Bytes file = avitest::LoadFile(linux("full.wav"));
+    // The second that would pass the limit ends the capture (its last frame is not taken); the
+    // file keeps whole pairs with a header that matches it (WaveData), the first second intact.
+    EXPECT_EQ(job.taken(), 49);
+    const std::vector<int16_t> data = WaveData(file, 48000);
+    ASSERT_GE(data.size(), 25u * 1920 * 2);
+    EXPECT_EQ(data.size() % 2, 0u);
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 25 * 1920 * 2, want[0].samples.begin()));
+    CSNDThread wave;
+    EXPECT_TRUE(wave.OpenWave("C:\\full.wav"));
 }
 
 TEST_F(WaveCapture, ABusyBoardLeavesNoFile)
