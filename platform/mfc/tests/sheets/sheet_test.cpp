@@ -619,9 +619,3 @@ TEST_F(SheetsOnScreen, TheLargestPageSizesTheSheetAndPagesShowTheirIcons)
 
 }  // namespace
 
-// The font library and the session bus library keep caches of their own for the life of the
-// process; they are not the layer's.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\nleak:libdbus-1\n";
-}

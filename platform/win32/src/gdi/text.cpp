@@ -20,11 +20,12 @@
 #include <map>
 #include <mutex>
 
-// The font configuration library keeps caches for the life of the process that the leak checker
-// of sanitizer builds would report at exit; they are not ours to free.
+// The font configuration library and the session bus library (which Qt brings on a desktop)
+// keep caches for the life of the process that the leak checker of sanitizer builds would report
+// at exit; they are not ours to free. Every program of the layer gets these.
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig\nleak:libdbus-1\n";
 }
 #endif
 
