@@ -10,3 +10,10 @@ if(benchmark_FOUND AND PkgConfig_FOUND)
     target_link_libraries(avi_bench PRIVATE engine engine_board_stubs benchmark::benchmark PkgConfig::AVI_BENCH_AVFORMAT)
   endif()
 endif()
+
+# The full copy against raw O_DIRECT reading plus writing of the same bytes (by hand).
+if(TARGET win32_testsupport)
+  add_executable(copy_bench bench/copy_bench.cpp)
+  target_include_directories(copy_bench PRIVATE ${PROJECT_SOURCE_DIR}/driver/include ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(copy_bench PRIVATE engine engine_board_stubs win32_testsupport)
+endif()

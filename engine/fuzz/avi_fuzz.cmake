@@ -1,10 +1,10 @@
-# The reader's fuzz targets "avi" and "refavi". With clang and TAVIK_LIBFUZZER they are
+# The reader's fuzz targets "avi" and "refavi", and "wave" of the WAVE media thread. With clang and TAVIK_LIBFUZZER they are
 # libFuzzer binaries; otherwise a small driver replays and mutates the corpus files. The unit
 # test avi_fuzz_corpus_test runs both corpora through the targets (under the sanitizers in the
 # asan preset).
 option(TAVIK_LIBFUZZER "Build the fuzz targets with libFuzzer (clang only)" OFF)
 
-foreach(target avi refavi)
+foreach(target avi refavi wave)
   add_executable(${target}_fuzz fuzz/${target}_fuzz.cpp fuzz/avi_fuzz_targets.cpp)
   if(TAVIK_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${target}_fuzz PRIVATE -fsanitize=fuzzer)

@@ -2,6 +2,7 @@
 #include "avi_fuzz_targets.h"
 
 #include "AVIThread.h"
+#include "SNDThread.h"
 
 #include <windows.h>
 #include <win32test/machine.h>
@@ -107,5 +108,20 @@ int FuzzRefAviInput(const uint8_t* data, size_t size)
             media.GetRefSource(i, name);
     }
     CAVIThread::FramesInFile("C:\\fuzz\\ref.000");
+    return 0;
+}
+
+int FuzzWaveInput(const uint8_t* data, size_t size)
+{
+    win32test::ScriptedMessageBoxes boxes;
+    const std::string folder = FuzzFolder();
+    Save(folder + "/in.wav", data, size);
+    CSNDThread wave;
+    if (wave.OpenWave("C:\\fuzz\\in.wav")) {
+        std::vector<BYTE> frame(kFrame, 0);
+        wave.PutWaveAudio(0, frame.data());
+        if (wave.GetFrameCount() > 0)
+            wave.PutWaveAudio(wave.GetFrameCount() - 1, frame.data());
+    }
     return 0;
 }

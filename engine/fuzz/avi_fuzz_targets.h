@@ -10,3 +10,5 @@ int FuzzAviInput(const uint8_t* data, size_t size);
 // A reference AVI beside two sources (an AVI and a spill file): open it, read its frames and
 // ask for the source of the first ones.
 int FuzzRefAviInput(const uint8_t* data, size_t size);
+// A WAVE file: open it, compose the audio of its first and last frames.
+int FuzzWaveInput(const uint8_t* data, size_t size);

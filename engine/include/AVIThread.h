@@ -125,7 +125,14 @@ public:
 
     // ---- playback, jog and shuttle ----
     // Range, positions and the audio reader for a playback; the audio reader's result.
-    BOOL PreparePlayback();
+    virtual BOOL PreparePlayback();
+    // Whether the playback job can run, the frames it queues before starting the board, and
+    // one frame of the file into a ring slot.
+    virtual BOOL CanPlay() const { return m_bAviOpen; }
+    // The file the jog and the shuttle move through is open.
+    virtual BOOL HasFrames() const { return m_bAviOpen; }
+    virtual int PlaybackPreroll() const;
+    virtual BOOL PlaybackFrame(LONG nIndex, BYTE* pSlot) { return ReadFrameEx(nIndex, pSlot); }
     // Puts one frame on the board's output; non-zero on success.
     BOOL ShowFrame(LONG nFrame);
     // Jog on the caller's thread while Shift is held; the command is reposted to the main
@@ -190,6 +197,9 @@ public:
     // the frame number in that source, or -1.
     LONG GetRefSource(LONG nIndex, CString& strName);
     CNoBufferingFile* GetRefSourceFile(LONG nIndex);
+    // The file that really holds the DV frame of video entry index and the offset of its chunk
+    // header there: for a frame of a reference AVI its source (bRef set), else this file.
+    BOOL GetFrameHolder(LONG nIndex, CString& strName, DWORD& dwOffset, BOOL& bRef) const;
     // The frames of a spill file: its size divided by the size of one record.
     static DWORD FramesInFile(LPCTSTR lpszName);
     void CloseRefSources();
@@ -229,6 +239,8 @@ public:
     void SetWriteFailed() { m_bWriteFailed = TRUE; }
     void SetDiskTooSlow() { m_bDiskTooSlow = TRUE; }
     static const BYTE* GetHeaderTemplate();
+    // The template as the copy adjusts it before writing it.
+    static BYTE* HeaderTemplate();
 
     // ---- temporary and still files ----
     // A folder with room for that many DV frames and a fresh temporary name in it; 0 when no
@@ -265,6 +277,11 @@ protected:
     // The bodies of the jobs; InitInstance runs the one of the mode.
     virtual void CaptureJob();
     virtual void DeckCaptureJob();
+    // The target of a deck-controlled capture: opened and begun (the board's capture begun, not
+    // started), one frame taken (FALSE stops the batch), finished after the batch.
+    virtual BOOL BeginDeckTarget();
+    virtual BOOL TakeDeckFrame(const BYTE* pFrame);
+    virtual void EndDeckTarget();
     virtual void PlaybackJob();
     virtual void ShuttleJob();
     virtual void ShuttleLoop();
@@ -294,6 +311,12 @@ protected:
     int ReadWaveFile(DWORD dwPosition, BYTE* pTo, DWORD nBytes) override;
     // The deck stop (with its wait for the stopped status) after a record to tape is aborted.
     virtual void StopDeckAfterRecording();
+
+    void ResetResamplers();
+    // The NTSC capture's first chunk with sound: whether and from which rate to convert.
+    void DetectAudioRate();
+    // One chunk's pairs converted in place through the states (output stage, 48048 stage).
+    DWORD ConvertChunk(BYTE* pData, DWORD nBytes, ResampleState* pStates);
 
     // The index of the first frames and audio chunks, interleaved by seconds.
     std::vector<BYTE> BuildIndex(size_t nFrames, size_t nAudio) const;
@@ -424,11 +447,6 @@ private:
     BOOL StepUntilTimecode(DWORD dwCode, DWORD dwTimecode);
     // The tape frame of a captured frame: its timecode packs, or its track number.
     LONG CapturedTapeFrame(const BYTE* pFrame);
-    void ResetResamplers();
-    // The NTSC capture's first chunk with sound: whether and from which rate to convert.
-    void DetectAudioRate();
-    // One chunk's pairs converted in place through the states (output stage, 48048 stage).
-    DWORD ConvertChunk(BYTE* pData, DWORD nBytes, ResampleState* pStates);
     CString SpillName(int nNumber) const;
     // Deletes the numbered spill files of the capture target from "000" upward.
     void DeleteSpillFiles() const;

@@ -113,6 +113,17 @@ void CAVIThread::CloseRefSources()
     m_bReferenceAvi = FALSE;
 }
 
+BOOL CAVIThread::GetFrameHolder(LONG nIndex, CString& strName, DWORD& dwOffset, BOOL& bRef) const
+{
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_VideoOffsets.size())
+        return FALSE;
+    dwOffset = m_VideoOffsets[nIndex];
+    bRef = static_cast<size_t>(nIndex) < m_RefIndex.size() && m_RefIndex[nIndex] != kNoSource &&
+           m_RefIndex[nIndex] < m_RefSourceNames.size();
+    strName = bRef ? m_RefSourceNames[m_RefIndex[nIndex]] : m_strFileName;
+    return TRUE;
+}
+
 CNoBufferingFile* CAVIThread::GetRefSourceFile(LONG nIndex)
 {
     if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_RefIndex.size() || m_RefIndex[nIndex] == kNoSource)

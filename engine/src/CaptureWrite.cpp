@@ -82,6 +82,11 @@ BOOL CutFile(LPCTSTR lpszName, DWORD dwLength)
 
 }  // namespace
 
+BYTE* CAVIThread::HeaderTemplate()
+{
+    return s_Header;
+}
+
 const BYTE* CAVIThread::GetHeaderTemplate()
 {
     return s_Header;

@@ -28,18 +28,12 @@ LONG CAVIThread::CapturedTapeFrame(const BYTE* pFrame)
     return GetTapeFrame(ReadTrackNumber(pFrame));
 }
 
-void CAVIThread::DeckCaptureJob()
+BOOL CAVIThread::BeginDeckTarget()
 {
-    if (!KvtIsConnectedDV()) {
-        MessageBox(m_hOwner, kNoDeck, AfxGetAppName(), MB_OK);
-        return;
-    }
-    if (m_strFileName.IsEmpty())
-        return;
     CloseFiles();
     CloseRefSources();
     if (!m_AviFile.Open(m_strFileName, CNoBufferingFile::modeCreate))
-        return;
+        return FALSE;
     m_bAviOpen = TRUE;
     BuildAviHeader();
     if (!WriteAviHeader() || !BeginCaptureFile(2048, 0, NULL)) {
@@ -49,11 +43,42 @@ void CAVIThread::DeckCaptureJob()
         m_SpillFile.Abort(TRUE);
         m_bAviOpen = FALSE;
         MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
-        return;
+        return FALSE;
     }
     m_bCompanionOpen = FALSE;
     if (m_bCaptureWave)
         OpenCompanionWave();
+    return TRUE;
+}
+
+BOOL CAVIThread::TakeDeckFrame(const BYTE* pFrame)
+{
+    if (WriteCapturedFrame(pFrame))
+        return TRUE;
+    m_bWriteFailed = !m_bInvalidData;
+    return FALSE;
+}
+
+void CAVIThread::EndDeckTarget()
+{
+    if (!m_bWriteFailed && (!FlushPendingAudio() || !WriteAudioChunk()))
+        m_bWriteFailed = TRUE;
+    m_bPause = FALSE;
+    m_bStartPaused = FALSE;
+    m_nFrameCount = m_nFramesTaken;
+    FinishCapture();
+}
+
+void CAVIThread::DeckCaptureJob()
+{
+    if (!KvtIsConnectedDV()) {
+        MessageBox(m_hOwner, kNoDeck, AfxGetAppName(), MB_OK);
+        return;
+    }
+    if (m_strFileName.IsEmpty())
+        return;
+    if (!BeginDeckTarget())
+        return;
     DWORD k = static_cast<DWORD>(m_nFramesTaken);
     DWORD nLast = 0;
     m_nFramesSkipped = 0;
@@ -124,9 +149,8 @@ void CAVIThread::DeckCaptureJob()
                     } else if (static_cast<DWORD>(nPrevious) >= static_cast<DWORD>(nIn)) {
                         bStarted = TRUE;
                         const BYTE* pPrevious = static_cast<const BYTE*>(KvtGetCapturedFrameAddr(k - 1));
-                        if (!WriteCapturedFrame(pPrevious)) {
+                        if (!TakeDeckFrame(pPrevious)) {
                             Stop();
-                            m_bWriteFailed = !m_bInvalidData;
                             bLeft = TRUE;
                             break;
                         }
@@ -142,9 +166,8 @@ void CAVIThread::DeckCaptureJob()
                     break;
                 }
             } else if (!m_bPause && nRemaining > 0) {
-                if (!WriteCapturedFrame(pFrame)) {
+                if (!TakeDeckFrame(pFrame)) {
                     Stop();
-                    m_bWriteFailed = !m_bInvalidData;
                     bLeft = TRUE;
                     break;
                 }
@@ -166,13 +189,8 @@ void CAVIThread::DeckCaptureJob()
         Stop();
 
     PumpAllMessages();
-    if (!m_bWriteFailed && (!FlushPendingAudio() || !WriteAudioChunk()))
-        m_bWriteFailed = TRUE;
-    m_bPause = FALSE;
-    m_bStartPaused = FALSE;
-    m_nFrameCount = m_nFramesTaken;
     m_bDiskTooSlow = bAnyLagged;
-    FinishCapture();
+    EndDeckTarget();
     // The deck stops after the batch, also when the batch was stopped or aborted.
     DeckCommandWait(bDeckPath ? 130 : 2, 2, TRUE, TRUE);
 }

@@ -97,9 +97,14 @@ LONG CAVIThread::PositionOnBoard(DWORD dwBoard) const
     return nPosition < m_nRangeStart ? m_nRangeStart : nPosition;
 }
 
+int CAVIThread::PlaybackPreroll() const
+{
+    return m_bRecordToTape ? kPrerollToTape : kPreroll;
+}
+
 void CAVIThread::PlaybackJob()
 {
-    if (!m_bAviOpen)
+    if (!CanPlay())
         return;
     PreparePlayback();
     if (m_bRecordToTape)
@@ -141,7 +146,7 @@ void CAVIThread::PlaybackJob()
     m_nState = statePlaying;
 
     LONG nRemaining = m_nRangeEnd - m_nPosition + 1;
-    const int nPreroll = m_bRecordToTape ? kPrerollToTape : kPreroll;
+    const int nPreroll = PlaybackPreroll();
     for (int i = 0; i < nPreroll && nRemaining > 0; ++i) {
         BYTE* pSlot = static_cast<BYTE*>(KvtGetPlaybackFrameAddr(dwTaken));
         if (!pSlot) {
@@ -149,7 +154,7 @@ void CAVIThread::PlaybackJob()
             m_nState = stateStopped;
             return;
         }
-        ReadFrameEx(m_nNextSource, pSlot);
+        PlaybackFrame(m_nNextSource, pSlot);
         ++m_nNextSource;
         ++dwTaken;
         KvtSetPlaybackFrame(dwTaken);
@@ -221,7 +226,7 @@ void CAVIThread::PlaybackJob()
                 }
                 const LONG nSource = nSegmentStart + static_cast<LONG>(dwTaken - m_nFirstRing);
                 BYTE* pSlot = static_cast<BYTE*>(KvtGetPlaybackFrameAddr(dwTaken));
-                if (!pSlot || !ReadFrameEx(nSource, pSlot)) {
+                if (!pSlot || !PlaybackFrame(nSource, pSlot)) {
                     Stop();
                     break;
                 }
@@ -296,7 +301,7 @@ BOOL CAVIThread::ShowFrame(LONG nFrame)
         while (KvtGetInterruptCounter() == m_nLastHeldTurn && timeGetTime() - dwStart < kShowWaitMs)
             Sleep(1);
         m_nLastHeldTurn = KvtGetInterruptCounter();
-        ReadFrameEx(nFrame, pSlot);
+        PlaybackFrame(nFrame, pSlot);
         m_nNextPlaybackFrame = dwBoard + 1;
         KvtSetPlaybackFrame(m_nNextPlaybackFrame);
         m_nPlaybackState = 2;
@@ -322,7 +327,7 @@ BOOL CAVIThread::ShowFrame(LONG nFrame)
         m_nPlaybackState = 0;
         return FALSE;
     }
-    ReadFrameEx(nFrame, pSlot);
+    PlaybackFrame(nFrame, pSlot);
     ++m_nNextPlaybackFrame;
     KvtSetPlaybackFrame(m_nNextPlaybackFrame);
     if (m_nPlaybackState == 0 || KvtGetDriverState() == 17) {
@@ -356,7 +361,7 @@ void CAVIThread::GoToFrame(LONG nFrame)
             return;
         StopAndWaitForJob();
     }
-    if (!m_bAviOpen || m_nFrameCount <= 0)
+    if (!HasFrames() || m_nFrameCount <= 0)
         return;
     if (nFrame > m_nFrameCount - 1)
         nFrame = m_nFrameCount - 1;
@@ -418,7 +423,7 @@ void CAVIThread::Jog(UINT nCommand, int nDirection)
         bResume = m_nMode == modePlayback && m_nState == statePlaying && !m_bPause;
         StopAndWaitForJob();
     }
-    if (!m_bAviOpen)
+    if (!HasFrames())
         return;
     const LONG nLast = m_nFrameCount - 1;
     LONG nPosition = m_nPosition;
@@ -525,7 +530,7 @@ void CAVIThread::PumpShuttleMessage()
 
 void CAVIThread::ShuttleLoop()
 {
-    if (!m_bAviOpen)
+    if (!HasFrames())
         return;
     const LONG nLast = m_nFrameCount - 1;
     LONG nPosition = m_nPosition;

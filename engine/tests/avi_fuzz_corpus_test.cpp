@@ -1,9 +1,12 @@
 // Every seed of the reader's fuzz corpora goes through its target cleanly (the asan preset runs
 // this under the sanitizers), and the seeds still reach the paths they were made for.
 #include "AVIThread.h"
+#include "SNDThread.h"
 #include "avi_fuzz_targets.h"
 #include "board_stub.h"
 #include "testroot.h"
+
+#include <win32test/msgbox.h>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +42,7 @@ TEST_F(AviFuzzCorpus, EverySeedRunsThroughItsTarget)
     const struct {
         const char* corpus;
         int (*target)(const uint8_t*, size_t);
-    } corpora[] = {{"avi", FuzzAviInput}, {"refavi", FuzzRefAviInput}};
+    } corpora[] = {{"avi", FuzzAviInput}, {"refavi", FuzzRefAviInput}, {"wave", FuzzWaveInput}};
     for (auto& c : corpora) {
         const auto seeds = Seeds(c.corpus);
         EXPECT_GE(seeds.size(), 5u) << c.corpus;
@@ -71,6 +74,23 @@ TEST_F(AviFuzzCorpus, SeedsOpenAsTheirNamesSay)
         (c.corpus[0] == 'a' ? FuzzAviInput : FuzzRefAviInput)(data.data(), data.size());
         CAVIThread media;
         EXPECT_EQ(media.OpenAvi((std::string("C:\\fuzz\\") + c.file).c_str(), FALSE) != FALSE, c.opens);
+    }
+    // The WAVE seeds: what a writer to a pipe, the extensible form and odd chunks give opens.
+    const struct {
+        const char* seed;
+        bool opens;
+    } waves[] = {
+        {"ffmpeg_48k_list", true}, {"ffmpeg_pipe_44k", true}, {"ffmpeg_4ch_ext", true}, {"sizes_ffffffff", true},
+        {"extensible_pcm", true},  {"odd_chunk", true},       {"zero_channels", false}, {"rate_high_bits", false},
+        {"short_fmt", false},      {"chunk_past_end", false},
+    };
+    for (auto& w : waves) {
+        SCOPED_TRACE(w.seed);
+        const auto data = Load(std::string(AVI_FUZZ_CORPUS) + "/wave/" + w.seed);
+        FuzzWaveInput(data.data(), data.size());
+        win32test::ScriptedMessageBoxes boxes;
+        CSNDThread wave;
+        EXPECT_EQ(wave.OpenWave("C:\\fuzz\\in.wav") != FALSE, w.opens);
     }
 }
 

@@ -4,6 +4,8 @@
 // generated tape (FFmpeg reads the capture file).
 #include "media_world_test.h"
 
+#include "SNDThread.h"
+
 #include <dvworld/dvdevice.h>
 #include <dvworld/tape.h>
 #include <softcodec/dvframe.h>
@@ -414,6 +416,43 @@ TEST_F(DeckOnBoard, AnEntryBeforeTheLastOnTheTapeStartsWithItsOwnFrames)
     for (LONG p = 250; p <= 260; ++p)
         expected.push_back(Checksum(p));
     EXPECT_EQ(got, expected);
+}
+
+// A WAVE file captured under deck control holds the tape's tone of exactly the entries' frames,
+// and ffprobe reads its rate and length.
+TEST_F(DeckOnBoard, AWaveCaptureUnderDeckControlHoldsTheEntriesTone)
+{
+    StartDeck(true);
+    dvworld::GeneratedTapeSettings programme;
+    tape = dvworld::MakeGeneratedTape(programme);
+    const std::vector<LONG> in = {250, 600}, out = {261, 630};
+    CSNDThread wave;
+    wave.SetBatchLists(in, out);
+    ASSERT_TRUE(wave.StartJob(CAVIThread::modeDeckCapture, "C:\\deck.wav", 0, window.hwnd));
+    ASSERT_TRUE(PumpUntil([&] { return !wave.IsJobRunning(); }, 1200000));
+    EXPECT_EQ(DeckTransport(), Transport::Stop) << "the deck stops after the batch";
+    EXPECT_TRUE(wave.IsWaveOpen()) << "the finished file is open again";
+    EXPECT_EQ(wave.GetFrameCount(), 12 + 31);
+
+    const std::string path = root.driveC() + "/deck.wav";
+    const Bytes file = mediatest::ReadFileBytes(path);
+    ASSERT_EQ(file.size(), 44u + 43u * 1920 * 4);
+    size_t at = 44;
+    for (size_t e = 0; e < in.size(); ++e)
+        for (LONG p = in[e]; p <= out[e]; ++p)
+            for (int i = 0; i < 1920; ++i)
+                for (int ch = 0; ch < 2; ++ch, at += 2) {
+                    const int16_t got = int16_t(file[at] | file[at + 1] << 8);
+                    ASSERT_EQ(got, dvworld::ToneSample(ch, int64_t(p) * 1920 + i, 48000))
+                        << "frame " << p << " pair " << i << " channel " << ch;
+                }
+    std::string probed;
+    FILE* probe = popen(("ffprobe -v error -show_entries stream=sample_rate,duration_ts -of csv=p=0 " + path).c_str(), "r");
+    ASSERT_NE(probe, nullptr);
+    char line[64] = {};
+    ASSERT_NE(fgets(line, sizeof line, probe), nullptr);
+    pclose(probe);
+    EXPECT_EQ(std::string(line), "48000," + std::to_string(43 * 1920) + "\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -19,6 +20,7 @@ std::function<DWORD(DWORD)> g_ringCounter;
 std::function<LPVOID(DWORD)> g_ringFrame;
 DWORD g_readerPosition = 0;
 BOOL g_beginResult = TRUE;
+DWORD g_inputChannel = 0;
 
 void Log(const std::string& call)
 {
@@ -45,6 +47,11 @@ std::vector<std::string> enginetest::BoardCalls()
     return g_calls;
 }
 
+void enginetest::SetInputChannel(DWORD channel)
+{
+    g_inputChannel = channel;
+}
+
 void enginetest::ResetBoardCalls()
 {
     std::lock_guard<std::mutex> guard(g_lock);
@@ -56,6 +63,7 @@ void enginetest::ResetBoardCalls()
     g_ringFrame = nullptr;
     g_readerPosition = 0;
     g_beginResult = TRUE;
+    g_inputChannel = 0;
     std::memset(g_commonMem, 0, sizeof g_commonMem);
 }
 
@@ -192,6 +200,23 @@ DWORD WINAPI KvtSetPlaybackFrame(DWORD frame)
 {
     Log("KvtSetPlaybackFrame(" + std::to_string(frame) + ")");
     return TRUE;
+}
+
+// The board's DMA area: a second of PAL frames.
+LPVOID WINAPI GetDmaAddress(void)
+{
+    static std::vector<BYTE> area(25 * 144000);
+    return area.data();
+}
+
+DWORD WINAPI GetDmaLength(void)
+{
+    return 25 * 144000;
+}
+
+DWORD WINAPI KvtGetInputChannel(void)
+{
+    return g_inputChannel;
 }
 
 BOOL WINAPI KvtSetInputChannel(DWORD route)

@@ -27,5 +27,7 @@ void OnBoardCall(std::function<void(const std::string&)> probe);
 // frame(k). Without them the ring is empty. KvtBeginCapture answers `begin`.
 void SetCaptureRing(std::function<DWORD(DWORD)> counter, std::function<LPVOID(DWORD)> frame);
 void SetBeginCaptureResult(BOOL begin);
+// What KvtGetInputChannel answers (0 after a reset: not a DV input).
+void SetInputChannel(DWORD channel);
 
 }  // namespace enginetest

@@ -4,6 +4,8 @@
 // frames and the jog report each frame to the main window, and the shuttle moves at its speeds.
 #include "media_world_test.h"
 
+#include "SNDThread.h"
+
 #include <softcodec/dvframe.h>
 #include <win32test/keyboard.h>
 
@@ -369,5 +371,83 @@ TEST_P(PlaybackOnBoard, TheShuttleMovesAtItsSpeedsAndStopsAtTheEnds)
 
 INSTANTIATE_TEST_SUITE_P(Standards, PlaybackOnBoard, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "Pal" : "Ntsc"; });
+
+using mediatest::Bytes;
+
+// The WAVE media thread's playback job, with the counters the pacing needs.
+class WavePlayer : public CSNDThread
+{
+public:
+    LONG Taken() const { return m_nFramesTaken; }
+    LONG NextSource() const { return m_nNextSource; }
+};
+
+class WavePlaybackOnBoard : public MediaWorldTest, public testing::WithParamInterface<int>
+{};
+
+// FFmpeg writes the WAVE files (with their "LIST" chunk); the monitor's audio checksum of each
+// frame equals that of the file's samples packed by the DV side's own packer.
+TEST_P(WavePlaybackOnBoard, TheMonitorCarriesTheFilesSamplesFrameByFrame)
+{
+    const int rate = GetParam();
+    Start(true);
+    const std::string name = "tone" + std::to_string(rate) + ".wav";
+    const std::string path = root.driveC() + "/" + name;
+    ASSERT_TRUE(mediatest::Run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
+                               "'aevalsrc=0.5*sin(440*2*PI*t)|0.3*sin(700*2*PI*t):s=" + std::to_string(rate) +
+                               ":d=1.19' -c:a pcm_s16le " + path));
+    const Bytes file = mediatest::ReadFileBytes(path);
+    ASSERT_NE(std::search(file.begin(), file.end(), "LIST", "LIST" + 4), file.end());
+    WavePlayer wave;
+    ASSERT_TRUE(wave.OpenWave(("C:\\" + name).c_str()));
+    ASSERT_EQ(wave.GetFrameCount(), 30);
+    std::vector<int16_t> pcm((file.size() - wave.GetWaveDataStart()) / 2);
+    std::memcpy(pcm.data(), file.data() + wave.GetWaveDataStart(), pcm.size() * 2);
+
+    PaceBy([&] {
+        if (!wave.IsJobRunning() || wave.GetState() != CAVIThread::statePlaying)
+            return true;
+        if (wave.NextSource() > wave.GetRangeEnd())
+            return true;
+        return DWORD(wave.Taken()) >= KvtGetPlaybackFrame() + 4;
+    });
+    const size_t before = ShownCount();
+    ASSERT_TRUE(wave.StartJob(CAVIThread::modePlayback, ("C:\\" + name).c_str(), 0, window.hwnd));
+    ASSERT_TRUE(PumpUntil([&] { return !wave.IsJobRunning(); }, 600000));
+    StopPacing();
+
+    // The frames with sound, in order: the 30 frames of the file.
+    const std::vector<dvworld::MonitorEntry> entries = world->monitor()->Entries();
+    std::vector<dvworld::MonitorEntry> played;
+    for (size_t i = before; i < entries.size(); ++i)
+        if (entries[i].audioRate == rate)
+            played.push_back(entries[i]);
+    const dvworld::AudioFormat format{rate, rate == 32000};
+    std::vector<uint32_t> want, got;
+    size_t pair = 0;
+    for (int f = 0; f < 30; ++f) {
+        // The last frame carries what is left, within what a frame may carry.
+        const int left = int(pcm.size() / 2 - pair);
+        const int count = f < 29 ? dvworld::SamplesInFrame(standard, rate, f)
+                                 : std::clamp(left, dvworld::MinSamples(standard, rate), dvworld::MaxSamples(standard, rate));
+        std::vector<int16_t> samples(size_t(count) * 2, 0);
+        for (size_t j = 0; j < samples.size() && pair * 2 + j < pcm.size(); ++j)
+            samples[j] = pcm[pair * 2 + j];
+        Bytes frame(144000, 0);
+        dvworld::PackAudio(frame.data(), standard, format, count, samples);
+        const std::optional<dvworld::FrameAudio> audio = dvworld::UnpackAudio(frame.data(), standard);
+        ASSERT_TRUE(audio.has_value());
+        want.push_back(dvworld::AudioChecksum(*audio));
+        pair += size_t(count);
+    }
+    for (const dvworld::MonitorEntry& e : played)
+        got.push_back(e.audioChecksum);
+    const auto at = std::search(got.begin(), got.end(), want.begin(), want.end());
+    EXPECT_NE(at, got.end()) << "the 30 frames' audio did not reach the output one after another: "
+                             << entries.size() - before << " shown, " << played.size() << " with audio, "
+                             << testing::PrintToString(got) << " for " << testing::PrintToString(want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, WavePlaybackOnBoard, testing::Values(48000, 44100, 32000));
 
 }  // namespace

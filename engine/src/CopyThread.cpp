@@ -1,0 +1,422 @@
+// The copy of a clip's range into a new DV AVI: full frames with their audio in the capture
+// layout, or reference records with one source list per run of frames from one file.
+#include "CopyThread.h"
+
+#include "MediaUtil.h"
+#include "SharedStateBlock.h"
+
+#include <afxx/wnd.h>
+#include <kvtx32.h>
+
+#include <algorithm>
+#include <cstring>
+
+IMPLEMENT_DYNCREATE(CCopyThread, CAVIThread)
+
+namespace {
+
+constexpr char kNoMemory[] = "メモリが確保できません。";
+constexpr char kWriteFailed[] = "ファイルの書き込みに失敗しました。";
+constexpr char kNameTooLong[] = "ファイル名が長すぎます。";
+constexpr DWORD kHeaderBytes = 2048;
+
+void Put32(BYTE* p, DWORD v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = BYTE(v >> (8 * i));
+}
+
+// A record of a longer source name would pass the reader's largest and read as a frame.
+bool NameFitsRecord(DWORD nLength)
+{
+    return ((nLength + 20) & ~3u) <= CAVIThread::maxRefRecord;
+}
+
+}  // namespace
+
+CCopyThread::CCopyThread()
+    : m_pSource(NULL),
+      m_pTimeline(NULL),
+      m_nFirst(0),
+      m_nLast(-1),
+      m_bReference(FALSE),
+      m_nChunkSize(0)
+{
+    m_CopyAudio.resize(kCaptureAudioBytes);
+}
+
+CCopyThread::~CCopyThread()
+{
+    delete m_pSource;
+}
+
+void CCopyThread::SetSource(LPCTSTR lpszName, LONG nFirst, LONG nLast)
+{
+    m_strSourceName = lpszName ? lpszName : "";
+    m_nFirst = nFirst;
+    m_nLast = nLast;
+}
+
+void CCopyThread::UpdateStatusText(int nFrame)
+{
+    if (IsJobRunning())
+        m_nDisplayFrame = nFrame;
+}
+
+void CCopyThread::Stop()
+{
+    EnterCriticalSection(&MediaStopLock);
+    if (IsJobRunning() && m_nState != stateStopped) {
+        m_nState = stateStopped;
+        m_nPosition = m_nFirst;
+    }
+    LeaveCriticalSection(&MediaStopLock);
+}
+
+BOOL CCopyThread::OpenSource()
+{
+    delete m_pSource;
+    m_pSource = NULL;
+    if (m_strSourceName.IsEmpty())
+        return FALSE;
+    m_pSource = new CAVIThread;
+    if (!m_pSource) {
+        MessageBox(m_hOwner, kNoMemory, AfxGetAppName(), MB_OK);
+        return FALSE;
+    }
+    return m_pSource->OpenAvi(m_strSourceName, TRUE);
+}
+
+BOOL CCopyThread::StartJob(int nMode, LPCTSTR lpszFileName, int, HWND hOwner)
+{
+    if (m_CopyAudio.empty()) {
+        MessageBox(hOwner, kNoMemory, AfxGetAppName(), MB_OK);
+        return FALSE;
+    }
+    if (IsJobRunning())
+        return FALSE;
+    InterlockedExchange(&m_bRunning, 1);
+    m_bReference = nMode == modeReferenceCopy;
+    m_nMode = m_bReference ? modeFullCopy : nMode;
+    m_nState = stateStopped;
+    m_strOutputName = lpszFileName ? lpszFileName : "";
+    m_pMainWnd = NULL;
+    m_hOwner = hOwner;
+    // The output is only named here: whatever the name holds now is replaced by the copy.
+    CloseFiles();
+    CloseRefSources();
+    m_strFileName = m_strOutputName;
+    if (!m_pTimeline && !OpenSource()) {
+        InterlockedExchange(&m_bRunning, 0);
+        return FALSE;
+    }
+    // The records name their source files: a name the reader cannot take refuses the copy.
+    if (m_bReference && m_pSource) {
+        for (LONG i = m_nFirst; i <= m_nLast; ++i) {
+            CString strName;
+            DWORD dwOffset;
+            BOOL bRef;
+            if (m_pSource->GetFrameHolder(i, strName, dwOffset, bRef) && !NameFitsRecord(DWORD(strName.GetLength()))) {
+                CAVIThread::ShowFileMessage(kNameTooLong, strName);
+                InterlockedExchange(&m_bRunning, 0);
+                return FALSE;
+            }
+        }
+    }
+    m_nPosition = m_nFirst;
+    m_nChunkSize = s_nFrameBytes;
+    m_bAutoDelete = FALSE;
+    if (!CreateThread()) {
+        InterlockedExchange(&m_bRunning, 0);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CCopyThread::InitInstance()
+{
+    InterlockedExchange(&m_nAbortRequest, 0);
+    const int nRate = GetAudioRateCode();
+    const BOOL bVideoOnly = s_bVideoOnly;
+    const BOOL bRefCapture = s_bReferenceCapture;
+    s_bReferenceCapture = FALSE;
+    if (m_nMode == modeFullCopy) {
+        sharedstate::SetBusy(GetSharedState(), true);
+        if (nRate == 0)
+            SetAudioRateCode(48000);
+        if (!m_pTimeline)
+            CopyLoop();
+        sharedstate::SetBusy(GetSharedState(), false);
+        PostMessage(m_hOwner, WM_COMMAND, ID_MEDIA_CAPTURE_DONE, 0);
+        SetAudioRateCode(nRate);
+    }
+    s_bReferenceCapture = bRefCapture;
+    s_bVideoOnly = bVideoOnly;
+    return FALSE;
+}
+
+int CCopyThread::ExitInstance()
+{
+    const int nResult = CWinThread::ExitInstance();
+    delete m_pSource;
+    m_pSource = NULL;
+    if (m_hThread) {
+        CloseHandle(m_hThread);
+        m_hThread = NULL;
+    }
+    m_pMainWnd = NULL;
+    m_nMode = modeNone;
+    InterlockedExchange(&m_bRunning, 0);
+    return nResult;
+}
+
+void CCopyThread::CountInRuns(DWORD nSize)
+{
+    if (m_RunSizes.empty() || m_RunSizes.back() != nSize) {
+        m_RunSizes.push_back(nSize);
+        m_RunCounts.push_back(0);
+    }
+    ++m_RunCounts.back();
+}
+
+BOOL CCopyThread::WriteRefChunk(const BYTE* pRecord, DWORD nSize)
+{
+    if (ULONGLONG(m_dwWritePos) + nSize + 8 > 0xFFFFFFFFull)
+        return FALSE;
+    BYTE head[8];
+    std::memcpy(head, "00db", 4);
+    Put32(head + 4, nSize);
+    if (!m_AviFile.Write(head, 8) || !m_AviFile.Write(pRecord, nSize))
+        return FALSE;
+    m_VideoOffsets.push_back(m_dwWritePos);
+    m_dwWritePos += nSize + 8;
+    return TRUE;
+}
+
+DWORD CCopyThread::WriteSourceList(const CString& strName, LONG nFirst, LONG nCount)
+{
+    const DWORD nLength = DWORD(strName.GetLength());
+    const DWORD nField = NameFieldBytes(nLength);
+    const DWORD nSize = (nLength & ~3u) + 4 * DWORD(nCount) + 16;
+    std::vector<BYTE> list(nSize + 8, 0);
+    std::memcpy(list.data(), "JUNK", 4);
+    Put32(list.data() + 4, nSize);
+    std::memcpy(list.data() + 8, "REFI", 4);
+    Put32(list.data() + 12, nField);
+    std::memcpy(list.data() + 16, static_cast<LPCTSTR>(strName), nLength);
+    Put32(list.data() + 16 + nField, DWORD(nCount));
+    for (LONG i = 0; i < nCount; ++i) {
+        CString strHolder;
+        DWORD dwOffset = 0;
+        BOOL bRef;
+        m_pSource->GetFrameHolder(nFirst + i, strHolder, dwOffset, bRef);
+        Put32(list.data() + 20 + nField + 4 * DWORD(i), dwOffset);
+    }
+    if (!m_AviFile.Write(list.data(), DWORD(list.size())))
+        return 0;
+    return DWORD(list.size());
+}
+
+DWORD CCopyThread::WriteCopyIndex()
+{
+    m_dwMoviSize = m_dwWritePos - m_dwHeaderEnd + 4;
+    std::vector<BYTE> index = BuildIndex(m_VideoOffsets.size(), std::min(m_AudioOffsets.size(), m_AudioSizes.size()));
+    // Each video entry takes its size from the runs, in order.
+    if (!m_RunSizes.empty()) {
+        size_t nRun = 0;
+        DWORD nLeft = m_RunCounts[0];
+        for (size_t at = 8; at + 16 <= index.size(); at += 16) {
+            if (std::memcmp(index.data() + at, "00db", 4) != 0)
+                continue;
+            while (nLeft == 0 && nRun + 1 < m_RunSizes.size())
+                nLeft = m_RunCounts[++nRun];
+            Put32(index.data() + at + 12, m_RunSizes[nRun]);
+            if (nLeft > 0)
+                --nLeft;
+        }
+    }
+    if (!m_AviFile.Write(index.data(), DWORD(index.size())))
+        return 0;
+    return m_dwWritePos + DWORD(index.size());
+}
+
+void CCopyThread::DeleteEmptySpillFiles()
+{
+    if (!m_bReference)
+        return;
+    m_SpillFile.Abort(TRUE);
+    const int nLength = m_strOutputName.GetLength();
+    if (nLength < 3)
+        return;
+    for (int n = 0; n < 1000; ++n) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", n);
+        const CString strName = m_strOutputName.Left(nLength - 3) + number;
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesEx(strName, GetFileExInfoStandard, &data))
+            break;
+        if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0)
+            DeleteFile(strName);
+    }
+}
+
+void CCopyThread::CopyLoop()
+{
+    if (!m_pSource || !m_pSource->IsOpen())
+        return;
+    m_pSource->PreparePlayback();
+    CloseFiles();
+    if (!m_AviFile.Open(m_strOutputName, CNoBufferingFile::modeCreate)) {
+        ShowLastError();
+        m_pSource->OpenAvi("", FALSE);
+        return;
+    }
+    m_bAviOpen = TRUE;
+    s_bVideoOnly = FALSE;
+    BuildAviHeader();
+    BYTE* h = HeaderTemplate();
+    Put32(h + 44, 0x10);   // has an index; not a capture
+    if (!m_AviFile.Write(h, kHeaderBytes) || !BeginCaptureFile(kHeaderBytes, -1, m_CopyAudio.data())) {
+        m_AviFile.Abort(TRUE);
+        m_bAviOpen = FALSE;
+        DeleteFile(m_strOutputName);
+        MessageBox(m_hOwner, kWriteFailed, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // The copied audio counts as locked: no rate detection.
+    m_bFirstChunk = FALSE;
+
+    m_nPosition = m_nFirst;
+    m_nState = 5;
+    LONG nRemaining = m_nLast - m_nFirst + 1;
+    m_pSource->SetState(statePlaying);
+    m_pSource->ResetAudioResampler(statePlaying);
+    InterlockedExchange(&m_nAbortRequest, 0);
+    BOOL bWriteFailed = FALSE, bError = FALSE;
+    m_RunSizes.clear();
+    m_RunCounts.clear();
+
+    const DWORD nFrameBytes = s_nFrameBytes;
+    BYTE* pDma = static_cast<BYTE*>(GetDmaAddress());
+    std::vector<BYTE> own;
+    if (!pDma || GetDmaLength() < nFrameBytes * DWORD(s_nFramesPerSecond)) {
+        own.resize(size_t(nFrameBytes) * size_t(s_nFramesPerSecond));
+        pDma = own.data();
+    }
+    std::vector<BYTE> record;
+    while (m_nState != stateStopped && nRemaining > 0) {
+        if (CheckStopRequest())
+            break;
+        const LONG nBatch = std::min<LONG>(nRemaining, s_nFramesPerSecond);
+        for (LONG j = 0; j < nBatch; ++j)
+            m_pSource->ReadFrameEx(m_nPosition + j, pDma + size_t(j) * nFrameBytes);
+        for (LONG j = 0; j < nBatch && !bError; ++j) {
+            const BYTE* pFrame = pDma + size_t(j) * nFrameBytes;
+            const LONG nSource = m_nPosition;
+            if (m_bReference) {
+                CString strName;
+                DWORD dwOffset = 0;
+                BOOL bRef = FALSE;
+                m_pSource->GetFrameHolder(nSource, strName, dwOffset, bRef);
+                const DWORD nLength = DWORD(strName.GetLength());
+                const DWORD nField = NameFieldBytes(nLength);
+                m_nChunkSize = 16 + nField;
+                record.assign(m_nChunkSize, 0);
+                std::memcpy(record.data(), "REF ", 4);
+                Put32(record.data() + 4, dwOffset);
+                Put32(record.data() + 8, bRef ? 0 : DWORD(nSource));
+                Put32(record.data() + 12, nField);
+                std::memcpy(record.data() + 16, static_cast<LPCTSTR>(strName), nLength);
+                if (!WriteRefChunk(record.data(), m_nChunkSize)) {
+                    Stop();
+                    bWriteFailed = bError = TRUE;
+                    break;
+                }
+                CountInRuns(m_nChunkSize);
+            } else if (!WriteCaptureFrame(pFrame)) {
+                Stop();
+                bWriteFailed = bError = TRUE;
+                break;
+            }
+            if (!WriteCaptureAudio(pFrame)) {
+                Stop();
+                bWriteFailed = bError = TRUE;
+                break;
+            }
+            ++m_nFramesTaken;
+            ++m_nPosition;
+        }
+        PumpOneMessage();
+        nRemaining -= nBatch;
+        if (bError)
+            break;
+    }
+    m_pSource->SetState(stateStopped);
+    m_pSource->ResetAudioResampler(stateStopped);
+
+    m_nFrameCount = m_nPosition - m_nFirst;
+    if (m_nFrameCount <= 0) {
+        if (bWriteFailed)
+            MessageBox(m_hOwner, kWriteFailed, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
+        m_AviFile.Abort(TRUE);
+        m_bAviOpen = FALSE;
+        ResetTables();
+        m_RunSizes.clear();
+        m_RunCounts.clear();
+        DeleteFile(m_strOutputName);
+        DeleteEmptySpillFiles();
+        return;
+    }
+
+    // A failed write keeps the frames copied: their video entries stop where the last whole
+    // frame and its audio went.
+    m_VideoOffsets.resize(size_t(m_nFrameCount));
+    if (!bWriteFailed && (!FlushPendingAudio() || !WriteAudioChunk()))
+        bWriteFailed = TRUE;
+    m_nFrameCount = LONG(m_VideoOffsets.size());
+    DWORD dwEnd = WriteCopyIndex();
+    if (dwEnd != 0 && m_bReference) {
+        // One source list per run of frames from one file.
+        LONG nRunStart = m_nFirst;
+        CString strRun;
+        DWORD dwOffset;
+        BOOL bRef;
+        m_pSource->GetFrameHolder(m_nFirst, strRun, dwOffset, bRef);
+        for (LONG i = m_nFirst + 1; i <= m_nFirst + m_nFrameCount && dwEnd != 0; ++i) {
+            CString strName;
+            const BOOL bMore = i < m_nFirst + m_nFrameCount && m_pSource->GetFrameHolder(i, strName, dwOffset, bRef);
+            if (bMore && strName == strRun)
+                continue;
+            const DWORD nBytes = WriteSourceList(strRun, nRunStart, i - nRunStart);
+            dwEnd = nBytes ? dwEnd + nBytes : 0;
+            nRunStart = i;
+            strRun = strName;
+        }
+    }
+    m_AviFile.Close();
+    m_bAviOpen = FALSE;
+
+    HANDLE hFile = CreateFile(m_strOutputName, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (hFile != INVALID_HANDLE_VALUE) {
+        if (dwEnd == 0) {
+            // The index could not be written whole: the file ends after the frames.
+            dwEnd = m_dwWritePos;
+        }
+        // A reference copy counts its frames at the reader's largest record, never less.
+        if (m_bReference)
+            m_dwLargestChunk = std::max<DWORD>(m_dwLargestChunk + maxRefRecord - std::min(m_dwLargestChunk, nFrameBytes),
+                                               maxRefRecord);
+        UpdateHeaderForFinish(dwEnd);
+        DWORD n = 0;
+        WriteFile(hFile, HeaderTemplate(), kHeaderBytes, &n, NULL);
+        LARGE_INTEGER at;
+        at.QuadPart = dwEnd;
+        SetFilePointerEx(hFile, at, NULL, FILE_BEGIN);
+        SetEndOfFile(hFile);
+        CloseHandle(hFile);
+    }
+    ResetTables();
+    m_RunSizes.clear();
+    m_RunCounts.clear();
+    DeleteEmptySpillFiles();
+}
