@@ -24,6 +24,7 @@ using controls::FontMessage;
 using controls::PaintMessage;
 using controls::PaintNow;
 using controls::State;
+using controls::StateForMessage;
 using controls::StateOf;
 using controls::StyleOf;
 

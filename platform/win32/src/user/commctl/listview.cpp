@@ -311,14 +311,9 @@ void SelectOnly(HWND hwnd, const std::shared_ptr<ListView>& l, int i)
 
 LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg == WM_NCCREATE)
-        AttachState(hwnd, std::make_shared<ListView>());
-    auto l = StateOf<ListView>(hwnd);
-    if (!l || msg == WM_NCDESTROY) {
-        if (msg == WM_NCDESTROY)
-            DropState(hwnd);
+    auto l = StateForMessage<ListView>(hwnd, msg);
+    if (!l)
         return DefWindowProcA(hwnd, msg, wp, lp);
-    }
     LRESULT result = 0;
     if (FontMessage(hwnd, *l, msg, wp, lp, result))
         return result;

@@ -57,14 +57,9 @@ LRESULT Moved(HWND hwnd, Progress& p, int before)
 
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg == WM_NCCREATE)
-        AttachState(hwnd, std::make_shared<Progress>());
-    auto p = StateOf<Progress>(hwnd);
-    if (!p || msg == WM_NCDESTROY) {
-        if (msg == WM_NCDESTROY)
-            DropState(hwnd);
+    auto p = StateForMessage<Progress>(hwnd, msg);
+    if (!p)
         return DefWindowProcA(hwnd, msg, wp, lp);
-    }
     switch (msg) {
     case WM_PAINT:
         PaintMessage(hwnd, Paint);

@@ -161,14 +161,9 @@ void Fill(TabItem& item, const TCITEMA& in)
 
 LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg == WM_NCCREATE)
-        AttachState(hwnd, std::make_shared<Tab>());
-    auto t = StateOf<Tab>(hwnd);
-    if (!t || msg == WM_NCDESTROY) {
-        if (msg == WM_NCDESTROY)
-            DropState(hwnd);
+    auto t = StateForMessage<Tab>(hwnd, msg);
+    if (!t)
         return DefWindowProcA(hwnd, msg, wp, lp);
-    }
     LRESULT result = 0;
     if (FontMessage(hwnd, *t, msg, wp, lp, result))
         return result;

@@ -271,14 +271,9 @@ void Redraw(HWND hwnd, WPARAM redraw)
 
 LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg == WM_NCCREATE)
-        AttachState(hwnd, std::make_shared<Trackbar>());
-    auto t = StateOf<Trackbar>(hwnd);
-    if (!t || msg == WM_NCDESTROY) {
-        if (msg == WM_NCDESTROY)
-            DropState(hwnd);
+    auto t = StateForMessage<Trackbar>(hwnd, msg);
+    if (!t)
         return DefWindowProcA(hwnd, msg, wp, lp);
-    }
     LRESULT result = 0;
     if (FontMessage(hwnd, *t, msg, wp, lp, result))
         return result;

@@ -26,6 +26,19 @@ template <class T> std::shared_ptr<T> StateOf(HWND hwnd)
 {
     return std::dynamic_pointer_cast<T>(FindState(hwnd));
 }
+// The state of a control for one of its messages: made at WM_NCCREATE, dropped at
+// WM_NCDESTROY. Null when the message goes to DefWindowProc as it is: the window has no state
+// yet, or it is going.
+template <class T> std::shared_ptr<T> StateForMessage(HWND hwnd, UINT msg)
+{
+    if (msg == WM_NCCREATE)
+        AttachState(hwnd, std::make_shared<T>());
+    if (msg == WM_NCDESTROY) {
+        DropState(hwnd);
+        return nullptr;
+    }
+    return StateOf<T>(hwnd);
+}
 
 DWORD StyleOf(HWND hwnd);
 // WM_COMMAND with the control's id and the code to its parent.
