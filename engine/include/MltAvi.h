@@ -344,6 +344,22 @@ public:
     void Stop() override;
     void SetKeepPlaybackOnStop(BOOL b) { m_bKeepPlaybackOnStop = b; }
     LONG GetCaptureEntry() const { return m_nCaptureEntry; }
+    // The job of the mode on the worker thread, and its completion posted to the owner.
+    BOOL InitInstance() override;
+    // The render decode threads (modes 7 and 8) belong to the editor's render code, which sets
+    // this when it links in; without it those modes do nothing.
+    static void (*s_pfnDecodeJob)(CMltAvi* pEngine, int nMode);
+
+    // ---- real-time play (mode 2) ----
+    void PlayTimeline();
+    void PreparePlay();
+
+    // ---- single frames, jog, edit points and shuttle ----
+    // One timeline frame composed into the board's ring and shown; the report's answer, or 0
+    // when nothing was shown.
+    BOOL ShowFrame(LONG nFrame);
+    // The same ring handling for a frame already composed; no report.
+    BOOL OutputFrame(const BYTE* pFrame, BOOL bSilence);
 
     // ---- composition and the audio mix ----
     // The DV frame of a timeline position into the buffer: the insert track's picture when an

@@ -1,6 +1,9 @@
 // CMltAvi: starting its jobs, the transport status text and stopping a running job.
 #include "MltAvi.h"
 
+#include "DvAudio.h"
+#include "SharedStateBlock.h"
+
 #include <kvtx32.h>
 
 namespace {
@@ -9,6 +12,45 @@ const char* const kSpeedLabels[19] = {"-x40", "-x20", "-x10", "-x8", "-x4", "-x2
                                       "1/4",  "1/2",  "x1",   "x2",  "x4",  "x8",  "x10", "x20",  "x40"};
 
 }  // namespace
+
+void (*CMltAvi::s_pfnDecodeJob)(CMltAvi*, int) = NULL;
+
+BOOL CMltAvi::InitInstance()
+{
+    InterlockedExchange(&m_nAbortRequest, 0);
+    switch (m_nMode) {
+    case modePlayback:
+        PlayTimeline();
+        if (m_hOwner)
+            PostMessage(m_hOwner, WM_COMMAND, ID_MEDIA_PLAYBACK_DONE, m_nPosition);
+        break;
+    case modeDeckCapture: {
+        // The batch capture: the busy word is up while it runs and the output rate it found
+        // is put back after it.
+        m_nSavedOutputRate = static_cast<DWORD>(GetAudioRateCode());
+        sharedstate::SetBusy(GetSharedState(), true);
+        CaptureJob();
+        sharedstate::SetBusy(GetSharedState(), false);
+        SetAudioRateCode(static_cast<int>(m_nSavedOutputRate));
+        if (m_hOwner)
+            PostMessage(m_hOwner, WM_COMMAND, ID_MEDIA_CAPTURE_DONE, 0);
+        break;
+    }
+    case modeShuttle:
+        ShuttleJob();
+        if (m_hOwner)
+            PostMessage(m_hOwner, WM_COMMAND, ID_MEDIA_SHUTTLE_DONE, m_nPosition);
+        break;
+    case 7:
+    case 8:
+        if (s_pfnDecodeJob)
+            s_pfnDecodeJob(this, m_nMode);
+        break;
+    default:
+        break;
+    }
+    return FALSE;
+}
 
 BOOL CMltAvi::StartJob(int nMode, LPCTSTR lpszFileName, int nIgnored, HWND hOwner)
 {
