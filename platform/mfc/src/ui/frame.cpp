@@ -225,8 +225,10 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     int nl = full.Find('\n');
     CString title = nl < 0 ? full : full.Left(nl);
     HICON icon = ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(nIDResource));
+    // What the bars and the view leave of the client area (beside the bars of a row) shows the
+    // bars' face.
     LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW),
-                                      reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)), icon);
+                                      reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)), icon);
     if (!Create(cls, title, dwDefaultStyle, rectDefault, pParentWnd, MAKEINTRESOURCE(nIDResource), 0, pContext))
         return FALSE;
     m_strTitle = title;
@@ -619,6 +621,10 @@ void CFrameWnd::RecalcLayout(BOOL)
     if (!m_hWnd)
         return;
     RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
+    // The frame paints its background again where bars were: its children with it, so that
+    // none is left under the frame's fill.
+    if (IsWindowVisible())
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CFrameWnd::OnSize(UINT nType, int, int)

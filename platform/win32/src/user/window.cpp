@@ -728,6 +728,9 @@ WIN32_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCST
                      MAKELPARAM(std::max<LONG>(0, client.right - client.left), std::max<LONG>(0, client.bottom - client.top)));
         SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
     }
+    // A menu given at creation is drawn in the form's strip now, as SetMenu would draw it.
+    if (IsWindow(hwnd) && w->hasForm && !(dwStyle & WS_CHILD) && hMenu)
+        MenuBarChanged(hwnd);
     if ((dwStyle & WS_VISIBLE) && IsWindow(hwnd))
         ShowWindow(hwnd, SW_SHOW);
     return IsWindow(hwnd) ? hwnd : nullptr;
