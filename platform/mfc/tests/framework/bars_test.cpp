@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -616,6 +617,55 @@ TEST_F(BarsTest, TheMenuItemUnderTheUserPromptsInTheStatusBarAndReadyComesBack)
     frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(ID_BOTH, MF_STRING), reinterpret_cast<LPARAM>(file));
     frame->SendMessage(WM_EXITMENULOOP, FALSE, 0);
     EXPECT_STREQ(bar.GetPaneText(0), "Ready");
+}
+
+// A bar whose size follows where it lies, as a bar with a slider that hides while it stands
+// upright: the layout asks it with the mode of its place.
+class CModeBar : public CToolBar {
+public:
+    std::vector<DWORD> modes;
+    CSize CalcDynamicLayout(int nLength, DWORD dwMode) override
+    {
+        modes.push_back(dwMode);
+        if (!(dwMode & (LM_HORZDOCK | LM_VERTDOCK)))
+            return CSize(330, 32);  // floating
+        return CToolBar::CalcDynamicLayout(nLength, dwMode);
+    }
+};
+
+TEST_F(BarsTest, ADynamicBarIsAskedForItsSizeInTheModeOfItsPlace)
+{
+    CModeBar bar;
+    ASSERT_TRUE(bar.CreateEx(frame, 0, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_SIZE_DYNAMIC, CRect(0, 0, 0, 0), 0xE850));
+    static const UINT two[] = {ID_BOTH, ID_GREYED};
+    bar.SetButtons(two, 2);
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    bar.EnableDocking(CBRS_ALIGN_ANY);
+    struct Case {
+        UINT dockBar;  // 0: floating
+        DWORD mode;
+    } cases[] = {
+        {AFX_IDW_DOCKBAR_TOP, LM_HORZ | LM_HORZDOCK | LM_COMMIT},
+        {AFX_IDW_DOCKBAR_LEFT, LM_VERTDOCK | LM_COMMIT},
+        {AFX_IDW_DOCKBAR_BOTTOM, LM_HORZ | LM_HORZDOCK | LM_COMMIT},
+        {0, LM_HORZ | LM_MRUWIDTH | LM_COMMIT},
+    };
+    for (const Case& c : cases) {
+        bar.modes.clear();
+        if (c.dockBar)
+            frame->DockControlBar(&bar, c.dockBar);
+        else
+            frame->FloatControlBar(&bar, CPoint(200, 200));
+        ASSERT_FALSE(bar.modes.empty()) << c.dockBar;
+        EXPECT_NE(std::find(bar.modes.begin(), bar.modes.end(), c.mode), bar.modes.end()) << c.dockBar;
+    }
+    // Floating, its small frame holds the size it gave.
+    RECT client{};
+    ::GetClientRect(bar.m_pMiniFrame->m_hWnd, &client);
+    EXPECT_EQ(client.right, 330);
+    EXPECT_EQ(client.bottom, 32);
+    bar.DestroyWindow();
+    Pump();
 }
 
 }  // namespace
