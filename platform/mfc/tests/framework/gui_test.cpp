@@ -499,8 +499,9 @@ TEST_F(DragsOnScreen, DataDraggedToAnotherWindowIsTakenRefusedOrHandedToTheFrame
             ::ScreenToClient(target.m_hWnd, &client);
             EXPECT_EQ(target.droppedAt, CPoint(client));
         }
-        if (c.frameFiles)
+        if (c.frameFiles) {
             EXPECT_TRUE(guitest::PumpGui([&] { return !frame->droppedFiles.empty(); }));
+        }
         EXPECT_EQ(frame->droppedFiles.size(), c.frameFiles ? 1u : 0u);
     }
 }
