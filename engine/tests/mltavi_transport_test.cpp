@@ -274,6 +274,15 @@ TEST_F(TimelineTransport, ShownFramesReachTheMonitorAsComposedAndAreReported)
     EXPECT_NEAR(picture[(size_t(250) * 720 + 150) * 2], 40 + 30 * 1, 3);
     EXPECT_NEAR(picture[(size_t(250) * 720 + 550) * 2], 20 + 4 * 1, 3);
     EXPECT_TRUE(BoxTexts().empty());
+
+    // The board's playback is begun with its small pictures for the film strip (the default),
+    // else full size.
+    EXPECT_TRUE(PumpUntil([] { return KvtGetPlaybackThumb() > 0; }, 30000));
+    engine->EndPlayback(FALSE, 0);
+    engine->SetFilmStrip(FALSE);
+    ASSERT_TRUE(engine->ShowFrame(5));
+    EXPECT_TRUE(MonitorShows(Composed(5)));
+    EXPECT_EQ(KvtGetPlaybackThumb(), 0u);
 }
 
 TEST_F(TimelineTransport, NothingIsShownOnABoardAnotherProgramPlaysOrForAFrameThatCannotBeComposed)
