@@ -28,9 +28,9 @@ bool AnotherOwnerPlays(DWORD dwDriver)
 
 BYTE* CMltAvi::BeginTimelineFrame()
 {
-    // Files another program changed while they were closed for it are looked at again before
-    // the board is taken.
-    if (m_nPlaybackState == 0 && m_bMediaCheckArmed && !AnotherOwnerPlays(KvtGetDriverState()))
+    // Files closed for another program are looked at again (and reopened) before a frame is
+    // composed from them; on a board another program plays nothing is shown anyway.
+    if (m_bMediaCheckArmed && !(m_nPlaybackState == 0 && AnotherOwnerPlays(KvtGetDriverState())))
         RefreshChangedMedia();
     return BeginShowFrame(m_bFilmStrip);
 }

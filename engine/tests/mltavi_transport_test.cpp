@@ -321,6 +321,33 @@ TEST_F(TimelineTransport, NothingIsShownOnABoardAnotherProgramPlaysOrForAFrameTh
     EXPECT_TRUE(BoxTexts().empty());
 }
 
+TEST_F(TimelineTransport, FilesClosedForAnotherProgramAreReopenedBeforeAFrameIsShown)
+{
+    BuildTimeline();
+    const struct {
+        const char* what;
+        bool boardRunning;
+        std::function<BOOL()> show;
+        LONG frame;
+    } cases[] = {
+        {"a frame on an idle board", false, [&] { return engine->ShowFrame(3); }, 3},
+        {"a frame on the running board", true, [&] { return engine->ShowFrame(40); }, 40},
+        {"a seek", true, [&] { engine->GoToFrame(60); return TRUE; }, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.boardRunning)
+            ASSERT_TRUE(engine->ShowFrame(1));
+        else
+            engine->EndPlayback(FALSE, 0);
+        engine->NoteMediaFileSizes();
+        ASSERT_TRUE(engine->IsMediaCheckArmed());
+        EXPECT_TRUE(c.show());
+        EXPECT_FALSE(engine->IsMediaCheckArmed());
+        EXPECT_TRUE(MonitorShows(Composed(c.frame)));
+    }
+}
+
 TEST_F(TimelineTransport, EditPointsSeeksAndClipStarts)
 {
     BuildTimeline();
