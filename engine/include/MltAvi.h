@@ -355,8 +355,10 @@ public:
     void PreparePlay();
 
     // ---- single frames, jog, edit points and shuttle ----
-    // One timeline frame composed into the board's ring and shown; the report's answer, or 0
-    // when nothing was shown.
+    // One timeline frame composed into the board's ring and reported to the main window (the
+    // display frame while the report mode is set; no report while shuttling). Non-zero when it
+    // went to the board; 0 when nothing was shown: another program plays, the board refuses,
+    // or the frame cannot be composed (no clip there, a failed read).
     virtual BOOL ShowFrame(LONG nFrame);
     // The same ring handling for a frame already composed; no report.
     BOOL OutputFrame(const BYTE* pFrame, BOOL bSilence);
