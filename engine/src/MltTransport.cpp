@@ -72,9 +72,11 @@ BOOL CMltAvi::StopForSeek()
     if (!IsJobRunning())
         return TRUE;
     const int nState = m_nState;
-    if (nState == stateCapturing || nState == stateRecording)
+    if (nState == stateCapturing || nState == stateRecording || m_nMode == modeCapture || m_nMode == modeDeckCapture)
         return FALSE;
-    StopAndWaitForJob();
+    // A play or shuttle job ends first; the render's decode threads are the render's to end.
+    if (m_nMode == modePlayback || m_nMode == modeShuttle)
+        StopAndWaitForJob();
     return TRUE;
 }
 
@@ -182,14 +184,9 @@ void CMltAvi::GoToEnd()
 
 void CMltAvi::JogTimeline(UINT nCommand, int nDirection)
 {
-    BOOL bResume = FALSE;
-    if (IsJobRunning()) {
-        const int nState = m_nState;
-        if (nState == stateCapturing || nState == stateRecording)
-            return;
-        bResume = m_nMode == modePlayback && nState == statePlaying && !m_bPause;
-        StopAndWaitForJob();
-    }
+    const BOOL bResume = IsJobRunning() && m_nMode == modePlayback && m_nState == statePlaying && !m_bPause;
+    if (!StopForSeek())
+        return;
     if (m_Main.empty() || m_nTimelineFrames <= 0)
         return;
     int nStep = 4;

@@ -74,6 +74,12 @@ public:
     }
     BOOL InitInstance() override
     {
+        if (m_nMode == modeCapture) {
+            m_nState = stateCapturing;
+            while (m_nState == stateCapturing)
+                Sleep(1);
+            return FALSE;
+        }
         if (m_nMode != modePlayback)
             return CMltAvi::InitInstance();
         m_bPause = startPaused;
@@ -403,6 +409,21 @@ TEST_F(TimelineTransport, EditPointsSeeksAndClipStarts)
     EXPECT_FALSE(engine->IsJobRunning());
     EXPECT_EQ(engine->GetPosition(), 24);
     ASSERT_TRUE(PumpUntil([&] { return !window.Values(ID_MEDIA_SHUTTLE_DONE).empty(); }, 5000));
+
+    // A capture running is left alone: no seek, no jog, no frame.
+    ASSERT_TRUE(engine->StartJob(CAVIThread::modeCapture, "", 0, window.hwnd));
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == CAVIThread::stateCapturing; }, 30000));
+    engine->ClearCalls();
+    engine->GoToFrame(50);
+    engine->GoToStart();
+    engine->GoToEnd();
+    engine->StepForward(32886);
+    engine->StepBackward(32887);
+    EXPECT_EQ(engine->GetPosition(), 24);
+    EXPECT_TRUE(engine->Frames().empty());
+    EXPECT_TRUE(engine->IsJobRunning());
+    engine->SetState(CAVIThread::stateStopped);
+    ASSERT_TRUE(PumpUntil([&] { return !engine->IsJobRunning(); }, 30000));
 }
 
 TEST_F(TimelineTransport, JogStepsByTheKeysHeld)
