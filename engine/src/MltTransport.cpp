@@ -339,9 +339,9 @@ void CMltAvi::ShuttleLoop()
         }
         // At an end the shuttle stands on the frame it just showed.
         if (m_bStopAtEnds && ((nSpeed > 0 && nPosition >= nLast) || (nSpeed < 0 && nPosition <= 0))) {
-            m_nShuttleSpeed = 0;
-            nSpeed = 0;
             SetMediaShuttling(TRUE, 0);
+            nSpeed = 0;
+            m_nShuttleSpeed = 0;
             GetShuttleGear(0, &nStep, &nTurns);
             nCounter = 0;
             bShownOnce = TRUE;

@@ -56,7 +56,7 @@ Bytes MarkedFrame(int file, int frame)
 }
 
 // The engine with its reports going to the test's window, a record of every frame it is asked
-// to show (with the report mode then), and a stand-in play job that runs until stopped.
+// to show (with the report mode then), and stand-in play and capture jobs that run until stopped.
 class Engine : public CMltAvi
 {
 public:
@@ -80,14 +80,14 @@ public:
                 Sleep(1);
             return FALSE;
         }
-        if (m_nMode != modePlayback)
-            return CMltAvi::InitInstance();
+        return CMltAvi::InitInstance();
+    }
+    void PlaybackJob() override
+    {
         m_bPause = startPaused;
         m_nState = statePlaying;
         while (m_nState == statePlaying)
             Sleep(1);
-        PostMessage(m_hOwner, WM_COMMAND, ID_MEDIA_PLAYBACK_DONE, m_nPosition);
-        return FALSE;
     }
     struct Call {
         LONG frame;
