@@ -230,6 +230,10 @@ public:
     int GetExAudioLevelAt(int k, LONG nFrame);
     void SetExcludedExClip(int k, int n) { if (ValidTrack(k)) m_nExcludedEx[k] = n; }
     void SetExTrackEnabled(int k, BOOL b) { if (ValidTrack(k)) m_bExEnabled[k] = b; }
+    // The clip's sound at the position, for auditioning it while the board shows single frames:
+    // the frame on output again, with the clip's samples at its level there (silent outside the
+    // clip). Nothing while the board's playback is not open.
+    void PreviewExClipAudio(int k, int nClip);
 
     void ShiftTimelineAfter(LONG nFrame, LONG nDelta);
 
