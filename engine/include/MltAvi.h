@@ -400,7 +400,7 @@ public:
     void SerializeTitles(CArchive& ar);
     // The stored Main AV indexes of the clips the track reader left out (their media missing).
     // The next loading of transitions maps stored indexes past them and drops every transition
-    // that touches one; it then forgets them.
+    // that touches one; it then forgets them, as does a new timeline (ResetTimeline).
     void SetDroppedMainClips(const std::vector<DWORD>& stored) { m_DroppedMainClips = stored; }
 
 protected:
