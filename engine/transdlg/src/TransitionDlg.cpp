@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 
 // Held longer, the arrows step faster. A dialog made on a PAL board counts in PAL seconds, for
 // every dialog of the process from then on.
@@ -57,20 +58,22 @@ BOOL CTransitionDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    auto* pTypes = static_cast<CListBox*>(GetDlgItem(IDC_TRANSITION_TYPES));
-    if (pTypes && m_pNames) {
+    const HWND hTypes = ::GetDlgItem(m_hWnd, IDC_TRANSITION_TYPES);
+    if (hTypes && m_pNames) {
         for (INT_PTR i = 0; i < m_pNames->GetSize(); ++i)
-            pTypes->AddString(m_pNames->GetAt(i));
-        pTypes->SelectString(-1, m_strEffect);
+            ::SendMessage(hTypes, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_pNames->GetAt(i))));
+        // The first entry that begins with the name.
+        ::SendMessage(hTypes, LB_SELECTSTRING, static_cast<WPARAM>(-1),
+                      reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_strEffect)));
     }
     if (IsTimelineMode()) {
         if (CEffectParam* pParam = TransitionParam())
             m_Param.Copy(*pParam);
     }
-    if (auto* pSpin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_TRANSITION_SPIN))) {
-        pSpin->SetRange(-32767, 32767);
-        pSpin->SetPos(0);
-        pSpin->SetAccel(accelSteps, s_Accel);
+    if (const HWND hSpin = ::GetDlgItem(m_hWnd, IDC_TRANSITION_SPIN)) {
+        ::SendMessage(hSpin, UDM_SETRANGE32, static_cast<WPARAM>(-32767), 32767);
+        ::SendMessage(hSpin, UDM_SETPOS, 0, MAKELPARAM(0, 0));
+        ::SendMessage(hSpin, UDM_SETACCEL, accelSteps, reinterpret_cast<LPARAM>(s_Accel));
     }
     ShowDuration();
     return TRUE;
@@ -103,10 +106,10 @@ void CTransitionDlg::OnDurationChanged()
 
 void CTransitionDlg::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
 {
-    auto* pSpin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_TRANSITION_SPIN));
-    if (pSpin && pScrollBar && reinterpret_cast<CWnd*>(pScrollBar)->GetSafeHwnd() == pSpin->GetSafeHwnd()) {
+    const HWND hSpin = ::GetDlgItem(m_hWnd, IDC_TRANSITION_SPIN);
+    if (hSpin && pScrollBar && reinterpret_cast<CWnd*>(pScrollBar)->GetSafeHwnd() == hSpin) {
         // The position is only ever a step away from 0: it is taken as the step and set back.
-        int32_t d = static_cast<int16_t>(LOWORD(pSpin->SendMessage(UDM_GETPOS)));
+        int32_t d = static_cast<int16_t>(LOWORD(::SendMessage(hSpin, UDM_GETPOS, 0, 0)));
         if (d != 0) {
             const BOOL bPal = m_bPAL == 1;
             if (GetKeyState(VK_SHIFT) < 0)
@@ -116,7 +119,7 @@ void CTransitionDlg::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
             const int64_t n = std::clamp<int64_t>(int64_t(m_nDuration) + d, 0, 2147483647);
             m_nDuration = n == 0 ? 1 : static_cast<int>(n);
             ShowDuration();
-            pSpin->SetPos(0);
+            ::SendMessage(hSpin, UDM_SETPOS, 0, MAKELPARAM(0, 0));
         }
     }
     CDialog::OnVScroll(nSBCode, nPos, pScrollBar);
@@ -124,14 +127,16 @@ void CTransitionDlg::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
 
 void CTransitionDlg::TakeSelectedEffect()
 {
-    auto* pTypes = static_cast<CListBox*>(GetDlgItem(IDC_TRANSITION_TYPES));
-    if (!pTypes || !m_pModel)
+    const HWND hTypes = ::GetDlgItem(m_hWnd, IDC_TRANSITION_TYPES);
+    if (!hTypes || !m_pModel)
         return;
-    const int nSel = pTypes->GetCurSel();
-    if (nSel < 0)
+    const LRESULT nSel = ::SendMessage(hTypes, LB_GETCURSEL, 0, 0);
+    const LRESULT nLength = nSel < 0 ? LB_ERR : ::SendMessage(hTypes, LB_GETTEXTLEN, static_cast<WPARAM>(nSel), 0);
+    if (nLength < 0)
         return;
-    CString strName;
-    pTypes->GetText(nSel, strName);
+    std::string text(static_cast<size_t>(nLength) + 1, '\0');
+    ::SendMessage(hTypes, LB_GETTEXT, static_cast<WPARAM>(nSel), reinterpret_cast<LPARAM>(text.data()));
+    const CString strName(text.c_str());
     if (strName == m_strEffect)
         return;
     m_strEffect = strName;
@@ -160,8 +165,8 @@ void CTransitionDlg::TakeSelectedEffect()
 void CTransitionDlg::OnSelChangeTypes()
 {
     TakeSelectedEffect();
-    if (CWnd* pConfig = GetDlgItem(IDC_TRANSITION_CONFIG))
-        pConfig->EnableWindow(m_pModel && !m_strEffect.IsEmpty() && m_pModel->HasEffectSetup(m_strEffect));
+    if (const HWND hConfig = ::GetDlgItem(m_hWnd, IDC_TRANSITION_CONFIG))
+        ::EnableWindow(hConfig, m_pModel && !m_strEffect.IsEmpty() && m_pModel->HasEffectSetup(m_strEffect));
 }
 
 void CTransitionDlg::OnDblClkTypes()

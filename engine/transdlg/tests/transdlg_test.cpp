@@ -246,7 +246,7 @@ protected:
         effect->SetData(new BYTE[5]{5, 4, 3, 2, 1}, 5);
         ASSERT_EQ(engine->AddTransition(0, -1, 6, effect), 0);
         engine->GetEffectNames(names);
-        for (const char* name : {"Dissolve", "Test Wipe"})
+        for (const char* name : {"Dissolve", "Test Wipe", "Test Preview"})
             ASSERT_TRUE(Listed(name)) << name;
     }
     bool Listed(const char* name) const
@@ -316,12 +316,12 @@ TEST_F(TimelineTransitionDialog, CancelPutsTheTransitionBackByteForByte)
     int setups = 0;
     win32test::ScriptedUser user({{"Transition", [&](HWND d) {
                                        HWND list = ::GetDlgItem(d, IDC_TRANSITION_TYPES);
-                                       const LRESULT wipe = ::SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1),
-                                                                           LPARAM("Test Wipe"));
-                                       ::SendMessageA(list, LB_SETCURSEL, WPARAM(wipe), 0);
+                                       const LRESULT preview = ::SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1),
+                                                                           LPARAM("Test Preview"));
+                                       ::SendMessageA(list, LB_SETCURSEL, WPARAM(preview), 0);
                                        ::SendMessageA(d, WM_COMMAND,
                                                       MAKEWPARAM(IDC_TRANSITION_TYPES, LBN_SELCHANGE), LPARAM(list));
-                                       // A double click: the set-up of the effect, accepted.
+                                       // A double click: the set-up of the effect, which accepts and edits its block.
                                        ::SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_TRANSITION_TYPES, LBN_DBLCLK),
                                                       LPARAM(list));
                                        ++setups;
