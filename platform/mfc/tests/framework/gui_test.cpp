@@ -7,6 +7,7 @@
 // targets that take it, refuse it or hand files to the frame; data on the clipboard.
 #include <afxwin.h>
 #include <afxole.h>
+#include <commctrl.h>
 
 #include "guitest.h"
 #include "ids.h"
@@ -64,6 +65,31 @@ BEGIN_MESSAGE_MAP(CScreenView, CView)
     ON_COMMAND(ID_BOTH, OnBoth)
 END_MESSAGE_MAP()
 
+// With this set, the frame lays its bars out as the programs do: a second bar docked just right
+// of the toolbar, a bar with a slider over a wide separator at the bottom, the layout taken from
+// the profile at creation and saved there when the frame closes.
+bool g_programBars = false;
+
+// The bar that carries a slider over its last item: a separator of 270 pixels.
+class CSliderBar : public CToolBar {
+public:
+    HWND slider = nullptr;
+    BOOL Make(CFrameWnd* parent)
+    {
+        static const UINT ids[] = {ID_BOTH, ID_SEPARATOR, ID_FRAME_ONLY};
+        if (!CreateEx(parent, 0, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM | CBRS_TOOLTIPS, CRect(0, 0, 0, 0), 0xE840) ||
+            !SetButtons(ids, 3))
+            return FALSE;
+        SetButtonInfo(2, ID_FRAME_ONLY, TBBS_SEPARATOR, 270);
+        RECT r{};
+        GetItemRect(2, &r);
+        slider = ::CreateWindowExA(0, TRACKBAR_CLASSA, "", WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                                   r.bottom - r.top, m_hWnd, reinterpret_cast<HMENU>(101), nullptr, nullptr);
+        SetWindowText("WAV Controller");
+        return slider != nullptr;
+    }
+};
+
 // The frame: 556 x 325 without maximize box or sizing border, pinned by its size limits; a
 // toolbar at the top with tooltips and fly-by prompts, a status bar of one pane.
 class CScreenFrame : public CFrameWnd {
@@ -72,6 +98,8 @@ public:
     CToolBar m_wndToolBar;
     CStatusBar m_wndStatusBar;
     CDialogBar m_wndDialogBar;
+    CToolBar m_wndDeck;
+    CSliderBar m_wndSlider;
     bool nobodyGreyAtOpen = false;
     std::vector<std::string> droppedFiles;
     std::vector<std::string> promptsWhileOpen;
@@ -114,7 +142,30 @@ public:
         if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(indicators, 1))
             return -1;
         m_wndToolBar.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
+        if (g_programBars) {
+            static const UINT deck[] = {ID_GREYED, ID_NO_HANDLER};
+            if (!m_wndDeck.CreateEx(this, 0, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 0, 0), 0xE830) ||
+                !m_wndDeck.SetButtons(deck, 2) || !m_wndSlider.Make(this))
+                return -1;
+            m_wndDeck.SetWindowText("Deck Controller");
+            EnableDocking(CBRS_ALIGN_ANY);
+            m_wndDeck.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
+            m_wndSlider.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
+            DockControlBar(&m_wndToolBar);
+            RECT beside{};
+            m_wndToolBar.GetWindowRect(&beside);
+            ::OffsetRect(&beside, 1, 0);
+            DockControlBar(&m_wndDeck, AFX_IDW_DOCKBAR_TOP, &beside);
+            DockControlBar(&m_wndSlider, AFX_IDW_DOCKBAR_BOTTOM);
+            LoadBarState("Frame Tests");
+        }
         return 0;
+    }
+    afx_msg void OnClose()
+    {
+        if (g_programBars)
+            SaveBarState("Frame Tests");
+        CFrameWnd::OnClose();
     }
     afx_msg void OnGetMinMaxInfo(MINMAXINFO* mmi)
     {
@@ -140,6 +191,7 @@ IMPLEMENT_DYNCREATE(CScreenFrame, CFrameWnd)
 BEGIN_MESSAGE_MAP(CScreenFrame, CFrameWnd)
     ON_WM_CREATE()
     ON_WM_GETMINMAXINFO()
+    ON_WM_CLOSE()
     ON_MESSAGE(WM_INITMENUPOPUP, OnInitPopup)
     ON_MESSAGE(WM_MENUSELECT, OnMenuSelectSeen)
     ON_COMMAND(ID_FRAME_ONLY, OnFrameOnly)
@@ -344,6 +396,59 @@ TEST_F(FrameOnScreen, AFloatingToolbarAndADialogBarAreDrawnOnScreen)
         std::ofstream(ready) << "ready\n";
         guitest::PumpGui([&] { return std::ifstream(taken).good(); });
     }
+}
+
+// The programs' bar layout: a floated bar, the program closed and started again, comes back
+// floating at the same point with its slider, and the bars beside each other stay so.
+TEST_F(FrameOnScreen, TheProgramsBarLayoutComesBackAfterTheProgramIsClosedAndStartedAgain)
+{
+    // The fixture's frame has the plain layout; this one is made again with the programs' bars.
+    theApp.m_pMainWnd->DestroyWindow();
+    guitest::PumpGui([] { return true; });
+    g_programBars = true;
+    auto start = [&] {
+        theApp.OnFileNew();
+        frame = dynamic_cast<CScreenFrame*>(theApp.m_pMainWnd);
+        return frame && guitest::PumpGui([&] { return winqt::FormWidget(frame->m_hWnd)->isVisible(); });
+    };
+    ASSERT_TRUE(start());
+    RECT tool{}, deck{};
+    ::GetWindowRect(frame->m_wndToolBar.m_hWnd, &tool);
+    ::GetWindowRect(frame->m_wndDeck.m_hWnd, &deck);
+    EXPECT_EQ(deck.top, tool.top);
+    EXPECT_EQ(deck.left, tool.right);
+    RECT fr{};
+    ::GetWindowRect(frame->m_hWnd, &fr);
+    CPoint floatAt(fr.left + 40, fr.bottom + 30);
+    frame->FloatControlBar(&frame->m_wndSlider, floatAt);
+    ASSERT_TRUE(frame->m_wndSlider.IsFloating());
+    // Closed as the user closes it.
+    frame->SendMessage(WM_CLOSE);
+    ASSERT_TRUE(guitest::PumpGui([&] { return theApp.m_pMainWnd == nullptr; }));
+    MSG quit;
+    while (::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+
+    ASSERT_TRUE(start());
+    CSliderBar& slider = frame->m_wndSlider;
+    ASSERT_TRUE(slider.IsFloating());
+    RECT mini{};
+    ::GetWindowRect(slider.m_pMiniFrame->m_hWnd, &mini);
+    EXPECT_EQ(mini.left, floatAt.x);
+    EXPECT_EQ(mini.top, floatAt.y);
+    EXPECT_EQ(winqt::FormWidget(slider.m_pMiniFrame->m_hWnd)->windowTitle(), QString("WAV Controller"));
+    // The slider went with its bar into the small frame.
+    EXPECT_EQ(win32::detail::TopLevelWindowOf(slider.slider), slider.m_pMiniFrame->m_hWnd);
+    EXPECT_TRUE(::IsWindowVisible(slider.slider));
+    ::GetWindowRect(frame->m_wndToolBar.m_hWnd, &tool);
+    ::GetWindowRect(frame->m_wndDeck.m_hWnd, &deck);
+    EXPECT_EQ(deck.top, tool.top);
+    EXPECT_EQ(deck.left, tool.right);
+    // Docked again for the next start.
+    frame->DockControlBar(&slider, AFX_IDW_DOCKBAR_BOTTOM);
+    EXPECT_EQ(win32::detail::TopLevelWindowOf(slider.slider), frame->m_hWnd);
+    frame->SaveBarState("Frame Tests");
+    g_programBars = false;
 }
 
 // A view that drags its document's file out, and a view beside it that takes drops (or refuses
