@@ -14,6 +14,19 @@ typedef IDataObject* LPDATAOBJECT;
 // OLE for the calling thread (drags and the clipboard); FALSE when it cannot start.
 BOOL AFXAPI AfxOleInit();
 
+// A call of OLE failed (m_sc: its code), as the data source's clipboard call reports it.
+class COleException : public CException {
+    DECLARE_DYNAMIC(COleException)
+public:
+    explicit COleException(HRESULT sc = E_FAIL) : m_sc(sc) {}
+    BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = NULL) const override;
+    // The code of an exception: an OLE one's own, E_OUTOFMEMORY for want of memory, else
+    // E_UNEXPECTED.
+    static HRESULT Process(const CException* pAnyException);
+    HRESULT m_sc;
+};
+[[noreturn]] void AFXAPI AfxThrowOleException(HRESULT sc);
+
 // How a drag goes on: it ends with a drop when the button that began it goes up, and is called
 // off by Escape or the other button.
 class COleDropSource : public CCmdTarget {
@@ -61,7 +74,8 @@ public:
     // drag delay passes; what the target did, DROPEFFECT_NONE when nothing was dropped.
     DROPEFFECT DoDragDrop(DWORD dwEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK,
                           LPCRECT lpRectStartDrag = NULL, COleDropSource* pDropSource = NULL);
-    // The data becomes the clipboard's (see above for the reference).
+    // The data becomes the clipboard's (see above for the reference). When the clipboard cannot
+    // be had, a COleException is thrown and the reference stays the maker's.
     void SetClipboard();
     LPDATAOBJECT GetDataObject() { return &m_xDataObject; }
 

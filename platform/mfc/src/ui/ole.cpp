@@ -7,6 +7,7 @@
 #include <win32x/windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,9 +41,35 @@ constexpr UINT kDragDelay = 200;  // milliseconds the button may rest before a d
 
 }  // namespace
 
+IMPLEMENT_DYNAMIC(COleException, CException)
+
 BOOL AFXAPI AfxOleInit()
 {
     return SUCCEEDED(::OleInitialize(nullptr));
+}
+
+BOOL COleException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext) const
+{
+    if (pnHelpContext)
+        *pnHelpContext = 0;
+    if (!lpszError || nMaxError == 0)
+        return FALSE;
+    snprintf(lpszError, nMaxError, "OLE error 0x%08lX", static_cast<unsigned long>(m_sc));
+    return TRUE;
+}
+
+HRESULT COleException::Process(const CException* pAnyException)
+{
+    if (auto* ole = dynamic_cast<const COleException*>(pAnyException))
+        return ole->m_sc;
+    if (dynamic_cast<const CMemoryException*>(pAnyException))
+        return E_OUTOFMEMORY;
+    return E_UNEXPECTED;
+}
+
+void AFXAPI AfxThrowOleException(HRESULT sc)
+{
+    throw new COleException(sc);
 }
 
 // ---- the source of a drag ----
@@ -257,7 +284,9 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT lpRectStartDrag, 
 
 void COleDataSource::SetClipboard()
 {
-    ::OleSetClipboard(&m_xDataObject);
+    HRESULT hr = ::OleSetClipboard(&m_xDataObject);
+    if (FAILED(hr))
+        AfxThrowOleException(hr);
     // The clipboard took what it wanted; the maker's reference was handed to it.
     InternalRelease();
 }

@@ -20,7 +20,10 @@
 #include <QScreen>
 #include <QTest>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -668,6 +671,47 @@ TEST_F(DragsOnScreen, APictureOnTheClipboardAndTheSourceGivenToIt)
     EXPECT_EQ(bytes[sizeof(BITMAPINFOHEADER)], 0x7F);
     ::GlobalUnlock(got);
     ::CloseClipboard();
+    // While another thread holds the clipboard open the call fails: the maker hears of it and
+    // keeps the source.
+    gone = false;
+    auto* busy = new CCountedSource(&gone);
+    busy->CacheGlobalData(CF_DIB, guitest::GlobalCopy(dib.data(), dib.size()));
+    std::mutex lock;
+    std::condition_variable cv;
+    bool opened = false, release = false;
+    std::thread holder([&] {
+        BOOL ok = ::OpenClipboard(nullptr);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            opened = true;
+        }
+        cv.notify_all();
+        std::unique_lock<std::mutex> guard(lock);
+        cv.wait(guard, [&] { return release; });
+        if (ok)
+            ::CloseClipboard();
+    });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        cv.wait(guard, [&] { return opened; });
+    }
+    HRESULT failed = S_OK;
+    try {
+        busy->SetClipboard();
+    } catch (CException* e) {
+        failed = COleException::Process(e);
+        e->Delete();
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        release = true;
+    }
+    cv.notify_all();
+    holder.join();
+    EXPECT_TRUE(FAILED(failed));
+    EXPECT_FALSE(gone);
+    busy->SetClipboard();
+    EXPECT_TRUE(gone);
     // A source given back by its maker goes with its last reference.
     gone = false;
     auto* other = new CCountedSource(&gone);
