@@ -62,7 +62,14 @@ public:
         dc.DrawText(text, text.GetLength(), &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         dc.SelectObject(old);
     }
-    void PostNcDestroy() override { delete this; }
+    // The tip goes with its owner's window too: the bar that shows it forgets it then.
+    void PostNcDestroy() override
+    {
+        if (slot && *slot == this)
+            *slot = nullptr;
+        delete this;
+    }
+    CWnd** slot = nullptr;
     DECLARE_MESSAGE_MAP()
 };
 
@@ -729,6 +736,7 @@ void CToolBar::OnTimer(UINT_PTR nIDEvent)
         return;
     }
     m_pTip = tip;
+    tip->slot = &m_pTip;
     tip->ShowWindow(SW_SHOWNOACTIVATE);
     SetTimer(kTipWatchTimer, kTipWatch, nullptr);
 }

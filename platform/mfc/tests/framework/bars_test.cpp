@@ -591,6 +591,12 @@ TEST_F(BarsTest, AButtonsTipShowsTheTextAfterItsPromptWhileTheMouseRestsOnIt)
     EXPECT_EQ(bar.GetToolTip(), nullptr);
     bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(in.x, in.y));
     Pump();
+    // A tip still showing when the frame goes goes with it, and the bar forgets it.
+    Mouse(bar.m_hWnd, WM_MOUSEMOVE, 0, over);
+    ASSERT_TRUE(WaitFor([&] { return bar.GetToolTip() != nullptr; }));
+    frame->DestroyWindow();
+    frame = nullptr;
+    Pump();
 }
 
 TEST_F(BarsTest, TheMenuItemUnderTheUserPromptsInTheStatusBarAndReadyComesBack)
