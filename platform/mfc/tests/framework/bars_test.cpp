@@ -561,6 +561,20 @@ TEST_F(BarsTest, TheBarLayoutComesBackFromTheProfile)
     EXPECT_FALSE(frame->m_wndStatusBar.IsVisible());
     EXPECT_TRUE(frame->m_wndToolBar.IsVisible());
     EXPECT_EQ(InFrame(frame->GetActiveView()->m_hWnd).top, again.bottom);
+    // A point saved on a larger screen (or changed by hand) still leaves the bar on this one.
+    for (int i = 0; i < 4; ++i) {
+        CString section;
+        section.Format("Frame Tests-Bar%d", i);
+        if (AfxGetApp()->GetProfileInt(section, "BarID", 0) == 0xE840) {
+            AfxGetApp()->WriteProfileInt(section, "XPos", 5000);
+            AfxGetApp()->WriteProfileInt(section, "YPos", -300);
+        }
+    }
+    frame->LoadBarState("Frame Tests");
+    ASSERT_TRUE(frame->m_wndDialogBar.IsFloating());
+    mini = ScreenRect(frame->m_wndDialogBar.m_pMiniFrame->m_hWnd);
+    EXPECT_LT(mini.left, ::GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_GE(mini.top, 0);
 }
 
 TEST_F(BarsTest, AButtonsTipShowsTheTextAfterItsPromptWhileTheMouseRestsOnIt)
