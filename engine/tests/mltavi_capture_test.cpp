@@ -44,6 +44,7 @@ protected:
             engine.reset();
         }
         win32test::ClearFileFaults();
+        CAVIThread::s_bReferenceCapture = FALSE;
         if (owner)
             DestroyWindow(owner);
         MediaWorldTest::TearDown();
@@ -198,12 +199,16 @@ TEST_F(BatchCapture, CuedEntriesBeginAtTheirInFrames)
 
 // An IN frame past the end of a two-minute tape: the cue reaches the tape's last seconds, the deck
 // plays off the end and the board captures frames without a signal; after 20 seconds of frames
-// the entry ends with its message, and the next entry is captured.
-TEST_F(BatchCapture, AnInFrameThatNeverComesEndsItsEntryAfterTwentySecondsOfFrames)
+// (500 PAL, 600 NTSC) the entry ends with its message, and the next entry is captured.
+class BatchInSearch : public BatchCapture, public testing::WithParamInterface<bool> {};
+
+TEST_P(BatchInSearch, AnInFrameThatNeverComesEndsItsEntryAfterTwentySecondsOfFrames)
 {
-    StartBatch(true, Transport::Stop, dvworld::Timecode{0, 2, 0, 0, false});
-    ASSERT_EQ(tape->Frames(), 3000);
-    ASSERT_TRUE(engine->AppendAviFile(Windows("gone.avi").c_str(), 3050, 3060));
+    const bool pal = GetParam();
+    const DWORD search = pal ? 500 : 600;
+    StartBatch(pal, Transport::Stop, dvworld::Timecode{0, 2, 0, 0, !pal});
+    const LONG end = LONG(tape->Frames());
+    ASSERT_TRUE(engine->AppendAviFile(Windows("gone.avi").c_str(), end + 50, end + 60));
     ASSERT_TRUE(engine->AppendAviFile(Windows("next.avi").c_str(), 250, 255));
     // The board's frame count when the first entry's capture started and when its message came.
     std::atomic<DWORD> started{0}, atMessage{0};
@@ -217,13 +222,18 @@ TEST_F(BatchCapture, AnInFrameThatNeverComesEndsItsEntryAfterTwentySecondsOfFram
     ASSERT_TRUE(RunBatch(window.hwnd));
     EXPECT_EQ(Boxes(kNoInFrame).size(), 1u) << testing::PrintToString(BoxTexts());
     ASSERT_NE(started, 0u);
-    EXPECT_GE(atMessage - started, 500u);
-    EXPECT_LE(atMessage - started, 500u + 8);
+    // Both counts are taken by the pacer, a frame or two off the job's own.
+    EXPECT_GE(atMessage - started, search - 2);
+    EXPECT_LE(atMessage - started, search + 8);
     EXPECT_FALSE(Exists("gone.avi")) << "the entry got no frame";
     EXPECT_EQ(engine->GetCaptureLength(0), 0);
+    EXPECT_EQ(engine->GetNotCaptured(), 11);
     EXPECT_EQ(Positions("next.avi"), (std::vector<int64_t>{250, 251, 252, 253, 254, 255}));
     EXPECT_EQ(Boxes("Total Time : 00:00:00:06 [Frame : 6] captured").size(), 1u) << testing::PrintToString(BoxTexts());
 }
+
+INSTANTIATE_TEST_SUITE_P(Standards, BatchInSearch, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "Pal" : "Ntsc"; });
 
 // The disk fills during the second of three entries: the message with the stop icon, the first
 // file whole, the second cut back to its whole seconds, the third (never reached) gone.
@@ -326,5 +336,99 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"EndRequestKeepsThoseReached", StopCase::End, false, {true, true, false}, false},
                     StopCase{"SkipGoesOnWithTheNextFile", StopCase::Skip, false, {true, true, true}, false}),
     testing::PrintToStringParamName());
+
+// The pause of the batch dialog during the second entry: the frames that pass meanwhile are
+// taken from the board and dropped, and every entry still gets its frames.
+TEST_F(BatchCapture, APauseDropsTheFramesThatPassAndTheEntriesStayWhole)
+{
+    StartBatch(true, Transport::Play);
+    const char* names[] = {"p1.avi", "p2.avi", "p3.avi"};
+    for (const char* n : names)
+        ASSERT_TRUE(engine->AppendAviFile(Windows(n).c_str(), -1, 40));
+    std::atomic<int> step{0};
+    PaceToCapture([&] { return step == 0 && engine->Entry() == 1 && engine->Written() >= 10; });
+    ASSERT_TRUE(engine->StartJob(CAVIThread::modeDeckCapture, "", 0, window.hwnd));
+    ASSERT_TRUE(PumpUntil([&] { return engine->Entry() == 1 && engine->Written() >= 10; }, 600000));
+    EXPECT_TRUE(engine->TogglePause());
+    const DWORD pausedAt = KvtGetCapturedFrame();
+    step = 1;
+    ASSERT_TRUE(PumpUntil([&] { return Word(0xC004) >= pausedAt + 20; }, 600000));
+    EXPECT_FALSE(engine->TogglePause());
+    ASSERT_TRUE(PumpUntil([&] { return !engine->IsJobRunning(); }, 1200000));
+
+    EXPECT_FALSE(engine->GetCaptureFailed());
+    EXPECT_EQ(engine->GetTotalCaptured(), 120);
+    std::vector<int64_t> all;
+    for (const char* n : names) {
+        const std::vector<int64_t> p = Positions(n);
+        EXPECT_EQ(p.size(), 40u) << n;
+        all.insert(all.end(), p.begin(), p.end());
+    }
+    ASSERT_EQ(all.size(), 120u);
+    int gaps = 0;
+    for (size_t j = 1; j < all.size(); ++j)
+        if (all[j] != all[j - 1] + 1) {
+            ++gaps;
+            EXPECT_GE(all[j] - all[j - 1], 20) << "frame " << j;
+            EXPECT_GE(j, 50u);
+            EXPECT_LT(j, 80u) << "the gap lies in the second file";
+        }
+    EXPECT_EQ(gaps, 1);
+}
+
+// With reference capture the frames go to numbered spill files, and from analog 12-bit audio the
+// second stereo pair to a companion WAVE: an Esc stop deletes those with their AVIs, unless
+// KeepCapFiles keeps the entries reached.
+TEST_F(BatchCapture, AnEscStopDeletesSpillFilesAndCompanionWavesToo)
+{
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        if (keep) {
+            // A second list on the same board and world.
+            StopPacing();
+            engine.reset();
+            drivertest::WriteSetting("KeepCapFiles", "1");
+        } else {
+            Start(true);
+            ASSERT_TRUE(KvtSetInputChannel(0));
+            ASSERT_EQ(KvtSetSamplingParams(32000, 12), 1u);
+        }
+        engine = std::make_unique<BatchEngine>();
+        CAVIThread::s_bReferenceCapture = TRUE;
+        engine->SetCaptureWave(TRUE);
+        const std::string stem = keep ? "k" : "r";
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_TRUE(engine->AppendAviFile(Windows(stem + std::to_string(i) + ".avi").c_str(), -1, 60));
+        std::atomic<bool> pressed{false};
+        PaceToCapture([&] { return !pressed && engine->Entry() == 1 && engine->Written() >= 10; });
+        const HWND hOwner = owner ? owner : ActiveOwner();
+        ASSERT_TRUE(engine->StartJob(CAVIThread::modeDeckCapture, "", 0, hOwner));
+        ASSERT_TRUE(PumpUntil([&] { return engine->Entry() == 1 && engine->Written() >= 10; }, 600000));
+        // What the first entries made before the stop.
+        for (int i = 1; i <= 2; ++i)
+            for (const char* suffix : {".avi", ".000", ".wav"})
+                EXPECT_TRUE(Exists(stem + std::to_string(i) + suffix)) << i << suffix;
+        {
+            win32test::ScopedKeyDown esc(VK_ESCAPE);
+            pressed = true;
+            ASSERT_TRUE(PumpUntil([&] { return !engine->IsJobRunning(); }, 1200000));
+        }
+        CAVIThread::s_bReferenceCapture = FALSE;
+        EXPECT_TRUE(engine->GetCaptureFailed());
+        for (int i = 1; i <= 3; ++i)
+            for (const char* suffix : {".avi", ".000", ".wav"})
+                EXPECT_EQ(Exists(stem + std::to_string(i) + suffix), keep && i < 3) << i << suffix;
+        if (keep) {
+            CAVIThread reader;
+            ASSERT_TRUE(reader.OpenAvi(Windows("k1.avi").c_str(), FALSE));
+            EXPECT_EQ(reader.GetFrameCount(), 60);
+            EXPECT_TRUE(reader.IsReferenceAvi());
+            ASSERT_TRUE(reader.OpenAvi(Windows("k2.avi").c_str(), FALSE));
+            EXPECT_EQ(reader.GetFrameCount(), engine->GetCaptureLength(1));
+            EXPECT_GE(reader.GetFrameCount(), 10);
+            reader.OpenAvi("", FALSE);
+        }
+    }
+}
 
 }  // namespace
