@@ -4,8 +4,10 @@
 //    board runs with [Clock] Speed=20: whether every frame reached the files, in tape order,
 //    without the disk-too-slow notice;
 //  - with the board's clock stepped in bursts of 14 frames while the job stands, so that the
-//    cost of making the frames is not counted: the job's write rate against a plain CNoBufferingFile write of the same bytes in
-//    frame-sized pieces to the same folder in the same run.
+//    cost of making the frames is not counted: the job's write rate against a plain
+//    CNoBufferingFile write of the same bytes in frame-sized pieces to the same folder in the
+//    same run, and against the capture target's writer alone (the same frames from memory, and
+//    from the ring's slots).
 // Run by hand: capture_bench (prints the figures and their ratio).
 #include "media_world_test.h"
 
@@ -17,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -65,7 +68,13 @@ protected:
             EXPECT_TRUE(engine->AppendAviFile(Windows(stem + std::to_string(i) + ".avi").c_str(), -1, kFrames));
         const Clock::time_point t = Clock::now();
         EXPECT_TRUE(engine->StartJob(CAVIThread::modeDeckCapture, "", 0, window.hwnd));
-        EXPECT_TRUE(PumpUntil([&] { return !engine->IsJobRunning(); }, 3600000));
+        // The test's thread looks at the job now and then only, leaving the machine to it.
+        while (engine->IsJobRunning()) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         const double seconds = Seconds(t);
         StopPacing();
         bytes = 0;
@@ -214,23 +223,49 @@ TEST_F(CaptureBench, SeamlessJobWriteRateAgainstAPlainWrite)
                 SuspendThread(hJob);
             board->AdvanceTime(std::chrono::milliseconds(kBurst * 40));
             win32test::AdvanceClock(kBurst * 40);
-            const Clock::time_point t = Clock::now();
+            const DWORD waiting = lag();
             if (hJob)
                 ResumeThread(hJob);
-            const DWORD waiting = lag();
-            while (lag() != 0 && KvtGetDriverState() == 2 && !stop.stop_requested())
+            // From the first frame taken on, so that the job's waking up is not counted.
+            while (lag() == waiting && waiting != 0 && KvtGetDriverState() == 2 && !stop.stop_requested())
                 std::this_thread::yield();
-            drained += waiting;
-            drainSeconds = drainSeconds + Seconds(t);
+            const Clock::time_point t = Clock::now();
+            const DWORD left = lag();
+            while (lag() != 0 && KvtGetDriverState() == 2 && !stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            if (lag() == 0 && left < waiting) {
+                drained += left;
+                drainSeconds = drainSeconds + Seconds(t);
+            }
         }
     });
     uint64_t bytes = 0;
     const double seconds = CaptureList("fast", bytes);
     const bool whole = NoFrameLost("fast");
     const double job = double(bytes) / (3.0 * kFrames) * double(drained) / drainSeconds;
-    const double plain = PlainWriteRate("fast");
+    // The plain write three times: the median, as the machine's other work varies.
+    double plains[3];
+    for (double& p : plains)
+        p = PlainWriteRate("fast");
+    std::sort(std::begin(plains), std::end(plains));
+    const double plain = plains[1];
     const double writer = WriterRate("fast");
-    std::printf("the writer alone (the same frames from memory through the capture target) %.1f MB/s\n", writer / 1e6);
+    // The writer again, its frames taken from the ring's slots after the capture.
+    double ring = 0;
+    {
+        CAVIThread target;
+        target.OpenAvi(Windows("ring.avi").c_str(), TRUE);
+        const Clock::time_point t = Clock::now();
+        EXPECT_EQ(target.OpenCaptureTarget(-1), 0);
+        for (DWORD i = 0; i < 3 * kFrames; ++i)
+            EXPECT_TRUE(target.TakeCaptureFrame(static_cast<const BYTE*>(KvtGetCapturedFrameAddr(i))));
+        target.CloseCaptureTarget(3 * kFrames);
+        ring = double(std::filesystem::file_size(folder + "/ring.avi")) / Seconds(t);
+        std::filesystem::remove(folder + "/ring.avi");
+    }
+    std::printf("plain writes %.1f, %.1f, %.1f MB/s; the capture target's writer alone %.1f MB/s with the frames "
+                "from memory, %.1f MB/s from the ring's slots\n",
+                plains[0] / 1e6, plains[1] / 1e6, plains[2] / 1e6, writer / 1e6, ring / 1e6);
     std::printf("job write rate %.1f MB/s (%.0f frames/s over %llu frames taken from a full ring; %.0f frames/s with "
                 "the board's work), plain CNoBufferingFile %.1f MB/s: ratio %.2f (wanted >= 0.8); every frame in order: "
                 "%s\n",
