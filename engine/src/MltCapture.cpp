@@ -96,6 +96,11 @@ void CMltAvi::CaptureJob()
     m_nNotCaptured = 0;
     const LONG nSearchLimit = 20 * s_nFramesPerSecond;
 
+    size_t nLastOpen = 0;
+    for (size_t i = 0; i < nEntries; ++i)
+        if (open[i])
+            nLastOpen = i;
+
     DWORD h = 0;  // the next frame of the board's ring to take
     BOOL bWriteError = FALSE;
     size_t nEnded = nEntries;
@@ -133,7 +138,7 @@ void CMltAvi::CaptureJob()
             KvtSetCapturedFrame(h);
             m_nBoardFrame = static_cast<LONG>(h);
         }
-        const bool bLast = i + 1 == nEntries;
+        const bool bLast = i == nLastOpen;
         if (bLast)
             nLagLimit = kMaxLag;
         m_bSkipRequest = FALSE;

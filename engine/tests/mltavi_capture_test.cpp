@@ -149,6 +149,61 @@ protected:
     HWND owner = nullptr;
 };
 
+TEST_F(BatchCapture, TargetsMustBeAviFilesAndTakeTheirFrameCounts)
+{
+    StartBatch(true, Transport::Stop);
+    struct Case {
+        const char* path;
+        LONG in, out;
+        bool taken;
+        LONG length;
+    };
+    const Case cases[] = {
+        {"C:\\a.avi", -1, 100, true, 100},  // seamless: OUT is the count
+        {"C:\\B.AVI", 250, 261, true, 12},  // cued: OUT - IN + 1
+        {"x.aVi", 0, 0, true, 1},             // five characters are enough
+        {".avi", -1, 10, false, 0},
+        {"C:\\a.mov", -1, 10, false, 0},
+        {"C:\\a.av", -1, 10, false, 0},
+        {"", -1, 10, true, 10},                 // an empty name makes an entry too
+    };
+    int entries = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const size_t before = boxes.boxes().size();
+        EXPECT_EQ(engine->AppendAviFile(c.path, c.in, c.out), c.taken ? TRUE : FALSE);
+        EXPECT_EQ(boxes.boxes().size(), before + (c.taken ? 0 : 1));
+        if (!c.taken) {
+            EXPECT_EQ(boxes.boxes().back().text, "ＡＶＩファイルではありません。");
+            continue;
+        }
+        ASSERT_EQ(engine->GetCaptureCount(), ++entries);
+        EXPECT_EQ(engine->GetCaptureIn(entries - 1), c.in);
+        EXPECT_EQ(engine->GetCaptureLength(entries - 1), c.length);
+    }
+    EXPECT_EQ(engine->GetMediaCount(), entries);
+    EXPECT_EQ(engine->GetClipCount(), 0) << "the main track stays empty";
+    engine->ResetTimeline();
+    EXPECT_EQ(engine->GetCaptureCount(), 0);
+}
+
+// A list that begins with a cued entry needs a deck: without one the job fails at once and makes
+// no file.
+TEST_F(BatchCapture, ACuedListWithoutADeckFailsBeforeAnyFileIsMade)
+{
+    worldSettings.dv[0].device = dvworld::DeviceKind::None;
+    Start(true);
+    engine = std::make_unique<BatchEngine>();
+    ASSERT_TRUE(engine->AppendAviFile(Windows("n1.avi").c_str(), 250, 260));
+    ASSERT_TRUE(engine->AppendAviFile(Windows("n2.avi").c_str(), -1, 10));
+    ASSERT_TRUE(RunBatch(window.hwnd));
+    EXPECT_TRUE(engine->GetCaptureFailed());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ＤＶ機器が接続されていません。"});
+    EXPECT_FALSE(Exists("n1.avi"));
+    EXPECT_FALSE(Exists("n2.avi"));
+    EXPECT_TRUE(PumpUntil([&] { return !window.Values(ID_MEDIA_CAPTURE_DONE).empty(); }, 5000));
+}
+
 TEST_F(BatchCapture, ASeamlessListCapturesConsecutiveFramesIntoEachFile)
 {
     StartBatch(true, Transport::Play);
