@@ -205,7 +205,7 @@ void CAVIThread::PlaybackJob()
         }
         // The frame the paused board holds is marked for still display; the pause takes hold
         // at the end of the frame going out, so the mark follows the board until it stands.
-        if (bPaused) {
+        if (bPaused && MarksPausedFrame()) {
             const DWORD dwHeld = KvtGetPlaybackFrame();
             if (dwHeld != dwMarked) {
                 dwMarked = dwHeld;
@@ -414,6 +414,16 @@ BOOL CAVIThread::DropQueued(int nCount, LONG& nPosition)
     return TRUE;
 }
 
+void CAVIThread::JogCallbacksOff()
+{
+    DisableCallbackWindowHandle();
+}
+
+void CAVIThread::JogCallbacksOn()
+{
+    EnableCallbackWindowHandle();
+}
+
 void CAVIThread::Jog(UINT nCommand, int nDirection)
 {
     BOOL bResume = FALSE;
@@ -436,7 +446,7 @@ void CAVIThread::Jog(UINT nCommand, int nDirection)
         } else {
             nPosition += nDirection * nStep;
             if (!bFast)
-                DisableCallbackWindowHandle();
+                JogCallbacksOff();
             bFast = TRUE;
         }
         if (nPosition < 0)
@@ -470,7 +480,7 @@ void CAVIThread::Jog(UINT nCommand, int nDirection)
         ReportFrame(nPosition);
     }
     m_nPosition = nPosition;
-    EnableCallbackWindowHandle();
+    JogCallbacksOn();
     if (bResume)
         if (HWND hMain = MainWindow())
             PostMessage(hMain, WM_COMMAND, nCommand, 0);
