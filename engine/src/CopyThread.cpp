@@ -406,9 +406,11 @@ void CCopyThread::CopyLoop()
         if (CheckStopRequest())
             break;
         const LONG nBatch = std::min<LONG>(nRemaining, s_nFramesPerSecond);
-        for (LONG j = 0; j < nBatch; ++j)
-            m_pSource->ReadFrameEx(m_nPosition + j, pDma + size_t(j) * nFrameBytes);
-        for (LONG j = 0; j < nBatch && !bError; ++j) {
+        // A frame that cannot be read ends the copy before it: its buffer holds another picture.
+        LONG nReady = 0;
+        while (nReady < nBatch && m_pSource->ReadFrameEx(m_nPosition + nReady, pDma + size_t(nReady) * nFrameBytes))
+            ++nReady;
+        for (LONG j = 0; j < nReady && !bError; ++j) {
             const BYTE* pFrame = pDma + size_t(j) * nFrameBytes;
             const BOOL bVideo = m_bReference ? WriteFrameRecord(m_nPosition) : WriteCaptureFrame(pFrame);
             if (!bVideo || !WriteCaptureAudio(pFrame)) {
@@ -419,6 +421,10 @@ void CCopyThread::CopyLoop()
             ++m_nFramesTaken;
             ++nWritten;
             ++m_nPosition;
+        }
+        if (nReady < nBatch && !bError) {
+            Stop();
+            bError = TRUE;
         }
         PumpOneMessage();
         nRemaining -= nBatch;
@@ -435,14 +441,12 @@ void CCopyThread::TimelineCopy()
     CMltAvi* pTimeline = m_pTimeline;
     if (pTimeline->GetClipCount() == 0)
         return;
+    if (!BeginOutput())
+        return;
     // Prepared as for playback: every media's audio read state and the mix reset, the spans of
     // the transitions and the clips' starts and banks in their tables.
     pTimeline->PrepareOutput(modePlayback);
     pTimeline->BuildSpanCaches();
-    if (!BeginOutput()) {
-        pTimeline->ClearSpanCaches();
-        return;
-    }
     // Composed as it plays: its state and its media's are put back whatever ends the copy.
     const int nTimelineState = pTimeline->GetState();
     pTimeline->SetState(statePlaying);
@@ -467,8 +471,8 @@ void CCopyThread::TimelineCopy()
         if (CheckStopRequest())
             break;
         const LONG nBatch = std::min<LONG>(nRemaining, s_nFramesPerSecond);
-        // A frame the timeline cannot compose (a read failed) ends the copy before it: the
-        // buffer would hold some earlier picture.
+        // A frame the timeline cannot compose (a read failed) ends the copy before it, as in a
+        // clip copy.
         LONG nReady = 0;
         for (; nReady < nBatch; ++nReady) {
             const LONG nFrame = m_nPosition + nReady;

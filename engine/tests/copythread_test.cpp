@@ -284,6 +284,29 @@ TEST_F(CopyJob, AFullDiskKeepsTheWholeSecondsCopied)
     }
 }
 
+// A source frame that cannot be read (its chunk no longer says a frame's size) ends the copy
+// before it.
+TEST_F(CopyJob, AFrameThatCannotBeReadEndsTheCopyBeforeIt)
+{
+    MakeAvi("bad.avi", 2.0);
+    CAVIThread src;
+    ASSERT_TRUE(src.OpenAvi("C:\\bad.avi", TRUE));
+    const DWORD at = src.GetVideoChunkOffset(30);
+    src.OpenAvi("", FALSE);
+    Bytes file = avitest::LoadFile(linux("bad.avi"));
+    file[at + 4] ^= 0x10;
+    avitest::SaveFile(linux("bad.avi"), file);
+    for (int mode : {int(CCopyThread::modeFullCopy), int(CCopyThread::modeReferenceCopy)}) {
+        SCOPED_TRACE(mode);
+        CCopyThread copy;
+        ASSERT_TRUE(Copy(copy, mode, "bad.avi", 10, 45, "part.avi"));
+        CAVIThread part;
+        ASSERT_TRUE(part.OpenAvi("C:\\part.avi", TRUE));
+        EXPECT_EQ(part.GetFrameCount(), 20);
+        part.OpenAvi("", FALSE);
+    }
+}
+
 void Put(Bytes& b, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)

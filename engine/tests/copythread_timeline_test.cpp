@@ -270,6 +270,38 @@ TEST_F(TimelineCopy, AReferenceCopyReadsBackAsTheFullCopyAtAFractionOfItsSize)
     EXPECT_EQ(at + 8 + avitest::Get32(file, at + 4), file.size());
 }
 
+// Without a composed frame in the range the file ends with the source lists, as a clip's
+// reference copy does: here one list, of clip 1's frames 5..35.
+TEST_F(TimelineCopy, AReferenceCopyOfSourceFramesOnlyEndsWithItsSourceList)
+{
+    BuildTimeline();
+    CCopyThread copy;
+    copy.SetTimelineSource(&engine);
+    ASSERT_TRUE(Copy(copy, CCopyThread::modeFullCopy, 41, 71, "C:\\full.avi"));
+    ASSERT_TRUE(Copy(copy, CCopyThread::modeReferenceCopy, 41, 71, "C:\\ref.avi"));
+    ExpectTimelineAtRest();
+    const std::vector<Bytes> full = ReadAll("C:\\full.avi"), ref = ReadAll("C:\\ref.avi");
+    ASSERT_EQ(full.size(), 31u);
+    ASSERT_EQ(ref.size(), 31u);
+    for (size_t i = 0; i < full.size(); ++i)
+        EXPECT_TRUE(ref[i] == full[i]) << "frame " << 41 + i;
+
+    const Bytes file = avitest::LoadFile(root.driveC() + "/ref.avi");
+    const auto idx = std::search(file.begin(), file.end(), "idx1", "idx1" + 4);
+    ASSERT_NE(idx, file.end());
+    const size_t list = size_t(idx - file.begin()) + 8 + avitest::Get32(file, size_t(idx - file.begin()) + 4);
+    ASSERT_LE(list + 36, file.size());
+    EXPECT_EQ(std::string(file.begin() + long(list), file.begin() + long(list) + 4), "JUNK");
+    EXPECT_EQ(std::string(file.begin() + long(list) + 8, file.begin() + long(list) + 12), "REFI");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + list + 16)), "C:\\clips\\c1.avi");
+    EXPECT_EQ(avitest::Get32(file, list + 32), 31u);
+    CAVIThread c1;
+    ASSERT_TRUE(c1.OpenAvi("C:\\clips\\c1.avi", TRUE));
+    for (LONG i = 0; i < 31; ++i)
+        EXPECT_EQ(avitest::Get32(file, list + 36 + 4 * size_t(i)), c1.GetVideoChunkOffset(5 + i)) << i;
+    EXPECT_EQ(list + 8 + avitest::Get32(file, list + 4), file.size());
+}
+
 TEST_F(TimelineCopy, AFailedWriteKeepsTheFramesCopiedAndTheTimelineAtRest)
 {
     BuildTimeline();
