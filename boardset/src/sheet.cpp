@@ -133,10 +133,11 @@ int CConfigPropertySheet::StartPageIndex() const
 
 INT_PTR CConfigPropertySheet::DoModal()
 {
-    if (!g_presenter || PageCount() == 0)
+    if (PageCount() == 0)
         return -1;
     ShowPage(StartPageIndex());
-    const INT_PTR result = g_presenter->Run(*this);
+    SheetPresenter& presenter = g_presenter ? *g_presenter : WindowPresenter();
+    const INT_PTR result = presenter.Run(*this);
     EndSession();
     return result;
 }

@@ -54,8 +54,8 @@ constexpr const char* kLibraryTitle = "boardset";
 std::map<int, COLORREF>& SystemColours()
 {
     static std::map<int, COLORREF> colours = {
-        {kColourCaptionText, RGB(0xFF, 0xFF, 0xFF)},
-        {kColourButtonFace, RGB(0xC0, 0xC0, 0xC0)},
+        {kColourCaptionText, GetSysColor(COLOR_CAPTIONTEXT)},
+        {kColourButtonFace, GetSysColor(COLOR_BTNFACE)},
     };
     return colours;
 }
