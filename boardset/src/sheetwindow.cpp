@@ -272,6 +272,16 @@ public:
         return CPropertySheet::OnInitDialog();
     }
 
+    // New system colours reach the top-level window; the pages made so far hear of them too.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_SYSCOLORCHANGE)
+            for (const auto& page : pages_)
+                if (page->m_hWnd)
+                    ::SendMessageA(page->m_hWnd, message, wParam, lParam);
+        return CPropertySheet::WindowProc(message, wParam, lParam);
+    }
+
 private:
     CConfigPropertySheet& sheet_;
     std::vector<std::unique_ptr<CConfigPageWnd>> pages_;

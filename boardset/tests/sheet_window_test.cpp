@@ -183,7 +183,8 @@ protected:
             lines.push_back(line);
         return lines;
     }
-    // Saves what the screen shows of the sheet when BOARDSET_SHEET_SHOTS names a folder.
+    // Saves what the screen shows of the sheet when BOARDSET_SHEET_SHOTS names a folder, for a
+    // look at the layout; on an X display also the whole screen as the X server has it (xwd).
     static void Shot(const char* name)
     {
         const char* dir = std::getenv("BOARDSET_SHEET_SHOTS");
@@ -191,7 +192,13 @@ protected:
             return;
         RedrawWindow(Sheet(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         QApplication::processEvents();
-        guitest::ScreenOf(Sheet()).save(QString(dir) + "/" + name + ".png");
+        const std::string path = std::string(dir) + "/" + name;
+        guitest::ScreenOf(Sheet()).save(QString::fromStdString(path + ".png"));
+        if (QGuiApplication::platformName() == "xcb") {
+            QApplication::sync();
+            const std::string command = "xwd -root -silent -out '" + path + ".xwd'";
+            EXPECT_EQ(std::system(command.c_str()), 0);
+        }
     }
 
 // PAL chosen on Detailed Settings 1 with the keyboard, then OK or Cancel.
@@ -306,6 +313,18 @@ TEST_F(SheetWindow, SyncRecStartOffsetShowsItsDescriptionInItsColourAndOkSavesIt
         HDC dc = GetDC(text);
         SendMessageA(page, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(text));
         EXPECT_EQ(GetTextColor(dc), RGB(0x80, 0, 0));
+        EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_BTNFACE));
+        // New system colours: the background, never chosen, follows them; the text keeps its own.
+        const COLORREF face = GetSysColor(COLOR_BTNFACE);
+        const INT element = COLOR_BTNFACE;
+        const COLORREF changed = RGB(0x10, 0x20, 0x30);
+        SetSysColors(1, &element, &changed);
+        SendMessageA(Sheet(), WM_SYSCOLORCHANGE, 0, 0);
+        SendMessageA(page, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(GetTextColor(dc), RGB(0x80, 0, 0));
+        EXPECT_EQ(GetBkColor(dc), changed);
+        SetSysColors(1, &element, &face);
+        SendMessageA(Sheet(), WM_SYSCOLORCHANGE, 0, 0);
         ReleaseDC(text, dc);
         Shot("syncrec");
         Click(GetDlgItem(Sheet(), IDOK));
@@ -338,6 +357,63 @@ TEST_F(SheetWindow, NewStandardCancelledNeitherAsksNorRestarts)
     EXPECT_EQ(KvtGetAdjustment(1), 0u);
     EXPECT_TRUE(BoxLines().empty());
     EXPECT_EQ(RestartRequests(), 0u);
+}
+
+// The radios, the check box and the default button of the other pages reach the board at once;
+// Apply keeps a page's values, Cancel takes back what each page changed since.
+TEST_F(SheetWindow, RadiosChecksAndTheDefaultButtonOfTheOtherPages)
+{
+    Open(kNtsc, 0x201);
+    ASSERT_TRUE(KvtSetAdjustment(14, 0));
+    ASSERT_TRUE(KvtSetDAPlaybackMode(0));
+    ASSERT_TRUE(KvtSetAdjustment(13, 0));
+    const int connectorDefault = static_cast<int>(KvtGetAdjustment(141));
+    // The connector's radios in tab order; the click goes to one that is not the default.
+    const int connectors[] = {3304, 3305, 143};
+    const int chosen = connectorDefault == 2 ? 1 : 2;
+    const DWORD key = ConstructSheet();
+    Script s;
+    HWND page = nullptr;
+    s.then([&] { return PageWith(1200) != nullptr; }, [&] { ClickTab(3); });
+    s.then([&] { return (page = PageWith(4100)) != nullptr; }, [&] {
+        Shot("compress");
+        Click(GetDlgItem(page, 1017));
+    });
+    s.then([&] { return KvtGetAdjustment(14) == 1; }, [&] {
+        EXPECT_EQ(SendMessageA(GetDlgItem(page, 1017), BM_GETCHECK, 0, 0), BST_CHECKED);
+        Click(GetDlgItem(Sheet(), kApply));
+    });
+    s.then([&] { return !IsWindowEnabled(GetDlgItem(Sheet(), kApply)); }, [&] { ClickTab(4); });
+    s.then([&] { return (page = PageWith(1020)) != nullptr; }, [&] {
+        Shot("audio");
+        // "Convert to 44.1 kHz", third in tab order: playback mode 2.
+        Click(GetDlgItem(page, 1021));
+    });
+    s.then([&] { return KvtGetDAPlaybackMode() == 2; }, [&] {
+        EXPECT_EQ(SendMessageA(GetDlgItem(page, 1021), BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_EQ(SendMessageA(GetDlgItem(page, 1020), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        ClickTab(6);
+    });
+    s.then([&] { return (page = PageWith(3304)) != nullptr; }, [&] {
+        Shot("detail2");
+        Click(GetDlgItem(page, connectors[chosen]));
+    });
+    s.then([&] { return static_cast<int>(KvtGetAdjustment(13)) == chosen; }, [&] {
+        Click(GetDlgItem(page, 1800));
+    });
+    s.then([&] { return static_cast<int>(KvtGetAdjustment(13)) == connectorDefault; }, [&] {
+        EXPECT_EQ(KvtGetAdjustment(0), KvtGetAdjustment(128));
+        EXPECT_EQ(SendMessageA(GetDlgItem(page, connectors[connectorDefault]), BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_EQ(SendMessageA(GetDlgItem(page, connectors[chosen]), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        Click(GetDlgItem(Sheet(), IDCANCEL));
+    });
+    s.start();
+    EXPECT_EQ(DoModal(key), IDCANCEL);
+    EXPECT_EQ(s.done(), s.size());
+    EXPECT_EQ(KvtGetAdjustment(14), 1u);
+    EXPECT_EQ(KvtGetDAPlaybackMode(), 0u);
+    EXPECT_EQ(KvtGetAdjustment(13), 0u);
+    EXPECT_EQ(Destruct(key), 1);
 }
 
 // With "DefaultPage" 0 and the board on analog input 2 the sheet opens on INPUT 2; the tabs are
