@@ -351,6 +351,7 @@ public:
     static void (*s_pfnDecodeJob)(CMltAvi* pEngine, int nMode);
 
     // ---- real-time play (mode 2) ----
+    void PlaybackJob() override { PlayTimeline(); }
     void PlayTimeline();
     void PreparePlay();
 
