@@ -295,11 +295,26 @@ public:
         INT_PTR result = -1;
         {
             CConfigSheetWnd window(sheet, parent);
+            windows_[&sheet] = &window;
             result = window.DoModal();
+            windows_.erase(&sheet);
         }
         sheet.SetHandle(nullptr);
         return result;
     }
+
+    // A page chosen while the sheet is up is shown by its window, which tells the page.
+    bool Select(CConfigPropertySheet& sheet, int index) override
+    {
+        auto it = windows_.find(&sheet);
+        if (it == windows_.end() || !it->second->m_hWnd)
+            return false;
+        it->second->SetActivePage(index);
+        return true;
+    }
+
+private:
+    std::map<CConfigPropertySheet*, CConfigSheetWnd*> windows_;
 };
 
 }  // namespace

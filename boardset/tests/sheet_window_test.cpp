@@ -452,4 +452,26 @@ TEST_F(SheetWindow, OpensOnTheRoutedInputsPage)
     EXPECT_EQ(DefaultPage(), kIdentityInput2);
 }
 
+// A page chosen with ordinal 7 while the sheet is up is the one the window shows.
+TEST_F(SheetWindow, APageChosenWhileShownIsShownByTheWindow)
+{
+    Open(kNtsc, 0x201);
+    const DWORD key = ConstructSheet();
+    using SetActive = DWORD(WINAPI*)(DWORD, DWORD);
+    Script s;
+    s.then([&] { return PageWith(1200) != nullptr; }, [&] {
+        const DWORD shown = static_cast<DWORD>(reinterpret_cast<uintptr_t>(Sheet()));
+        EXPECT_EQ(Ordinal<SetActive>(7)(shown, 2), 1u);
+    });
+    s.then([&] { return PageWith(2110) != nullptr; }, [&] {
+        EXPECT_EQ(SendMessageA(Tabs(), TCM_GETCURSEL, 0, 0), 2);
+        QTest::keyClick(Form(), Qt::Key_Escape);
+    });
+    s.start();
+    EXPECT_EQ(DoModal(key), IDCANCEL);
+    EXPECT_EQ(s.done(), s.size());
+    EXPECT_EQ(Destruct(key), 1);
+    EXPECT_EQ(DefaultPage(), kIdentitySyncRec);
+}
+
 }  // namespace

@@ -308,6 +308,9 @@ public:
     virtual ~SheetPresenter() = default;
     // Runs the modal session; the start page is active. Answers the modal result.
     virtual INT_PTR Run(CConfigPropertySheet& sheet) = 0;
+    // During the session: shows the page at index as a click on its tab does. False when the
+    // presenter leaves that to the sheet.
+    virtual bool Select(CConfigPropertySheet& sheet, int index) { return false; }
 };
 
 // Installs a presenter for the process (null: the sheet's window) and answers the one before.
