@@ -268,6 +268,14 @@ TEST_F(SheetWindow, BrightnessChangedThenCancelledLeavesBoardAndSettingsAsTheyWe
     });
     s.then([&] { return board->State().decoder[0x0A] == 201; }, [&] {
         EXPECT_EQ(TextOf(GetDlgItem(page, 1210)), "201");
+        // The spin's upper arrow: one more, through its edit field.
+        HWND spin = GetDlgItem(page, 1220);
+        RECT r{};
+        GetClientRect(spin, &r);
+        QTest::mouseClick(Form(), Qt::LeftButton, Qt::NoModifier, InSheet(Sheet(), spin, POINT{r.right / 2, r.bottom / 4}));
+    });
+    s.then([&] { return board->State().decoder[0x0A] == 202 && !GetCapture(); }, [&] {
+        EXPECT_EQ(SendMessageA(GetDlgItem(page, 1200), TBM_GETPOS, 0, 0), 202);
         Click(GetDlgItem(Sheet(), IDCANCEL));
     });
     s.start();
