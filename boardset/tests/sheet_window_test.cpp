@@ -482,4 +482,31 @@ TEST_F(SheetWindow, APageChosenWhileShownIsShownByTheWindow)
     EXPECT_EQ(DefaultPage(), kIdentitySyncRec);
 }
 
+// On a Japanese machine the pages come from their Japanese templates and the descriptions are
+// the Japanese strings.
+TEST_F(SheetWindow, JapaneseMachineShowsTheJapaneseDescriptions)
+{
+    language = 1041;
+    Open(kNtsc, 0x201);
+    ASSERT_TRUE(KvtSetAdjustment(16, 4));
+    ASSERT_TRUE(KvtSetAdjustment(17, 0));
+    const DWORD key = ConstructSheet();
+    Script s;
+    HWND page = nullptr;
+    std::string late, none;
+    s.then([&] { return PageWith(1200) != nullptr; }, [&] { ClickTab(2); });
+    s.then([&] { return (page = PageWith(2110)) != nullptr; }, [&] {
+        late = TextOf(GetDlgItem(page, 2130));
+        none = TextOf(GetDlgItem(page, 2230));
+        Shot("syncrec_ja");
+        QTest::keyClick(Form(), Qt::Key_Escape);
+    });
+    s.start();
+    EXPECT_EQ(DoModal(key), IDCANCEL);
+    EXPECT_EQ(s.done(), s.size());
+    EXPECT_EQ(late, "AVI 側の再生開始が 4 ﾌﾚｰﾑ分遅延します");
+    EXPECT_EQ(none, "停止時の遅延調整は行いません");
+    EXPECT_EQ(Destruct(key), 1);
+}
+
 }  // namespace
