@@ -356,11 +356,40 @@ public:
     void PreparePlay();
 
     // ---- single frames, jog, edit points and shuttle ----
-    // One timeline frame composed into the board's ring and shown; the report's answer, or 0
-    // when nothing was shown.
-    BOOL ShowFrame(LONG nFrame);
+    // One timeline frame composed into the board's ring and reported to the main window (the
+    // display frame while the report mode is set; no report while shuttling). Non-zero when it
+    // went to the board; 0 when nothing was shown: another program plays, the board refuses,
+    // or the frame cannot be composed (no clip there, a failed read).
+    virtual BOOL ShowFrame(LONG nFrame);
     // The same ring handling for a frame already composed; no report.
     BOOL OutputFrame(const BYTE* pFrame, BOOL bSilence);
+    // Keyboard jog on the caller's thread, while Shift is held in steps (4; Space 1, with Ctrl
+    // 4; Ctrl 20; 10 after 90 steps); a play job stopped for it gets its command again.
+    void StepBackward(UINT nCommand) override;
+    void StepForward(UINT nCommand) override;
+    // The previous and next edit point (clip starts, transition spans, insert clip ends), and
+    // a frame; each stops a play or shuttle job first and shows the frame.
+    void GoToStart() override;
+    void GoToEnd() override;
+    void GoToFrame(LONG nFrame) override;
+    LONG PreviousEditPoint(LONG nPosition);
+    LONG NextEditPoint(LONG nPosition);
+    // Delta 0 stops; otherwise speed + delta, clamped to -9..9. The sum before the clamp.
+    int ShuttleStep(int nDelta);
+    // The shuttle stops at the first and the last frame (on by default).
+    void SetStopAtEnds(BOOL b) { m_bStopAtEnds = b; }
+
+protected:
+    void ShuttleJob() override;
+    void ShuttleLoop() override;
+    // Refreshes changed media before the board is taken, then finds the ring slot.
+    BYTE* BeginTimelineFrame();
+    // FALSE while a capture runs; otherwise a play or shuttle job has ended.
+    BOOL StopForSeek();
+    void JogTimeline(UINT nCommand, int nDirection);
+    void SetMediaShuttling(BOOL bShuttling, int nSpeed);
+
+public:
 
     // ---- composition and the audio mix ----
     // The DV frame of a timeline position into the buffer: the insert track's picture when an
@@ -545,7 +574,6 @@ protected:
     LONG m_nNextRingFrame;
     LONG m_nCaptureEntry;
     BOOL m_bLoop;
-    LONG m_nNextPlaybackFrame;
     LONG m_nReportMode;
     LONG m_nLastClipA, m_nLastClipB, m_nLastClipIns;
     LONG m_nPanelWord;

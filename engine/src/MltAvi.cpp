@@ -46,7 +46,6 @@ CMltAvi::CMltAvi()
       m_nNextRingFrame(0),
       m_nCaptureEntry(-1),
       m_bLoop(FALSE),
-      m_nNextPlaybackFrame(0),
       m_nReportMode(0),
       m_nLastClipA(-1),
       m_nLastClipB(-1),
