@@ -162,6 +162,7 @@ void CMltAvi::ResetTimeline()
     for (Title& t : m_Titles)
         FreeTitle(t);
     m_Titles.clear();
+    m_DroppedMainClips.clear();
     DeleteAll(m_WaveMedia);
     for (int k = 0; k < 2; ++k) {
         for (PlacedClip& c : m_Ex[k])

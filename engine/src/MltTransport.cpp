@@ -356,3 +356,35 @@ void CMltAvi::ShuttleLoop()
         m_nPosition = nPosition;
     SetMediaShuttling(FALSE, 0);
 }
+
+// ---- auditioning an extra audio clip ----------------------------------------------------------
+
+void CMltAvi::PreviewExClipAudio(int k, int nClip)
+{
+    if (!ValidTrack(k) || nClip < 0 || nClip >= static_cast<int>(m_Ex[k].size()))
+        return;
+    if (m_nPlaybackState == 0 || m_nNextPlaybackFrame == 0)
+        return;
+    // The next slot, after at most a second's wait for room in the ring; a board that holds
+    // its output gives the slot on output itself, which already has the picture.
+    BYTE* pSlot = BeginShowFrame(m_bFilmStrip);
+    if (!pSlot)
+        return;
+    if (!m_bShowHeld) {
+        const BYTE* pOnOutput = static_cast<const BYTE*>(KvtGetPlaybackFrameAddr(m_nNextPlaybackFrame - 1));
+        if (!pOnOutput)
+            return;
+        std::memmove(pSlot, pOnOutput, s_nFrameBytes);
+    }
+    const PlacedClip& c = m_Ex[k][nClip];
+    int nLevel = 0;
+    if (m_nPosition >= c.nPosition && m_nPosition < c.nPosition + c.nLength) {
+        const LONG nSource = c.nIn + m_nPosition - c.nPosition;
+        CSNDThread* pWave = static_cast<CSNDThread*>(c.pMedia);
+        if (pWave && pWave->PutWaveAudio(nSource, pSlot) > 0 && c.pLevel)
+            nLevel = c.pLevel->GetLevelAt(static_cast<DWORD>(nSource), static_cast<DWORD>(c.nIn),
+                                          static_cast<DWORD>(c.nIn + c.nLength - 1));
+    }
+    ScaleDvAudio(pSlot, nLevel);
+    EndShowFrame();
+}

@@ -642,3 +642,86 @@ TEST_F(TimelineTransport, TheWheelStepsTheShuttleSpeedAndShuttleStepClamps)
 }
 
 }  // namespace
+
+// An extra audio clip is auditioned over the frame on output: the same picture again with the
+// clip's samples of the position at the clip's level, silence outside the clip, and nothing at
+// all while the board's playback is not open.
+TEST_F(TimelineTransport, AnExtraAudioClipIsHeardOverTheFrameOnOutput)
+{
+    BuildTimeline();
+    // 20 frames of 48 kHz stereo from timeline frame 10, source frames 5 to 24 of the file.
+    const int kFrames = 30;
+    Bytes wave;
+    const uint32_t data = uint32_t(kFrames) * kPairs * 4;
+    avitest::PutId(wave, "RIFF");
+    avitest::Put32(wave, data + 36);
+    avitest::PutId(wave, "WAVE");
+    avitest::PutId(wave, "fmt ");
+    avitest::Put32(wave, 16);
+    avitest::Put16(wave, 1);
+    avitest::Put16(wave, 2);
+    avitest::Put32(wave, 48000);
+    avitest::Put32(wave, 48000 * 4);
+    avitest::Put16(wave, 4);
+    avitest::Put16(wave, 16);
+    avitest::PutId(wave, "data");
+    avitest::Put32(wave, data);
+    auto sample = [](uint32_t pair, int channel) {
+        const int16_t v = static_cast<int16_t>(3000 + pair % 1000);
+        return channel ? static_cast<int16_t>(-v) : v;
+    };
+    for (uint32_t j = 0; j < data / 4; ++j) {
+        avitest::Put16(wave, static_cast<uint16_t>(sample(j, 0)));
+        avitest::Put16(wave, static_cast<uint16_t>(sample(j, 1)));
+    }
+    avitest::SaveFile(root.driveC() + "/clips/ex.wav", wave);
+    ASSERT_TRUE(engine->AddExClip(0, "C:\\clips\\ex.wav", 5, 24, 10));
+
+    const size_t before = ShownCount();
+    engine->SetPosition(12);
+    engine->PreviewExClipAudio(0, 0);
+    EXPECT_EQ(ShownCount(), before) << "no playback open: nothing goes to the board";
+    EXPECT_EQ(engine->GetPlaybackState(), 0);
+
+    struct Case {
+        const char* what;
+        LONG position;
+        int level;
+        int sourceFrame;  // -1: silence
+    };
+    const Case cases[] = {
+        {"inside the clip", 12, 100, 7},
+        {"at the clip's level", 15, 50, 10},
+        {"the clip's last frame", 29, 100, 24},
+        {"outside the clip", 31, 100, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine->SetExClipLevelAll(0, 0, c.level);
+        engine->SetPosition(c.position);
+        ASSERT_TRUE(engine->ShowFrame(c.position));
+        const Bytes shown = Composed(c.position);
+        ASSERT_TRUE(MonitorShows(shown));
+        engine->PreviewExClipAudio(0, 0);
+        const uint32_t video = dvworld::VideoChecksum(shown.data(), standard);
+        std::optional<dvworld::FrameAudio> heard;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                const std::vector<dvworld::MonitorEntry> e = world->monitor()->Entries();
+                if (e.empty() || e.back().videoChecksum != video || e.back().audioChecksum == AudioSum(shown))
+                    return false;
+                heard = dvworld::UnpackAudio(world->monitor()->LastFrames().back().data(), dvworld::Standard::Pal);
+                return true;
+            },
+            30000))
+            << "the frame on output again, with other sound";
+        ASSERT_TRUE(heard.has_value());
+        ASSERT_EQ(heard->samples, kPairs);
+        for (int j = 0; j < kPairs; j += 97) {
+            for (int ch = 0; ch < 2; ++ch) {
+                const int v = c.sourceFrame < 0 ? 0 : sample(uint32_t(c.sourceFrame) * kPairs + j, ch);
+                EXPECT_NEAR(heard->pair1[size_t(j) * 2 + ch], v * c.level / 100, 1) << j << " " << ch;
+            }
+        }
+    }
+}
