@@ -351,6 +351,7 @@ public:
     static void (*s_pfnDecodeJob)(CMltAvi* pEngine, int nMode);
 
     // ---- real-time play (mode 2) ----
+    void PlaybackJob() override { PlayTimeline(); }
     void PlayTimeline();
     void PreparePlay();
 
@@ -389,6 +390,26 @@ public:
     // Whether the mix of a playing engine applies (state 2, shuttle x1, pre-roll).
     BOOL IsMixPlaying() const;
     void ResetMixState();
+
+    // ---- project sections of transitions and titles ----
+    // The effect section of the project file and of the undo snapshots, after the track
+    // section: the transitions by Main AV index, then the titles. Loading appends to the lists
+    // and reopens the segment files they name; a damaged section throws the archive's exception
+    // and adds nothing.
+    void SerializeTransitions(CArchive& ar);
+    void SerializeTitles(CArchive& ar);
+    // The stored Main AV indexes of the clips the track reader left out (their media missing).
+    // The next loading of transitions maps stored indexes past them and drops every transition
+    // that touches one; it then forgets them.
+    void SetDroppedMainClips(const std::vector<DWORD>& stored) { m_DroppedMainClips = stored; }
+
+protected:
+    // Opens the named file for reading as the segment of nFrames frames when it is one of the
+    // engine's: a generated name, room for every record, the first and last record in place.
+    BOOL AdoptSegment(const CString& strName, LONG nFrames, CString*& pName, CNoBufferingFile*& pSegment);
+    // Whether a transition read from a project may join the list after the ones it holds.
+    LONG LoadedTransitionLength(DWORD nFirst, DWORD nOffset, DWORD nEnd) const;
+    std::vector<DWORD> m_DroppedMainClips;
 
 protected:
     DECLARE_MESSAGE_MAP()
