@@ -8,6 +8,11 @@
 #include <win32test/keyboard.h>
 #include <win32test/msgbox.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
 #include <algorithm>
 
 namespace {
@@ -23,6 +28,41 @@ std::vector<int> WipeLuma(const dvaudiotest::Luma& a, const dvaudiotest::Luma& b
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < 720; ++x)
             out[size_t(y) * 720 + size_t(x)] = x < edge ? b.At(x, y) : a.At(x, y);
+    return out;
+}
+
+// The luma plane through one DV encode by FFmpeg (flat chroma), as FFmpeg decodes it again.
+dvaudiotest::Luma FfmpegDvRoundTrip(const std::vector<int>& luma, int lines)
+{
+    dvaudiotest::Luma out;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_DVVIDEO);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    c->width = 720;
+    c->height = lines;
+    c->pix_fmt = lines == 576 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
+    c->time_base = lines == 576 ? AVRational{1, 25} : AVRational{1001, 30000};
+    c->thread_count = 1;
+    AVFrame* f = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    if (avcodec_open2(c, codec, nullptr) == 0) {
+        f->format = c->pix_fmt;
+        f->width = 720;
+        f->height = lines;
+        av_frame_get_buffer(f, 0);
+        for (int y = 0; y < lines; ++y)
+            for (int x = 0; x < 720; ++x)
+                f->data[0][y * f->linesize[0] + x] = uint8_t(std::clamp(luma[size_t(y) * 720 + size_t(x)], 0, 255));
+        const int chromaLines = lines == 576 ? lines / 2 : lines;
+        const int chromaWidth = lines == 576 ? 360 : 180;
+        for (int p = 1; p < 3; ++p)
+            for (int y = 0; y < chromaLines; ++y)
+                std::memset(f->data[p] + y * f->linesize[p], 128, size_t(chromaWidth));
+        if (avcodec_send_frame(c, f) == 0 && avcodec_receive_packet(c, packet) == 0)
+            out = dvaudiotest::DecodeLuma(Bytes(packet->data, packet->data + packet->size));
+    }
+    av_packet_free(&packet);
+    av_frame_free(&f);
+    avcodec_free_context(&c);
     return out;
 }
 
@@ -133,6 +173,52 @@ TEST_F(TransitionRender, SegmentRecordsAndPicturesInEachStandardAndAspect)
         Bytes composed(frameBytes);
         ASSERT_TRUE(engine->ComposeFrame(first + 5, composed.data()));
         EXPECT_EQ(dvaudiotest::DecodeLuma(composed).y, dvaudiotest::DecodeLuma(frames[5]).y);
+        CMltAvi::SetWideEditMode(FALSE);
+    }
+}
+
+TEST_F(TransitionRender, TheDefaultDissolveAgainstItsFormulaOnFfmpegsDecode)
+{
+    struct Case {
+        const char* what;
+        bool pal, wide, stillA;
+    };
+    const Case cases[] = {
+        {"PAL 4:3", true, false, false},
+        {"PAL 16:9, A a still", true, true, true},
+        {"NTSC 4:3, A a still", false, false, true},
+        {"NTSC 16:9", false, true, false},
+    };
+    const int n = 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseStandard(c.pal);
+        CMltAvi::SetWideEditMode(c.wide);
+        if (c.stillA) {
+            const Bytes still = SourceFrame(0, 0);
+            ASSERT_TRUE(engine->AddStillClip("still", still.data(), frameBytes, 30, NULL));
+        } else {
+            ASSERT_TRUE(engine->AddClip(WriteClip("a.avi", 0, 30).c_str(), 0, 29, FALSE));
+        }
+        ASSERT_TRUE(engine->AddClip(WriteClip("b.avi", 1, 30).c_str(), 0, 29, FALSE));
+        ASSERT_EQ(engine->AddTransition(0, -1, n, nullptr), 0);
+        // The default effect, under the system language's name.
+        ASSERT_NE(engine->GetEffectDriver().FindEffect(engine->GetTransition(0)->pEffect->m_strName, nullptr), nullptr);
+        ASSERT_TRUE(engine->RenderTransition(0, TRUE));
+        ASSERT_EQ(engine->GetTransition(0)->wRendered, 1);
+        const std::vector<Bytes> frames = SegmentFrames(SegmentFile(), frameBytes, n);
+        ASSERT_EQ(frames.size(), size_t(n));
+        for (int k = 0; k < n; ++k) {
+            const dvaudiotest::Luma a = dvaudiotest::DecodeLuma(SourceFrame(0, c.stillA ? 0 : 30 - n + k));
+            const dvaudiotest::Luma b = dvaudiotest::DecodeLuma(SourceFrame(1, k));
+            std::vector<int> mix(size_t(lines) * 720);
+            for (size_t i = 0; i < mix.size(); ++i)
+                mix[i] = (a.y[i] * (n - k) + b.y[i] * (k + 1) + (n + 1) / 2) / (n + 1);
+            const double p0 = LumaPsnr(FfmpegDvRoundTrip(mix, lines), mix);
+            const double got = LumaPsnr(dvaudiotest::DecodeLuma(frames[size_t(k)]), mix);
+            EXPECT_GE(got, p0 - 1.0) << k;
+            EXPECT_GE(got, 30.0) << k;
+        }
         CMltAvi::SetWideEditMode(FALSE);
     }
 }
