@@ -353,6 +353,24 @@ TEST_F(TransitionRender, ShiftEscStopsAtTheFrameItIsHeldAndRendersNothingMore)
     }
 }
 
+TEST_F(TransitionRender, AWriteThatFailsDropsTheRenderInsteadOfLeavingItShort)
+{
+    MakeTimeline(20, false);
+    for (BOOL dual : {FALSE, TRUE}) {
+        SCOPED_TRACE(dual ? "two threads" : "one thread");
+        engine->SetDual(dual);
+        window.reports.clear();
+        win32test::ScriptedMessageBoxes boxes;
+        win32test::SetWriteFaultAfter('C', 5 * (frameBytes + 8));
+        EXPECT_TRUE(engine->RenderTransition(0, TRUE));
+        win32test::ClearFileFaults();
+        EXPECT_EQ(engine->GetTransition(0)->wRendered, 0);
+        EXPECT_EQ(engine->GetTransition(0)->pSegment, nullptr);
+        EXPECT_LT(window.reports.size(), 20u);
+        EXPECT_FALSE(engine->IsJobRunning());
+    }
+}
+
 TEST_F(TransitionRender, RenderingAgainTakesANewFileAndLeavesTheOldOne)
 {
     MakeTimeline(8, false);
