@@ -5,7 +5,8 @@
 //  - a title over moving video against 1 / (t_dec + t_enc), and its static frames over a still
 //    against 5 / (t_dec + t_enc);
 //  - a transition with two threads against 1 / max(p, c) of the producing step (two decodes and
-//    the effect) and the consuming step (encode and write) timed alone, and against one thread;
+//    the effect) and the consuming step (encode, silent packs and the record written) timed
+//    alone, and against one thread;
 //  - the board's pipelined compressor (the tests' stand-in, which encodes with the software codec)
 //    against its calls kept pipelined directly on the same pictures.
 // Run by hand: render_bench (prints the figures and their ratios).
@@ -174,10 +175,28 @@ TEST_F(RenderBench, TransitionTwoThreadsAgainstItsSteps)
     const double effect = Seconds(t) / 100;
     fx.EffectEndRender();
 
+    // The consuming step alone: encode, silent packs and the record written.
+    std::vector<uint8_t> picture(size_t(lines) * 1440);
+    const BITMAPINFOHEADER h = Yuy2Header(lines);
+    SoftCodecDecodeDV(SourceFrame(0, 3).data(), &h, picture.data());
+    Bytes frame(frameBytes);
+    const BYTE head[8] = {'0', '0', 'd', 'b', BYTE(frameBytes), BYTE(frameBytes >> 8), BYTE(frameBytes >> 16), 0};
+    CNoBufferingFile file;
+    ASSERT_TRUE(file.Open("C:\\Windows\\Temp\\consume.bin", CNoBufferingFile::modeCreate));
+    t = Clock::now();
+    for (int k = 0; k < 100; ++k) {
+        SoftCodecEncodeDV(&h, picture.data(), frame.data());
+        engine->SetDvSilence(k, frame.data(), 48000, FALSE);
+        file.Write(head, 8);
+        file.Write(frame.data(), frameBytes);
+    }
+    const double consume = Seconds(t) / 100;
+    file.Close();
+
     const double one = TransitionRate(kSpan);
     engine->SetDual(TRUE);
     const double two = TransitionRate(kSpan);
-    const double p = 2 * c.dec + effect, consume = c.enc;
+    const double p = 2 * c.dec + effect;
     const double bound = 1 / std::max(p, consume);
     std::printf("transition, two threads: %.1f frames/s; p %.2f ms, c %.2f ms, 1/max(p, c) %.1f: ratio %.2f (wanted >= "
                 "0.85); one thread %.1f: ratio %.2f (wanted >= 1.3)\n",
