@@ -226,6 +226,28 @@ TEST_F(TitleRender, AnUnrenderedTransitionUnderTheTitleShowsItsFirstClip)
     EXPECT_GE(LumaPsnr(dvaudiotest::DecodeLuma(composed), std::vector<int>(b.begin(), b.end())), 30.0);
 }
 
+TEST_F(TitleRender, AtTheTimelinesEndTheRenderEndsOrIsDropped)
+{
+    ASSERT_TRUE(engine->AddClip(WriteClip("a.avi", 0, 60).c_str(), 0, 59, FALSE));
+    ASSERT_EQ(AddTitle(50, 8, 2, 2), 0);
+    // Reaching past the end (the timeline was cut after the title was placed): the frames up
+    // to the last one.
+    engine->SetTitleLength(0, 20);
+    window.reports.clear();
+    ASSERT_TRUE(engine->RenderTitle(0, TRUE));
+    EXPECT_EQ(engine->GetTitle(0)->wRendered, 1);
+    EXPECT_EQ(Segment(0, 10).size(), 10u);
+    EXPECT_EQ(window.reports.front(), 50);
+    EXPECT_EQ(window.reports.back(), 60);
+    // Starting at the end: dropped at once.
+    engine->SetTitleStart(0, 60);
+    window.reports.clear();
+    EXPECT_TRUE(engine->RenderTitle(0, TRUE));
+    EXPECT_EQ(engine->GetTitle(0)->wRendered, 0);
+    EXPECT_EQ(engine->GetTitle(0)->pSegment, nullptr);
+    EXPECT_TRUE(window.reports.empty());
+}
+
 TEST_F(TitleRender, WithoutAnythingToDrawTheRenderIsDroppedAndShiftEscStopsIt)
 {
     ASSERT_TRUE(engine->AddClip(WriteClip("a.avi", 0, 60).c_str(), 0, 59, FALSE));
