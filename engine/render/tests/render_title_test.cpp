@@ -184,7 +184,7 @@ TEST_F(TitleRender, OverAStillTheStaticFramesAreCopiesAndTheInAndOutFramesShowTh
     }
 }
 
-TEST_F(TitleRender, TwoThreadsWriteTheSameFileAsOne)
+TEST_F(TitleRender, TwoThreadsAndTheCompressorWriteTheSameFileAsOneThread)
 {
     const Bytes still = SourceFrame(1, 0);
     ASSERT_TRUE(engine->AddClip(WriteClip("a.avi", 0, 30).c_str(), 0, 29, FALSE));
@@ -201,6 +201,25 @@ TEST_F(TitleRender, TwoThreadsWriteTheSameFileAsOne)
     ASSERT_EQ(two.size(), one.size());
     EXPECT_TRUE(two == one);
     EXPECT_EQ(ShownFrames().size(), 2 * shown);
+
+    // The board's compressor (here encoding as the software codec does) in both forms: the
+    // repeated frames wait for the pictures still inside it.
+    for (BOOL dual : {FALSE, TRUE}) {
+        SCOPED_TRACE(dual ? "compressor, two threads" : "compressor, one thread");
+        engine->SetDual(dual);
+        Compressor() = {};
+        ShownFrames().clear();
+        enginetest::SetBoardAdjustment(5, 0);
+        ASSERT_TRUE(engine->RenderTitle(0, TRUE));
+        enginetest::SetBoardAdjustment(5, 1);
+        ASSERT_EQ(engine->GetTitle(0)->wRendered, 1);
+        EXPECT_TRUE(ReadFileBytes(SegmentPath(engine->GetTitle(0)->pRenderedName)) == one);
+        EXPECT_EQ(ShownFrames().size(), 0u);
+        EXPECT_EQ(Compressor().begins, 1);
+        EXPECT_EQ(Compressor().ends, 1);
+        EXPECT_EQ(Compressor().frames, Compressor().pictures);
+        EXPECT_LT(Compressor().pictures, 24);  // the repeated frames are not encoded again
+    }
 }
 
 TEST_F(TitleRender, AnUnrenderedTransitionUnderTheTitleShowsItsFirstClip)
