@@ -217,6 +217,9 @@ BOOL CMltAvi::RenderTitle(int n, BOOL bStandalone)
     BOOL bOwnCompressor = FALSE;
     if (r.bHardware && bStandalone)
         bOwnCompressor = KvtCompressBegin();
+    // Without the board's compressor the software codec encodes (it would never take a picture).
+    if (r.bHardware && !(bStandalone ? bOwnCompressor : m_bRenderCompressorBegun))
+        r.bHardware = FALSE;
     m_nPosition = r.nSpanFirst;
     m_nReportMode = 1;
     const BOOL bShowA = m_bShowA;

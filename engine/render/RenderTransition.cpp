@@ -180,6 +180,9 @@ BOOL CMltAvi::RenderTransition(int t, BOOL bStandalone)
     BOOL bOwnCompressor = FALSE;
     if (r.bHardware && bStandalone)
         bOwnCompressor = KvtCompressBegin();
+    // Without the board's compressor the software codec encodes (it would never take a picture).
+    if (r.bHardware && !(bStandalone ? bOwnCompressor : m_bRenderCompressorBegun))
+        r.bHardware = FALSE;
 
     const BOOL bDual = m_bDual;
     BOOL bBegun = FALSE;

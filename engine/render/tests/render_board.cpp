@@ -92,6 +92,8 @@ LPVOID WINAPI KvtGetPlaybackFrameAddr(DWORD frame)
 BOOL WINAPI KvtCompressBegin(void)
 {
     std::lock_guard<std::mutex> guard(g_lock);
+    if (g_log.refuseBegin)
+        return FALSE;
     ++g_log.begins;
     g_compressing = true;
     g_held.clear();

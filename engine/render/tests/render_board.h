@@ -16,6 +16,7 @@ struct CompressorLog {
     int refused = 0;     // inputs refused while the pipeline was full
     int maxHeld = 0;     // pictures inside the compressor at once
     int frames = 0;      // taken at the output
+    bool refuseBegin = false;
 };
 CompressorLog& Compressor();
 void ResetBoard();

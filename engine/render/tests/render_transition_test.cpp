@@ -281,6 +281,25 @@ TEST_F(TransitionRender, TheBoardsCompressorKeepsPicturesInFlightAndLeavesTheOut
             EXPECT_EQ(Compressor().maxHeld, 2);
         EXPECT_LE(Compressor().maxHeld, 2);
     }
+    // A compressor that does not begin: the software codec encodes instead.
+    for (BOOL dual : {FALSE, TRUE}) {
+        SCOPED_TRACE(dual ? "no compressor, two threads" : "no compressor, one thread");
+        engine->SetDual(dual);
+        Compressor() = {};
+        Compressor().refuseBegin = true;
+        enginetest::SetBoardAdjustment(5, 0);
+        ASSERT_TRUE(engine->RenderTransition(0, TRUE));
+        ASSERT_EQ(engine->GetTransition(0)->wRendered, 1);
+        EXPECT_TRUE(SegmentFile() == software);
+        engine->DiscardTransitionRender(0);
+        EXPECT_TRUE(engine->RenderAll());
+        enginetest::SetBoardAdjustment(5, 1);
+        ASSERT_EQ(engine->GetTransition(0)->wRendered, 1);
+        EXPECT_TRUE(SegmentFile() == software);
+        EXPECT_EQ(Compressor().pictures, 0);
+        Compressor().refuseBegin = false;
+    }
+
     // The software path shows every frame it writes on the board, as written.
     if (!outputs)
         GTEST_SKIP() << "the engine's board output (OutputFrame) is not built yet";
