@@ -213,6 +213,8 @@ BOOL CMltAvi::RenderTitle(int n, BOOL bStandalone)
     r.pLastBackground = NULL;
     r.nLastReported = -1;
     r.nFrameBase = 0;
+    // A request left by a title stopped while it waited is not this title's.
+    r.nRepeatRequest.store(0, std::memory_order_release);
 
     BOOL bOwnCompressor = FALSE;
     if (r.bHardware && bStandalone)
