@@ -516,6 +516,15 @@ TEST_F(EffectSections, TransitionsOnClipsTheTrackReaderLeftOutAreDropped)
     ASSERT_TRUE(LoadTransitions(again, image));
     EXPECT_EQ(kept(again), (std::vector<std::vector<DWORD>>{{0, 15, 1, 0}, {1, 16, 2, 0}, {2, 16, 3, 0}}));
 
+    // Nor does a list survive a new timeline.
+    again.ResetTimeline();
+    AddClips(again);
+    again.SetDroppedMainClips({1});
+    again.ResetTimeline();
+    AddClips(again);
+    ASSERT_TRUE(LoadTransitions(again, image));
+    EXPECT_EQ(again.GetTransitionCount(), 3);
+
     // Several left out, the last clip among them.
     CMltAvi several;
     AddClips(several, 2);
