@@ -5,6 +5,7 @@
 #include <kvtx32.h>
 #include <qmcmzdv.h>
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -77,9 +78,21 @@ BOOL WINAPI KvtBeginPlayback(void)
     return TRUE;
 }
 
+BOOL WINAPI KvtBeginPlayback120x80(void)
+{
+    return TRUE;
+}
+
 BOOL WINAPI KvtStartPlayback(void)
 {
     return TRUE;
+}
+
+// A frame period passes between any two looks.
+DWORD WINAPI KvtGetInterruptCounter(void)
+{
+    static std::atomic<DWORD> counter{0};
+    return ++counter;
 }
 
 LPVOID WINAPI KvtGetPlaybackFrameAddr(DWORD frame)

@@ -106,10 +106,6 @@ TEST_P(RenderOnBoard, TheSoftwarePathShowsEachWrittenFrame)
 {
     Build(GetParam(), 12);
     KvtSetAdjustment(5, 1);
-    std::vector<uint8_t> probe(standard == dvworld::Standard::Pal ? 144000 : 120000);
-    ASSERT_TRUE(engine->ComposeFrame(0, probe.data()));
-    if (!engine->OutputFrame(probe.data(), FALSE))
-        GTEST_SKIP() << "the engine's board output (OutputFrame) is not built yet";
     const size_t before = ShownCount();
     ASSERT_TRUE(engine->RenderTransition(0, TRUE));
     ASSERT_EQ(engine->GetTransition(0)->wRendered, 1);
@@ -118,7 +114,9 @@ TEST_P(RenderOnBoard, TheSoftwarePathShowsEachWrittenFrame)
     std::vector<uint32_t> written;
     for (const auto& f : frames)
         written.push_back(dvworld::VideoChecksum(f.data(), standard));
-    // The board shows what it was given, each frame for a frame period or more.
+    // The board shows what it was given, in order, each for a frame period or more, from the
+    // second frame on (the first starts the board's output).
+    written.erase(written.begin());
     ASSERT_TRUE(PumpUntil(
         [&] {
             std::vector<uint32_t> s = Shown(before);

@@ -249,10 +249,6 @@ TEST_F(TransitionRender, TwoThreadsWriteTheSameFileAsOne)
 TEST_F(TransitionRender, TheBoardsCompressorKeepsPicturesInFlightAndLeavesTheOutputAlone)
 {
     MakeTimeline(30, false);
-    // Whether the engine puts a composed frame on the board's output at all.
-    const Bytes probe = SourceFrame(0, 0);
-    const BOOL outputs = engine->OutputFrame(probe.data(), FALSE);
-    ShownFrames().clear();
     ASSERT_TRUE(engine->RenderTransition(0, TRUE));
     const Bytes software = SegmentFile();
     const size_t shown = ShownFrames().size();
@@ -301,8 +297,6 @@ TEST_F(TransitionRender, TheBoardsCompressorKeepsPicturesInFlightAndLeavesTheOut
     }
 
     // The software path shows every frame it writes on the board, as written.
-    if (!outputs)
-        GTEST_SKIP() << "the engine's board output (OutputFrame) is not built yet";
     ASSERT_EQ(shown, 30u);
     const std::vector<Bytes> written = SegmentFrames(software, frameBytes, 30);
     for (size_t k = 0; k < 30; ++k)
