@@ -133,6 +133,11 @@ public:
     virtual BOOL HasFrames() const { return m_bAviOpen; }
     virtual int PlaybackPreroll() const;
     virtual BOOL PlaybackFrame(LONG nIndex, BYTE* pSlot) { return ReadFrameEx(nIndex, pSlot); }
+    // A paused playback marks the frame the board holds for still display.
+    virtual BOOL MarksPausedFrame() const { return TRUE; }
+    // The driver's callback messages off while a jog runs fast, and on again after it.
+    virtual void JogCallbacksOff();
+    virtual void JogCallbacksOn();
     // Puts one frame on the board's output; non-zero on success.
     BOOL ShowFrame(LONG nFrame);
     // Jog on the caller's thread while Shift is held; the command is reposted to the main

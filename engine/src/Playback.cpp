@@ -207,7 +207,7 @@ void CAVIThread::PlaybackJob()
         }
         // The frame the paused board holds is marked for still display; the pause takes hold
         // at the end of the frame going out, so the mark follows the board until it stands.
-        if (bPaused) {
+        if (bPaused && MarksPausedFrame()) {
             const DWORD dwHeld = KvtGetPlaybackFrame();
             if (dwHeld != dwMarked) {
                 dwMarked = dwHeld;
@@ -430,6 +430,16 @@ BOOL CAVIThread::DropQueued(int nCount, LONG& nPosition)
     return TRUE;
 }
 
+void CAVIThread::JogCallbacksOff()
+{
+    DisableCallbackWindowHandle();
+}
+
+void CAVIThread::JogCallbacksOn()
+{
+    EnableCallbackWindowHandle();
+}
+
 void CAVIThread::Jog(UINT nCommand, int nDirection)
 {
     BOOL bResume = FALSE;
@@ -452,7 +462,7 @@ void CAVIThread::Jog(UINT nCommand, int nDirection)
         } else {
             nPosition += nDirection * nStep;
             if (!bFast)
-                DisableCallbackWindowHandle();
+                JogCallbacksOff();
             bFast = TRUE;
         }
         if (nPosition < 0)
@@ -486,7 +496,7 @@ void CAVIThread::Jog(UINT nCommand, int nDirection)
         ReportFrame(nPosition);
     }
     m_nPosition = nPosition;
-    EnableCallbackWindowHandle();
+    JogCallbacksOn();
     if (bResume)
         if (HWND hMain = MainWindow())
             PostMessage(hMain, WM_COMMAND, nCommand, 0);
