@@ -114,9 +114,8 @@ TEST_P(RenderOnBoard, TheSoftwarePathShowsEachWrittenFrame)
     std::vector<uint32_t> written;
     for (const auto& f : frames)
         written.push_back(dvworld::VideoChecksum(f.data(), standard));
-    // The board shows what it was given, in order, each for a frame period or more, from the
-    // second frame on (the first starts the board's output).
-    written.erase(written.begin());
+    // The board shows what it was given, in order, each for a frame period or more, the first
+    // (which starts the board's output) too.
     ASSERT_TRUE(PumpUntil(
         [&] {
             std::vector<uint32_t> s = Shown(before);
