@@ -683,4 +683,26 @@ protected:
         LONG nLength;
     };
     std::vector<CaptureEntry> m_CaptureList;
+
+    // ---- rendering of transitions and titles (the editor's render library) ----
+public:
+    // Every unrendered transition, then every unrendered title; TRUE when something was
+    // rendered and the user did not stop. Shift+Esc ends the run.
+    BOOL RenderAll();
+    // One item into a new segment file. FALSE only when the render cannot start; a render
+    // stopped by the user or by its effect answers TRUE and leaves the item unrendered.
+    // Standalone: the buffers and the board's compressor are this call's own.
+    BOOL RenderTransition(int t, BOOL bStandalone);
+    BOOL RenderTitle(int n, BOOL bStandalone);
+    // The editor's 16:9 edit mode: the pixel aspect of effects, the 16:9 marks of rendered
+    // frames and the size of title objects follow it.
+    static void SetWideEditMode(BOOL b);
+    static BOOL GetWideEditMode();
+
+protected:
+    friend class CRenderPipeline;
+    struct RenderState;
+    RenderState* m_pRender = NULL;       // the buffers and counters of one render run
+    BOOL m_bRenderCompressorBegun = FALSE;  // the board's compressor, begun once per run
+    BOOL m_bRenderUserStop = FALSE;      // Shift+Esc ended the last render
 };
