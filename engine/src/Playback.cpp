@@ -298,12 +298,12 @@ BYTE* CAVIThread::BeginShowFrame(BOOL bThumbnails)
             m_nPlaybackState = 0;
             return NULL;
         }
-        // Frames follow each other at the board's rate: the slot is filled once the output
-        // went on to the next frame period (at most 1000 ms).
+        // Frames follow each other at the board's rate: the slot is filled again once the frame
+        // written last has gone out (at most 1000 ms). The first turn after that write may end a
+        // send that read the slot before it, so the frame is known to be out after the second.
         const DWORD dwStart = timeGetTime();
-        while (KvtGetInterruptCounter() == m_nLastHeldTurn && timeGetTime() - dwStart < kShowWaitMs)
+        while (KvtGetInterruptCounter() - m_nLastHeldTurn < 2 && timeGetTime() - dwStart < kShowWaitMs)
             Sleep(1);
-        m_nLastHeldTurn = KvtGetInterruptCounter();
         m_nNextPlaybackFrame = dwBoard;
         m_bShowHeld = TRUE;
         return pSlot;
@@ -331,6 +331,9 @@ BOOL CAVIThread::EndShowFrame()
     ++m_nNextPlaybackFrame;
     KvtSetPlaybackFrame(m_nNextPlaybackFrame);
     if (m_bShowHeld) {
+        // The turn is taken once the frame is in the slot: a thread held up between the wait
+        // and the write must not count a turn that sent the frame before.
+        m_nLastHeldTurn = KvtGetInterruptCounter();
         m_nPlaybackState = 2;
         m_bOutputHeld = TRUE;
         return TRUE;
