@@ -160,24 +160,24 @@ LONG CMltAvi::NextEditPoint(LONG nPosition)
     return std::min(nNext, nIns);
 }
 
-void CMltAvi::GoToStart()
+void CMltAvi::GoToEditPoint(LONG (CMltAvi::*pEditPoint)(LONG))
 {
     if (!StopForSeek())
         return;
     if (m_Main.empty())
         return;
-    m_nPosition = PreviousEditPoint(m_nPosition);
+    m_nPosition = (this->*pEditPoint)(m_nPosition);
     ShowFrame(m_nPosition);
+}
+
+void CMltAvi::GoToStart()
+{
+    GoToEditPoint(&CMltAvi::PreviousEditPoint);
 }
 
 void CMltAvi::GoToEnd()
 {
-    if (!StopForSeek())
-        return;
-    if (m_Main.empty())
-        return;
-    m_nPosition = NextEditPoint(m_nPosition);
-    ShowFrame(m_nPosition);
+    GoToEditPoint(&CMltAvi::NextEditPoint);
 }
 
 // ---- jog --------------------------------------------------------------------------------------
