@@ -365,6 +365,11 @@ void CMltAvi::PreviewExClipAudio(int k, int nClip)
         return;
     if (m_nPlaybackState == 0 || m_nNextPlaybackFrame == 0)
         return;
+    // A play or shuttle job (or a capture) queues its own frames in the ring and hands them to
+    // the board from its thread: nothing is put in between.
+    if (IsJobRunning() && (m_nMode == modePlayback || m_nMode == modeShuttle || m_nMode == modeCapture ||
+                           m_nMode == modeDeckCapture))
+        return;
     // The next slot, after at most a second's wait for room in the ring; a board that holds
     // its output gives the slot on output itself, which already has the picture.
     BYTE* pSlot = BeginShowFrame(m_bFilmStrip);
