@@ -433,12 +433,15 @@ void CCopyThread::CopyLoop()
         if (CheckStopRequest())
             break;
         const LONG nBatch = std::min<LONG>(nRemaining, s_nFramesPerSecond);
+        // The batch goes on from the frames written: a stop from the owner puts the position
+        // shown back to the first frame while the batch is still being written.
+        const LONG nAt = m_nFirst + nWritten;
         // A frame that cannot be read ends the copy before it: its buffer holds another picture.
         LONG nReady = 0;
-        while (nReady < nBatch && m_pSource->ReadFrameEx(m_nPosition + nReady, pDma + size_t(nReady) * nFrameBytes))
+        while (nReady < nBatch && m_pSource->ReadFrameEx(nAt + nReady, pDma + size_t(nReady) * nFrameBytes))
             ++nReady;
-        const BOOL bGoOn = WriteBatch(pDma, nReady, nBatch, nWritten, bWriteFailed, [&](LONG, const BYTE* pFrame) {
-            return m_bReference ? WriteFrameRecord(m_nPosition) : WriteCaptureFrame(pFrame);
+        const BOOL bGoOn = WriteBatch(pDma, nReady, nBatch, nWritten, bWriteFailed, [&](LONG j, const BYTE* pFrame) {
+            return m_bReference ? WriteFrameRecord(nAt + j) : WriteCaptureFrame(pFrame);
         });
         PumpOneMessage();
         nRemaining -= nBatch;
@@ -481,18 +484,19 @@ void CCopyThread::TimelineCopy()
         if (CheckStopRequest())
             break;
         const LONG nBatch = std::min<LONG>(nRemaining, s_nFramesPerSecond);
+        const LONG nAt = m_nFirst + nWritten;  // as in a clip copy
         // A frame the timeline cannot compose (a read failed) ends the copy before it, as in a
         // clip copy.
         LONG nReady = 0;
         for (; nReady < nBatch; ++nReady) {
-            const LONG nFrame = m_nPosition + nReady;
+            const LONG nFrame = nAt + nReady;
             composed[size_t(nReady)] = m_bReference && pTimeline->IsFrameComposed(nFrame);
             if (!pTimeline->ComposeFrame(nFrame, pDma + size_t(nReady) * nFrameBytes))
                 break;
         }
         const BOOL bGoOn = WriteBatch(pDma, nReady, nBatch, nWritten, bWriteFailed, [&](LONG j, const BYTE* pFrame) {
             if (!(m_bReference && composed[size_t(j)]))
-                return m_bReference ? WriteFrameRecord(m_nPosition) : WriteCaptureFrame(pFrame);
+                return m_bReference ? WriteFrameRecord(nAt + j) : WriteCaptureFrame(pFrame);
             // No file holds this picture: it goes in whole.
             m_nChunkSize = nFrameBytes;
             if (!WriteCaptureFrame(pFrame))
