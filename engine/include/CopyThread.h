@@ -6,6 +6,7 @@
 
 #include "AVIThread.h"
 
+#include <functional>
 #include <vector>
 
 class CMltAvi;
@@ -48,9 +49,18 @@ protected:
     // The record of the frame at the position, written and counted in the runs; 0 when the write
     // failed.
     BOOL WriteFrameRecord(LONG nPosition);
+    // A second of frames: the board's DMA area, or own when that is missing or too small.
+    BYTE* BatchBuffer(std::vector<BYTE>& own) const;
+    // The nReady frames of a batch of nBatch at pFrames written in turn, each by writeVideo
+    // (its index in the batch, the frame) and with its sound. The copy is stopped, and 0
+    // returned, at the first frame that fails (bWriteFailed set) or when the batch was cut short.
+    BOOL WriteBatch(const BYTE* pFrames, LONG nReady, LONG nBatch, LONG& nWritten, BOOL& bWriteFailed,
+                    const std::function<BOOL(LONG, const BYTE*)>& writeVideo);
     // After the frames written whole (video and audio): the pending audio, the index, the source lists when asked for, the
     // header and the exact length; no file when no frame was written.
     void FinishCopy(LONG nWritten, BOOL bWriteFailed, BOOL bSourceLists);
+    // No copy is kept: the tables and runs emptied, the output and its empty spill files deleted.
+    void DiscardOutput();
     BOOL WriteRefChunk(const BYTE* pRecord, DWORD nSize);
     // The source list of the run of count frames from the first source frame; bytes written,
     // 0 when the write failed.

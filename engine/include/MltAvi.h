@@ -390,6 +390,8 @@ protected:
     BYTE* BeginTimelineFrame();
     // FALSE while a capture runs; otherwise a play or shuttle job has ended.
     BOOL StopForSeek();
+    // Stops for the seek, moves to the edit point the function gives for the position and shows it.
+    void GoToEditPoint(LONG (CMltAvi::*pEditPoint)(LONG));
     void JogTimeline(UINT nCommand, int nDirection);
     void SetMediaShuttling(BOOL bShuttling, int nSpeed);
 

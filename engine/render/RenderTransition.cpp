@@ -173,7 +173,9 @@ BOOL CMltAvi::RenderTransition(int t, BOOL bStandalone)
     r.info.pImageB = &r.imageB;
     r.info.pOutput = &r.imageOut;
     r.strEffect = tr.pEffect->m_strName;
-    r.pParams = tr.pEffect->m_pData;
+    // The effect reads a block of its own size: one of another size (a damaged or foreign
+    // project's) is not handed to it, and it renders with its own parameters.
+    r.pParams = tr.pEffect->m_dwDataSize == m_Effects.GetParamSize(r.strEffect) ? tr.pEffect->m_pData : NULL;
     r.pLastStill[0] = r.pLastStill[1] = NULL;
     r.nFrameBase = 0;
 

@@ -376,6 +376,37 @@ BOOL CCopyThread::BeginOutput()
     return TRUE;
 }
 
+BYTE* CCopyThread::BatchBuffer(std::vector<BYTE>& own) const
+{
+    const DWORD nBytes = s_nFrameBytes * DWORD(s_nFramesPerSecond);
+    BYTE* pDma = static_cast<BYTE*>(GetDmaAddress());
+    if (pDma && GetDmaLength() >= nBytes)
+        return pDma;
+    own.resize(nBytes);
+    return own.data();
+}
+
+BOOL CCopyThread::WriteBatch(const BYTE* pFrames, LONG nReady, LONG nBatch, LONG& nWritten, BOOL& bWriteFailed,
+                             const std::function<BOOL(LONG, const BYTE*)>& writeVideo)
+{
+    for (LONG j = 0; j < nReady; ++j) {
+        const BYTE* pFrame = pFrames + size_t(j) * s_nFrameBytes;
+        if (!writeVideo(j, pFrame) || !WriteCaptureAudio(pFrame)) {
+            Stop();
+            bWriteFailed = TRUE;
+            return FALSE;
+        }
+        ++m_nFramesTaken;
+        ++nWritten;
+        ++m_nPosition;
+    }
+    if (nReady < nBatch) {
+        Stop();
+        return FALSE;
+    }
+    return TRUE;
+}
+
 void CCopyThread::CopyLoop()
 {
     if (!m_pSource || !m_pSource->IsOpen())
@@ -392,43 +423,29 @@ void CCopyThread::CopyLoop()
     m_pSource->SetState(statePlaying);
     m_pSource->ResetAudioResampler(statePlaying);
     InterlockedExchange(&m_nAbortRequest, 0);
-    BOOL bWriteFailed = FALSE, bError = FALSE;
+    BOOL bWriteFailed = FALSE;
     LONG nWritten = 0;
 
     const DWORD nFrameBytes = s_nFrameBytes;
-    BYTE* pDma = static_cast<BYTE*>(GetDmaAddress());
     std::vector<BYTE> own;
-    if (!pDma || GetDmaLength() < nFrameBytes * DWORD(s_nFramesPerSecond)) {
-        own.resize(size_t(nFrameBytes) * size_t(s_nFramesPerSecond));
-        pDma = own.data();
-    }
+    BYTE* pDma = BatchBuffer(own);
     while (m_nState != stateStopped && nRemaining > 0) {
         if (CheckStopRequest())
             break;
         const LONG nBatch = std::min<LONG>(nRemaining, s_nFramesPerSecond);
+        // The batch goes on from the frames written: a stop from the owner puts the position
+        // shown back to the first frame while the batch is still being written.
+        const LONG nAt = m_nFirst + nWritten;
         // A frame that cannot be read ends the copy before it: its buffer holds another picture.
         LONG nReady = 0;
-        while (nReady < nBatch && m_pSource->ReadFrameEx(m_nPosition + nReady, pDma + size_t(nReady) * nFrameBytes))
+        while (nReady < nBatch && m_pSource->ReadFrameEx(nAt + nReady, pDma + size_t(nReady) * nFrameBytes))
             ++nReady;
-        for (LONG j = 0; j < nReady && !bError; ++j) {
-            const BYTE* pFrame = pDma + size_t(j) * nFrameBytes;
-            const BOOL bVideo = m_bReference ? WriteFrameRecord(m_nPosition) : WriteCaptureFrame(pFrame);
-            if (!bVideo || !WriteCaptureAudio(pFrame)) {
-                Stop();
-                bWriteFailed = bError = TRUE;
-                break;
-            }
-            ++m_nFramesTaken;
-            ++nWritten;
-            ++m_nPosition;
-        }
-        if (nReady < nBatch && !bError) {
-            Stop();
-            bError = TRUE;
-        }
+        const BOOL bGoOn = WriteBatch(pDma, nReady, nBatch, nWritten, bWriteFailed, [&](LONG j, const BYTE* pFrame) {
+            return m_bReference ? WriteFrameRecord(nAt + j) : WriteCaptureFrame(pFrame);
+        });
         PumpOneMessage();
         nRemaining -= nBatch;
-        if (bError)
+        if (!bGoOn)
             break;
     }
     m_pSource->SetState(stateStopped);
@@ -456,60 +473,41 @@ void CCopyThread::TimelineCopy()
     m_nState = 5;
     LONG nRemaining = m_nLast - m_nFirst + 1;
     InterlockedExchange(&m_nAbortRequest, 0);
-    BOOL bWriteFailed = FALSE, bError = FALSE, bRealFrames = FALSE;
+    BOOL bWriteFailed = FALSE, bRealFrames = FALSE;
     LONG nWritten = 0;
 
     const DWORD nFrameBytes = s_nFrameBytes;
-    BYTE* pDma = static_cast<BYTE*>(GetDmaAddress());
     std::vector<BYTE> own;
-    if (!pDma || GetDmaLength() < nFrameBytes * DWORD(s_nFramesPerSecond)) {
-        own.resize(size_t(nFrameBytes) * size_t(s_nFramesPerSecond));
-        pDma = own.data();
-    }
+    BYTE* pDma = BatchBuffer(own);
     std::vector<BYTE> composed(size_t(s_nFramesPerSecond), 0);
     while (m_nState != stateStopped && nRemaining > 0) {
         if (CheckStopRequest())
             break;
         const LONG nBatch = std::min<LONG>(nRemaining, s_nFramesPerSecond);
+        const LONG nAt = m_nFirst + nWritten;  // as in a clip copy
         // A frame the timeline cannot compose (a read failed) ends the copy before it, as in a
         // clip copy.
         LONG nReady = 0;
         for (; nReady < nBatch; ++nReady) {
-            const LONG nFrame = m_nPosition + nReady;
+            const LONG nFrame = nAt + nReady;
             composed[size_t(nReady)] = m_bReference && pTimeline->IsFrameComposed(nFrame);
             if (!pTimeline->ComposeFrame(nFrame, pDma + size_t(nReady) * nFrameBytes))
                 break;
         }
-        for (LONG j = 0; j < nReady && !bError; ++j) {
-            const BYTE* pFrame = pDma + size_t(j) * nFrameBytes;
-            BOOL bVideo;
-            if (m_bReference && composed[size_t(j)]) {
-                // No file holds this picture: it goes in whole.
-                m_nChunkSize = nFrameBytes;
-                bVideo = WriteCaptureFrame(pFrame);
-                if (bVideo) {
-                    CountInRuns(nFrameBytes);
-                    bRealFrames = TRUE;
-                }
-            } else {
-                bVideo = m_bReference ? WriteFrameRecord(m_nPosition) : WriteCaptureFrame(pFrame);
-            }
-            if (!bVideo || !WriteCaptureAudio(pFrame)) {
-                Stop();
-                bWriteFailed = bError = TRUE;
-                break;
-            }
-            ++m_nFramesTaken;
-            ++nWritten;
-            ++m_nPosition;
-        }
-        if (nReady < nBatch && !bError) {
-            Stop();
-            bError = TRUE;
-        }
+        const BOOL bGoOn = WriteBatch(pDma, nReady, nBatch, nWritten, bWriteFailed, [&](LONG j, const BYTE* pFrame) {
+            if (!(m_bReference && composed[size_t(j)]))
+                return m_bReference ? WriteFrameRecord(nAt + j) : WriteCaptureFrame(pFrame);
+            // No file holds this picture: it goes in whole.
+            m_nChunkSize = nFrameBytes;
+            if (!WriteCaptureFrame(pFrame))
+                return FALSE;
+            CountInRuns(nFrameBytes);
+            bRealFrames = TRUE;
+            return TRUE;
+        });
         PumpOneMessage();
         nRemaining -= nBatch;
-        if (bError)
+        if (!bGoOn)
             break;
     }
     // Without a frame of its own the reader resolves each record by the source lists; with real
@@ -518,6 +516,15 @@ void CCopyThread::TimelineCopy()
     pTimeline->SetState(nTimelineState);
     pTimeline->SetMediaMode(0);
     pTimeline->ClearSpanCaches();
+}
+
+void CCopyThread::DiscardOutput()
+{
+    ResetTables();
+    m_RunSizes.clear();
+    m_RunCounts.clear();
+    DeleteFile(m_strOutputName);
+    DeleteEmptySpillFiles();
 }
 
 void CCopyThread::FinishCopy(LONG nWritten, BOOL bWriteFailed, BOOL bSourceLists)
@@ -530,11 +537,7 @@ void CCopyThread::FinishCopy(LONG nWritten, BOOL bWriteFailed, BOOL bSourceLists
             MessageBox(m_hOwner, kWriteFailed, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
         m_AviFile.Abort(TRUE);
         m_bAviOpen = FALSE;
-        ResetTables();
-        m_RunSizes.clear();
-        m_RunCounts.clear();
-        DeleteFile(m_strOutputName);
-        DeleteEmptySpillFiles();
+        DiscardOutput();
         return;
     }
 
@@ -551,11 +554,7 @@ void CCopyThread::FinishCopy(LONG nWritten, BOOL bWriteFailed, BOOL bSourceLists
         dwEnd = CutBackCopy();
         if (dwEnd == 0) {
             MessageBox(m_hOwner, kWriteFailed, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
-            ResetTables();
-            m_RunSizes.clear();
-            m_RunCounts.clear();
-            DeleteFile(m_strOutputName);
-            DeleteEmptySpillFiles();
+            DiscardOutput();
             return;
         }
         bSourceLists = FALSE;

@@ -175,7 +175,9 @@ DWORD CEffectEngineDriver::RunParamSetup(LPCTSTR lpszName, CEffectParam& param, 
 {
     DWORD dwScratch = 0;
     std::unique_ptr<BYTE[]> scratch = TakeParams(*this, lpszName, dwScratch);
-    if (param.m_pData)
+    // The effect reads a block of its own size: one of another size (a damaged or foreign
+    // project's) is not handed to it, and the set-up starts from the effect's own parameters.
+    if (param.m_pData && param.m_dwDataSize == dwScratch)
         SetParams(lpszName, param.m_pData);
     DWORD dwAccepted = RunSetup(lpszName, pSetup);
     if (dwAccepted) {

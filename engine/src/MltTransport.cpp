@@ -160,24 +160,24 @@ LONG CMltAvi::NextEditPoint(LONG nPosition)
     return std::min(nNext, nIns);
 }
 
-void CMltAvi::GoToStart()
+void CMltAvi::GoToEditPoint(LONG (CMltAvi::*pEditPoint)(LONG))
 {
     if (!StopForSeek())
         return;
     if (m_Main.empty())
         return;
-    m_nPosition = PreviousEditPoint(m_nPosition);
+    m_nPosition = (this->*pEditPoint)(m_nPosition);
     ShowFrame(m_nPosition);
+}
+
+void CMltAvi::GoToStart()
+{
+    GoToEditPoint(&CMltAvi::PreviousEditPoint);
 }
 
 void CMltAvi::GoToEnd()
 {
-    if (!StopForSeek())
-        return;
-    if (m_Main.empty())
-        return;
-    m_nPosition = NextEditPoint(m_nPosition);
-    ShowFrame(m_nPosition);
+    GoToEditPoint(&CMltAvi::NextEditPoint);
 }
 
 // ---- jog --------------------------------------------------------------------------------------
@@ -364,6 +364,11 @@ void CMltAvi::PreviewExClipAudio(int k, int nClip)
     if (!ValidTrack(k) || nClip < 0 || nClip >= static_cast<int>(m_Ex[k].size()))
         return;
     if (m_nPlaybackState == 0 || m_nNextPlaybackFrame == 0)
+        return;
+    // A play or shuttle job (or a capture) queues its own frames in the ring and hands them to
+    // the board from its thread: nothing is put in between.
+    if (IsJobRunning() && (m_nMode == modePlayback || m_nMode == modeShuttle || m_nMode == modeCapture ||
+                           m_nMode == modeDeckCapture))
         return;
     // The next slot, after at most a second's wait for room in the ring; a board that holds
     // its output gives the slot on output itself, which already has the picture.

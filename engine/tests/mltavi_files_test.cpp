@@ -285,6 +285,24 @@ TEST_F(TimelineSetup, CancelKeepsTheBlockAndOutsideASetUpThereIsNoPreview)
     EXPECT_EQ(CMltAvi::SetupPreviewCallback(0, 0, nullptr), 0u);
 }
 
+// A block of another size than the effect's (a damaged or foreign project) is not the effect's:
+// the set-up starts from the effect's own parameters instead of reading past the block.
+TEST_F(TimelineSetup, ABlockOfAnotherSizeIsNotHandedToTheEffect)
+{
+    SetParams({720, 576, 1, 3});
+    ASSERT_TRUE(engine.RunTransitionSetup(0, "Test Preview", nullptr));
+    ASSERT_EQ(Block().frame, 1003u);  // the effect's own parameters now
+
+    const DWORD shortBlock[3] = {360, 288, 0};  // width, height and a refusal, without its frame
+    engine.SetTransitionParams(0, reinterpret_cast<const BYTE*>(shortBlock), sizeof(shortBlock));
+    ASSERT_EQ(engine.GetTransition(0)->pEffect->m_dwDataSize, sizeof(shortBlock));
+    EXPECT_TRUE(engine.RunTransitionSetup(0, "Test Preview", nullptr));
+    const Params p = Block();
+    EXPECT_EQ(p.width, 720u);
+    EXPECT_EQ(p.height, 576u);
+    EXPECT_EQ(p.frame, 2003u);
+}
+
 // An engine whose play and capture jobs wait until they are stopped.
 class WaitingEngine : public CMltAvi {
 public:

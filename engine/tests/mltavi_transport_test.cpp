@@ -643,13 +643,17 @@ TEST_F(TimelineTransport, TheWheelStepsTheShuttleSpeedAndShuttleStepClamps)
 
 }  // namespace
 
-// An extra audio clip is auditioned over the frame on output: the same picture again with the
-// clip's samples of the position at the clip's level, silence outside the clip, and nothing at
-// all while the board's playback is not open.
-TEST_F(TimelineTransport, AnExtraAudioClipIsHeardOverTheFrameOnOutput)
+namespace {
+
+int16_t ExSample(uint32_t pair, int channel)
 {
-    BuildTimeline();
-    // 20 frames of 48 kHz stereo from timeline frame 10, source frames 5 to 24 of the file.
+    const int16_t v = static_cast<int16_t>(3000 + pair % 1000);
+    return channel ? static_cast<int16_t>(-v) : v;
+}
+
+// 30 frames of 48 kHz stereo of ExSample in C:\clips\ex.wav.
+void SaveExWave(const std::string& path)
+{
     const int kFrames = 30;
     Bytes wave;
     const uint32_t data = uint32_t(kFrames) * kPairs * 4;
@@ -666,15 +670,23 @@ TEST_F(TimelineTransport, AnExtraAudioClipIsHeardOverTheFrameOnOutput)
     avitest::Put16(wave, 16);
     avitest::PutId(wave, "data");
     avitest::Put32(wave, data);
-    auto sample = [](uint32_t pair, int channel) {
-        const int16_t v = static_cast<int16_t>(3000 + pair % 1000);
-        return channel ? static_cast<int16_t>(-v) : v;
-    };
     for (uint32_t j = 0; j < data / 4; ++j) {
-        avitest::Put16(wave, static_cast<uint16_t>(sample(j, 0)));
-        avitest::Put16(wave, static_cast<uint16_t>(sample(j, 1)));
+        avitest::Put16(wave, static_cast<uint16_t>(ExSample(j, 0)));
+        avitest::Put16(wave, static_cast<uint16_t>(ExSample(j, 1)));
     }
-    avitest::SaveFile(root.driveC() + "/clips/ex.wav", wave);
+    avitest::SaveFile(path, wave);
+}
+
+}  // namespace
+
+// An extra audio clip is auditioned over the frame on output: the same picture again with the
+// clip's samples of the position at the clip's level, silence outside the clip, and nothing at
+// all while the board's playback is not open.
+TEST_F(TimelineTransport, AnExtraAudioClipIsHeardOverTheFrameOnOutput)
+{
+    BuildTimeline();
+    // 20 frames from timeline frame 10, source frames 5 to 24 of the file.
+    SaveExWave(root.driveC() + "/clips/ex.wav");
     ASSERT_TRUE(engine->AddExClip(0, "C:\\clips\\ex.wav", 5, 24, 10));
 
     const size_t before = ShownCount();
@@ -719,9 +731,48 @@ TEST_F(TimelineTransport, AnExtraAudioClipIsHeardOverTheFrameOnOutput)
         ASSERT_EQ(heard->samples, kPairs);
         for (int j = 0; j < kPairs; j += 97) {
             for (int ch = 0; ch < 2; ++ch) {
-                const int v = c.sourceFrame < 0 ? 0 : sample(uint32_t(c.sourceFrame) * kPairs + j, ch);
+                const int v = c.sourceFrame < 0 ? 0 : ExSample(uint32_t(c.sourceFrame) * kPairs + j, ch);
                 EXPECT_NEAR(heard->pair1[size_t(j) * 2 + ch], v * c.level / 100, 1) << j << " " << ch;
             }
         }
+    }
+}
+
+// While a play or shuttle job has the board, the audition puts nothing into the ring: the job's
+// frames are queued there and the job alone moves the frame it hands to the board.
+TEST_F(TimelineTransport, AnAuditionLeavesTheRingToARunningJob)
+{
+    BuildTimeline();
+    SaveExWave(root.driveC() + "/clips/ex.wav");
+    ASSERT_TRUE(engine->AddExClip(0, "C:\\clips\\ex.wav", 5, 24, 10));
+    auto ring = [] {
+        std::vector<Bytes> slots;
+        const DWORD board = KvtGetPlaybackFrame();
+        for (DWORD n = board > 2 ? board - 2 : 0; n <= board + 3; ++n) {
+            const BYTE* p = static_cast<const BYTE*>(KvtGetPlaybackFrameAddr(n));
+            slots.push_back(p ? Bytes(p, p + 144000) : Bytes());
+        }
+        return std::make_pair(board, slots);
+    };
+    for (int mode : {int(CAVIThread::modePlayback), int(CAVIThread::modeShuttle)}) {
+        SCOPED_TRACE(mode);
+        engine->SetPosition(12);
+        ASSERT_TRUE(engine->ShowFrame(12));
+        ASSERT_TRUE(MonitorShows(Composed(12)));
+        const size_t shown = engine->Calls().size();
+        ASSERT_TRUE(engine->StartJob(mode, "", 0, window.hwnd));
+        if (mode == CAVIThread::modePlayback)
+            ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == CAVIThread::statePlaying; }, 30000));
+        else  // the shuttle at rest has shown its frame once
+            ASSERT_TRUE(PumpUntil([&] { return engine->Calls().size() == shown + 1; }, 30000));
+        const auto before = ring();
+        const int playbackState = engine->GetPlaybackState();
+        engine->PreviewExClipAudio(0, 0);
+        EXPECT_EQ(engine->GetPlaybackState(), playbackState);
+        const auto after = ring();
+        ASSERT_EQ(after.first, before.first) << "the board moved on while it held its frame";
+        EXPECT_TRUE(after.second == before.second) << "a slot of the ring was written";
+        engine->Stop();
+        ASSERT_TRUE(PumpUntil([&] { return !engine->IsJobRunning(); }, 30000));
     }
 }

@@ -329,6 +329,33 @@ TEST_F(TransitionRender, RenderAllBeginsTheCompressorOnceAndRendersEveryItem)
     EXPECT_EQ(WipeCalls().substr(0, 11), "12:9 30:6/1");  // asked, refused, never given a frame
 }
 
+// The effect is given the transition's block only at the effect's own size: a block of another
+// size (a damaged or foreign project's) is not read past; the effect renders with its own.
+TEST_F(TransitionRender, TheEffectIsGivenItsBlockOnlyAtItsOwnSize)
+{
+    const struct {
+        const char* what;
+        Bytes block;
+        const char* calls;  // the first commands the effect got
+    } cases[] = {
+        {"the effect's size", {5, 0, 0, 0}, "12:5 30:6/"},
+        {"shorter", {5, 0}, "30:6/"},
+        {"longer", {5, 0, 0, 0, 1, 2, 3, 4}, "30:6/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseStandard(true);
+        MakeTimeline(6, false);
+        engine->SetTransitionParams(0, c.block.data(), DWORD(c.block.size()));
+        ASSERT_EQ(engine->GetTransition(0)->pEffect->m_dwDataSize, c.block.size());
+        WipeCalls();
+        ASSERT_TRUE(engine->RenderTransition(0, TRUE));
+        EXPECT_EQ(engine->GetTransition(0)->wRendered, 1);
+        const std::string calls = WipeCalls();
+        EXPECT_EQ(calls.substr(0, std::strlen(c.calls)), c.calls) << calls.substr(0, 40);
+    }
+}
+
 TEST_F(TransitionRender, ShiftEscStopsAtTheFrameItIsHeldAndRendersNothingMore)
 {
     struct Case {

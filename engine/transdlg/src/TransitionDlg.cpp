@@ -81,13 +81,8 @@ BOOL CTransitionDlg::OnInitDialog()
 
 void CTransitionDlg::ShowDuration()
 {
-    const BOOL bPal = m_bPAL == 1;
-    const BOOL bDrop = !bPal && m_bDropFrame;
-    WORD wHour = 0, wMinute = 0, wSecond = 0, wFrame = 0;
-    FramesToTimecode(static_cast<DWORD>(m_nDuration), bPal, bDrop, &wHour, &wMinute, &wSecond, &wFrame);
-    CString strText;
-    strText.Format("%02d:%02d:%02d%c%02d", wHour, wMinute, wSecond, bDrop ? ';' : ':', wFrame);
-    SetDlgItemText(IDC_TRANSITION_DURATION, strText);
+    SetDlgItemText(IDC_TRANSITION_DURATION,
+                   FormatTimecodeText(static_cast<DWORD>(m_nDuration), m_bPAL == 1, m_bDropFrame));
 }
 
 void CTransitionDlg::OnDurationChanged()

@@ -257,6 +257,15 @@ protected:
         return false;
     }
     CEffectParam& Effect() { return *engine->GetTransition(0)->pEffect; }
+    // The dialog on the timeline's dissolve of 6 frames.
+    void OnTheTransition(CTransitionDlg& dlg)
+    {
+        dlg.m_pNames = &names;
+        dlg.m_pModel = engine.get();
+        dlg.m_nIndex = 0;
+        dlg.m_strEffect = "Dissolve";
+        dlg.m_nDuration = 6;
+    }
     Bytes WipeDefaults()
     {
         Bytes block(engine->GetEffectDriver().GetParamSize("Test Wipe"));
@@ -271,11 +280,7 @@ protected:
 TEST_F(TimelineTransitionDialog, ChoosingAnEffectGivesTheTransitionItsDefaultsAtOnce)
 {
     CTransitionDlg dlg;
-    dlg.m_pNames = &names;
-    dlg.m_pModel = engine.get();
-    dlg.m_nIndex = 0;
-    dlg.m_strEffect = "Dissolve";
-    dlg.m_nDuration = 6;
+    OnTheTransition(dlg);
     OpenDialog open(dlg);
     ASSERT_TRUE(open.created());
     HWND list = open.item(IDC_TRANSITION_TYPES);
@@ -307,11 +312,7 @@ TEST_F(TimelineTransitionDialog, CancelPutsTheTransitionBackByteForByte)
 {
     const Bytes before = Archived(Effect());
     CTransitionDlg dlg;
-    dlg.m_pNames = &names;
-    dlg.m_pModel = engine.get();
-    dlg.m_nIndex = 0;
-    dlg.m_strEffect = "Dissolve";
-    dlg.m_nDuration = 6;
+    OnTheTransition(dlg);
     Bytes during;
     int setups = 0;
     win32test::ScriptedUser user({{"Transition", [&](HWND d) {
