@@ -426,11 +426,11 @@ protected:
     DWORD m_nLastHeldTurn = 0;
     std::vector<LONG> m_BatchIn;
     std::vector<LONG> m_BatchOut;
+    void PumpAllMessages();
 
 private:
     // Video and audio of one frame of the ring.
     BOOL WriteCapturedFrame(const BYTE* pFrame);
-    void PumpAllMessages();
     void ReportFrame(LONG nFrame);
     LONG PositionOnBoard(DWORD dwBoard) const;
     void StopAndWaitForJob();

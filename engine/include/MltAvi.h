@@ -353,6 +353,13 @@ public:
     // ---- real-time play (mode 2) ----
     void PlayTimeline();
     void PreparePlay();
+    // Ends a running play from the window thread at the next turn of its loop.
+    void RequestEnd() { InterlockedExchange(&m_nEndRequest, 1); }
+    LONG GetNextRingFrame() const { return m_nNextRingFrame; }
+    // The frame on output copied into ring slot 0 of our own begun playback.
+    void KeepFrameOnOutput();
+    // The still field marking on the frame the board shows.
+    void MarkFrameOnOutput();
 
     // ---- single frames, jog, edit points and shuttle ----
     // One timeline frame composed into the board's ring and shown; the report's answer, or 0
