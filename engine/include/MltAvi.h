@@ -356,6 +356,9 @@ public:
     // Ends a running play from the window thread at the next turn of its loop.
     void RequestEnd() { InterlockedExchange(&m_nEndRequest, 1); }
     LONG GetNextRingFrame() const { return m_nNextRingFrame; }
+    // Frames of the range the running play has still to queue.
+    LONG GetPlayRemaining() const { return m_nPlayRemaining; }
+    LONG m_nPlayRemaining = 0;
     // The frame on output copied into ring slot 0 of our own begun playback.
     void KeepFrameOnOutput();
     // The still field marking on the frame the board shows.

@@ -71,7 +71,8 @@ void CMltAvi::PlayTimeline()
     if (m_Main.empty())
         return;
     PreparePlay();
-    LONG nRemaining = m_nRangeEnd - m_nPosition + 1;
+    LONG& nRemaining = m_nPlayRemaining;
+    nRemaining = m_nRangeEnd - m_nPosition + 1;
 
     // 2.
     KeepFrameOnOutput();
@@ -90,8 +91,13 @@ void CMltAvi::PlayTimeline()
     }
 
     // 4.
-    LONG nFirstBoard = static_cast<LONG>(KvtGetPlaybackFrame());
-    LONG nLastBoard = nFirstBoard;
+    // The first frame goes into the ring frame after the one on output. Recording to tape the
+    // deck records from the frame the board holds at its start: there the range begins, so that
+    // the tape gets the range and nothing before it. The position of ring frame r is
+    // r - nFirstBoard + nFirstPosition - 1 either way.
+    const LONG nBoardAtStart = static_cast<LONG>(KvtGetPlaybackFrame());
+    LONG nFirstBoard = m_bRecordToTape ? nBoardAtStart - 1 : nBoardAtStart;
+    LONG nLastBoard = nBoardAtStart;
     m_nNextRingFrame = nFirstBoard + 1;
     LONG nFirstPosition = m_nPosition;
     LONG nCompose = m_nPosition;
@@ -139,7 +145,7 @@ void CMltAvi::PlayTimeline()
         ClearSpanCaches();
         return;
     }
-    const BOOL bStarted = m_bRecordToTape ? KvtSyncRecStart(static_cast<DWORD>(m_nTimelineFrames - m_nPosition))
+    const BOOL bStarted = m_bRecordToTape ? KvtSyncRecStart(static_cast<DWORD>(m_nRangeEnd - m_nPosition + 1))
                                           : KvtStartPlayback();
     if (!bStarted) {
         m_nState = stateStopped;
@@ -157,8 +163,11 @@ void CMltAvi::PlayTimeline()
     // 7.
     BOOL bPaused = FALSE;
     LONG nMarked = -1;
-    LONG nLoopBoard = 0;
-    LONG nBoard = nFirstBoard;
+    // The ring frames where the range start was queued again and the board has not reached: with
+    // a range shorter than the queue several wait at once.
+    LONG nLoopBoards[kMaxAhead + 1];
+    int nLoopHead = 0, nLoopCount = 0;
+    LONG nBoard = nBoardAtStart;
     while (m_nState == statePlaying) {
         // a.
         nBoard = static_cast<LONG>(KvtGetPlaybackFrame());
@@ -171,13 +180,16 @@ void CMltAvi::PlayTimeline()
         // b.
         if (nBoard != nLastBoard) {
             nLastBoard = nBoard;
-            LONG nPosition = std::max(m_nRangeStart, nBoard - nFirstBoard + nFirstPosition - 1);
-            if (m_bLoop && nPosition > m_nRangeEnd) {
-                // The board went on into the range again: ring frame nLoopBoard holds its start.
+            // The board went on into the range again: from the ring frame that holds its start.
+            while (nLoopCount > 0 && nBoard >= nLoopBoards[nLoopHead]) {
                 nFirstPosition = m_nRangeStart;
-                nFirstBoard = nLoopBoard - 1;
-                nPosition = std::min(std::max(m_nRangeStart, nBoard - nFirstBoard + m_nRangeStart - 1), m_nRangeEnd);
+                nFirstBoard = nLoopBoards[nLoopHead] - 1;
+                nLoopHead = (nLoopHead + 1) % (kMaxAhead + 1);
+                --nLoopCount;
             }
+            LONG nPosition = std::max(m_nRangeStart, nBoard - nFirstBoard + nFirstPosition - 1);
+            if (m_bLoop)
+                nPosition = std::min(nPosition, m_nRangeEnd);
             m_nPosition = nPosition;
             m_nQueuedAhead = m_nNextRingFrame - nBoard;
             m_nQueuedFrames = m_nQueuedAhead;
@@ -206,7 +218,10 @@ void CMltAvi::PlayTimeline()
         // e.
         if (nRemaining == 0) {
             if (!m_bRecordToTape && m_bLoop) {
-                nLoopBoard = m_nNextRingFrame;
+                if (nLoopCount <= kMaxAhead) {
+                    nLoopBoards[(nLoopHead + nLoopCount) % (kMaxAhead + 1)] = m_nNextRingFrame;
+                    ++nLoopCount;
+                }
                 nCompose = m_nRangeStart;
                 nRemaining = m_nRangeEnd - m_nRangeStart + 1;
             } else if (m_nPosition >= m_nRangeEnd) {
