@@ -281,6 +281,7 @@ void CMltAvi::PlayTimeline()
     else
         m_nPosition = std::min(nBoard - nFirstBoard + nFirstPosition - 1, m_nRangeEnd);
     m_bRecordToTape = FALSE;
+    nRemaining = 0;
     PumpAllMessages();
     SetMediaMode(0);
     ClearSpanCaches();

@@ -87,6 +87,7 @@ class PlayEngine : public CMltAvi {
 public:
     HANDLE Thread() const { return m_hThread; }
     LONG BoardSeen() const { return m_nBoardFrame; }
+    bool SpansBuilt() const { return m_bSpansBuilt != FALSE; }
 };
 
 enum Source { kA, kB, kC };
@@ -206,6 +207,15 @@ protected:
         PaceBy([this] { return PlayPace(); });
     }
 
+    // The pacer stops and the ticker stays paused: board time stands from here.
+    void HoldTime()
+    {
+        if (pacer.joinable()) {
+            pacer.request_stop();
+            pacer.join();
+        }
+    }
+
     bool WaitPlayEnd(DWORD ms = 600000) { return PumpUntil([&] { return !engine->IsJobRunning(); }, ms); }
     std::vector<LPARAM> Done() const { return owner->Values(ID_MEDIA_PLAYBACK_DONE); }
     bool WaitDone()
@@ -302,8 +312,7 @@ TEST_P(TimelinePlay, EveryFrameReachesTheMonitorInOrderWithItsMixAndTheLastHolds
     const size_t before = ShownCount();
     ASSERT_TRUE(engine->StartJob(CAVIThread::modePlayback, "", 0, owner->hwnd));
     ASSERT_TRUE(PumpUntil([&] { return holding.load(); }, 600000));
-    StopPacing();
-    ticker->Pause();
+    HoldTime();
     // The hold: the board shows the last frame again and again, marked for still display, while
     // the job waits on the clock.
     ASSERT_TRUE(PumpUntil([&] { return win32test::ClockWaiters() > 0; }, 10000));
@@ -335,6 +344,9 @@ TEST_P(TimelinePlay, EveryFrameReachesTheMonitorInOrderWithItsMixAndTheLastHolds
     EXPECT_LE(prerollQueued.load(), 5);
     EXPECT_FALSE(prerollStarted.load()) << "the board starts after the pre-roll";
     EXPECT_EQ(CMltAvi::SetStillFieldMode(1), 1) << "the marking is back as it was";
+    EXPECT_FALSE(engine->SpansBuilt()) << "the span caches are emptied";
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(engine->GetClipMedia(k)->GetState(), 0) << "media mode of clip " << k;
 
     // Pictures: the 80 frames one after another, then only the last again.
     const size_t at = FindRun(before, 0, 79);
@@ -465,6 +477,56 @@ TEST_P(TimelinePlay, StopEndRequestAndEscEndThePlayAtTheFrameOnOutput)
     EXPECT_TRUE(BoxTexts().empty());
 }
 
+// A frame that cannot be composed (its source file lost its tail) stops the play there: while
+// playing, nothing from that frame on reaches the outputs; within the pre-roll, the board never
+// starts. The board's playback is ended either way.
+TEST_P(TimelinePlay, AFrameThatCannotBeComposedStopsThePlay)
+{
+    Open(GetParam());
+    BuildTimeline(GetParam());
+    const std::string c = root.driveC() + "/c.avi";
+    std::filesystem::resize_file(c, std::filesystem::file_size(c) / 3);
+    std::vector<BYTE> buffer(clips[kA].frames[0].size());
+    LONG failing = -1;
+    for (LONG f = 54; f < 80 && failing < 0; ++f)
+        if (!engine->ComposeFrame(f, buffer.data()))
+            failing = f;
+    ASSERT_GT(failing, 60) << "the cut leaves some frames of C";
+    struct Case {
+        const char* what;
+        LONG from;
+        bool started;
+    };
+    const Case cases[] = {{"while playing", 0, true}, {"within the pre-roll", failing - 2, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        owner = std::make_unique<OwnerWindow>();
+        engine->SetInOutRange(k.from, 79);
+        PaceToPlay();
+        const size_t before = ShownCount();
+        ASSERT_TRUE(engine->StartJob(CAVIThread::modePlayback, "", 0, owner->hwnd));
+        ASSERT_TRUE(WaitPlayEnd());
+        ASSERT_TRUE(WaitDone());
+        EXPECT_EQ(KvtGetDriverState(), DWORD(KVT_STATE_IDLE));
+        EXPECT_EQ(engine->GetState(), CAVIThread::stateStopped);
+        const std::vector<uint32_t> shown = Shown(before);
+        LONG last = -1;
+        for (uint32_t v : shown)
+            last = std::max<LONG>(last, FrameOf(v));
+        const LONG done = LONG(Done().at(0));
+        if (k.started) {
+            EXPECT_GE(last, failing - 33) << Describe(before);
+            EXPECT_LT(last, failing) << Describe(before);
+            EXPECT_NE(FindRun(before, 0, int(last)), std::string::npos) << Describe(before);
+            EXPECT_TRUE(done <= last && done >= last - 31) << done;
+        } else {
+            EXPECT_EQ(last, -1) << "the board started: " << Describe(before);
+            EXPECT_EQ(done, k.from);
+        }
+    }
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
 // Loop play over a range wraps to its start without stopping the board; a pause holds the frame
 // on output marked for still display, and the position is that frame.
 TEST_P(TimelinePlay, LoopPlayWrapsAndAPauseHoldsTheFrameShownAsThePosition)
@@ -530,16 +592,18 @@ TEST_P(TimelinePlay, ABoardThatRanPastTheRingIsFollowedFromWhereItStands)
     const size_t before = ShownCount();
     ASSERT_TRUE(engine->StartJob(CAVIThread::modePlayback, "", 0, owner->hwnd));
     ASSERT_TRUE(PumpUntil([&] { return engine->GetPosition() >= 10; }, 600000));
-    StopPacing();
-    ticker->Pause();
+    HoldTime();
     ASSERT_NE(SuspendThread(engine->Thread()), DWORD(-1));
     const LONG suspendedAt = engine->GetPosition();
     const uint64_t period = GetParam() ? 40 : 34;
     const size_t gapFrom = ShownCount();
+    const DWORD boardBefore = KvtGetPlaybackFrame();
+    const LONG nextBefore = engine->GetNextRingFrame();
     board->AdvanceTime(std::chrono::milliseconds(40 * period));
     win32test::AdvanceClock(40 * period);
+    const DWORD boardAfter = KvtGetPlaybackFrame();
     ResumeThread(engine->Thread());
-    ticker->Resume();
+    // The ticker stays paused: from here the board moves only as the pacer lets it.
     PaceToPlay();
     ASSERT_TRUE(WaitPlayEnd());
     ASSERT_TRUE(WaitDone());
@@ -555,7 +619,8 @@ TEST_P(TimelinePlay, ABoardThatRanPastTheRingIsFollowedFromWhereItStands)
             after.push_back(f);
     }
     ASSERT_FALSE(after.empty());
-    EXPECT_EQ(after.back(), 79) << Describe(gapFrom) << " / " << Describe(before);
+    EXPECT_EQ(after.back(), 79) << Describe(gapFrom) << " / " << Describe(before) << " board " << boardBefore << " "
+                                << boardAfter << " next " << nextBefore << " at " << suspendedAt;
     size_t first = after.size() - 1;
     while (first > 0 && after[first - 1] == after[first] - 1)
         --first;
@@ -612,8 +677,9 @@ TEST_P(TimelineToTape, TheDecksTapeReceivesTheTimelineFrameForFrame)
         FAIL() << "the timeline is not on the tape frame for frame: " << t;
     }
     EXPECT_EQ(recorded.end() - at, 80) << "frames after the range went to tape";
-    if (at != recorded.begin())
+    if (at != recorded.begin()) {
         EXPECT_EQ(FrameOf(*(at - 1)), -1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Standards, TimelineToTape, testing::Values(true, false),
