@@ -6,7 +6,8 @@
 // unrendered and a rendered transition, an insert clip at level 50 and an extra audio WAVE at
 // level 150.
 // Run by hand: play_bench (prints, for each speed, the speed the board really ran at and
-// whether a frame was dropped; then the highest speed without a dropped frame).
+// whether a frame was dropped, twice a speed; then the highest speed at which neither run
+// dropped a frame).
 #include "media_world_test.h"
 
 #include "DvAudio.h"
@@ -154,21 +155,24 @@ TEST_F(PlayBench, HighestBoardSpeedWithoutADroppedFrame)
     Build();
     std::printf("timeline of %ld frames\n", long(frames));
     double best = 0;
-    int failures = 0;
-    for (double speed : {1.0, 5.0, 10.0, 20.0, 30.0, 40.0, 60.0, 80.0, 120.0, 160.0, 200.0}) {
-        const Run r = PlayAt(speed);
-        if (r.complete) {
-            std::printf("speed %5.0f (board ran at %6.1f): every frame in order\n", speed, r.speed);
-            best = std::max(best, r.speed);
-        } else {
-            std::printf("speed %5.0f (board ran at %6.1f): first frame missing or out of order: %ld\n", speed,
-                        r.speed, long(r.firstBad));
-            if (++failures == 2)
-                break;
+    for (double speed : {1.0, 10.0, 20.0, 30.0, 40.0, 60.0, 80.0, 120.0, 160.0}) {
+        bool clean = true;
+        for (int run = 0; run < 2; ++run) {
+            const Run r = PlayAt(speed);
+            if (r.complete)
+                std::printf("speed %5.0f run %d (board ran at %6.1f): every frame in order\n", speed, run, r.speed);
+            else
+                std::printf("speed %5.0f run %d (board ran at %6.1f): frame %ld missing or out of order\n", speed,
+                            run, r.speed, long(r.firstBad));
+            std::fflush(stdout);
+            clean = clean && r.complete;
         }
+        if (!clean)
+            break;
+        best = speed;
     }
-    std::printf("highest board speed without a dropped frame: %.1f times real time (%.0f PAL frames/s)\n", best,
-                best * 25);
+    std::printf("highest board speed with every frame in order in both runs: %.0f times real time (%.0f PAL "
+                "frames/s)\n", best, best * 25);
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ protected:
         const LONG next = engine->GetNextRingFrame();
         const DWORD driver = KvtGetDriverState();
         if (driver == 18 || driver == 19)
-            maxQueued = std::max<LONG>(maxQueued, next - 1 - board);
+            maxQueued = std::max<LONG>(maxQueued, next - board);
         if (CMltAvi::GetPreRoll()) {
             prerollQueued = std::max<LONG>(prerollQueued, next - 1 - board);
             prerollStarted = prerollStarted || driver != 17;
@@ -286,7 +286,8 @@ protected:
     std::unique_ptr<OwnerWindow> owner;
     Clip clips[3];
     std::vector<Expected> expected;
-    std::atomic<LONG> maxQueued{0}, prerollQueued{0};
+    std::atomic<LONG> maxQueued{0};      // ring frames queued from the one on output on
+    std::atomic<LONG> prerollQueued{0};  // frames queued beyond the one on output
     std::atomic<bool> prerollStarted{false};
 };
 
