@@ -45,6 +45,7 @@ LONG PageOrdinal(DWORD key, ConfigPage& (*page)(CConfigPropertySheet&))
 
 DWORD WINAPI KVTConfigConstruct(LPCSTR caption, HWND parent)
 {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
     auto* sheet = new CConfigPropertySheet(caption, parent);
     Sheets().push_back(sheet);
     return KeyOf(*sheet);
@@ -52,6 +53,7 @@ DWORD WINAPI KVTConfigConstruct(LPCSTR caption, HWND parent)
 
 DWORD WINAPI KVTConfigDestruct(DWORD key)
 {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
     CConfigPropertySheet* sheet = FindSheet(key);
     if (!sheet)
         return 0;
@@ -63,6 +65,7 @@ DWORD WINAPI KVTConfigDestruct(DWORD key)
 
 LONG WINAPI KVTConfigDoModal(DWORD key)
 {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
     CConfigPropertySheet* sheet = FindSheet(key);
     return sheet ? static_cast<LONG>(sheet->DoModal()) : 0;
 }
@@ -93,6 +96,7 @@ LONG WINAPI KVTConfigAddCompressPage(DWORD key)
 
 DWORD WINAPI KVTConfigSetActivePage(DWORD key, DWORD index)
 {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
     CConfigPropertySheet* sheet = FindSheet(key);
     return sheet ? sheet->SetActivePage(static_cast<int>(index)) : 0;
 }

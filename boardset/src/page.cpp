@@ -261,8 +261,10 @@ const ConfigPage::SliderRow* ConfigPage::SliderMoved(int id)
         if (row.slider != id)
             continue;
         const int value = Ctl(id).pos;
-        if (Change(row.setting, value))
+        if (Change(row.setting, value)) {
             Ctl(row.edit).text = std::to_string(value);
+            Ctl(row.spin).pos = value;
+        }
         return &row;
     }
     return nullptr;
@@ -288,8 +290,10 @@ const ConfigPage::SliderRow* ConfigPage::EditChanged(int id)
             ShowRangeMessage(row.low, row.high);
             return nullptr;
         }
-        if (Change(row.setting, static_cast<int>(value)))
+        if (Change(row.setting, static_cast<int>(value))) {
             Ctl(row.slider).pos = static_cast<int>(value);
+            Ctl(row.spin).pos = static_cast<int>(value);
+        }
         return &row;
     }
     return nullptr;

@@ -12,6 +12,11 @@ namespace {
 
 SheetPresenter* g_presenter = nullptr;
 
+SheetPresenter& Presenter()
+{
+    return g_presenter ? *g_presenter : WindowPresenter();
+}
+
 }  // namespace
 
 SheetPresenter* SetSheetPresenter(SheetPresenter* presenter)
@@ -97,7 +102,7 @@ BOOL CConfigPropertySheet::SetActivePage(int index)
     if (!Page(index))
         return FALSE;
     startIndex_ = index;
-    if (active_ >= 0)
+    if (active_ >= 0 && !Presenter().Select(*this, index))
         ShowPage(index);
     return TRUE;
 }
@@ -133,10 +138,10 @@ int CConfigPropertySheet::StartPageIndex() const
 
 INT_PTR CConfigPropertySheet::DoModal()
 {
-    if (!g_presenter || PageCount() == 0)
+    if (PageCount() == 0)
         return -1;
     ShowPage(StartPageIndex());
-    const INT_PTR result = g_presenter->Run(*this);
+    const INT_PTR result = Presenter().Run(*this);
     EndSession();
     return result;
 }

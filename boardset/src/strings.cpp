@@ -54,8 +54,8 @@ constexpr const char* kLibraryTitle = "boardset";
 std::map<int, COLORREF>& SystemColours()
 {
     static std::map<int, COLORREF> colours = {
-        {kColourCaptionText, RGB(0xFF, 0xFF, 0xFF)},
-        {kColourButtonFace, RGB(0xC0, 0xC0, 0xC0)},
+        {kColourCaptionText, GetSysColor(COLOR_CAPTIONTEXT)},
+        {kColourButtonFace, GetSysColor(COLOR_BTNFACE)},
     };
     return colours;
 }
@@ -72,14 +72,15 @@ std::string LoadLibraryString(UINT id)
 
 int LibraryMessageBox(UINT stringId, UINT style)
 {
-    return MessageBoxA(nullptr, LoadLibraryString(stringId).c_str(), kLibraryTitle, style);
+    // Over the sheet while it is up (its active window), else over the program's.
+    return MessageBoxA(GetActiveWindow(), LoadLibraryString(stringId).c_str(), kLibraryTitle, style);
 }
 
 void ShowRangeMessage(int low, int high)
 {
     const std::string text = "Please enter an integer between " + std::to_string(low) + " and " +
                              std::to_string(high) + ".";
-    MessageBoxA(nullptr, text.c_str(), kLibraryTitle, MB_ICONEXCLAMATION);
+    MessageBoxA(GetActiveWindow(), text.c_str(), kLibraryTitle, MB_ICONEXCLAMATION);
 }
 
 COLORREF SystemColour(int index)

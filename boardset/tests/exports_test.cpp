@@ -91,10 +91,12 @@ TEST_F(Exports, CaptionIsTheLibrarysStringWithoutText)
     Call(2, 0);
 }
 
-TEST_F(Exports, WithoutAWindowTheSheetCannotBeShown)
+TEST_F(Exports, ASheetWithoutPagesCannotBeShown)
 {
     Open();
     Construct1();
+    while (Call(8, 0, 0) == 1) {
+    }
     EXPECT_EQ(Call(3, 0), -1);
     Call(2, 0);
 }

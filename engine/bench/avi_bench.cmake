@@ -17,3 +17,11 @@ if(TARGET win32_testsupport)
   target_include_directories(copy_bench PRIVATE ${PROJECT_SOURCE_DIR}/driver/include ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(copy_bench PRIVATE engine engine_board_stubs win32_testsupport)
 endif()
+
+# The reference copy of an hour of the timeline against raw O_DIRECT reading of its source frames
+# (by hand).
+if(TARGET win32_testsupport)
+  add_executable(refcopy_bench bench/refcopy_bench.cpp)
+  target_include_directories(refcopy_bench PRIVATE ${PROJECT_SOURCE_DIR}/driver/include ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(refcopy_bench PRIVATE engine engine_board_stubs win32_testsupport)
+endif()

@@ -6,6 +6,7 @@
 // which must be a disk-backed file system for O_DIRECT to mean anything.
 #include "CopyThread.h"
 #include "board_stub.h"
+#include "capture_source.h"
 
 #include <windows.h>
 #include <win32test/machine.h>
@@ -24,38 +25,8 @@
 
 namespace {
 
-constexpr DWORD kFrame = 144000;
+using benchsource::SourceWriter;
 constexpr size_t kBlock = 65536;
-
-// A source as the capture writer makes it: frames with a 48 kHz tone in their audio blocks.
-class SourceWriter : public CAVIThread {
-public:
-    bool Write(const std::string& name, int frames)
-    {
-        m_strFileName = name.c_str();
-        if (!m_AviFile.Open(m_strFileName, CNoBufferingFile::modeCreate))
-            return false;
-        m_bAviOpen = TRUE;
-        BuildAviHeader();
-        if (!WriteAviHeader() || !BeginCaptureFile(2048, -1, NULL))
-            return false;
-        std::vector<BYTE> frame(kFrame, 0);
-        std::vector<int16_t> pcm(1920 * 2);
-        for (int f = 0; f < frames; ++f) {
-            for (int i = 0; i < 1920; ++i)
-                pcm[2 * i] = pcm[2 * i + 1] = int16_t((f * 1920 + i) * 37);
-            std::memset(frame.data(), 0x80 + (f & 0x3F), kFrame);
-            EncodeDvAudio(f, frame.data(), pcm.data(), 1920, 48000);
-            if (!WriteCaptureFrame(frame.data()) || !WriteCaptureAudio(frame.data()))
-                return false;
-        }
-        if (!FlushPendingAudio() || !WriteAudioChunk())
-            return false;
-        m_nFrameCount = frames;
-        FinishCapture();
-        return true;
-    }
-};
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {

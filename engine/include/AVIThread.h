@@ -133,6 +133,11 @@ public:
     virtual BOOL HasFrames() const { return m_bAviOpen; }
     virtual int PlaybackPreroll() const;
     virtual BOOL PlaybackFrame(LONG nIndex, BYTE* pSlot) { return ReadFrameEx(nIndex, pSlot); }
+    // A paused playback marks the frame the board holds for still display.
+    virtual BOOL MarksPausedFrame() const { return TRUE; }
+    // The driver's callback messages off while a jog runs fast, and on again after it.
+    virtual void JogCallbacksOff();
+    virtual void JogCallbacksOn();
     // Puts one frame on the board's output; non-zero on success.
     BOOL ShowFrame(LONG nFrame);
     // Jog on the caller's thread while Shift is held; the command is reposted to the main
@@ -148,6 +153,12 @@ public:
     DWORD GetPlaybackFrame();
     // Shuttle speed + delta, clamped to -9..9; delta 0 stops.
     void ShuttleStep(int nDelta);
+    // What a shuttle of another object tells this one as it reads: shuttling and at which speed.
+    void SetShuttling(BOOL bShuttling, int nSpeed)
+    {
+        m_bShuttling = bShuttling;
+        m_nShuttleSpeed = nSpeed;
+    }
 
     // ---- tape positions and the deck ----
     // The tape frame of an absolute track number (by the tape format), or with timecode on of
@@ -288,6 +299,27 @@ protected:
     // The window that gets the frame reports: the application's main window.
     virtual HWND MainWindow() const;
 
+    // Single frames on the board's ring, in two halves around the filling of the slot. The
+    // first begins the board's playback when this object has none (with thumbnails, else full
+    // size), waits for room in the ring (at most a second) and returns the slot the frame goes
+    // to; null when nothing can be shown (another program plays, the board refuses). The second
+    // queues the filled slot and runs the board.
+    BYTE* BeginShowFrame(BOOL bThumbnails);
+    BOOL EndShowFrame();
+    // The frame report to the main window.
+    void ReportFrame(LONG nFrame);
+    void StopAndWaitForJob();
+    // Jog and shuttle over the history of positions shown (m_nHistory, by step count): the
+    // board's queue cut back to three frames beyond the one on output, and after a fast run
+    // everything queued beyond it dropped; both move the position back to the frame kept.
+    void CutQueue(int& nCount, LONG& nPosition);
+    BOOL DropQueued(int nCount, LONG& nPosition);
+    // One message of a shuttle's queue: the wheel message steps the speed, the mouse wheel is
+    // dropped (and with the flag the system commands and the close as well).
+    void PumpShuttleMessage(BOOL bDropWindowCommands = FALSE);
+    // A shuttle speed's frames per step and display turns held between steps.
+    static void GetShuttleGear(int nSpeed, int* pStep, int* pTurns);
+
     // Every wait of a job pumps the thread's queue: one message, the wheel dropped.
     void PumpOneMessage();
     // Esc while the owner is the active window, or the abort request: Stop. TRUE when stopped.
@@ -424,6 +456,8 @@ protected:
     BOOL m_bOutputHeld = FALSE;
     // The board's interrupt count when the held slot was last filled.
     DWORD m_nLastHeldTurn = 0;
+    // The slot BeginShowFrame found is the one on output.
+    BOOL m_bShowHeld = FALSE;
     std::vector<LONG> m_BatchIn;
     std::vector<LONG> m_BatchOut;
     void PumpAllMessages();
@@ -431,13 +465,8 @@ protected:
 private:
     // Video and audio of one frame of the ring.
     BOOL WriteCapturedFrame(const BYTE* pFrame);
-    void ReportFrame(LONG nFrame);
     LONG PositionOnBoard(DWORD dwBoard) const;
-    void StopAndWaitForJob();
     void Jog(UINT nCommand, int nDirection);
-    void CutQueue(int& nCount, LONG& nPosition);
-    BOOL DropQueued(int nCount, LONG& nPosition);
-    void PumpShuttleMessage();
     BOOL DeckWaitGoesOn(int nStartState, BOOL bWithAbort);
     void DeckPumpTurn();
     LONG ReadDeckTimecode();

@@ -230,6 +230,10 @@ public:
     int GetExAudioLevelAt(int k, LONG nFrame);
     void SetExcludedExClip(int k, int n) { if (ValidTrack(k)) m_nExcludedEx[k] = n; }
     void SetExTrackEnabled(int k, BOOL b) { if (ValidTrack(k)) m_bExEnabled[k] = b; }
+    // The clip's sound at the position, for auditioning it while the board shows single frames:
+    // the frame on output again, with the clip's samples at its level there (silent outside the
+    // clip). Nothing while the board's playback is not open.
+    void PreviewExClipAudio(int k, int nClip);
 
     void ShiftTimelineAfter(LONG nFrame, LONG nDelta);
 
@@ -351,6 +355,7 @@ public:
     static void (*s_pfnDecodeJob)(CMltAvi* pEngine, int nMode);
 
     // ---- real-time play (mode 2) ----
+    void PlaybackJob() override { PlayTimeline(); }
     void PlayTimeline();
     void PreparePlay();
     // Ends a running play from the window thread at the next turn of its loop.
@@ -365,11 +370,40 @@ public:
     void MarkFrameOnOutput();
 
     // ---- single frames, jog, edit points and shuttle ----
-    // One timeline frame composed into the board's ring and shown; the report's answer, or 0
-    // when nothing was shown.
-    BOOL ShowFrame(LONG nFrame);
+    // One timeline frame composed into the board's ring and reported to the main window (the
+    // display frame while the report mode is set; no report while shuttling). Non-zero when it
+    // went to the board; 0 when nothing was shown: another program plays, the board refuses,
+    // or the frame cannot be composed (no clip there, a failed read).
+    virtual BOOL ShowFrame(LONG nFrame);
     // The same ring handling for a frame already composed; no report.
     BOOL OutputFrame(const BYTE* pFrame, BOOL bSilence);
+    // Keyboard jog on the caller's thread, while Shift is held in steps (4; Space 1, with Ctrl
+    // 4; Ctrl 20; 10 after 90 steps); a play job stopped for it gets its command again.
+    void StepBackward(UINT nCommand) override;
+    void StepForward(UINT nCommand) override;
+    // The previous and next edit point (clip starts, transition spans, insert clip ends), and
+    // a frame; each stops a play or shuttle job first and shows the frame.
+    void GoToStart() override;
+    void GoToEnd() override;
+    void GoToFrame(LONG nFrame) override;
+    LONG PreviousEditPoint(LONG nPosition);
+    LONG NextEditPoint(LONG nPosition);
+    // Delta 0 stops; otherwise speed + delta, clamped to -9..9. The sum before the clamp.
+    int ShuttleStep(int nDelta);
+    // The shuttle stops at the first and the last frame (on by default).
+    void SetStopAtEnds(BOOL b) { m_bStopAtEnds = b; }
+
+protected:
+    void ShuttleJob() override;
+    void ShuttleLoop() override;
+    // Refreshes changed media before the board is taken, then finds the ring slot.
+    BYTE* BeginTimelineFrame();
+    // FALSE while a capture runs; otherwise a play or shuttle job has ended.
+    BOOL StopForSeek();
+    void JogTimeline(UINT nCommand, int nDirection);
+    void SetMediaShuttling(BOOL bShuttling, int nSpeed);
+
+public:
 
     // ---- composition and the audio mix ----
     // The DV frame of a timeline position into the buffer: the insert track's picture when an
@@ -399,6 +433,26 @@ public:
     // Whether the mix of a playing engine applies (state 2, shuttle x1, pre-roll).
     BOOL IsMixPlaying() const;
     void ResetMixState();
+
+    // ---- project sections of transitions and titles ----
+    // The effect section of the project file and of the undo snapshots, after the track
+    // section: the transitions by Main AV index, then the titles. Loading appends to the lists
+    // and reopens the segment files they name; a damaged section throws the archive's exception
+    // and adds nothing.
+    void SerializeTransitions(CArchive& ar);
+    void SerializeTitles(CArchive& ar);
+    // The stored Main AV indexes of the clips the track reader left out (their media missing).
+    // The next loading of transitions maps stored indexes past them and drops every transition
+    // that touches one; it then forgets them, as does a new timeline (ResetTimeline).
+    void SetDroppedMainClips(const std::vector<DWORD>& stored) { m_DroppedMainClips = stored; }
+
+protected:
+    // Opens the named file for reading as the segment of nFrames frames when it is one of the
+    // engine's: a generated name, room for every record, the first and last record in place.
+    BOOL AdoptSegment(const CString& strName, LONG nFrames, CString*& pName, CNoBufferingFile*& pSegment);
+    // Whether a transition read from a project may join the list after the ones it holds.
+    LONG LoadedTransitionLength(DWORD nFirst, DWORD nOffset, DWORD nEnd) const;
+    std::vector<DWORD> m_DroppedMainClips;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -554,7 +608,6 @@ protected:
     LONG m_nNextRingFrame;
     LONG m_nCaptureEntry;
     BOOL m_bLoop;
-    LONG m_nNextPlaybackFrame;
     LONG m_nReportMode;
     LONG m_nLastClipA, m_nLastClipB, m_nLastClipIns;
     LONG m_nPanelWord;

@@ -32,6 +32,7 @@ public:
     // outside the block in hand fails when its block cannot be read.
     DWORD Seek(DWORD dwOffset, UINT nFrom);
     DWORD GetPosition() const { return m_dwPosition; }
+    const CString& GetFileName() const { return m_strFileName; }
     // Writes what a write-only file has staged, padded to a whole block, and closes.
     void Close();
     // Close; with bFreeBlock also gives the staging block back.

@@ -33,6 +33,11 @@ public:
     BOOL HasFrames() const override { return m_bWaveOpen; }
     int PlaybackPreroll() const override { return m_bRecordToTape ? 31 : 1; }
     BOOL PlaybackFrame(LONG nIndex, BYTE* pSlot) override { return ComposeFrame(nIndex, pSlot, FALSE); }
+    // A pause only pauses the board: the composed frame carries no still marking.
+    BOOL MarksPausedFrame() const override { return FALSE; }
+    // The fast jog unregisters the callback window and registers the main window after it.
+    void JogCallbacksOff() override;
+    void JogCallbacksOn() override;
 
     // The DV frame of a WAVE frame: the buffer's video (with the timecode drawn when the
     // show-time flag is set) and the frame's samples.

@@ -3,6 +3,7 @@
 #include "CopyThread.h"
 
 #include "MediaUtil.h"
+#include "MltAvi.h"
 #include "SharedStateBlock.h"
 
 #include <afxx/wnd.h>
@@ -111,12 +112,14 @@ BOOL CCopyThread::StartJob(int nMode, LPCTSTR lpszFileName, int, HWND hOwner)
         return FALSE;
     }
     // The records name their source files: a name the reader cannot take refuses the copy.
-    if (m_bReference && m_pSource) {
+    if (m_bReference) {
         for (LONG i = m_nFirst; i <= m_nLast; ++i) {
             CString strName;
             DWORD dwOffset;
             BOOL bRef;
-            if (m_pSource->GetFrameHolder(i, strName, dwOffset, bRef) && !NameFitsRecord(DWORD(strName.GetLength()))) {
+            if (m_pTimeline && m_pTimeline->IsFrameComposed(i))
+                continue;
+            if (GetCopyHolder(i, strName, dwOffset, bRef) && !NameFitsRecord(DWORD(strName.GetLength()))) {
                 CAVIThread::ShowFileMessage(kNameTooLong, strName);
                 InterlockedExchange(&m_bRunning, 0);
                 return FALSE;
@@ -144,7 +147,9 @@ BOOL CCopyThread::InitInstance()
         sharedstate::SetBusy(GetSharedState(), true);
         if (nRate == 0)
             SetAudioRateCode(48000);
-        if (!m_pTimeline)
+        if (m_pTimeline)
+            TimelineCopy();
+        else
             CopyLoop();
         sharedstate::SetBusy(GetSharedState(), false);
         PostMessage(m_hOwner, WM_COMMAND, ID_MEDIA_CAPTURE_DONE, 0);
@@ -209,7 +214,7 @@ DWORD CCopyThread::WriteSourceList(const CString& strName, LONG nFirst, LONG nCo
         CString strHolder;
         DWORD dwOffset = 0;
         BOOL bRef;
-        m_pSource->GetFrameHolder(nFirst + i, strHolder, dwOffset, bRef);
+        GetCopyHolder(nFirst + i, strHolder, dwOffset, bRef);
         Put32(list.data() + 20 + nField + 4 * DWORD(i), dwOffset);
     }
     if (!m_AviFile.Write(list.data(), DWORD(list.size())))
@@ -217,9 +222,8 @@ DWORD CCopyThread::WriteSourceList(const CString& strName, LONG nFirst, LONG nCo
     return DWORD(list.size());
 }
 
-DWORD CCopyThread::WriteCopyIndex()
+std::vector<BYTE> CCopyThread::BuildCopyIndex() const
 {
-    m_dwMoviSize = m_dwWritePos - m_dwHeaderEnd + 4;
     std::vector<BYTE> index = BuildIndex(m_VideoOffsets.size(), std::min(m_AudioOffsets.size(), m_AudioSizes.size()));
     // Each video entry takes its size from the runs, in order.
     if (!m_RunSizes.empty()) {
@@ -235,9 +239,61 @@ DWORD CCopyThread::WriteCopyIndex()
                 --nLeft;
         }
     }
+    return index;
+}
+
+DWORD CCopyThread::WriteCopyIndex()
+{
+    m_dwMoviSize = m_dwWritePos - m_dwHeaderEnd + 4;
+    const std::vector<BYTE> index = BuildCopyIndex();
     if (!m_AviFile.Write(index.data(), DWORD(index.size())))
         return 0;
     return m_dwWritePos + DWORD(index.size());
+}
+
+DWORD CCopyThread::CutBackCopy()
+{
+    // What reached the disk: the staged rest cannot be written any more.
+    m_AviFile.Abort(TRUE);
+    m_bAviOpen = FALSE;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesEx(m_strOutputName, GetFileExInfoStandard, &data))
+        return 0;
+    const ULONGLONG nStored = (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    const size_t fps = size_t(s_nFramesPerSecond);
+    size_t nSeconds = std::min({std::min(m_AudioOffsets.size(), m_AudioSizes.size()), m_VideoOffsets.size() / fps});
+    for (; nSeconds > 0; --nSeconds) {
+        const ULONGLONG nKeptEnd = ULONGLONG(m_AudioOffsets[nSeconds - 1]) + 8 + m_AudioSizes[nSeconds - 1];
+        if (nKeptEnd + 8 + 16 * (nSeconds * fps + nSeconds) <= nStored)
+            break;
+    }
+    if (nSeconds == 0)
+        return 0;
+    const DWORD dwAt = m_AudioOffsets[nSeconds - 1] + 8 + m_AudioSizes[nSeconds - 1];
+    m_VideoOffsets.resize(nSeconds * fps);
+    m_AudioOffsets.resize(nSeconds);
+    m_AudioSizes.resize(nSeconds);
+    // The runs count only the frames kept.
+    size_t nLeft = m_VideoOffsets.size();
+    for (size_t r = 0; r < m_RunCounts.size(); ++r) {
+        m_RunCounts[r] = DWORD(std::min<size_t>(m_RunCounts[r], nLeft));
+        nLeft -= m_RunCounts[r];
+    }
+    m_dwTotalAudioBytes = 0;
+    for (DWORD size : m_AudioSizes)
+        m_dwTotalAudioBytes += size;
+    m_dwMoviSize = dwAt - m_dwHeaderEnd + 4;
+    const std::vector<BYTE> index = BuildCopyIndex();
+    HANDLE h = CreateFile(m_strOutputName, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    LARGE_INTEGER at;
+    at.QuadPart = dwAt;
+    DWORD nWritten = 0;
+    const BOOL bOk = SetFilePointerEx(h, at, NULL, FILE_BEGIN) &&
+                     WriteFile(h, index.data(), DWORD(index.size()), &nWritten, NULL) && nWritten == index.size();
+    CloseHandle(h);
+    return bOk ? dwAt + DWORD(index.size()) : 0;
 }
 
 void CCopyThread::DeleteEmptySpillFiles()
@@ -260,16 +316,46 @@ void CCopyThread::DeleteEmptySpillFiles()
     }
 }
 
-void CCopyThread::CopyLoop()
+BOOL CCopyThread::GetCopyHolder(LONG nPosition, CString& strName, DWORD& dwOffset, BOOL& bRef)
 {
-    if (!m_pSource || !m_pSource->IsOpen())
-        return;
-    m_pSource->PreparePlayback();
+    if (!m_pTimeline)
+        return m_pSource && m_pSource->GetFrameHolder(nPosition, strName, dwOffset, bRef);
+    CNoBufferingFile* pRef = m_pTimeline->GetFrameRefSource(nPosition);
+    bRef = pRef != NULL;
+    strName = pRef ? pRef->GetFileName() : m_pTimeline->GetFileNameAtFrame(nPosition);
+    dwOffset = m_pTimeline->GetFrameChunkOffset(nPosition);
+    return !strName.IsEmpty();
+}
+
+BOOL CCopyThread::WriteFrameRecord(LONG nPosition)
+{
+    CString strName;
+    DWORD dwOffset = 0;
+    BOOL bRef = FALSE;
+    GetCopyHolder(nPosition, strName, dwOffset, bRef);
+    const DWORD nLength = DWORD(strName.GetLength());
+    const DWORD nField = NameFieldBytes(nLength);
+    m_nChunkSize = 16 + nField;
+    BYTE record[maxRefRecord] = {};
+    if (m_nChunkSize > sizeof record)
+        return FALSE;
+    std::memcpy(record, "REF ", 4);
+    Put32(record + 4, dwOffset);
+    Put32(record + 8, bRef ? 0 : DWORD(nPosition));
+    Put32(record + 12, nField);
+    std::memcpy(record + 16, static_cast<LPCTSTR>(strName), nLength);
+    if (!WriteRefChunk(record, m_nChunkSize))
+        return FALSE;
+    CountInRuns(m_nChunkSize);
+    return TRUE;
+}
+
+BOOL CCopyThread::BeginOutput()
+{
     CloseFiles();
     if (!m_AviFile.Open(m_strOutputName, CNoBufferingFile::modeCreate)) {
         ShowLastError();
-        m_pSource->OpenAvi("", FALSE);
-        return;
+        return FALSE;
     }
     m_bAviOpen = TRUE;
     s_bVideoOnly = FALSE;
@@ -281,10 +367,24 @@ void CCopyThread::CopyLoop()
         m_bAviOpen = FALSE;
         DeleteFile(m_strOutputName);
         MessageBox(m_hOwner, kWriteFailed, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
-        return;
+        return FALSE;
     }
     // The copied audio counts as locked: no rate detection.
     m_bFirstChunk = FALSE;
+    m_RunSizes.clear();
+    m_RunCounts.clear();
+    return TRUE;
+}
+
+void CCopyThread::CopyLoop()
+{
+    if (!m_pSource || !m_pSource->IsOpen())
+        return;
+    m_pSource->PreparePlayback();
+    if (!BeginOutput()) {
+        m_pSource->OpenAvi("", FALSE);
+        return;
+    }
 
     m_nPosition = m_nFirst;
     m_nState = 5;
@@ -293,8 +393,7 @@ void CCopyThread::CopyLoop()
     m_pSource->ResetAudioResampler(statePlaying);
     InterlockedExchange(&m_nAbortRequest, 0);
     BOOL bWriteFailed = FALSE, bError = FALSE;
-    m_RunSizes.clear();
-    m_RunCounts.clear();
+    LONG nWritten = 0;
 
     const DWORD nFrameBytes = s_nFrameBytes;
     BYTE* pDma = static_cast<BYTE*>(GetDmaAddress());
@@ -303,48 +402,29 @@ void CCopyThread::CopyLoop()
         own.resize(size_t(nFrameBytes) * size_t(s_nFramesPerSecond));
         pDma = own.data();
     }
-    std::vector<BYTE> record;
     while (m_nState != stateStopped && nRemaining > 0) {
         if (CheckStopRequest())
             break;
         const LONG nBatch = std::min<LONG>(nRemaining, s_nFramesPerSecond);
-        for (LONG j = 0; j < nBatch; ++j)
-            m_pSource->ReadFrameEx(m_nPosition + j, pDma + size_t(j) * nFrameBytes);
-        for (LONG j = 0; j < nBatch && !bError; ++j) {
+        // A frame that cannot be read ends the copy before it: its buffer holds another picture.
+        LONG nReady = 0;
+        while (nReady < nBatch && m_pSource->ReadFrameEx(m_nPosition + nReady, pDma + size_t(nReady) * nFrameBytes))
+            ++nReady;
+        for (LONG j = 0; j < nReady && !bError; ++j) {
             const BYTE* pFrame = pDma + size_t(j) * nFrameBytes;
-            const LONG nSource = m_nPosition;
-            if (m_bReference) {
-                CString strName;
-                DWORD dwOffset = 0;
-                BOOL bRef = FALSE;
-                m_pSource->GetFrameHolder(nSource, strName, dwOffset, bRef);
-                const DWORD nLength = DWORD(strName.GetLength());
-                const DWORD nField = NameFieldBytes(nLength);
-                m_nChunkSize = 16 + nField;
-                record.assign(m_nChunkSize, 0);
-                std::memcpy(record.data(), "REF ", 4);
-                Put32(record.data() + 4, dwOffset);
-                Put32(record.data() + 8, bRef ? 0 : DWORD(nSource));
-                Put32(record.data() + 12, nField);
-                std::memcpy(record.data() + 16, static_cast<LPCTSTR>(strName), nLength);
-                if (!WriteRefChunk(record.data(), m_nChunkSize)) {
-                    Stop();
-                    bWriteFailed = bError = TRUE;
-                    break;
-                }
-                CountInRuns(m_nChunkSize);
-            } else if (!WriteCaptureFrame(pFrame)) {
-                Stop();
-                bWriteFailed = bError = TRUE;
-                break;
-            }
-            if (!WriteCaptureAudio(pFrame)) {
+            const BOOL bVideo = m_bReference ? WriteFrameRecord(m_nPosition) : WriteCaptureFrame(pFrame);
+            if (!bVideo || !WriteCaptureAudio(pFrame)) {
                 Stop();
                 bWriteFailed = bError = TRUE;
                 break;
             }
             ++m_nFramesTaken;
+            ++nWritten;
             ++m_nPosition;
+        }
+        if (nReady < nBatch && !bError) {
+            Stop();
+            bError = TRUE;
         }
         PumpOneMessage();
         nRemaining -= nBatch;
@@ -353,8 +433,98 @@ void CCopyThread::CopyLoop()
     }
     m_pSource->SetState(stateStopped);
     m_pSource->ResetAudioResampler(stateStopped);
+    FinishCopy(nWritten, bWriteFailed, m_bReference);
+}
 
-    m_nFrameCount = m_nPosition - m_nFirst;
+void CCopyThread::TimelineCopy()
+{
+    CMltAvi* pTimeline = m_pTimeline;
+    if (pTimeline->GetClipCount() == 0)
+        return;
+    if (!BeginOutput())
+        return;
+    // Prepared as for playback: every media's audio read state and the mix reset, the spans of
+    // the transitions and the clips' starts and banks in their tables.
+    pTimeline->PrepareOutput(modePlayback);
+    pTimeline->BuildSpanCaches();
+    // Composed as it plays: its state and its media's are put back whatever ends the copy.
+    const int nTimelineState = pTimeline->GetState();
+    pTimeline->SetState(statePlaying);
+    pTimeline->SetMediaMode(statePlaying);
+
+    m_nPosition = m_nFirst;
+    m_nState = 5;
+    LONG nRemaining = m_nLast - m_nFirst + 1;
+    InterlockedExchange(&m_nAbortRequest, 0);
+    BOOL bWriteFailed = FALSE, bError = FALSE, bRealFrames = FALSE;
+    LONG nWritten = 0;
+
+    const DWORD nFrameBytes = s_nFrameBytes;
+    BYTE* pDma = static_cast<BYTE*>(GetDmaAddress());
+    std::vector<BYTE> own;
+    if (!pDma || GetDmaLength() < nFrameBytes * DWORD(s_nFramesPerSecond)) {
+        own.resize(size_t(nFrameBytes) * size_t(s_nFramesPerSecond));
+        pDma = own.data();
+    }
+    std::vector<BYTE> composed(size_t(s_nFramesPerSecond), 0);
+    while (m_nState != stateStopped && nRemaining > 0) {
+        if (CheckStopRequest())
+            break;
+        const LONG nBatch = std::min<LONG>(nRemaining, s_nFramesPerSecond);
+        // A frame the timeline cannot compose (a read failed) ends the copy before it, as in a
+        // clip copy.
+        LONG nReady = 0;
+        for (; nReady < nBatch; ++nReady) {
+            const LONG nFrame = m_nPosition + nReady;
+            composed[size_t(nReady)] = m_bReference && pTimeline->IsFrameComposed(nFrame);
+            if (!pTimeline->ComposeFrame(nFrame, pDma + size_t(nReady) * nFrameBytes))
+                break;
+        }
+        for (LONG j = 0; j < nReady && !bError; ++j) {
+            const BYTE* pFrame = pDma + size_t(j) * nFrameBytes;
+            BOOL bVideo;
+            if (m_bReference && composed[size_t(j)]) {
+                // No file holds this picture: it goes in whole.
+                m_nChunkSize = nFrameBytes;
+                bVideo = WriteCaptureFrame(pFrame);
+                if (bVideo) {
+                    CountInRuns(nFrameBytes);
+                    bRealFrames = TRUE;
+                }
+            } else {
+                bVideo = m_bReference ? WriteFrameRecord(m_nPosition) : WriteCaptureFrame(pFrame);
+            }
+            if (!bVideo || !WriteCaptureAudio(pFrame)) {
+                Stop();
+                bWriteFailed = bError = TRUE;
+                break;
+            }
+            ++m_nFramesTaken;
+            ++nWritten;
+            ++m_nPosition;
+        }
+        if (nReady < nBatch && !bError) {
+            Stop();
+            bError = TRUE;
+        }
+        PumpOneMessage();
+        nRemaining -= nBatch;
+        if (bError)
+            break;
+    }
+    // Without a frame of its own the reader resolves each record by the source lists; with real
+    // frames among them it resolves the records one by one.
+    FinishCopy(nWritten, bWriteFailed, m_bReference && !bRealFrames);
+    pTimeline->SetState(nTimelineState);
+    pTimeline->SetMediaMode(0);
+    pTimeline->ClearSpanCaches();
+}
+
+void CCopyThread::FinishCopy(LONG nWritten, BOOL bWriteFailed, BOOL bSourceLists)
+{
+    const DWORD nFrameBytes = s_nFrameBytes;
+    // Counted by the frames written: a stop puts the position back to the first frame.
+    m_nFrameCount = nWritten;
     if (m_nFrameCount <= 0) {
         if (bWriteFailed)
             MessageBox(m_hOwner, kWriteFailed, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
@@ -368,23 +538,39 @@ void CCopyThread::CopyLoop()
         return;
     }
 
-    // A failed write keeps the frames copied: their video entries stop where the last whole
-    // frame and its audio went.
     m_VideoOffsets.resize(size_t(m_nFrameCount));
+    DWORD dwEnd = 0;
     if (!bWriteFailed && (!FlushPendingAudio() || !WriteAudioChunk()))
         bWriteFailed = TRUE;
+    if (!bWriteFailed && (dwEnd = WriteCopyIndex()) == 0)
+        bWriteFailed = TRUE;
+    if (bWriteFailed) {
+        // The disk is full (or the file at its limit): the whole seconds whose index fits where
+        // the rest went are kept, the index written over that rest; the reader resolves the
+        // records one by one.
+        dwEnd = CutBackCopy();
+        if (dwEnd == 0) {
+            MessageBox(m_hOwner, kWriteFailed, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
+            ResetTables();
+            m_RunSizes.clear();
+            m_RunCounts.clear();
+            DeleteFile(m_strOutputName);
+            DeleteEmptySpillFiles();
+            return;
+        }
+        bSourceLists = FALSE;
+    }
     m_nFrameCount = LONG(m_VideoOffsets.size());
-    DWORD dwEnd = WriteCopyIndex();
-    if (dwEnd != 0 && m_bReference) {
+    if (dwEnd != 0 && bSourceLists) {
         // One source list per run of frames from one file.
         LONG nRunStart = m_nFirst;
         CString strRun;
         DWORD dwOffset;
         BOOL bRef;
-        m_pSource->GetFrameHolder(m_nFirst, strRun, dwOffset, bRef);
+        GetCopyHolder(m_nFirst, strRun, dwOffset, bRef);
         for (LONG i = m_nFirst + 1; i <= m_nFirst + m_nFrameCount && dwEnd != 0; ++i) {
             CString strName;
-            const BOOL bMore = i < m_nFirst + m_nFrameCount && m_pSource->GetFrameHolder(i, strName, dwOffset, bRef);
+            const BOOL bMore = i < m_nFirst + m_nFrameCount && GetCopyHolder(i, strName, dwOffset, bRef);
             if (bMore && strName == strRun)
                 continue;
             const DWORD nBytes = WriteSourceList(strRun, nRunStart, i - nRunStart);
@@ -393,14 +579,15 @@ void CCopyThread::CopyLoop()
             strRun = strName;
         }
     }
-    m_AviFile.Close();
+    if (m_bAviOpen)
+        m_AviFile.Close();
     m_bAviOpen = FALSE;
 
     HANDLE hFile = CreateFile(m_strOutputName, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile != INVALID_HANDLE_VALUE) {
         if (dwEnd == 0) {
-            // The index could not be written whole: the file ends after the frames.
-            dwEnd = m_dwWritePos;
+            // The source lists could not be written whole: the file ends with the index.
+            dwEnd = m_dwWritePos + DWORD(BuildCopyIndex().size());
         }
         // A reference copy counts its frames at the reader's largest record, never less.
         if (m_bReference)

@@ -46,7 +46,6 @@ CMltAvi::CMltAvi()
       m_nNextRingFrame(0),
       m_nCaptureEntry(-1),
       m_bLoop(FALSE),
-      m_nNextPlaybackFrame(0),
       m_nReportMode(0),
       m_nLastClipA(-1),
       m_nLastClipB(-1),
@@ -162,6 +161,7 @@ void CMltAvi::ResetTimeline()
     for (Title& t : m_Titles)
         FreeTitle(t);
     m_Titles.clear();
+    m_DroppedMainClips.clear();
     DeleteAll(m_WaveMedia);
     for (int k = 0; k < 2; ++k) {
         for (PlacedClip& c : m_Ex[k])

@@ -327,7 +327,7 @@ BOOL CMltAvi::SeekToClip(int nIndex)
     if (nState == statePlaying || nState == stateShuttling)
         StopJobAndWait();
     m_nPosition = ComputeClipStart(nIndex);
-    // The frame itself is shown by the transport's ShowFrame.
+    ShowFrame(m_nPosition);
     return TRUE;
 }
 

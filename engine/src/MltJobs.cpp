@@ -20,7 +20,7 @@ BOOL CMltAvi::InitInstance()
     InterlockedExchange(&m_nAbortRequest, 0);
     switch (m_nMode) {
     case modePlayback:
-        PlayTimeline();
+        PlaybackJob();
         if (m_hOwner)
             PostMessage(m_hOwner, WM_COMMAND, ID_MEDIA_PLAYBACK_DONE, m_nPosition);
         break;

@@ -2,6 +2,8 @@
 // output, single frames for seeks, the jog on the window thread, and the shuttle job.
 #include "AVIThread.h"
 
+#include <algorithm>
+
 #include <afxx/wnd.h>
 #include <kvtx32.h>
 
@@ -205,7 +207,7 @@ void CAVIThread::PlaybackJob()
         }
         // The frame the paused board holds is marked for still display; the pause takes hold
         // at the end of the frame going out, so the mark follows the board until it stands.
-        if (bPaused) {
+        if (bPaused && MarksPausedFrame()) {
             const DWORD dwHeld = KvtGetPlaybackFrame();
             if (dwHeld != dwMarked) {
                 dwMarked = dwHeld;
@@ -273,13 +275,14 @@ void CAVIThread::PlaybackJob()
 
 // ---- single frames ----------------------------------------------------------------------------
 
-BOOL CAVIThread::ShowFrame(LONG nFrame)
+BYTE* CAVIThread::BeginShowFrame(BOOL bThumbnails)
 {
+    m_bShowHeld = FALSE;
     if (m_nPlaybackState == 0) {
         if (IsPlaybackDriverState(KvtGetDriverState()))
-            return FALSE;  // another program plays
-        if (!KvtBeginPlayback120x80())
-            return FALSE;
+            return NULL;  // another program plays
+        if (!(bThumbnails ? KvtBeginPlayback120x80() : KvtBeginPlayback()))
+            return NULL;
         m_nNextPlaybackFrame = 0;
         m_bOutputHeld = FALSE;
     } else if (m_nPlaybackState == 1) {
@@ -293,7 +296,7 @@ BOOL CAVIThread::ShowFrame(LONG nFrame)
         BYTE* pSlot = static_cast<BYTE*>(KvtGetPlaybackFrameAddr(dwBoard));
         if (!pSlot) {
             m_nPlaybackState = 0;
-            return FALSE;
+            return NULL;
         }
         // Frames follow each other at the board's rate: the slot is filled once the output
         // went on to the next frame period (at most 1000 ms).
@@ -301,14 +304,9 @@ BOOL CAVIThread::ShowFrame(LONG nFrame)
         while (KvtGetInterruptCounter() == m_nLastHeldTurn && timeGetTime() - dwStart < kShowWaitMs)
             Sleep(1);
         m_nLastHeldTurn = KvtGetInterruptCounter();
-        PlaybackFrame(nFrame, pSlot);
-        m_nNextPlaybackFrame = dwBoard + 1;
-        KvtSetPlaybackFrame(m_nNextPlaybackFrame);
-        m_nPlaybackState = 2;
-        m_bOutputHeld = TRUE;
-        if (!m_bShuttling)
-            ReportFrame(nFrame);
-        return TRUE;
+        m_nNextPlaybackFrame = dwBoard;
+        m_bShowHeld = TRUE;
+        return pSlot;
     }
     if (m_nNextPlaybackFrame != 0) {
         DWORD dwBoard = KvtGetPlaybackFrame();
@@ -323,13 +321,20 @@ BOOL CAVIThread::ShowFrame(LONG nFrame)
         }
     }
     BYTE* pSlot = static_cast<BYTE*>(KvtGetPlaybackFrameAddr(m_nNextPlaybackFrame));
-    if (!pSlot) {
+    if (!pSlot)
         m_nPlaybackState = 0;
-        return FALSE;
-    }
-    PlaybackFrame(nFrame, pSlot);
+    return pSlot;
+}
+
+BOOL CAVIThread::EndShowFrame()
+{
     ++m_nNextPlaybackFrame;
     KvtSetPlaybackFrame(m_nNextPlaybackFrame);
+    if (m_bShowHeld) {
+        m_nPlaybackState = 2;
+        m_bOutputHeld = TRUE;
+        return TRUE;
+    }
     if (m_nPlaybackState == 0 || KvtGetDriverState() == 17) {
         // With only this frame queued the board starts holding it.
         m_bOutputHeld = m_nNextPlaybackFrame == 1;
@@ -340,6 +345,17 @@ BOOL CAVIThread::ShowFrame(LONG nFrame)
         KvtPausePlayback(0);
         m_nPlaybackState = 2;
     }
+    return TRUE;
+}
+
+BOOL CAVIThread::ShowFrame(LONG nFrame)
+{
+    BYTE* pSlot = BeginShowFrame(TRUE);
+    if (!pSlot)
+        return FALSE;
+    PlaybackFrame(nFrame, pSlot);
+    if (!EndShowFrame())
+        return FALSE;
     if (!m_bShuttling)
         ReportFrame(nFrame);
     return TRUE;
@@ -414,6 +430,16 @@ BOOL CAVIThread::DropQueued(int nCount, LONG& nPosition)
     return TRUE;
 }
 
+void CAVIThread::JogCallbacksOff()
+{
+    DisableCallbackWindowHandle();
+}
+
+void CAVIThread::JogCallbacksOn()
+{
+    EnableCallbackWindowHandle();
+}
+
 void CAVIThread::Jog(UINT nCommand, int nDirection)
 {
     BOOL bResume = FALSE;
@@ -436,7 +462,7 @@ void CAVIThread::Jog(UINT nCommand, int nDirection)
         } else {
             nPosition += nDirection * nStep;
             if (!bFast)
-                DisableCallbackWindowHandle();
+                JogCallbacksOff();
             bFast = TRUE;
         }
         if (nPosition < 0)
@@ -470,7 +496,7 @@ void CAVIThread::Jog(UINT nCommand, int nDirection)
         ReportFrame(nPosition);
     }
     m_nPosition = nPosition;
-    EnableCallbackWindowHandle();
+    JogCallbacksOn();
     if (bResume)
         if (HWND hMain = MainWindow())
             PostMessage(hMain, WM_COMMAND, nCommand, 0);
@@ -513,7 +539,14 @@ void CAVIThread::ShuttleJob()
     m_bShuttling = FALSE;
 }
 
-void CAVIThread::PumpShuttleMessage()
+void CAVIThread::GetShuttleGear(int nSpeed, int* pStep, int* pTurns)
+{
+    const ShuttleGear& gear = kShuttleGears[std::min(nSpeed < 0 ? -nSpeed : nSpeed, 9)];
+    *pStep = gear.step;
+    *pTurns = gear.turns;
+}
+
+void CAVIThread::PumpShuttleMessage(BOOL bDropWindowCommands)
 {
     MSG msg;
     if (!PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
@@ -523,6 +556,8 @@ void CAVIThread::PumpShuttleMessage()
         return;
     }
     if (msg.message == WM_MOUSEWHEEL)
+        return;
+    if (bDropWindowCommands && (msg.message == WM_SYSCOMMAND || msg.message == WM_CLOSE))
         return;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
@@ -546,9 +581,7 @@ void CAVIThread::ShuttleLoop()
         if (bFirst || nNow != nSpeed) {
             bFirst = FALSE;
             nSpeed = nNow;
-            const ShuttleGear& gear = kShuttleGears[nSpeed < 0 ? -nSpeed : nSpeed];
-            nStep = gear.step;
-            nTurns = gear.turns;
+            GetShuttleGear(nSpeed, &nStep, &nTurns);
             nCounter = 0;
             bShownStill = FALSE;
             if (nShown > 0 && nCount > 0)

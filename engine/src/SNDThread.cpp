@@ -93,6 +93,7 @@ BOOL CSNDThread::OpenWave(LPCTSTR lpszName)
 
 BOOL CSNDThread::ParseWave()
 {
+    CWaitCursor wait;
     if (!m_WaveFile.Open(m_strFileName, CNoBufferingFile::modeRead)) {
         ShowLastError();
         return FALSE;
@@ -167,6 +168,16 @@ BOOL CSNDThread::ParseWave()
     if (m_nPosition >= m_nFrameCount - 1)
         m_nPosition = 0;
     return TRUE;
+}
+
+void CSNDThread::JogCallbacksOff()
+{
+    SetCallbackWindowHandle(NULL);
+}
+
+void CSNDThread::JogCallbacksOn()
+{
+    SetCallbackWindowHandle(MainWindow());
 }
 
 BOOL CSNDThread::CanPlay() const

@@ -9,6 +9,7 @@
 #include "media_board_stub.h"
 #include "testroot.h"
 
+#include <win32test/files.h>
 #include <win32test/msgbox.h>
 
 #include <gtest/gtest.h>
@@ -238,6 +239,71 @@ TEST_F(CopyJob, RefusalsAndLimits)
         CCopyThread copy;
         copy.SetSource("", 0, 4);
         EXPECT_FALSE(copy.StartJob(CCopyThread::modeFullCopy, "C:\\none.avi", 0, NULL));
+    }
+}
+
+// A disk that fills partway keeps the whole seconds copied, indexed where the rest went.
+TEST_F(CopyJob, AFullDiskKeepsTheWholeSecondsCopied)
+{
+    MakeAvi("src.avi", 3.0);
+    CAVIThread src;
+    ASSERT_TRUE(src.OpenAvi("C:\\src.avi", TRUE));
+    for (int mode : {int(CCopyThread::modeFullCopy), int(CCopyThread::modeReferenceCopy)}) {
+        SCOPED_TRACE(mode);
+        win32test::ScriptedMessageBoxes boxes;
+        // Full copy: room for 60 frames; reference copy: for the records and one second's audio.
+        win32test::SetDiskFullAfter('C', mode == CCopyThread::modeFullCopy ? 60ull * 144008 : 4 * 65536);
+        CCopyThread copy;
+        const bool started = Copy(copy, mode, "src.avi", 0, 74, "cut.avi");
+        win32test::ClearFileFaults();
+        ASSERT_TRUE(started);
+        EXPECT_TRUE(boxes.boxes().empty());
+        CAVIThread cut;
+        ASSERT_TRUE(cut.OpenAvi("C:\\cut.avi", TRUE));
+        const LONG kept = cut.GetFrameCount();
+        EXPECT_GT(kept, 0);
+        EXPECT_LT(kept, 75);
+        EXPECT_EQ(kept % 25, 0);
+        if (mode == CCopyThread::modeFullCopy) {
+            // The pictures as FFmpeg decodes them (the frames carry the copied sound).
+            const Bytes copied = Gray("-i '" + linux("cut.avi") + "' -map 0:v -c copy -f rawvideo - | ffmpeg -v error -f dv -i -");
+            const Bytes all = Gray("-i '" + linux("src.avi") + "'");
+            ASSERT_EQ(copied.size(), size_t(kept) * 720 * 576);
+            EXPECT_TRUE(std::equal(copied.begin(), copied.end(), all.begin()));
+        } else {
+            Bytes a(144000), b(144000);
+            for (LONG i = 0; i < kept; ++i) {
+                ASSERT_TRUE(cut.ReadFrameRaw(i, a.data()));
+                ASSERT_TRUE(src.ReadFrameRaw(i, b.data()));
+                EXPECT_TRUE(a == b) << "frame " << i;
+            }
+        }
+        EXPECT_EQ(ffmpeg("-i '" + linux("cut.avi") + "' -map 0:a -f s16le -").size(), size_t(kept) * 1920 * 4);
+        cut.OpenAvi("", FALSE);
+        fs::remove(linux("cut.avi"));
+    }
+}
+
+// A source frame that cannot be read (its chunk no longer says a frame's size) ends the copy
+// before it.
+TEST_F(CopyJob, AFrameThatCannotBeReadEndsTheCopyBeforeIt)
+{
+    MakeAvi("bad.avi", 2.0);
+    CAVIThread src;
+    ASSERT_TRUE(src.OpenAvi("C:\\bad.avi", TRUE));
+    const DWORD at = src.GetVideoChunkOffset(30);
+    src.OpenAvi("", FALSE);
+    Bytes file = avitest::LoadFile(linux("bad.avi"));
+    file[at + 4] ^= 0x10;
+    avitest::SaveFile(linux("bad.avi"), file);
+    for (int mode : {int(CCopyThread::modeFullCopy), int(CCopyThread::modeReferenceCopy)}) {
+        SCOPED_TRACE(mode);
+        CCopyThread copy;
+        ASSERT_TRUE(Copy(copy, mode, "bad.avi", 10, 45, "part.avi"));
+        CAVIThread part;
+        ASSERT_TRUE(part.OpenAvi("C:\\part.avi", TRUE));
+        EXPECT_EQ(part.GetFrameCount(), 20);
+        part.OpenAvi("", FALSE);
     }
 }
 

@@ -332,7 +332,7 @@ TEST_F(TimelineFiles, EditsWaitForTheJobAndACaptureRefusesThem)
         EXPECT_EQ(waiting.GetClipCount(), 1);
 
         waiting.started = false;
-        ASSERT_TRUE(waiting.StartJob(CAVIThread::modeCapture, "", 0, NULL));
+        ASSERT_TRUE(waiting.StartJob(CAVIThread::modeDeckCapture, "", 0, NULL));
         while (!waiting.started)
             Sleep(1);
         EXPECT_FALSE(waiting.StopJobAndWait());

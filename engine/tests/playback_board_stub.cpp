@@ -22,5 +22,6 @@ WEAK DWORD WINAPI KvtIsConnectedDV(void) { return 0; }
 WEAK DWORD WINAPI KvtGetInterruptCounter(void) { return 0; }
 WEAK DWORD WINAPI DisableCallbackWindowHandle(void) { return 0; }
 WEAK HWND WINAPI EnableCallbackWindowHandle(void) { return nullptr; }
+WEAK BOOL WINAPI SetCallbackWindowHandle(HWND) { return FALSE; }
 
 }  // extern "C"

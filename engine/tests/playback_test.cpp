@@ -378,8 +378,10 @@ using mediatest::Bytes;
 class WavePlayer : public CSNDThread
 {
 public:
+    HWND MainWindow() const override { return main; }
     LONG Taken() const { return m_nFramesTaken; }
     LONG NextSource() const { return m_nNextSource; }
+    HWND main = nullptr;
 };
 
 class WavePlaybackOnBoard : public MediaWorldTest, public testing::WithParamInterface<int>
@@ -449,5 +451,105 @@ TEST_P(WavePlaybackOnBoard, TheMonitorCarriesTheFilesSamplesFrameByFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, WavePlaybackOnBoard, testing::Values(48000, 44100, 32000));
+
+class WaveTransportOnBoard : public MediaWorldTest
+{
+protected:
+    void OpenTone(double seconds)
+    {
+        Start(true);
+        const std::string path = root.driveC() + "/tone.wav";
+        ASSERT_TRUE(mediatest::Run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
+                                   "'aevalsrc=0.5*sin(440*2*PI*t)|0.3*sin(700*2*PI*t):s=48000:d=" +
+                                   std::to_string(seconds) + "' -c:a pcm_s16le " + path));
+        // Made once the board is there: a media object reads its standard from the board.
+        player = std::make_unique<WavePlayer>();
+        ASSERT_TRUE(player->OpenWave("C:\\tone.wav"));
+        player->main = window.hwnd;
+    }
+    void TearDown() override
+    {
+        StopPacing();
+        if (player) {
+            player->Stop();
+            PumpUntil([&] { return !player->IsJobRunning(); }, 30000);
+            player->EndPlayback(FALSE, 0);
+            player.reset();
+        }
+        MediaWorldTest::TearDown();
+    }
+    std::unique_ptr<WavePlayer> player;
+};
+
+// The fast jog of a WAVE file unregisters the driver's callback window and afterwards registers
+// the main window, whichever window was registered before.
+TEST_F(WaveTransportOnBoard, AFastJogRegistersTheMainWindowAfterIt)
+{
+    OpenTone(4.0);
+    WavePlayer& wave = *player;
+    ASSERT_EQ(wave.GetFrameCount(), 100);
+    ASSERT_FALSE(SetCallbackWindowHandle(NULL) == 0);
+    drivertest::SharedView shared;
+    wave.GoToStart();
+    window.Clear();
+    auto shift = std::make_unique<win32test::ScopedKeyDown>(VK_SHIFT);
+    bool unregistered = true;
+    window.onCommand = [&](UINT id, LPARAM) {
+        if (id != ID_MEDIA_FRAME_SHOWN)
+            return;
+        unregistered = unregistered && GetCallbackWindowHandle() == NULL && shared->postingWindow == 0;
+        if (window.Values(ID_MEDIA_FRAME_SHOWN).size() == 5)
+            shift.reset();
+    };
+    wave.StepForward(32886);
+    window.onCommand = nullptr;
+    const std::vector<LPARAM> reported = window.Values(ID_MEDIA_FRAME_SHOWN);
+    ASSERT_GE(reported.size(), 5u);
+    EXPECT_EQ(reported[1] - reported[0], 4) << "the jog ran fast";
+    EXPECT_TRUE(unregistered) << "no callback window while the jog runs fast";
+    EXPECT_EQ(GetCallbackWindowHandle(), window.hwnd);
+    EXPECT_EQ(shared->postingWindow, uint32_t(uintptr_t(window.hwnd)));
+    SetCallbackWindowHandle(NULL);
+}
+
+// A paused WAVE playback holds the board on its frame as it was composed: no still marking.
+TEST_F(WaveTransportOnBoard, APauseOnlyPausesTheBoard)
+{
+    OpenTone(8.0);
+    WavePlayer& wave = *player;
+    // The composed frames keep the video the ring's slots hold: a picture of a clip, whose
+    // video control packs a still marking would change.
+    const Clip clip = mediatest::MakeFfmpegClip(root.driveC(), "picture", true, 1);
+    ASSERT_EQ(clip.frames.size(), 1u);
+    ASSERT_EQ(clip.frames[0][softcodec::dv::VideoControlPackOffset(0)], 0x61);
+    ASSERT_TRUE(KvtBeginPlayback());
+    for (DWORD n = 0; n < 64; ++n)
+        if (void* slot = KvtGetPlaybackFrameAddr(n))
+            std::memcpy(slot, clip.frames[0].data(), clip.frames[0].size());
+    KvtEndPlayback();
+    PaceBy([&] {
+        if (!wave.IsJobRunning() || wave.GetState() != CAVIThread::statePlaying || wave.GetPause())
+            return true;
+        if (wave.NextSource() > wave.GetRangeEnd())
+            return true;
+        return DWORD(wave.Taken()) >= KvtGetPlaybackFrame() + 4;
+    });
+    ASSERT_TRUE(wave.StartJob(CAVIThread::modePlayback, "C:\\tone.wav", 0, window.hwnd));
+    ASSERT_TRUE(PumpUntil([&] { return wave.GetPosition() >= 20; }, 60000));
+    wave.SetPause(TRUE);
+    // Held: the board shows one frame over and over.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::vector<std::vector<uint8_t>> last = world->monitor()->LastFrames();
+            return last.size() >= 4 && last[last.size() - 4] == last.back() && last[last.size() - 3] == last.back() &&
+                   last[last.size() - 2] == last.back();
+        },
+        60000))
+        << "the board did not hold a frame";
+    const std::vector<std::vector<uint8_t>> last = world->monitor()->LastFrames();
+    const uint8_t* pack = last.back().data() + softcodec::dv::VideoControlPackOffset(0);
+    const BYTE still = KvtGetAdjustment(7) == 1 ? 0x5C : 0x1C;
+    EXPECT_FALSE(pack[0] == 0x61 && pack[3] == still) << "the held frame is marked for still display";
+}
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <win32test/msgbox.h>
 
+#include <afxwin.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,6 +135,35 @@ TEST_F(WaveFile, FormatsAndLengthsDecideWhatOpens)
             EXPECT_EQ(boxes.boxes()[0].text.substr(0, std::strlen(kRefused)), kRefused);
         }
     }
+}
+
+// The file is read under the wait cursor, which is still up when a refusal is shown and gone after.
+TEST_F(WaveFile, TheWaitCursorShowsWhileTheFileIsRead)
+{
+    class CursorAtBox : public win32test::ScriptedMessageBoxes {
+    public:
+        int present(const win32::detail::MessageBoxRequest& request) override
+        {
+            cursors.push_back(::GetCursor());
+            return ScriptedMessageBoxes::present(request);
+        }
+        std::vector<HCURSOR> cursors;
+    };
+    CWinApp app("wavetest");
+    const HCURSOR arrow = ::LoadCursorA(nullptr, IDC_ARROW);
+    const HCURSOR before = ::SetCursor(arrow);
+    Format floatTag;
+    floatTag.tag = 3;
+    avitest::SaveFile(linux("f.wav"), MakeWave(floatTag, 4800));
+    {
+        CursorAtBox boxes;
+        CSNDThread wave;
+        EXPECT_FALSE(wave.OpenWave(windows("f.wav").c_str()));
+        EXPECT_EQ(boxes.cursors, std::vector<HCURSOR>{::LoadCursorA(nullptr, IDC_WAIT)});
+    }
+    EXPECT_EQ(::GetCursor(), arrow);
+    EXPECT_EQ(app.m_nWaitCursorCount, 0);
+    ::SetCursor(before);
 }
 
 TEST_F(WaveFile, ChunksBeforeTheDataAreSkippedByTheirSize)

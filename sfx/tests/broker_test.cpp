@@ -15,12 +15,13 @@ using fxtest::Title;
 
 class EffectBroker : public win32test::MachineRootTest {};
 
-TEST_F(EffectBroker, ListsThePluginsEffectsInOrder)
+TEST_F(EffectBroker, ListsItsOwnThenThePluginsEffectsInOrder)
 {
     std::vector<std::string> names;
     for (int i = 0; const char* name = EffGetTitle(i); ++i)
         names.push_back(name);
     const std::vector<std::string> expected = {
+        "Dissolve",
         "Laser Left",     "Laser Right",     "Laser Up",     "Laser Down",
         "SoftWipe Left",  "SoftWipe Right",  "SoftWipe Up",  "SoftWipe Down",
         "SoftSlide Left", "SoftSlide Right", "SoftSlide Up", "SoftSlide Down",

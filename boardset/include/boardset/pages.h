@@ -9,7 +9,8 @@
 // a click on a tab, turns the controls' notifications into the page's calls (a slider's scroll
 // into MoveSlider, EN_CHANGE into TypeText, CBN_SELCHANGE into SelectItem, BN_CLICKED into Click),
 // shows each control's state from Item afterwards, and ends with PressOK, PressCancel or
-// PressApply. Until a window installs itself, DoModal answers -1.
+// PressApply. The library's own window (sheetwindow.cpp) is the presenter unless a test installs
+// one of its own.
 #pragma once
 
 #include <windows.h>
@@ -125,6 +126,8 @@ public:
     int Selection(int id) const { return Item(id).selection; }
     std::vector<std::string> ItemTexts(int id) const;
     COLORREF TextColour(int id) const { return Item(id).textColour; }
+    // Every control of the page by id, for the window that shows them.
+    const std::map<int, Control>& Controls() const { return controls_; }
 
 protected:
     // One board setting of the page: its current value, the value to restore on cancel and to
@@ -305,10 +308,15 @@ public:
     virtual ~SheetPresenter() = default;
     // Runs the modal session; the start page is active. Answers the modal result.
     virtual INT_PTR Run(CConfigPropertySheet& sheet) = 0;
+    // During the session: shows the page at index as a click on its tab does. False when the
+    // presenter leaves that to the sheet.
+    virtual bool Select(CConfigPropertySheet& sheet, int index) { return false; }
 };
 
-// Installs a presenter for the process (null: none) and answers the one before.
+// Installs a presenter for the process (null: the sheet's window) and answers the one before.
 BOARDSET_API SheetPresenter* SetSheetPresenter(SheetPresenter* presenter);
+// The sheet's window: a property sheet with a page window for each page of the sheet.
+SheetPresenter& WindowPresenter();
 
 // A sheet's hold on the driver library, for the sheet's life.
 class BoardLink {
@@ -331,6 +339,8 @@ public:
 
     // The window handle: the sheet's key. Null while the sheet is not on screen.
     HWND Handle() const { return window_; }
+    // The sheet's window tells its handle when it is made and null when it goes.
+    void SetHandle(HWND window) { window_ = window; }
     const std::string& Caption() const { return caption_; }
     HWND Parent() const { return parent_; }
     bool HasHelpButton() const { return false; }

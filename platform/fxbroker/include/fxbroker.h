@@ -210,7 +210,8 @@ enum : uint32_t {
 
 // ---- The editor's calls. A name is an effect's name as EffGetTitle lists it.
 
-// The name of effect `index` (0, 1, ...) of every loaded plug-in, or null after the last.
+// The name of effect `index` (0, 1, ...): the manager's own "Dissolve", then every effect of the
+// loaded plug-in; null after the last.
 FXBROKER_API const char* WINAPI EffGetTitle(int index);
 // Bytes of the effect's settings record; 0 for none or for an unknown name.
 FXBROKER_API UINT WINAPI EffGetParamSize(const char* name);

@@ -1,5 +1,7 @@
 // The effect list and the editor's calls. The plug-in is loaded at the first call that needs
 // the list, never from the library's own attach: a library may not load another one there.
+#include "builtin.h"
+
 #include <fxbroker.h>
 
 #include <win32/libloaderapi.h>
@@ -35,6 +37,8 @@ std::string ProgramFolder()
 
 void LoadPlugin()
 {
+    g_effects.push_back({kDissolveName, DissolveEffect()});
+
     // Only the program folder's copy: never a library of the same name elsewhere.
     const std::string folder = ProgramFolder();
     if (folder.empty())
