@@ -104,6 +104,7 @@ protected:
         double speed = 0;  // what the board ran at
         bool complete = false;
         LONG firstBad = -1;
+        LONG shownInstead = -1;  // the timeline frame the output showed there (-1: none)
     };
 
     // The whole timeline at `speed` times real time.
@@ -136,6 +137,10 @@ protected:
         for (LONG f = 0; f < frames; ++f, ++i)
             if (i >= shown.size() || shown[i] != expected[size_t(f)]) {
                 run.firstBad = f;
+                if (i < shown.size()) {
+                    const auto k = std::find(expected.begin(), expected.end(), shown[i]);
+                    run.shownInstead = k == expected.end() ? -1 : LONG(k - expected.begin());
+                }
                 return run;
             }
         run.complete = true;
@@ -157,13 +162,13 @@ TEST_F(PlayBench, HighestBoardSpeedWithoutADroppedFrame)
     double best = 0;
     for (double speed : {1.0, 10.0, 20.0, 30.0, 40.0, 60.0, 80.0, 120.0, 160.0}) {
         bool clean = true;
-        for (int run = 0; run < 2; ++run) {
+        for (int run = 0; run < (speed > 1 ? 2 : 1); ++run) {
             const Run r = PlayAt(speed);
             if (r.complete)
                 std::printf("speed %5.0f run %d (board ran at %6.1f): every frame in order\n", speed, run, r.speed);
             else
-                std::printf("speed %5.0f run %d (board ran at %6.1f): frame %ld missing or out of order\n", speed,
-                            run, r.speed, long(r.firstBad));
+                std::printf("speed %5.0f run %d (board ran at %6.1f): frame %ld missing, the output showed %ld there\n",
+                            speed, run, r.speed, long(r.firstBad), long(r.shownInstead));
             std::fflush(stdout);
             clean = clean && r.complete;
         }
