@@ -253,6 +253,23 @@ public:
     // The template as the copy adjusts it before writing it.
     static BYTE* HeaderTemplate();
 
+    // ---- one target of a batch capture ----
+    // A job that captures into several files drives one object per file through these. Open:
+    // the file created, its header written and the writer begun (start mode as for
+    // BeginCaptureFile), with the capture-wave flag its companion WAVE; 0 done, 1 the file could
+    // not be made, 2 the writer could not begin (the file is left empty and closed).
+    int OpenCaptureTarget(int nStartMode);
+    // One frame's video and audio; a failure marks the write failed (not for frames the capture
+    // cannot take).
+    BOOL TakeCaptureFrame(const BYTE* pFrame);
+    // The audio resampler empties itself with the next chunk.
+    void SetFinalFlush() { m_bFinalFlush = TRUE; }
+    // The partial last second, then index, header and exact length for that many frames.
+    void CloseCaptureTarget(LONG nFrames);
+    // The target's file, its numbered spill files (reference capture) and its companion WAVE
+    // (capture-wave flag), where they exist.
+    void DeleteCaptureFiles() const;
+
     // ---- temporary and still files ----
     // A folder with room for that many DV frames and a fresh temporary name in it; 0 when no
     // folder has room.
@@ -322,6 +339,12 @@ protected:
 
     // Every wait of a job pumps the thread's queue: one message, the wheel dropped.
     void PumpOneMessage();
+    // Every message left in the queue, the wheel dropped.
+    void PumpAllMessages();
+    // The tape frame of a captured frame: its timecode packs, or its track number.
+    LONG CapturedTapeFrame(const BYTE* pFrame);
+    // The deck's transport status in the DV status mirror (0 without one).
+    static int DeckTransportStatus();
     // Esc while the owner is the active window, or the abort request: Stop. TRUE when stopped.
     BOOL CheckStopRequest();
 
@@ -474,8 +497,6 @@ private:
     LONG WaitForPosition(DWORD dwMilliseconds);
     BOOL WaitDeckMoving();
     BOOL StepUntilTimecode(DWORD dwCode, DWORD dwTimecode);
-    // The tape frame of a captured frame: its timecode packs, or its track number.
-    LONG CapturedTapeFrame(const BYTE* pFrame);
     CString SpillName(int nNumber) const;
     // Deletes the numbered spill files of the capture target from "000" upward.
     void DeleteSpillFiles() const;

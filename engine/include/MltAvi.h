@@ -611,7 +611,7 @@ protected:
     LONG m_nReportMode;
     LONG m_nLastClipA, m_nLastClipB, m_nLastClipIns;
     LONG m_nPanelWord;
-    LONG m_nEndRequest;
+    std::atomic<LONG> m_nEndRequest;  // set by the window thread
     LONG m_nTotalCaptured;
     LONG m_nNotCaptured;
     BOOL m_bStopAtEnds;
@@ -635,7 +635,7 @@ protected:
     // Inherited words used only here.
     BOOL m_bSilentShow;
     BOOL m_bCaptureFailed;
-    BOOL m_bSkipRequest;
+    std::atomic<BOOL> m_bSkipRequest;  // set by the window thread
     // Media whose files NoteMediaFileSizes closed for another program.
     std::set<CAVIThread*> m_MediaClosed;
 
@@ -667,4 +667,52 @@ protected:
     // The set-up preview: the engine and transition of the running set-up (window thread).
     static CMltAvi* s_pPreviewEngine;
     int m_nPreviewTransition;
+
+    // ---- batch capture ----
+public:
+    // A capture target at the end of the list: an AVI path (or empty), its IN tape frame (-1:
+    // the frames follow on from the entry before) and its OUT frame (for IN -1 the frame count).
+    BOOL AppendAviFile(LPCTSTR lpszPath, LONG nIn, LONG nOut);
+    int GetCaptureCount() const { return static_cast<int>(m_CaptureList.size()); }
+    // The IN frame and frame count of entry i (after a job: the frames it got).
+    LONG GetCaptureIn(int i) const { return m_CaptureList[i].nIn; }
+    LONG GetCaptureLength(int i) const { return m_CaptureList[i].nLength; }
+    LONG GetTotalCaptured() const { return m_nTotalCaptured; }
+    LONG GetNotCaptured() const { return m_nNotCaptured; }
+    BOOL GetCaptureFailed() const { return m_bCaptureFailed; }
+    // The batch dialog's buttons, from the window thread: end the list after the frame being
+    // taken, or go on with the next entry.
+    void RequestEnd() { m_nEndRequest = 1; }
+    void RequestSkip() { m_bSkipRequest = TRUE; }
+
+protected:
+    void CaptureJob() override;
+    struct CaptureEntry {
+        CAVIThread* pMedia;  // one of the media list
+        LONG nIn;
+        LONG nLength;
+    };
+    std::vector<CaptureEntry> m_CaptureList;
+
+    // ---- rendering of transitions and titles (the editor's render library) ----
+public:
+    // Every unrendered transition, then every unrendered title; TRUE when something was
+    // rendered and the user did not stop. Shift+Esc ends the run.
+    BOOL RenderAll();
+    // One item into a new segment file. FALSE only when the render cannot start; a render
+    // stopped by the user or by its effect answers TRUE and leaves the item unrendered.
+    // Standalone: the buffers and the board's compressor are this call's own.
+    BOOL RenderTransition(int t, BOOL bStandalone);
+    BOOL RenderTitle(int n, BOOL bStandalone);
+    // The editor's 16:9 edit mode: the pixel aspect of effects, the 16:9 marks of rendered
+    // frames and the size of title objects follow it.
+    static void SetWideEditMode(BOOL b);
+    static BOOL GetWideEditMode();
+
+protected:
+    friend class CRenderPipeline;
+    struct RenderState;
+    RenderState* m_pRender = NULL;       // the buffers and counters of one render run
+    BOOL m_bRenderCompressorBegun = FALSE;  // the board's compressor, begun once per run
+    BOOL m_bRenderUserStop = FALSE;      // Shift+Esc ended the last render
 };

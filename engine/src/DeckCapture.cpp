@@ -13,13 +13,13 @@ constexpr char kNoInFrame[] = "キャプチャー開始のＩＮフレームが�
 constexpr DWORD kMaxLag = 28;
 constexpr DWORD kMirrorTransport = 590;
 
-int DeckTransport()
+}  // namespace
+
+int CAVIThread::DeckTransportStatus()
 {
     const volatile BYTE* pMirror = static_cast<const volatile BYTE*>(GetDvmillAddress());
     return pMirror ? pMirror[kMirrorTransport] : 0;
 }
-
-}  // namespace
 
 LONG CAVIThread::CapturedTapeFrame(const BYTE* pFrame)
 {
@@ -28,30 +28,28 @@ LONG CAVIThread::CapturedTapeFrame(const BYTE* pFrame)
     return GetTapeFrame(ReadTrackNumber(pFrame));
 }
 
-BOOL CAVIThread::BeginDeckTarget()
+int CAVIThread::OpenCaptureTarget(int nStartMode)
 {
     CloseFiles();
     CloseRefSources();
     if (!m_AviFile.Open(m_strFileName, CNoBufferingFile::modeCreate))
-        return FALSE;
+        return 1;
     m_bAviOpen = TRUE;
     BuildAviHeader();
-    if (!WriteAviHeader() || !BeginCaptureFile(2048, 0, NULL)) {
+    if (!WriteAviHeader() || !BeginCaptureFile(2048, nStartMode, NULL)) {
         m_nState = stateStopped;
-        KvtEndCapture();
         m_AviFile.Abort(TRUE);
         m_SpillFile.Abort(TRUE);
         m_bAviOpen = FALSE;
-        MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
-        return FALSE;
+        return 2;
     }
     m_bCompanionOpen = FALSE;
     if (m_bCaptureWave)
         OpenCompanionWave();
-    return TRUE;
+    return 0;
 }
 
-BOOL CAVIThread::TakeDeckFrame(const BYTE* pFrame)
+BOOL CAVIThread::TakeCaptureFrame(const BYTE* pFrame)
 {
     if (WriteCapturedFrame(pFrame))
         return TRUE;
@@ -59,14 +57,49 @@ BOOL CAVIThread::TakeDeckFrame(const BYTE* pFrame)
     return FALSE;
 }
 
-void CAVIThread::EndDeckTarget()
+void CAVIThread::CloseCaptureTarget(LONG nFrames)
 {
     if (!m_bWriteFailed && (!FlushPendingAudio() || !WriteAudioChunk()))
         m_bWriteFailed = TRUE;
     m_bPause = FALSE;
     m_bStartPaused = FALSE;
-    m_nFrameCount = m_nFramesTaken;
+    m_nFrameCount = nFrames;
     FinishCapture();
+}
+
+void CAVIThread::DeleteCaptureFiles() const
+{
+    if (m_strFileName.IsEmpty())
+        return;
+    DeleteFile(m_strFileName);
+    if (s_bReferenceCapture)
+        DeleteSpillFiles();
+    if (m_bCaptureWave)
+        DeleteFile(m_strFileName.Left(m_strFileName.GetLength() - 3) + "wav");
+}
+
+BOOL CAVIThread::BeginDeckTarget()
+{
+    switch (OpenCaptureTarget(0)) {
+    case 0:
+        return TRUE;
+    case 2:
+        KvtEndCapture();
+        MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CAVIThread::TakeDeckFrame(const BYTE* pFrame)
+{
+    return TakeCaptureFrame(pFrame);
+}
+
+void CAVIThread::EndDeckTarget()
+{
+    CloseCaptureTarget(m_nFramesTaken);
 }
 
 void CAVIThread::DeckCaptureJob()
@@ -87,7 +120,7 @@ void CAVIThread::DeckCaptureJob()
     // Once an entry lagged, the report says so, whichever entry it was.
     BOOL bAnyLagged = FALSE;
 
-    const int t = DeckTransport();
+    const int t = DeckTransportStatus();
     if (t != 7 && t != 10 && t != 14)
         DeckCommandWait(bDeckPath ? 130 : 2, 2, TRUE);
 

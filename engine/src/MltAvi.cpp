@@ -149,6 +149,7 @@ void CMltAvi::ResetTimeline()
     if (!StopJobAndWait())
         return;
     DeleteAll(m_Media);
+    m_CaptureList.clear();
     for (MainClip& c : m_Main)
         delete c.pLevel;
     m_Main.clear();

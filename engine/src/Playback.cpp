@@ -336,10 +336,12 @@ BOOL CAVIThread::EndShowFrame()
         return TRUE;
     }
     if (m_nPlaybackState == 0 || KvtGetDriverState() == 17) {
-        // With only this frame queued the board starts holding it.
+        // With only this frame queued the board starts holding it; the next frame may take
+        // its slot only after the board's next turn has sent it.
         m_bOutputHeld = m_nNextPlaybackFrame == 1;
         if (!KvtStartPlayback())
             return FALSE;
+        m_nLastHeldTurn = KvtGetInterruptCounter();
         m_nPlaybackState = 2;
     } else if (m_nPlaybackState == 1) {
         KvtPausePlayback(0);

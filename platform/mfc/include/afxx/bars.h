@@ -1,6 +1,7 @@
 // Control bars of a frame: the base (placement along an edge of the frame, update of its items
-// at idle), the toolbar of buttons and separators, the status bar of panes. Layer windows that
-// draw themselves with GDI.
+// at idle, floating in a small frame of its own, dragging to another edge), the toolbar of
+// buttons and separators with their tips, the status bar of panes, the bar made from a dialog
+// template. Layer windows that draw themselves with GDI.
 #pragma once
 
 #include <afxx/frame.h>
@@ -40,6 +41,17 @@
 #  define ID_SEPARATOR 0
 #endif
 
+// The modes of CalcDynamicLayout: what the size is asked for.
+#define LM_STRETCH 0x01    // the whole length of the edge
+#define LM_HORZ 0x02       // lying horizontally
+#define LM_MRUWIDTH 0x04   // the width it had when it last floated
+#define LM_HORZDOCK 0x08   // docked on the top or bottom edge
+#define LM_VERTDOCK 0x10   // docked on the left or right edge
+#define LM_LENGTHY 0x20    // nLength is a height
+#define LM_COMMIT 0x40     // the size is the one the bar takes now
+
+class CMiniDockFrameWnd;
+
 class CControlBar : public CWnd {
     DECLARE_DYNAMIC(CControlBar)
 public:
@@ -48,8 +60,12 @@ public:
     DWORD GetBarStyle() const { return m_dwStyle; }
     void SetBarStyle(DWORD dwStyle) { m_dwStyle = dwStyle & CBRS_ALL; }
     void EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle & CBRS_ALIGN_ANY; }
-    BOOL IsFloating() const { return FALSE; }
-    BOOL IsVisible() const { return IsWindowVisible(); }
+    BOOL IsFloating() const { return m_pMiniFrame != NULL; }
+    // Shown: a floating bar counts as shown while its own small frame is.
+    BOOL IsVisible() const;
+    // The size the frame's layout gives the bar: for a CBRS_SIZE_DYNAMIC bar CalcDynamicLayout
+    // with the mode of its place (dwMode: LM_HORZDOCK, LM_VERTDOCK or neither when floating).
+    CSize CalcLayoutFor(DWORD dwMode);
 
     // The bar's size: along its edge the whole length (bStretch) or its own.
     virtual CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz);
@@ -59,14 +75,26 @@ public:
     // The frame whose commands the bar's items send.
     CFrameWnd* GetOwnerFrame() const;
 
+    // The commands and notifications of the bar's controls go to its frame.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
     afx_msg LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
     afx_msg void OnDestroy();
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+
+    // Moves the bar with the mouse (the button is down at point, client coordinates) until the
+    // button goes up: dropped over an edge of the frame that both allow it docks there, anywhere
+    // else it floats there; Escape leaves it where it was.
+    void TrackDrag(CPoint point);
 
     DWORD m_dwStyle;
     DWORD m_dwDockStyle;
     UINT m_nDockBarID;  // the side the bar is docked on (AFX_IDW_DOCKBAR_*), 0 when not docked
     int m_cxLeftBorder, m_cxRightBorder, m_cyTopBorder, m_cyBottomBorder;
+    CFrameWnd* m_pDockSite;           // the frame the bar belongs to, docked or floating
+    CMiniDockFrameWnd* m_pMiniFrame;  // the small frame the bar floats in, null when it does not
 
 protected:
     // Creation shared by the bars: the bar style kept, the window style without it.
@@ -122,6 +150,12 @@ public:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnDestroy();
+
+    // The tip shown for a button (CBRS_TOOLTIPS): the text after "\n" of its command's string,
+    // in a small window below the mouse once it rests over the button; null while none shows.
+    CWnd* GetToolTip() const { return m_pTip; }
 
     CSize m_sizeButton;
     CSize m_sizeImage;
@@ -136,6 +170,9 @@ private:
     std::vector<Button> m_buttons;
     int m_iButtonCapture = -1;
     UINT m_nFlyBy = 0;
+    int m_iTipButton = -1;   // the button the mouse rests over
+    CWnd* m_pTip = nullptr;  // the tip's window while it shows
+    void HideTip();
     bool Horizontal() const { return (m_dwStyle & CBRS_ORIENT_VERT) == 0; }
     int HitTest(CPoint point) const;
     void InvalidateButton(int nIndex);
@@ -191,6 +228,43 @@ private:
     std::vector<Pane> m_panes;
     int TextWidth(const CString& text) const;
     int TextHeight() const;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// A bar made from a dialog template: the template's controls on a bar of the template's size,
+// their commands and notifications going to the frame, their update handlers run at idle.
+class CDialogBar : public CControlBar {
+    DECLARE_DYNAMIC(CDialogBar)
+public:
+    CDialogBar();
+    ~CDialogBar() override;
+
+    BOOL Create(CWnd* pParentWnd, LPCTSTR lpszTemplateName, UINT nStyle, UINT nID);
+    BOOL Create(CWnd* pParentWnd, UINT nIDTemplate, UINT nStyle, UINT nID);
+
+    CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+    void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+
+    CSize m_sizeDefault;  // the template's size in pixels
+};
+
+// The small frame a floating bar lies in: captioned with the bar's title, owned by the bar's
+// frame, as large as the bar; closing it hides the bar.
+class CMiniDockFrameWnd : public CWnd {
+    DECLARE_DYNAMIC(CMiniDockFrameWnd)
+public:
+    CMiniDockFrameWnd() = default;
+    BOOL Create(CFrameWnd* pOwner, CControlBar* pBar, CPoint point);
+    // The frame's size fitted to its bar's.
+    void RecalcLayout();
+
+    CControlBar* m_pBar = nullptr;
+    CFrameWnd* m_pOwnerFrame = nullptr;
+
+    afx_msg void OnClose();
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    void PostNcDestroy() override;
 
     DECLARE_MESSAGE_MAP()
 };

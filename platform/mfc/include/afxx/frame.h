@@ -13,6 +13,7 @@ class CFrameWnd;
 class CView;
 class CMenu;
 class CControlBar;
+class COleDataObject;
 
 // What a command handler lookup answers (OnCmdMsg with pHandlerInfo: the target that would
 // take the command, without calling it).
@@ -257,6 +258,21 @@ public:
     void EnableDocking(DWORD dwDockStyle);
     void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = NULL);
     void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
+    // The bar floats in a small frame of its own whose window's top left is point (screen
+    // coordinates), lying horizontally (dwStyle CBRS_ALIGN_TOP) or vertically (CBRS_ALIGN_LEFT).
+    void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = 0x2000L /* CBRS_ALIGN_TOP */);
+    // The bars of the frame (docked, floating or placed by the layout), by their window's id.
+    CControlBar* GetControlBar(UINT nID) const;
+    // The layout of the bars in the profile, sections "<lpszProfileName>-Bar<n>" (one a bar: its
+    // id, whether it shows, its side, row and place in the row, or where it floats) and
+    // "<lpszProfileName>-Summary" (how many); loading puts the bars named there back so.
+    void SaveBarState(LPCTSTR lpszProfileName) const;
+    void LoadBarState(LPCTSTR lpszProfileName);
+    // Where on the frame a bar dropped at a screen point docks: its dock bar id, 0 when there it
+    // floats. The edges count as far in as their docked rows and the bar's own thickness reach.
+    UINT DockSideAt(CControlBar* pBar, CPoint point) const;
+    void AddControlBar(CControlBar* pBar);
+    void RemoveControlBar(CControlBar* pBar);
     CString GetTitle() const { return m_strTitle; }
     void SetTitle(LPCTSTR lpszTitle) { m_strTitle = lpszTitle; }
 
@@ -271,6 +287,11 @@ public:
     afx_msg LRESULT OnInitMenuPopupMsg(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    // The prompt of the menu item the user is on in the status bar, the idle prompt when the
+    // menu closes.
+    void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
+    afx_msg LRESULT OnMenuSelectMsg(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnExitMenuLoop(WPARAM wParam, LPARAM lParam);
     // Updates the items of a popup menu: each item through CCmdUI, a popup item through the
     // first command of its popup (or, for update handlers that name it, by its position).
     void OnInitMenuPopup(HMENU hPopup, UINT nIndex, BOOL bSysMenu);
@@ -294,7 +315,10 @@ private:
         int pos;
     };
     std::vector<std::vector<DockedBar>> m_dockRows[4];
+    std::vector<CControlBar*> m_listControlBars;
     void LayoutDocked(RECT& rect);
+    // Puts a floating bar back into the frame's window (before it docks).
+    void Unfloat(CControlBar* pBar);
 
 public:
     // Takes a bar out of its row (a bar that goes does this itself).
@@ -320,6 +344,13 @@ public:
     virtual void OnInitialUpdate();
     virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);
     virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
+    // Data dragged over the view (a COleDropTarget registered for it asks these; points in
+    // client coordinates). By default files are taken where the frame takes dropped files (as
+    // its WM_DROPFILES) and anything else is refused.
+    virtual DWORD OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
+    virtual DWORD OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
+    virtual void OnDragLeave();
+    virtual BOOL OnDrop(COleDataObject* pDataObject, DWORD dropEffect, CPoint point);
 
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnDestroy();

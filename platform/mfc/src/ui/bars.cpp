@@ -1,12 +1,16 @@
 // Control bars: placement along the frame's edges (the frame's layout asks each bar for its
-// part), the update of their items at idle through the frame's command handlers, the toolbar's
-// buttons and separators with their images and clicks, the status bar's panes and texts.
+// part), the update of their items at idle through the frame's command handlers, dragging a bar
+// to another edge or out of the frame into a small frame of its own, the toolbar's buttons and
+// separators with their images, clicks and tips, the status bar's panes and texts, the bar made
+// from a dialog template.
 #include <afxwin.h>
 #include <afxx/bars.h>
 
 #include "framework.h"
 
+#include <win32x/dialogs.h>
 #include <win32x/resources.h>
+#include <win32x/windows.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +18,8 @@
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
 IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
+IMPLEMENT_DYNAMIC(CDialogBar, CControlBar)
+IMPLEMENT_DYNAMIC(CMiniDockFrameWnd, CWnd)
 
 namespace {
 
@@ -26,6 +32,69 @@ struct SizeParentParams {
 };
 constexpr UINT kSizeParent = 0x0361;
 constexpr int kSeparatorWidth = 8;
+// The toolbar's timers: the mouse has rested over a button long enough for its tip, and the
+// watch that hides the tip once the mouse has left the button.
+constexpr UINT_PTR kTipDelayTimer = 0xE000;
+constexpr UINT_PTR kTipWatchTimer = 0xE001;
+constexpr UINT kTipDelay = 400;
+constexpr UINT kTipWatch = 100;
+
+// The mode a floating bar's size is asked in.
+DWORD FloatingMode(const CControlBar* bar)
+{
+    return LM_MRUWIDTH | ((bar->m_dwStyle & CBRS_ORIENT_VERT) ? 0 : LM_HORZ);
+}
+
+// The small window that shows a button's tip: its text on the tip colour, in a thin border.
+class CBarTip : public CWnd {
+public:
+    afx_msg void OnPaint()
+    {
+        CPaintDC dc(this);
+        CRect client;
+        ::GetClientRect(m_hWnd, &client);
+        dc.FillSolidRect(&client, ::GetSysColor(COLOR_INFOBK));
+        HGDIOBJ old = dc.SelectObject(::GetStockObject(DEFAULT_GUI_FONT));
+        dc.SetBkMode(TRANSPARENT);
+        ::SetTextColor(dc.m_hDC, ::GetSysColor(COLOR_INFOTEXT));
+        CString text;
+        GetWindowText(text);
+        dc.DrawText(text, text.GetLength(), &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        dc.SelectObject(old);
+    }
+    // The tip goes with its owner's window too: the bar that shows it forgets it then.
+    void PostNcDestroy() override
+    {
+        if (slot && *slot == this)
+            *slot = nullptr;
+        delete this;
+    }
+    CWnd** slot = nullptr;
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CBarTip, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// The part of a command's string after "\n": its tip.
+CString TipText(UINT nID)
+{
+    CString full;
+    if (!nID || !full.LoadString(nID))
+        return CString();
+    int nl = full.Find('\n');
+    return nl < 0 ? CString() : full.Mid(nl + 1);
+}
+
+INT_PTR CALLBACK BarDlgProc(HWND, UINT, WPARAM, LPARAM)
+{
+    // The bar takes no focus of its own when it is made.
+    return FALSE;
+}
+
+// A dialog-bar control as a command item: the control itself (CCmdUI's own form).
+class CDialogBarCmdUI : public CCmdUI {};
 
 LPCTSTR BarClass()
 {
@@ -86,7 +155,8 @@ public:
 // ---- the base ----
 
 CControlBar::CControlBar()
-    : m_dwStyle(0), m_dwDockStyle(0), m_nDockBarID(0), m_cxLeftBorder(6), m_cxRightBorder(0), m_cyTopBorder(2), m_cyBottomBorder(2)
+    : m_dwStyle(0), m_dwDockStyle(0), m_nDockBarID(0), m_cxLeftBorder(6), m_cxRightBorder(0), m_cyTopBorder(2), m_cyBottomBorder(2),
+      m_pDockSite(nullptr), m_pMiniFrame(nullptr)
 {
 }
 
@@ -97,13 +167,52 @@ BOOL CControlBar::CreateBar(LPCTSTR lpszName, DWORD dwStyle, CWnd* pParentWnd, U
     if (!CreateEx(0, BarClass(), lpszName, windowStyle, 0, 0, 0, 0, pParentWnd ? pParentWnd->m_hWnd : nullptr,
                   reinterpret_cast<HMENU>(static_cast<uintptr_t>(nID))))
         return FALSE;
-    if (auto* frame = dynamic_cast<CFrameWnd*>(pParentWnd))
+    if (auto* frame = dynamic_cast<CFrameWnd*>(pParentWnd)) {
+        m_pDockSite = frame;
+        frame->AddControlBar(this);
         frame->RecalcLayout();
+    }
+    return TRUE;
+}
+
+BOOL CControlBar::IsVisible() const
+{
+    if (!m_hWnd || !(GetStyle() & WS_VISIBLE))
+        return FALSE;
+    return !m_pMiniFrame || (m_pMiniFrame->GetStyle() & WS_VISIBLE);
+}
+
+CSize CControlBar::CalcLayoutFor(DWORD dwMode)
+{
+    if (m_dwStyle & CBRS_SIZE_DYNAMIC)
+        return CalcDynamicLayout(-1, dwMode);
+    return CalcFixedLayout((dwMode & LM_STRETCH) != 0, (dwMode & LM_HORZ) != 0);
+}
+
+BOOL CControlBar::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    // The bar's own handlers first, then the frame's chain.
+    if (CWnd::OnCommand(wParam, lParam))
+        return TRUE;
+    CFrameWnd* frame = GetOwnerFrame();
+    return frame && frame->OnCommand(wParam, lParam);
+}
+
+BOOL CControlBar::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (CWnd::OnNotify(wParam, lParam, pResult))
+        return TRUE;
+    CFrameWnd* frame = GetOwnerFrame();
+    if (!frame)
+        return FALSE;
+    *pResult = frame->SendMessage(WM_NOTIFY, wParam, lParam);
     return TRUE;
 }
 
 CFrameWnd* CControlBar::GetOwnerFrame() const
 {
+    if (m_pDockSite)
+        return m_pDockSite;
     for (HWND h = ::GetParent(m_hWnd); h; h = ::GetParent(h))
         if (auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(h)))
             return f;
@@ -120,7 +229,7 @@ CSize CControlBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
 
 CSize CControlBar::CalcDynamicLayout(int, DWORD dwMode)
 {
-    return CalcFixedLayout((dwMode & 1) != 0, (m_dwStyle & CBRS_ORIENT_VERT) == 0);
+    return CalcFixedLayout((dwMode & LM_STRETCH) != 0, (dwMode & LM_HORZ) != 0);
 }
 
 void CControlBar::DrawBorders(CDC* pDC, CRect& rect)
@@ -144,7 +253,7 @@ LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam)
     auto* layout = reinterpret_cast<SizeParentParams*>(lParam);
     // The bar's own visibility counts: the frame may not be shown yet. A docked bar is placed by
     // its frame's rows.
-    if (!layout || !(GetStyle() & WS_VISIBLE) || m_nDockBarID)
+    if (!layout || !(GetStyle() & WS_VISIBLE) || m_nDockBarID || m_pMiniFrame)
         return 0;
     RECT& r = layout->rect;
     DWORD align = m_dwStyle & CBRS_ALIGN_ANY;
@@ -185,14 +294,83 @@ LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM)
 
 void CControlBar::OnDestroy()
 {
-    if (m_nDockBarID)
+    if (CMiniDockFrameWnd* mini = m_pMiniFrame) {
+        // The small frame goes after the bar (not from inside the bar's own destruction).
+        m_pMiniFrame = nullptr;
+        mini->m_pBar = nullptr;
+        mini->PostMessage(WM_CLOSE);
+    }
+    if (m_pDockSite)
+        m_pDockSite->RemoveControlBar(this);
+    else if (m_nDockBarID)
         if (CFrameWnd* f = GetOwnerFrame())
             f->Undock(this);
+    m_pDockSite = nullptr;
     CWnd::OnDestroy();
+}
+
+void CControlBar::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    if (m_pDockSite && (m_dwDockStyle || m_pMiniFrame))
+        TrackDrag(point);
+    else
+        CWnd::OnLButtonDown(nFlags, point);
+}
+
+void CControlBar::TrackDrag(CPoint point)
+{
+    CFrameWnd* frame = m_pDockSite;
+    if (!frame)
+        return;
+    POINT start = point;
+    ::ClientToScreen(m_hWnd, &start);
+    RECT origin{};
+    ::GetWindowRect(m_pMiniFrame ? m_pMiniFrame->m_hWnd : m_hWnd, &origin);
+    POINT last = start;
+    bool ended = false, cancelled = false;
+    SetCapture();
+    win32::detail::RunModalLoop(nullptr, [&] { return ended; }, [&](MSG& m) {
+        if (m.message == WM_MOUSEMOVE) {
+            last = m.pt;
+            if (!(m.wParam & MK_LBUTTON))
+                ended = true;  // the button went up where this loop could not see it
+            return true;
+        }
+        if (m.message == WM_LBUTTONUP) {
+            last = m.pt;
+            ended = true;
+            return true;
+        }
+        if ((m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) || m.message == WM_CANCELMODE ||
+            (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST && m.message != WM_MOUSEWHEEL)) {
+            if (m.message != WM_RBUTTONUP && m.message != WM_MBUTTONUP)
+                cancelled = ended = true;
+            return true;
+        }
+        // Other keys wait for the drag to end; everything else goes on.
+        return m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST;
+    });
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    if (cancelled || !::IsWindow(m_hWnd) ||
+        (std::abs(last.x - start.x) < ::GetSystemMetrics(SM_CXDRAG) &&
+         std::abs(last.y - start.y) < ::GetSystemMetrics(SM_CYDRAG)))
+        return;  // a click, or the drag was called off
+    RECT moved = origin;
+    ::OffsetRect(&moved, last.x - start.x, last.y - start.y);
+    if (UINT side = frame->DockSideAt(this, CPoint(last))) {
+        frame->DockControlBar(this, side, &moved);
+        return;
+    }
+    // Floating keeps the way the bar lay along its edge.
+    // A docked bar floats lying horizontally; a floating one keeps its way.
+    frame->FloatControlBar(this, CPoint(moved.left, moved.top),
+                           m_pMiniFrame && (m_dwStyle & CBRS_ORIENT_VERT) ? CBRS_ALIGN_LEFT : CBRS_ALIGN_TOP);
 }
 
 BEGIN_MESSAGE_MAP(CControlBar, CWnd)
     ON_WM_DESTROY()
+    ON_WM_LBUTTONDOWN()
     ON_MESSAGE(kSizeParent, OnSizeParent)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
@@ -454,10 +632,16 @@ void CToolBar::OnPaint()
         images.SelectObject(old);
 }
 
-void CToolBar::OnLButtonDown(UINT, CPoint point)
+void CToolBar::OnLButtonDown(UINT nFlags, CPoint point)
 {
+    HideTip();
     int i = HitTest(point);
-    if (i < 0 || (m_buttons[i].style & TBBS_DISABLED))
+    if (i < 0) {
+        // Beside the buttons: the bar itself is taken.
+        CControlBar::OnLButtonDown(nFlags, point);
+        return;
+    }
+    if (m_buttons[i].style & TBBS_DISABLED)
         return;
     m_iButtonCapture = i;
     SetButtonStyle(i, m_buttons[i].style | TBBS_PRESSED);
@@ -483,10 +667,17 @@ void CToolBar::OnLButtonUp(UINT, CPoint point)
 
 void CToolBar::OnMouseMove(UINT, CPoint point)
 {
+    int i = HitTest(point);
+    if ((m_dwStyle & CBRS_TOOLTIPS) && i != m_iTipButton && m_iButtonCapture < 0) {
+        // The tip of the button the mouse now rests on comes after a while.
+        HideTip();
+        m_iTipButton = i;
+        if (i >= 0)
+            SetTimer(kTipDelayTimer, kTipDelay, nullptr);
+    }
     if (!(m_dwStyle & CBRS_FLYBY))
         return;
     // Fly-by: the command's prompt in the status bar while the mouse is over its button.
-    int i = HitTest(point);
     UINT id = i < 0 ? AFX_IDS_IDLEMESSAGE : m_buttons[i].id;
     if (id == m_nFlyBy)
         return;
@@ -495,11 +686,74 @@ void CToolBar::OnMouseMove(UINT, CPoint point)
         f->SendMessage(WM_SETMESSAGESTRING, id);
 }
 
+void CToolBar::HideTip()
+{
+    if (m_hWnd) {
+        ::KillTimer(m_hWnd, kTipDelayTimer);
+        ::KillTimer(m_hWnd, kTipWatchTimer);
+    }
+    m_iTipButton = -1;
+    if (CWnd* tip = m_pTip) {
+        m_pTip = nullptr;
+        tip->DestroyWindow();
+    }
+}
+
+void CToolBar::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != kTipDelayTimer && nIDEvent != kTipWatchTimer) {
+        CControlBar::OnTimer(nIDEvent);
+        return;
+    }
+    POINT at{};
+    ::GetCursorPos(&at);
+    POINT in = at;
+    ::ScreenToClient(m_hWnd, &in);
+    const int i = m_iTipButton;
+    if (i < 0 || HitTest(CPoint(in)) != i || !IsWindowVisible()) {
+        HideTip();
+        return;
+    }
+    if (nIDEvent == kTipWatchTimer || m_pTip)
+        return;
+    ::KillTimer(m_hWnd, kTipDelayTimer);
+    CString text = TipText(m_buttons[i].id);
+    if (text.IsEmpty())
+        return;
+    // Below the mouse, as wide as its text.
+    HDC dc = ::GetDC(m_hWnd);
+    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    SIZE extent{};
+    ::GetTextExtentPoint32A(dc, text, text.GetLength(), &extent);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(m_hWnd, dc);
+    auto* tip = new CBarTip;
+    LPCTSTR cls = AfxRegisterWndClass(CS_SAVEBITS, ::LoadCursorA(nullptr, IDC_ARROW), nullptr);
+    HWND owner = win32::detail::TopLevelWindowOf(m_hWnd);
+    if (!tip->CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, cls, text, WS_POPUP | WS_BORDER, at.x,
+                       at.y + 20, extent.cx + 8, extent.cy + 4, owner, nullptr)) {
+        delete tip;
+        return;
+    }
+    m_pTip = tip;
+    tip->slot = &m_pTip;
+    tip->ShowWindow(SW_SHOWNOACTIVATE);
+    SetTimer(kTipWatchTimer, kTipWatch, nullptr);
+}
+
+void CToolBar::OnDestroy()
+{
+    HideTip();
+    CControlBar::OnDestroy();
+}
+
 BEGIN_MESSAGE_MAP(CToolBar, CControlBar)
     ON_WM_PAINT()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
     ON_WM_MOUSEMOVE()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 // ---- the status bar ----
@@ -747,4 +1001,144 @@ BEGIN_MESSAGE_MAP(CStatusBar, CControlBar)
     ON_MESSAGE(WM_SETTEXT, OnSetText)
     ON_MESSAGE(WM_GETTEXT, OnGetText)
     ON_MESSAGE(WM_GETTEXTLENGTH, OnGetTextLength)
+END_MESSAGE_MAP()
+
+// ---- the dialog bar ----
+
+CDialogBar::CDialogBar() : m_sizeDefault(0, 0)
+{
+    m_cxLeftBorder = m_cxRightBorder = m_cyTopBorder = m_cyBottomBorder = 0;
+}
+
+CDialogBar::~CDialogBar()
+{
+    if (m_hWnd && ::IsWindow(m_hWnd))
+        DestroyWindow();
+}
+
+BOOL CDialogBar::Create(CWnd* pParentWnd, UINT nIDTemplate, UINT nStyle, UINT nID)
+{
+    return Create(pParentWnd, MAKEINTRESOURCE(nIDTemplate), nStyle, nID);
+}
+
+BOOL CDialogBar::Create(CWnd* pParentWnd, LPCTSTR lpszTemplateName, UINT nStyle, UINT nID)
+{
+    if (m_hWnd || !pParentWnd || !pParentWnd->m_hWnd)
+        return FALSE;
+    HINSTANCE resources = AfxGetResourceHandle();
+    const void* data = nullptr;
+    size_t size = 0;
+    if (!win32::detail::FindDialogTemplate(resources, lpszTemplateName, data, size))
+        return FALSE;
+    m_dwStyle = nStyle & CBRS_ALL;
+    afx::detail::HookWindowCreate(this);
+    HWND hwnd = win32::detail::CreateDialogFromTemplate(resources, data, size, pParentWnd->m_hWnd, &BarDlgProc, 0);
+    afx::detail::UnhookWindowCreate();
+    if (!hwnd)
+        return FALSE;
+    // A bar lies inside its frame: a template of a window of its own cannot be one.
+    if (!(::GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD)) {
+        ::DestroyWindow(hwnd);
+        return FALSE;
+    }
+    ::SetWindowLongPtrA(hwnd, GWLP_ID, static_cast<LONG_PTR>(nID));
+    RECT r{};
+    ::GetWindowRect(hwnd, &r);
+    m_sizeDefault = CSize(r.right - r.left, r.bottom - r.top);
+    if (auto* frame = dynamic_cast<CFrameWnd*>(pParentWnd)) {
+        m_pDockSite = frame;
+        frame->AddControlBar(this);
+    }
+    ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    if (m_pDockSite)
+        m_pDockSite->RecalcLayout();
+    return TRUE;
+}
+
+CSize CDialogBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
+{
+    if (bStretch)
+        return bHorz ? CSize(32767, m_sizeDefault.cy) : CSize(m_sizeDefault.cx, 32767);
+    return m_sizeDefault;
+}
+
+void CDialogBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)
+{
+    CDialogBarCmdUI state;
+    for (HWND child = ::FindWindowExA(m_hWnd, nullptr, nullptr, nullptr); child;
+         child = ::FindWindowExA(m_hWnd, child, nullptr, nullptr)) {
+        UINT id = static_cast<UINT>(::GetDlgCtrlID(child)) & 0xFFFF;
+        if (id == 0 || id == 0xFFFF)
+            continue;  // labels and the like
+        state.m_nID = id;
+        state.m_pOther = CWnd::FromHandle(child);
+        // Only buttons are greyed for want of a handler: a slider or an edit has its own use.
+        BOOL button = (::SendMessageA(child, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON) != 0;
+        state.DoUpdate(pTarget, bDisableIfNoHndler && button);
+    }
+}
+
+// ---- the small frame of a floating bar ----
+
+BOOL CMiniDockFrameWnd::Create(CFrameWnd* pOwner, CControlBar* pBar, CPoint point)
+{
+    m_pBar = pBar;
+    m_pOwnerFrame = pOwner;
+    CString title;
+    pBar->GetWindowText(title);
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    const DWORD exStyle = WS_EX_TOOLWINDOW;
+    CSize size = pBar->CalcLayoutFor(FloatingMode(pBar) | LM_COMMIT);
+    RECT r{0, 0, size.cx, size.cy};
+    ::AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    LPCTSTR cls = AfxRegisterWndClass(0, ::LoadCursorA(nullptr, IDC_ARROW),
+                                      reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
+    if (!CreateEx(exStyle, cls, title, style, point.x, point.y, r.right - r.left, r.bottom - r.top, pOwner->m_hWnd,
+                  nullptr))
+        return FALSE;
+    pBar->m_pMiniFrame = this;
+    ::SetParent(pBar->m_hWnd, m_hWnd);
+    ::MoveWindow(pBar->m_hWnd, 0, 0, size.cx, size.cy, TRUE);
+    if (pBar->GetStyle() & WS_VISIBLE)
+        ShowWindow(SW_SHOWNOACTIVATE);
+    return TRUE;
+}
+
+void CMiniDockFrameWnd::RecalcLayout()
+{
+    if (!m_pBar || !m_hWnd)
+        return;
+    CSize size = m_pBar->CalcLayoutFor(FloatingMode(m_pBar) | LM_COMMIT);
+    RECT r{0, 0, size.cx, size.cy};
+    ::AdjustWindowRectEx(&r, GetStyle(), FALSE, GetExStyle());
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::MoveWindow(m_pBar->m_hWnd, 0, 0, size.cx, size.cy, TRUE);
+}
+
+void CMiniDockFrameWnd::OnClose()
+{
+    // The close box hides the bar; the frame goes only with its bar.
+    if (m_pBar && m_pOwnerFrame)
+        m_pOwnerFrame->ShowControlBar(m_pBar, FALSE, FALSE);
+    else
+        DestroyWindow();
+}
+
+void CMiniDockFrameWnd::OnSize(UINT nType, int cx, int cy)
+{
+    CWnd::OnSize(nType, cx, cy);
+    if (m_pBar && m_pBar->m_hWnd && nType != SIZE_MINIMIZED)
+        ::MoveWindow(m_pBar->m_hWnd, 0, 0, cx, cy, TRUE);
+}
+
+void CMiniDockFrameWnd::PostNcDestroy()
+{
+    if (m_pBar && m_pBar->m_pMiniFrame == this)
+        m_pBar->m_pMiniFrame = nullptr;
+    delete this;
+}
+
+BEGIN_MESSAGE_MAP(CMiniDockFrameWnd, CWnd)
+    ON_WM_CLOSE()
+    ON_WM_SIZE()
 END_MESSAGE_MAP()

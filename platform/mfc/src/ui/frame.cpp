@@ -2,6 +2,7 @@
 // the view in the rest), its title, its active view and the command chain view, document,
 // frame, application; the update of menu items and other command items (CCmdUI).
 #include <afxwin.h>
+#include <afxx/bars.h>
 
 #include "framework.h"
 
@@ -224,8 +225,10 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     int nl = full.Find('\n');
     CString title = nl < 0 ? full : full.Left(nl);
     HICON icon = ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(nIDResource));
+    // What the bars and the view leave of the client area (beside the bars of a row) shows the
+    // bars' face.
     LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW),
-                                      reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)), icon);
+                                      reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)), icon);
     if (!Create(cls, title, dwDefaultStyle, rectDefault, pParentWnd, MAKEINTRESOURCE(nIDResource), 0, pContext))
         return FALSE;
     m_strTitle = title;
@@ -344,6 +347,7 @@ void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID, LPCRECT lpRec
         if (side < 0)
             return;
     }
+    Unfloat(pBar);
     Undock(pBar);
     pBar->m_nDockBarID = kDockIds[side];
     pBar->m_dwStyle = (pBar->m_dwStyle & ~CBRS_ALIGN_ANY) | kDockAlign[side];
@@ -379,6 +383,195 @@ void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL)
     if (!pBar || !pBar->m_hWnd)
         return;
     pBar->ShowWindow(bShow ? SW_SHOWNOACTIVATE : SW_HIDE);
+    if (CMiniDockFrameWnd* mini = pBar->m_pMiniFrame)
+        mini->ShowWindow(bShow ? SW_SHOWNOACTIVATE : SW_HIDE);
+    RecalcLayout();
+}
+
+void CFrameWnd::AddControlBar(CControlBar* pBar)
+{
+    if (std::find(m_listControlBars.begin(), m_listControlBars.end(), pBar) == m_listControlBars.end())
+        m_listControlBars.push_back(pBar);
+}
+
+void CFrameWnd::RemoveControlBar(CControlBar* pBar)
+{
+    m_listControlBars.erase(std::remove(m_listControlBars.begin(), m_listControlBars.end(), pBar),
+                            m_listControlBars.end());
+    Undock(pBar);
+}
+
+CControlBar* CFrameWnd::GetControlBar(UINT nID) const
+{
+    for (CControlBar* bar : m_listControlBars)
+        if (bar->m_hWnd && static_cast<UINT>(::GetDlgCtrlID(bar->m_hWnd)) == nID)
+            return bar;
+    return nullptr;
+}
+
+void CFrameWnd::Unfloat(CControlBar* pBar)
+{
+    CMiniDockFrameWnd* mini = pBar->m_pMiniFrame;
+    if (!mini)
+        return;
+    pBar->m_pMiniFrame = nullptr;
+    mini->m_pBar = nullptr;
+    ::SetParent(pBar->m_hWnd, m_hWnd);
+    if (mini->m_hWnd)
+        mini->DestroyWindow();
+}
+
+void CFrameWnd::FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle)
+{
+    if (!pBar || !pBar->m_hWnd)
+        return;
+    Undock(pBar);
+    pBar->m_dwStyle = (pBar->m_dwStyle & ~CBRS_ALIGN_ANY) | (dwStyle & CBRS_ORIENT_VERT ? CBRS_ALIGN_LEFT : CBRS_ALIGN_TOP);
+    if (CMiniDockFrameWnd* mini = pBar->m_pMiniFrame) {
+        mini->RecalcLayout();
+        ::SetWindowPos(mini->m_hWnd, nullptr, point.x, point.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        auto* made = new CMiniDockFrameWnd;
+        if (!made->Create(this, pBar, point)) {
+            delete made;
+            return;
+        }
+    }
+    RecalcLayout();
+}
+
+UINT CFrameWnd::DockSideAt(CControlBar* pBar, CPoint point) const
+{
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    if (!pBar || !::PtInRect(&client, point))
+        return 0;
+    // How far in each edge reaches: its docked rows, and the bar's own thickness beyond them.
+    int reach[4];
+    for (int side = 0; side < 4; ++side) {
+        bool horz = side == 0 || side == 3;
+        CSize own = pBar->CalcFixedLayout(FALSE, horz);
+        int depth = horz ? own.cy : own.cx;
+        for (const auto& row : m_dockRows[side])
+            for (const DockedBar& d : row)
+                if (d.bar != pBar && (d.bar->GetStyle() & WS_VISIBLE)) {
+                    RECT r{};
+                    ::GetWindowRect(d.bar->m_hWnd, &r);
+                    int edge = side == 0 ? r.bottom - client.top : side == 3 ? client.bottom - r.top
+                             : side == 1 ? r.right - client.left : client.right - r.left;
+                    depth = std::max(depth, edge + static_cast<int>(horz ? own.cy : own.cx) / 2);
+                }
+        reach[side] = depth;
+    }
+    const int in[4] = {point.y - client.top, point.x - client.left, client.right - point.x, client.bottom - point.y};
+    int best = -1;
+    for (int side : {0, 3, 1, 2})
+        if ((pBar->m_dwDockStyle & m_dwDockStyle & kDockAlign[side]) && in[side] < reach[side] &&
+            (best < 0 || in[side] < in[best]))
+            best = side;
+    return best < 0 ? 0 : kDockIds[best];
+}
+
+void CFrameWnd::SaveBarState(LPCTSTR lpszProfileName) const
+{
+    CWinApp* app = AfxGetApp();
+    if (!app || !lpszProfileName)
+        return;
+    CString base = lpszProfileName;
+    int n = 0;
+    for (CControlBar* bar : m_listControlBars) {
+        if (!bar->m_hWnd)
+            continue;
+        CString section;
+        section.Format("%s-Bar%d", static_cast<LPCTSTR>(base), n++);
+        // The section says only what this layout holds.
+        app->WriteProfileString(section, nullptr, nullptr);
+        app->WriteProfileInt(section, "BarID", ::GetDlgCtrlID(bar->m_hWnd));
+        app->WriteProfileInt(section, "Visible", bar->IsVisible() ? 1 : 0);
+        if (bar->IsFloating()) {
+            RECT r{};
+            ::GetWindowRect(bar->m_pMiniFrame->m_hWnd, &r);
+            app->WriteProfileInt(section, "Floating", 1);
+            app->WriteProfileInt(section, "Horz", (bar->m_dwStyle & CBRS_ORIENT_VERT) ? 0 : 1);
+            app->WriteProfileInt(section, "XPos", r.left);
+            app->WriteProfileInt(section, "YPos", r.top);
+            continue;
+        }
+        int side = SideOf(bar->m_nDockBarID);
+        if (side < 0)
+            continue;
+        const auto& rows = m_dockRows[side];
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (const DockedBar& d : rows[r])
+                if (d.bar == bar) {
+                    app->WriteProfileInt(section, "DockBarID", static_cast<int>(bar->m_nDockBarID));
+                    app->WriteProfileInt(section, "Row", static_cast<int>(r));
+                    app->WriteProfileInt(section, "Position", d.pos);
+                }
+    }
+    CString summary = base + "-Summary";
+    app->WriteProfileInt(summary, "Bars", n);
+}
+
+void CFrameWnd::LoadBarState(LPCTSTR lpszProfileName)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app || !lpszProfileName)
+        return;
+    CString base = lpszProfileName;
+    int n = static_cast<int>(app->GetProfileInt(base + "-Summary", "Bars", 0));
+    struct Saved {
+        CControlBar* bar;
+        int side, row, pos;
+    };
+    std::vector<Saved> docked;
+    for (int i = 0; i < n && i < 256; ++i) {
+        CString section;
+        section.Format("%s-Bar%d", static_cast<LPCTSTR>(base), i);
+        UINT id = app->GetProfileInt(section, "BarID", 0);
+        CControlBar* bar = id ? GetControlBar(id) : nullptr;
+        if (!bar)
+            continue;  // a bar this program no longer has
+        if (app->GetProfileInt(section, "Floating", 0)) {
+            CPoint at(static_cast<int>(app->GetProfileInt(section, "XPos", 0)),
+                      static_cast<int>(app->GetProfileInt(section, "YPos", 0)));
+            // Kept on the screen, so that a bar saved on a larger one can still be reached.
+            RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+            at.x = std::clamp<LONG>(at.x, screen.left, std::max<LONG>(screen.left, screen.right - 32));
+            at.y = std::clamp<LONG>(at.y, screen.top, std::max<LONG>(screen.top, screen.bottom - 32));
+            FloatControlBar(bar, at, app->GetProfileInt(section, "Horz", 1) ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
+        } else {
+            int side = SideOf(app->GetProfileInt(section, "DockBarID", 0));
+            if (side >= 0 && (bar->m_dwDockStyle & kDockAlign[side])) {
+                Unfloat(bar);
+                Undock(bar);
+                docked.push_back(Saved{bar, side, static_cast<int>(app->GetProfileInt(section, "Row", 0)),
+                                       static_cast<int>(app->GetProfileInt(section, "Position", 0))});
+            }
+        }
+        bool visible = app->GetProfileInt(section, "Visible", 1) != 0;
+        ShowControlBar(bar, visible, FALSE);
+    }
+    // The saved rows come first on their sides, in their order, each bar at its place.
+    std::stable_sort(docked.begin(), docked.end(), [](const Saved& a, const Saved& b) {
+        return a.side != b.side ? a.side < b.side : a.row != b.row ? a.row < b.row : a.pos < b.pos;
+    });
+    for (int side = 0; side < 4; ++side) {
+        std::vector<std::vector<DockedBar>> rows;
+        int lastRow = -1;
+        for (const Saved& d : docked) {
+            if (d.side != side)
+                continue;
+            if (rows.empty() || d.row != lastRow)
+                rows.emplace_back();
+            lastRow = d.row;
+            rows.back().push_back(DockedBar{d.bar, d.pos});
+            d.bar->m_nDockBarID = kDockIds[side];
+            d.bar->m_dwStyle = (d.bar->m_dwStyle & ~CBRS_ALIGN_ANY) | kDockAlign[side];
+        }
+        m_dockRows[side].insert(m_dockRows[side].begin(), rows.begin(), rows.end());
+    }
     RecalcLayout();
 }
 
@@ -389,9 +582,10 @@ void CFrameWnd::LayoutDocked(RECT& rect)
         bool horz = side == 0 || side == 3;
         for (auto& row : m_dockRows[side]) {
             int thickness = 0;
+            const DWORD mode = horz ? (LM_HORZ | LM_HORZDOCK) : LM_VERTDOCK;
             for (const DockedBar& d : row)
                 if (d.bar->GetStyle() & WS_VISIBLE) {
-                    CSize size = d.bar->CalcFixedLayout(FALSE, horz);
+                    CSize size = d.bar->CalcLayoutFor(mode);
                     thickness = std::max(thickness, static_cast<int>(horz ? size.cy : size.cx));
                 }
             if (thickness == 0)
@@ -401,7 +595,7 @@ void CFrameWnd::LayoutDocked(RECT& rect)
             for (const DockedBar& d : row) {
                 if (!(d.bar->GetStyle() & WS_VISIBLE))
                     continue;
-                CSize size = d.bar->CalcFixedLayout(FALSE, horz);
+                CSize size = d.bar->CalcLayoutFor(mode | LM_COMMIT);
                 at = std::max(at, start + d.pos);
                 int length = horz ? size.cx : size.cy;
                 switch (side) {
@@ -427,6 +621,10 @@ void CFrameWnd::RecalcLayout(BOOL)
     if (!m_hWnd)
         return;
     RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
+    // The frame paints its background again where bars were: its children with it, so that
+    // none is left under the frame's fill.
+    if (IsWindowVisible())
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CFrameWnd::OnSize(UINT nType, int, int)
@@ -636,8 +834,14 @@ LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM)
 void CFrameWnd::OnUpdateControlBars()
 {
     OnIdleUpdateCmdUI(TRUE, 0);
-    // The bars and other children update their items through this frame.
+    // The bars and other children update their items through this frame; floating bars lie in
+    // their own small frames.
     SendToDescendants(m_hWnd, WM_IDLEUPDATECMDUI, TRUE, 0, true);
+    for (CControlBar* bar : std::vector<CControlBar*>(m_listControlBars))
+        if (bar->IsFloating() && bar->m_hWnd) {
+            ::SendMessageA(bar->m_hWnd, WM_IDLEUPDATECMDUI, TRUE, 0);
+            SendToDescendants(bar->m_hWnd, WM_IDLEUPDATECMDUI, TRUE, 0, true);
+        }
 }
 
 void CFrameWnd::GetMessageString(UINT nID, CString& rMessage) const
@@ -674,6 +878,40 @@ LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
         SetMessageText(reinterpret_cast<LPCTSTR>(lParam));
     else
         SetMessageText(static_cast<UINT>(wParam));
+    return 0;
+}
+
+void CFrameWnd::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu)
+{
+    if (nFlags == 0xFFFF && !hSysMenu) {
+        // The menu closed.
+        m_nIDTracking = AFX_IDS_IDLEMESSAGE;
+        SetMessageText(AFX_IDS_IDLEMESSAGE);
+        return;
+    }
+    // A popup or a separator has no prompt of its own: the line is emptied.
+    if ((nFlags & (MF_POPUP | MF_SEPARATOR)) || nItemID == 0) {
+        m_nIDTracking = 0;
+        SetMessageText("");
+        m_nIDLastMessage = 0;
+        return;
+    }
+    m_nIDTracking = nItemID;
+    SetMessageText(nItemID);
+}
+
+LRESULT CFrameWnd::OnMenuSelectMsg(WPARAM wParam, LPARAM lParam)
+{
+    OnMenuSelect(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
+    return 0;
+}
+
+LRESULT CFrameWnd::OnExitMenuLoop(WPARAM, LPARAM)
+{
+    if (m_nIDTracking != AFX_IDS_IDLEMESSAGE) {
+        m_nIDTracking = AFX_IDS_IDLEMESSAGE;
+        SetMessageText(AFX_IDS_IDLEMESSAGE);
+    }
     return 0;
 }
 
@@ -764,6 +1002,8 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMsg)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
     ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+    ON_MESSAGE(WM_MENUSELECT, OnMenuSelectMsg)
+    ON_MESSAGE(WM_EXITMENULOOP, OnExitMenuLoop)
 END_MESSAGE_MAP()
 
 // ---- views ----

@@ -14,3 +14,9 @@
 #define ID_INDICATOR_LONG 32830   // a status pane with a long text
 #define ID_INDICATOR_SHORT 32831
 #define ID_SEARCH_JUMP 32840      // the first command of a popup greyed as a whole
+#define IDD_CONTROLBAR 131        // a dialog bar's template
+#define IDD_POPUPBAR 132          // a template of a window of its own: no bar
+#define IDC_DOCK_BACK 101         // on the dialog bar: the frame docks it at the bottom again
+#define IDC_BAR_NOBODY 102        // a button that nobody handles
+#define IDC_BAR_EDIT 103          // an edit that nobody handles
+#define IDC_BAR_CHECK 104         // a check box whose update handler checks it

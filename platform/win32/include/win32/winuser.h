@@ -493,6 +493,8 @@ WIN32_API DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId
 WIN32_API HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName);
 WIN32_API HWND WINAPI FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass, LPCSTR lpszWindow);
 WIN32_API HWND WINAPI GetParent(HWND hWnd);
+// Another parent for a child window of this process; the old parent, null on failure.
+WIN32_API HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent);
 WIN32_API int WINAPI GetDlgCtrlID(HWND hWnd);
 WIN32_API HWND WINAPI GetDesktopWindow(void);
 

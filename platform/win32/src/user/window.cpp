@@ -728,6 +728,9 @@ WIN32_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCST
                      MAKELPARAM(std::max<LONG>(0, client.right - client.left), std::max<LONG>(0, client.bottom - client.top)));
         SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
     }
+    // A menu given at creation is drawn in the form's strip now, as SetMenu would draw it.
+    if (IsWindow(hwnd) && w->hasForm && !(dwStyle & WS_CHILD) && hMenu)
+        MenuBarChanged(hwnd);
     if ((dwStyle & WS_VISIBLE) && IsWindow(hwnd))
         ShowWindow(hwnd, SW_SHOW);
     return IsWindow(hwnd) ? hwnd : nullptr;
@@ -902,6 +905,72 @@ WIN32_API HWND WINAPI GetParent(HWND hWnd)
     if (style & WS_POPUP)
         return ToHwnd(owner);
     return nullptr;
+}
+
+// A child moves to another parent of this process: it keeps its rectangle, now in the new
+// parent's client coordinates, and goes to the top of the new parent's children. Both parents
+// and the child itself are painted again; a widget laid over the child (or over one of its
+// descendants) follows it into the new parent's form.
+WIN32_API HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent)
+{
+    auto w = ChangeableWindow(hWndChild);
+    if (!w)
+        return nullptr;
+    auto np = hWndNewParent ? FindLocal(hWndNewParent) : nullptr;
+    if (!np || !(StyleOf(w) & WS_CHILD) || np->messageOnly != w->messageOnly) {
+        SetLastError(hWndNewParent && !np ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    // Never under itself or one of its own descendants.
+    for (auto a = np; a; a = (StyleOf(a) & WS_CHILD) ? FindLocal(a->parent) : nullptr)
+        if (a == w) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+    uint32_t old;
+    uint64_t sequence;
+    {
+        std::lock_guard<std::mutex> guard(WindowsLock());
+        old = w->parent;
+        w->parent = np->handle;
+    }
+    if (old == np->handle)
+        return ToHwnd(old);
+    if (Table* t = Table::Current()) {
+        // Newest of the new siblings: a sequence number after theirs.
+        t->locked([&](TableHeader& h, WindowSlot*) { sequence = h.nextSequence++; });
+        t->update(w->handle, [&](WindowSlot& s) {
+            s.parent = np->handle;
+            s.sequence = sequence;
+            return true;
+        });
+        std::lock_guard<std::mutex> guard(WindowsLock());
+        w->sequence = sequence;
+    }
+    if (detail::WindowBackend* backend = FormBackend(w)) {
+        std::vector<std::shared_ptr<LocalWindow>> pre, post;
+        Subtree(w, pre, post);
+        for (auto& d : pre) {
+            RECT r{};
+            {
+                std::lock_guard<std::mutex> guard(WindowsLock());
+                r = d->rect;
+            }
+            backend->moveForm(ToHwnd(d->handle), r);
+        }
+    }
+    if (IsWindowVisible(hWndChild)) {
+        detail::InvalidateWindowPaint(ToHwnd(old));
+        for (auto& c : ChildrenOf(old))
+            if (IsWindowVisible(ToHwnd(c->handle)))
+                detail::InvalidateWindowPaint(ToHwnd(c->handle));
+        std::vector<std::shared_ptr<LocalWindow>> pre, post;
+        Subtree(w, pre, post);
+        for (auto& d : pre)
+            if (IsWindowVisible(ToHwnd(d->handle)))
+                detail::InvalidateWindowPaint(ToHwnd(d->handle));
+    }
+    return ToHwnd(old);
 }
 
 WIN32_API int WINAPI GetDlgCtrlID(HWND hWnd)

@@ -201,6 +201,51 @@ TEST_F(Screen, HitTestsFindTheDeepestEnabledChildAndLookThroughTransparentOnes)
     }
 }
 
+TEST_F(Screen, AChildMovedToAnotherParentLiesInItAndIsHitThere)
+{
+    Recorder r;
+    HWND first = MakeWindow(r, "first", WS_POPUP | WS_VISIBLE);
+    HWND second = MakeWindow(r, "second", WS_POPUP | WS_VISIBLE);
+    ASSERT_TRUE(SetWindowPos(first, nullptr, 100, 100, 300, 200, SWP_NOZORDER));
+    ASSERT_TRUE(SetWindowPos(second, nullptr, 500, 100, 300, 200, SWP_NOZORDER));
+    HWND older = MakeWindow(r, "older", WS_CHILD | WS_VISIBLE, second, 9);
+    MoveWindow(older, 0, 0, 300, 200, FALSE);
+    HWND panel = MakeWindow(r, "panel", WS_CHILD | WS_VISIBLE, first, 1);
+    MoveWindow(panel, 10, 10, 200, 150, FALSE);
+    HWND button = MakeWindow(r, "button", WS_CHILD | WS_VISIBLE, panel, 2);
+    MoveWindow(button, 20, 20, 50, 30, FALSE);
+    PumpPending();
+
+    EXPECT_EQ(SetParent(panel, second), first);
+    EXPECT_EQ(GetParent(panel), second);
+    EXPECT_TRUE(IsChild(second, button));
+    EXPECT_FALSE(IsChild(first, panel));
+    EXPECT_EQ(win32::detail::TopLevelWindowOf(button), second);
+    // The same rectangle in the new parent; the newest child lies over the older one.
+    LRESULT hit = 0;
+    EXPECT_EQ(win32::detail::HitTestScreenPoint(second, POINT{535, 135}, hit), button);
+    EXPECT_EQ(win32::detail::HitTestScreenPoint(second, POINT{515, 115}, hit), panel);
+    EXPECT_EQ(win32::detail::HitTestScreenPoint(first, POINT{135, 135}, hit), first);
+    EXPECT_EQ(FindWindowExA(second, older, nullptr, nullptr), panel);
+    // Both parents and the moved windows paint again.
+    EXPECT_TRUE(win32::detail::WindowNeedsPaint(first));
+    EXPECT_TRUE(win32::detail::WindowNeedsPaint(button));
+
+    // Refused: under itself or its own child, a top-level window, a parent that is gone.
+    SetLastError(0);
+    EXPECT_EQ(SetParent(panel, button), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(SetParent(panel, panel), nullptr);
+    EXPECT_EQ(SetParent(first, second), nullptr);
+    HWND gone = MakeWindow(r, "gone", WS_POPUP);
+    DestroyWindow(gone);
+    EXPECT_EQ(SetParent(panel, gone), nullptr);
+    EXPECT_EQ(GetParent(panel), second);
+    // And back.
+    EXPECT_EQ(SetParent(panel, first), second);
+    EXPECT_EQ(win32::detail::HitTestScreenPoint(first, POINT{135, 135}, hit), button);
+}
+
 TEST_F(Screen, DefaultProcedureRoutesWheelContextMenuAndCursorToTheParent)
 {
     Recorder r;
