@@ -483,7 +483,6 @@ protected:
     BOOL m_bShowHeld = FALSE;
     std::vector<LONG> m_BatchIn;
     std::vector<LONG> m_BatchOut;
-    void PumpAllMessages();
 
 private:
     // Video and audio of one frame of the ring.

@@ -358,8 +358,6 @@ public:
     void PlaybackJob() override { PlayTimeline(); }
     void PlayTimeline();
     void PreparePlay();
-    // Ends a running play from the window thread at the next turn of its loop.
-    void RequestEnd() { InterlockedExchange(&m_nEndRequest, 1); }
     LONG GetNextRingFrame() const { return m_nNextRingFrame; }
     // Frames of the range the running play has still to queue.
     LONG GetPlayRemaining() const { return m_nPlayRemaining; }

@@ -199,7 +199,7 @@ void CMltAvi::PlayTimeline()
             }
         }
         // c.
-        if (InterlockedExchange(&m_nEndRequest, 0) != 0) {
+        if (m_nEndRequest.exchange(0) != 0) {
             Stop();
             break;
         }
