@@ -358,6 +358,14 @@ public:
     void PlaybackJob() override { PlayTimeline(); }
     void PlayTimeline();
     void PreparePlay();
+    LONG GetNextRingFrame() const { return m_nNextRingFrame; }
+    // Frames of the range the running play has still to queue.
+    LONG GetPlayRemaining() const { return m_nPlayRemaining; }
+    LONG m_nPlayRemaining = 0;
+    // The frame on output copied into ring slot 0 of our own begun playback.
+    void KeepFrameOnOutput();
+    // The still field marking on the frame the board shows.
+    void MarkFrameOnOutput();
 
     // ---- single frames, jog, edit points and shuttle ----
     // One timeline frame composed into the board's ring and reported to the main window (the
