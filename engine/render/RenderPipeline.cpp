@@ -200,6 +200,53 @@ void CRenderPipeline::RepeatLastFrame()
     ++m.m_nPosition;
 }
 
+BOOL CRenderPipeline::BeginItemCompressor(BOOL bStandalone)
+{
+    CMltAvi::RenderState& r = *m.m_pRender;
+    BOOL bOwnCompressor = FALSE;
+    if (r.bHardware && bStandalone)
+        bOwnCompressor = KvtCompressBegin();
+    // Without the board's compressor the software codec encodes (it would never take a picture).
+    if (r.bHardware && !(bStandalone ? bOwnCompressor : m.m_bRenderCompressorBegun))
+        r.bHardware = FALSE;
+    return bOwnCompressor;
+}
+
+BOOL CRenderPipeline::ChunkSettled(LONG nCount, LONG& nProduced, LONG& nHanded)
+{
+    CMltAvi::RenderState& r = *m.m_pRender;
+    if (ShiftEscHeld()) {
+        r.bStopped = TRUE;
+        m.m_bRenderUserStop = TRUE;
+    }
+    if (r.bStopped)
+        return TRUE;
+    nProduced = r.nProduced.load(std::memory_order_acquire);
+    nHanded = r.nHanded.load(std::memory_order_relaxed);
+    return nProduced == nCount && nHanded == nCount && r.nWritten.load(std::memory_order_relaxed) == nCount;
+}
+
+BOOL CRenderPipeline::FinishItem(CNoBufferingFile* pSegment, const CString& strName, BOOL bStandalone,
+                                 BOOL bOwnCompressor)
+{
+    CMltAvi::RenderState& r = *m.m_pRender;
+    if (r.bHardware && !bStandalone && r.bStopped && m.m_bRenderCompressorBegun &&
+        r.nHanded.load(std::memory_order_relaxed) != r.nWritten.load(std::memory_order_relaxed)) {
+        // Pictures left in the compressor would come out as the next item's frames.
+        KvtCompressEnd();
+        m.m_bRenderCompressorBegun = KvtCompressBegin();
+    }
+    pSegment->Close();
+    const BOOL bReopened = pSegment->Open(strName, CNoBufferingFile::modeRead);
+    r.pFile = NULL;
+    const BOOL bStopped = r.bStopped || !bReopened;
+    if (bOwnCompressor)
+        KvtCompressEnd();
+    if (bStandalone)
+        Free();
+    return bStopped;
+}
+
 void CRenderPipeline::PublishChunk(LONG nFirst, LONG nCount)
 {
     // The produced count is reset last: the decode thread that reads it as 0 sees the rest.

@@ -109,6 +109,17 @@ public:
     // The last written frame again, with fresh packs (a repeated still title frame).
     void RepeatLastFrame();
 
+    // The encoder of an item: a standalone render begins the board's compressor of its own (TRUE
+    // when it did); without a begun compressor the software codec encodes.
+    BOOL BeginItemCompressor(BOOL bStandalone);
+    // Shift+Esc stops the item. TRUE when it is stopped or every frame of the chunk is written;
+    // else the produced and handed counts of the chunk.
+    BOOL ChunkSettled(LONG nCount, LONG& nProduced, LONG& nHanded);
+    // The end of an item's encoding: the run's compressor emptied of a stopped item's pictures,
+    // the segment closed and opened again for reading, the item's own compressor ended and a
+    // standalone run's buffers freed. TRUE when the item is stopped (or cannot be read back).
+    BOOL FinishItem(CNoBufferingFile* pSegment, const CString& strName, BOOL bStandalone, BOOL bOwnCompressor);
+
     // Transitions.
     BOOL ReadTransitionChunk(int t, LONG nFirst, LONG nCount);
     void ProduceTransitionFrame();

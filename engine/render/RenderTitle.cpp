@@ -216,12 +216,7 @@ BOOL CMltAvi::RenderTitle(int n, BOOL bStandalone)
     // A request left by a title stopped while it waited is not this title's.
     r.nRepeatRequest.store(0, std::memory_order_release);
 
-    BOOL bOwnCompressor = FALSE;
-    if (r.bHardware && bStandalone)
-        bOwnCompressor = KvtCompressBegin();
-    // Without the board's compressor the software codec encodes (it would never take a picture).
-    if (r.bHardware && !(bStandalone ? bOwnCompressor : m_bRenderCompressorBegun))
-        r.bHardware = FALSE;
+    const BOOL bOwnCompressor = pipe.BeginItemCompressor(bStandalone);
     m_nPosition = r.nSpanFirst;
     m_nReportMode = 1;
     const BOOL bShowA = m_bShowA;
@@ -248,15 +243,8 @@ BOOL CMltAvi::RenderTitle(int n, BOOL bStandalone)
                 r.nLastReported = m_nPosition;
                 SendMessage(MainWindow(), WM_COMMAND, MAKEWPARAM(ID_MEDIA_FRAME_SHOWN, 0), m_nPosition);
             }
-            if (CRenderPipeline::ShiftEscHeld()) {
-                r.bStopped = TRUE;
-                m_bRenderUserStop = TRUE;
-            }
-            if (r.bStopped)
-                break;
-            const LONG nProduced = r.nProduced.load(std::memory_order_acquire);
-            const LONG nHanded = r.nHanded.load(std::memory_order_relaxed);
-            if (nProduced == nCount && nHanded == nCount && r.nWritten.load(std::memory_order_relaxed) == nCount)
+            LONG nProduced = 0, nHanded = 0;
+            if (pipe.ChunkSettled(nCount, nProduced, nHanded))
                 break;
             if (bThread)
                 r.nChunkReady.store(1, std::memory_order_release);
@@ -281,19 +269,7 @@ BOOL CMltAvi::RenderTitle(int n, BOOL bStandalone)
     ElementFree(r.pMerged);
     r.pMerged = NULL;
     SetStillFieldMode(nFieldMode);
-    if (r.bHardware && !bStandalone && r.bStopped && m_bRenderCompressorBegun &&
-        r.nHanded.load(std::memory_order_relaxed) != r.nWritten.load(std::memory_order_relaxed)) {
-        KvtCompressEnd();
-        m_bRenderCompressorBegun = KvtCompressBegin();
-    }
-    ti.pSegment->Close();
-    const BOOL bReopened = ti.pSegment->Open(*ti.pRenderedName, CNoBufferingFile::modeRead);
-    r.pFile = NULL;
-    const BOOL bStopped = r.bStopped || !bReopened;
-    if (bOwnCompressor)
-        KvtCompressEnd();
-    if (bStandalone)
-        pipe.Free();
+    const BOOL bStopped = pipe.FinishItem(ti.pSegment, *ti.pRenderedName, bStandalone, bOwnCompressor);
     if (bStopped)
         DiscardTitleRender(n);
     else

@@ -179,12 +179,7 @@ BOOL CMltAvi::RenderTransition(int t, BOOL bStandalone)
     r.pLastStill[0] = r.pLastStill[1] = NULL;
     r.nFrameBase = 0;
 
-    BOOL bOwnCompressor = FALSE;
-    if (r.bHardware && bStandalone)
-        bOwnCompressor = KvtCompressBegin();
-    // Without the board's compressor the software codec encodes (it would never take a picture).
-    if (r.bHardware && !(bStandalone ? bOwnCompressor : m_bRenderCompressorBegun))
-        r.bHardware = FALSE;
+    const BOOL bOwnCompressor = pipe.BeginItemCompressor(bStandalone);
 
     const BOOL bDual = m_bDual;
     BOOL bBegun = FALSE;
@@ -210,15 +205,8 @@ BOOL CMltAvi::RenderTransition(int t, BOOL bStandalone)
         }
         pipe.PublishChunk(nDone, nCount);
         for (;;) {
-            if (CRenderPipeline::ShiftEscHeld()) {
-                r.bStopped = TRUE;
-                m_bRenderUserStop = TRUE;
-            }
-            if (r.bStopped)
-                break;
-            const LONG nProduced = r.nProduced.load(std::memory_order_acquire);
-            const LONG nHanded = r.nHanded.load(std::memory_order_relaxed);
-            if (nProduced == nCount && nHanded == nCount && r.nWritten.load(std::memory_order_relaxed) == nCount)
+            LONG nProduced = 0, nHanded = 0;
+            if (pipe.ChunkSettled(nCount, nProduced, nHanded))
                 break;
             if (bThread)
                 r.nChunkReady.store(1, std::memory_order_release);
@@ -235,20 +223,7 @@ BOOL CMltAvi::RenderTransition(int t, BOOL bStandalone)
     m_nReportMode = 0;
     if (bBegun)
         m_Effects.EffectEndRender();
-    if (r.bHardware && !bStandalone && r.bStopped && m_bRenderCompressorBegun &&
-        r.nHanded.load(std::memory_order_relaxed) != r.nWritten.load(std::memory_order_relaxed)) {
-        // Pictures left in the compressor would come out as the next item's frames.
-        KvtCompressEnd();
-        m_bRenderCompressorBegun = KvtCompressBegin();
-    }
-    tr.pSegment->Close();
-    const BOOL bReopened = tr.pSegment->Open(*tr.pRenderedName, CNoBufferingFile::modeRead);
-    r.pFile = NULL;
-    const BOOL bStopped = r.bStopped || !bReopened;
-    if (bOwnCompressor)
-        KvtCompressEnd();
-    if (bStandalone)
-        pipe.Free();
+    const BOOL bStopped = pipe.FinishItem(tr.pSegment, *tr.pRenderedName, bStandalone, bOwnCompressor);
     if (bStopped)
         DiscardTransitionRender(t);
     else
