@@ -126,6 +126,28 @@ BOOL CRenderPipeline::CreateSegment(CString*& pName, CNoBufferingFile*& pSegment
     return TRUE;
 }
 
+BOOL CRenderPipeline::BeginItem(BOOL bTitle, BOOL bStandalone, CString*& pName, CNoBufferingFile*& pSegment,
+                                WORD& wRendered, LONG nFrames)
+{
+    if (bStandalone) {
+        if (!Allocate(bTitle)) {
+            m.NoMemory();
+            return FALSE;
+        }
+    } else if (!m.m_pRender || !m.m_pRender->bTitle != !bTitle) {
+        return FALSE;
+    }
+    if (!CreateSegment(pName, pSegment, nFrames)) {
+        if (!pSegment)
+            wRendered = 0;
+        if (bStandalone)
+            Free();
+        return FALSE;
+    }
+    wRendered = 0;
+    return TRUE;
+}
+
 BOOL CRenderPipeline::WriteRecord(const BYTE* pFrame)
 {
     CMltAvi::RenderState& r = *m.m_pRender;

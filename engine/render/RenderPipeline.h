@@ -97,6 +97,11 @@ public:
     // created. FALSE (with the system's message when the file cannot be created) leaves the
     // item without segment and name.
     BOOL CreateSegment(CString*& pName, CNoBufferingFile*& pSegment, LONG nFrames);
+    // The start of an item's render: a standalone render's own buffers (the system's message when
+    // memory runs out), else the run's of the item's kind; then its segment file. FALSE leaves
+    // nothing allocated by the call; the item is marked unrendered once its old segment is gone.
+    BOOL BeginItem(BOOL bTitle, BOOL bStandalone, CString*& pName, CNoBufferingFile*& pSegment, WORD& wRendered,
+                   LONG nFrames);
     // Record k of the span: header and frame.
     BOOL WriteRecord(const BYTE* pFrame);
     // Silent audio packs at the output rate and the 16:9 marks of the edit mode.

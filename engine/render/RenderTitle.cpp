@@ -156,24 +156,10 @@ BOOL CMltAvi::RenderTitle(int n, BOOL bStandalone)
     if (!ValidTitle(n) || m_Titles[n].nLength == 0)
         return FALSE;
     const LONG nLength = static_cast<LONG>(m_Titles[n].nLength);
-    if (bStandalone) {
-        if (!pipe.Allocate(TRUE)) {
-            NoMemory();
-            return FALSE;
-        }
-    } else if (!m_pRender || !m_pRender->bTitle) {
-        return FALSE;
-    }
-    RenderState& r = *m_pRender;
     Title& ti = m_Titles[n];
-    if (!pipe.CreateSegment(ti.pRenderedName, ti.pSegment, nLength)) {
-        if (!ti.pSegment)
-            ti.wRendered = 0;
-        if (bStandalone)
-            pipe.Free();
+    if (!pipe.BeginItem(TRUE, bStandalone, ti.pRenderedName, ti.pSegment, ti.wRendered, nLength))
         return FALSE;
-    }
-    ti.wRendered = 0;
+    RenderState& r = *m_pRender;
     m_bRenderUserStop = FALSE;
     EndPlayback(0, 0);
 

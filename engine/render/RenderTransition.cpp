@@ -130,24 +130,10 @@ BOOL CMltAvi::RenderTransition(int t, BOOL bStandalone)
     const LONG n = GetTransitionLength(t);
     if (n <= 0)
         return FALSE;
-    if (bStandalone) {
-        if (!pipe.Allocate(FALSE)) {
-            NoMemory();
-            return FALSE;
-        }
-    } else if (!m_pRender || m_pRender->bTitle) {
-        return FALSE;
-    }
-    RenderState& r = *m_pRender;
     Transition& tr = m_Trans[t];
-    if (!pipe.CreateSegment(tr.pRenderedName, tr.pSegment, n)) {
-        if (!tr.pSegment)
-            tr.wRendered = 0;
-        if (bStandalone)
-            pipe.Free();
+    if (!pipe.BeginItem(FALSE, bStandalone, tr.pRenderedName, tr.pSegment, tr.wRendered, n))
         return FALSE;
-    }
-    tr.wRendered = 0;
+    RenderState& r = *m_pRender;
     m_bRenderUserStop = FALSE;
     EndPlayback(0, 0);
 
