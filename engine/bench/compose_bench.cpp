@@ -68,19 +68,7 @@ void WriteWave(const std::string& path, int frames)
 {
     Bytes b;
     const uint32_t data = uint32_t(frames) * 1920 * 4;
-    avitest::PutId(b, "RIFF");
-    avitest::Put32(b, data + 36);
-    avitest::PutId(b, "WAVE");
-    avitest::PutId(b, "fmt ");
-    avitest::Put32(b, 16);
-    avitest::Put16(b, 1);
-    avitest::Put16(b, 2);
-    avitest::Put32(b, 48000);
-    avitest::Put32(b, 48000 * 4);
-    avitest::Put16(b, 4);
-    avitest::Put16(b, 16);
-    avitest::PutId(b, "data");
-    avitest::Put32(b, data);
+    avitest::PutWaveHeader(b, data);
     for (uint32_t j = 0; j < data / 2; ++j)
         avitest::Put16(b, static_cast<uint16_t>(j * 5));
     avitest::SaveFile(path, b);

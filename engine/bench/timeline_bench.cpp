@@ -79,19 +79,7 @@ int main()
         spec.chunks.push_back({"00dc", avitest::Frame(144000, i)});
     avitest::SaveFile(root.driveC() + "/clips/clip.avi", avitest::BuildAvi(spec));
     avitest::Bytes wave;
-    avitest::PutId(wave, "RIFF");
-    avitest::Put32(wave, 36 + 192000 * 2);
-    avitest::PutId(wave, "WAVE");
-    avitest::PutId(wave, "fmt ");
-    avitest::Put32(wave, 16);
-    avitest::Put16(wave, 1);
-    avitest::Put16(wave, 2);
-    avitest::Put32(wave, 48000);
-    avitest::Put32(wave, 192000);
-    avitest::Put16(wave, 4);
-    avitest::Put16(wave, 16);
-    avitest::PutId(wave, "data");
-    avitest::Put32(wave, 192000 * 2);
+    avitest::PutWaveHeader(wave, 192000 * 2);
     wave.resize(wave.size() + 192000 * 2, 0);
     avitest::SaveFile(root.driveC() + "/clips/music.wav", wave);
 

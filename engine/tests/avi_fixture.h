@@ -41,6 +41,25 @@ inline uint32_t Get32(const Bytes& b, size_t at)
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
+// The head of a 16-bit stereo 48 kHz PCM WAVE file whose data chunk holds dataBytes (which
+// follow it).
+inline void PutWaveHeader(Bytes& b, uint32_t dataBytes)
+{
+    PutId(b, "RIFF");
+    Put32(b, dataBytes + 36);
+    PutId(b, "WAVE");
+    PutId(b, "fmt ");
+    Put32(b, 16);
+    Put16(b, 1);
+    Put16(b, 2);
+    Put32(b, 48000);
+    Put32(b, 48000 * 4);
+    Put16(b, 4);
+    Put16(b, 16);
+    PutId(b, "data");
+    Put32(b, dataBytes);
+}
+
 // A chunk: id, size, data, and the pad byte of an odd size unless told otherwise.
 inline void PutChunk(Bytes& b, const char* id, const Bytes& data, bool pad = true)
 {

@@ -24,14 +24,8 @@ namespace {
 using namespace mltavitest;
 namespace fs = std::filesystem;
 
-constexpr int kPairs = 1920;  // PAL 48 kHz
 constexpr int kClipFrames = 40;
 constexpr int kFrameBytes = 144000;
-
-int16_t Sample(int file, int64_t pair)
-{
-    return static_cast<int16_t>((file + 1) * 3000 + (pair * 7) % 2000 - 1000);
-}
 
 class TimelineCopy : public MltAviTest {
 protected:
@@ -54,25 +48,6 @@ protected:
         MltAviTest::TearDown();
     }
 
-    // A one-stream AVI whose frames carry Sample(file, .) as 16-bit 48 kHz DV audio.
-    std::string WriteDvAudioAvi(const std::string& name, int file, int frames)
-    {
-        CDvAudio packer;
-        avitest::AviSpec spec;
-        std::vector<int16_t> pairs(size_t(kPairs) * 2);
-        for (int i = 0; i < frames; ++i) {
-            Bytes frame = Frame(file, i);
-            for (int j = 0; j < kPairs; ++j) {
-                pairs[size_t(j) * 2] = Sample(file, int64_t(i) * kPairs + j);
-                pairs[size_t(j) * 2 + 1] = static_cast<int16_t>(-pairs[size_t(j) * 2]);
-            }
-            packer.EncodeDvAudio(i, frame.data(), pairs.data(), kPairs, 48000);
-            spec.chunks.push_back({"00dc", frame});
-        }
-        const std::string path = "C:\\clips\\" + name;
-        avitest::SaveFile(linux(path), avitest::BuildAvi(spec));
-        return path;
-    }
     // A rendered segment of marked frames of file mark 5, one record per frame.
     std::string WriteSegment(const std::string& name, int frames)
     {

@@ -14,13 +14,6 @@ namespace {
 using namespace mltavitest;
 using dvaudiotest::Bytes;
 
-constexpr int kPairs = 1920;  // PAL 48 kHz
-
-// Source samples of a file at a pair of its stream: left, right = -left.
-int16_t Sample(int file, int64_t pair)
-{
-    return static_cast<int16_t>((file + 1) * 3000 + (pair * 7) % 2000 - 1000);
-}
 // The extra audio WAVE's samples: loud enough that level 150 plus the clip saturates.
 int16_t WaveSample(int64_t pair)
 {
@@ -89,42 +82,11 @@ protected:
         avitest::SaveFile(linux(path), avitest::BuildAvi(spec));
         return path;
     }
-    // A one-stream AVI whose frames carry Sample(file, .) as 16-bit 48 kHz DV audio.
-    std::string WriteDvAudioAvi(const std::string& name, int file, int frames)
-    {
-        CDvAudio packer;
-        avitest::AviSpec spec;
-        std::vector<int16_t> pairs(size_t(kPairs) * 2);
-        for (int i = 0; i < frames; ++i) {
-            Bytes frame = Frame(file, i);
-            for (int j = 0; j < kPairs; ++j) {
-                pairs[size_t(j) * 2] = Sample(file, int64_t(i) * kPairs + j);
-                pairs[size_t(j) * 2 + 1] = static_cast<int16_t>(-pairs[size_t(j) * 2]);
-            }
-            packer.EncodeDvAudio(i, frame.data(), pairs.data(), kPairs, 48000);
-            spec.chunks.push_back({"00dc", frame});
-        }
-        const std::string path = "C:\\clips\\" + name;
-        avitest::SaveFile(linux(path), avitest::BuildAvi(spec));
-        return path;
-    }
     std::string WriteLoudWave(const std::string& name, int frames)
     {
         Bytes b;
         const uint32_t data = uint32_t(frames) * kPairs * 4;
-        avitest::PutId(b, "RIFF");
-        avitest::Put32(b, data + 36);
-        avitest::PutId(b, "WAVE");
-        avitest::PutId(b, "fmt ");
-        avitest::Put32(b, 16);
-        avitest::Put16(b, 1);
-        avitest::Put16(b, 2);
-        avitest::Put32(b, 48000);
-        avitest::Put32(b, 48000 * 4);
-        avitest::Put16(b, 4);
-        avitest::Put16(b, 16);
-        avitest::PutId(b, "data");
-        avitest::Put32(b, data);
+        avitest::PutWaveHeader(b, data);
         for (uint32_t j = 0; j < data / 4; ++j) {
             const int16_t v = WaveSample(j);
             const int16_t w = static_cast<int16_t>(-v);

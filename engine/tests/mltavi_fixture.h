@@ -3,6 +3,7 @@
 // temporary folder for still and segment files.
 #pragma once
 
+#include "DvAudio.h"
 #include "MltAvi.h"
 
 #include "avi_fixture.h"
@@ -70,6 +71,14 @@ inline std::pair<int, int> ReadMarks(const BYTE* dvFrame)
     return {average(100), average(500)};
 }
 
+constexpr int kPairs = 1920;  // PAL 48 kHz
+
+// Source samples of a file at a pair of its stream: left, right = -left.
+inline int16_t Sample(int file, int64_t pair)
+{
+    return static_cast<int16_t>((file + 1) * 3000 + (pair * 7) % 2000 - 1000);
+}
+
 inline int FileMark(int file) { return 40 + 30 * file; }
 inline int FrameMark(int frame) { return 20 + 4 * frame; }  // frames 0..50
 
@@ -108,22 +117,29 @@ protected:
     {
         Bytes b;
         const uint32_t data = uint32_t(frames) * 1920 * 4;
-        avitest::PutId(b, "RIFF");
-        avitest::Put32(b, data + 36);
-        avitest::PutId(b, "WAVE");
-        avitest::PutId(b, "fmt ");
-        avitest::Put32(b, 16);
-        avitest::Put16(b, 1);
-        avitest::Put16(b, 2);
-        avitest::Put32(b, 48000);
-        avitest::Put32(b, 48000 * 4);
-        avitest::Put16(b, 4);
-        avitest::Put16(b, 16);
-        avitest::PutId(b, "data");
-        avitest::Put32(b, data);
+        avitest::PutWaveHeader(b, data);
         b.resize(b.size() + data, 0);
         const std::string path = "C:\\clips\\" + name;
         avitest::SaveFile(linux(path), b);
+        return path;
+    }
+    // A one-stream AVI whose frames carry Sample(file, .) as 16-bit 48 kHz DV audio.
+    std::string WriteDvAudioAvi(const std::string& name, int file, int frames)
+    {
+        CDvAudio packer;
+        avitest::AviSpec spec;
+        std::vector<int16_t> pairs(size_t(kPairs) * 2);
+        for (int i = 0; i < frames; ++i) {
+            Bytes frame = Frame(file, i);
+            for (int j = 0; j < kPairs; ++j) {
+                pairs[size_t(j) * 2] = Sample(file, int64_t(i) * kPairs + j);
+                pairs[size_t(j) * 2 + 1] = static_cast<int16_t>(-pairs[size_t(j) * 2]);
+            }
+            packer.EncodeDvAudio(i, frame.data(), pairs.data(), kPairs, 48000);
+            spec.chunks.push_back({"00dc", frame});
+        }
+        const std::string path = "C:\\clips\\" + name;
+        avitest::SaveFile(linux(path), avitest::BuildAvi(spec));
         return path;
     }
     const Bytes& Frame(int fileMark, int frame)

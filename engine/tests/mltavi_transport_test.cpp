@@ -657,19 +657,7 @@ void SaveExWave(const std::string& path)
     const int kFrames = 30;
     Bytes wave;
     const uint32_t data = uint32_t(kFrames) * kPairs * 4;
-    avitest::PutId(wave, "RIFF");
-    avitest::Put32(wave, data + 36);
-    avitest::PutId(wave, "WAVE");
-    avitest::PutId(wave, "fmt ");
-    avitest::Put32(wave, 16);
-    avitest::Put16(wave, 1);
-    avitest::Put16(wave, 2);
-    avitest::Put32(wave, 48000);
-    avitest::Put32(wave, 48000 * 4);
-    avitest::Put16(wave, 4);
-    avitest::Put16(wave, 16);
-    avitest::PutId(wave, "data");
-    avitest::Put32(wave, data);
+    avitest::PutWaveHeader(wave, data);
     for (uint32_t j = 0; j < data / 4; ++j) {
         avitest::Put16(wave, static_cast<uint16_t>(ExSample(j, 0)));
         avitest::Put16(wave, static_cast<uint16_t>(ExSample(j, 1)));
