@@ -24,40 +24,16 @@ class PlayBench : public mediatest::MediaWorldTest {
 protected:
     void TearDown() override
     {
-        StopPacing();
-        if (engine) {
-            engine->Stop();
-            PumpUntil([&] { return !engine->IsJobRunning(); }, 60000);
-            engine->EndPlayback(FALSE, 0);
-            engine.reset();
-        }
+        EndJob(engine, 60000);
         MediaWorldTest::TearDown();
-    }
-
-    static mediatest::Clip MakeClip(const std::string& folder, const std::string& name, int frames,
-                                    const std::string& source, int frequency)
-    {
-        const std::string avi = folder + "/" + name + ".avi";
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.6f", frames / 25.0);
-        mediatest::Run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i " + source +
-                       "=size=720x576:rate=25 -f lavfi -i sine=frequency=" + std::to_string(frequency) +
-                       ":sample_rate=48000:duration=" + seconds + " -t " + seconds +
-                       " -c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le -ac 2 " + avi);
-        return mediatest::ReadClipWithFfmpeg(avi, true);
     }
 
     void Build()
     {
-        OpenWorld(true);
+        OpenTimelineWorld(true);
         const std::string c = root.driveC();
-        std::filesystem::create_directories(c + "/Windows/Temp");
-        CAVIThread::s_pTempDrives = nullptr;
-        ResetDvAudioData();
-        ReadDvAudioAdjustments();
-        CAVIThread::SetAudioRateCode(48000);
-        a = MakeClip(c, "a", kClip, "testsrc", 1000);
-        b = MakeClip(c, "b", kClip, "testsrc2", 440);
+        a = mediatest::MakeFfmpegClip(c, "a", true, kClip, "testsrc", 1000);
+        b = mediatest::MakeFfmpegClip(c, "b", true, kClip, "testsrc2", 440);
         ASSERT_EQ(a.frames.size(), size_t(kClip));
         ASSERT_EQ(b.frames.size(), size_t(kClip));
         ASSERT_TRUE(mediatest::Run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i sine=frequency=300:"

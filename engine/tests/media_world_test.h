@@ -5,6 +5,7 @@
 #pragma once
 
 #include "AVIThread.h"
+#include "DvAudio.h"
 
 #include "avworldtest.h"
 
@@ -67,20 +68,23 @@ inline Clip ReadClipWithFfmpeg(const std::string& avi, bool pal)
     return clip;
 }
 
-inline Clip MakeFfmpegClip(const std::string& folder, const std::string& name, bool pal, int frames)
+// A DV AVI with a 48 kHz stereo PCM stream: the pictures of an FFmpeg source ("negated": the
+// test pattern negated), a sine tone lasting exactly as long as the pictures.
+inline Clip MakeFfmpegClip(const std::string& folder, const std::string& name, bool pal, int frames,
+                           const std::string& source = "testsrc", int frequency = 1000)
 {
-    Clip clip;
     const std::string avi = folder + "/" + name + ".avi";
     const std::string size = pal ? "720x576:rate=25" : "720x480:rate=30000/1001";
-    const std::string format = pal ? "yuv420p" : "yuv411p";
-    const std::string ff = "ffmpeg -hide_banner -loglevel error -y ";
-    // The tone lasts exactly as long as the pictures.
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.6f", pal ? frames / 25.0 : frames * 1001.0 / 30000.0);
-    if (!Run(ff + "-f lavfi -i testsrc=size=" + size + " -f lavfi -i sine=frequency=1000:sample_rate=48000:duration=" +
-             seconds + " -t " + seconds + " -c:v dvvideo -pix_fmt " + format +
-             " -c:a pcm_s16le -ac 2 " + avi))
-        return clip;
+    const std::string ff = "ffmpeg -hide_banner -loglevel error -y ";
+    std::string filter = source + "=size=" + size;
+    if (source == "negated")
+        filter = "testsrc=size=" + size + ",negate";
+    if (!Run(ff + "-f lavfi -i '" + filter + "' -f lavfi -i sine=frequency=" + std::to_string(frequency) +
+             ":sample_rate=48000:duration=" + seconds + " -t " + seconds + " -c:v dvvideo -pix_fmt " +
+             (pal ? "yuv420p" : "yuv411p") + " -c:a pcm_s16le -ac 2 " + avi))
+        return {};
     return ReadClipWithFfmpeg(avi, pal);
 }
 
@@ -194,13 +198,7 @@ protected:
     void SetUp() override { InitializeCriticalSection(&MediaStopLock); }
     void TearDown() override
     {
-        StopPacing();
-        if (media) {
-            media->Stop();
-            PumpUntil([&] { return !media->IsJobRunning(); }, 30000);
-            media->EndPlayback(FALSE, 0);
-            media.reset();
-        }
+        EndJob(media);
         AvWorldTest::TearDown();
         DeleteCriticalSection(&MediaStopLock);
     }
@@ -211,6 +209,32 @@ protected:
         std::filesystem::create_directories(root.driveC());
         media = std::make_unique<Media>();
         media->main = window.hwnd;
+    }
+
+    // The world of a timeline engine: a temporary folder on C: and the DV audio state of a 48 kHz
+    // output read afresh.
+    void OpenTimelineWorld(bool pal)
+    {
+        OpenWorld(pal);
+        std::filesystem::create_directories(root.driveC() + "/Windows/Temp");
+        CAVIThread::s_pTempDrives = nullptr;
+        ResetDvAudioData();
+        ReadDvAudioAdjustments();
+        CAVIThread::SetAudioRateCode(48000);
+    }
+    // The pacing stopped, then a player's job stopped and waited for (up to ms), its playback
+    // ended unless told otherwise, and the player dropped.
+    template <class Player>
+    void EndJob(std::unique_ptr<Player>& player, DWORD ms = 30000, bool endPlayback = true)
+    {
+        StopPacing();
+        if (player) {
+            player->Stop();
+            PumpUntil([&] { return !player->IsJobRunning(); }, ms);
+            if (endPlayback)
+                player->EndPlayback(FALSE, 0);
+            player.reset();
+        }
     }
 
     // From here on board time and the layer clock move only while `go` holds.

@@ -37,12 +37,7 @@ class BatchCapture : public MediaWorldTest {
 protected:
     void TearDown() override
     {
-        StopPacing();
-        if (engine) {
-            engine->Stop();
-            PumpUntil([&] { return !engine->IsJobRunning(); }, 600000);
-            engine.reset();
-        }
+        EndJob(engine, 600000, false);
         win32test::ClearFileFaults();
         CAVIThread::s_bReferenceCapture = FALSE;
         if (owner)

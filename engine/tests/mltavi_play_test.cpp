@@ -63,23 +63,10 @@ private:
     std::vector<std::pair<UINT, LPARAM>> commands_;
 };
 
-// A DV AVI with a 48 kHz stereo PCM stream: the pictures of an FFmpeg source, a sine tone.
 Clip MakeClip(const std::string& folder, const std::string& name, bool pal, int frames, const std::string& source,
               int frequency)
 {
-    const std::string avi = folder + "/" + name + ".avi";
-    const std::string size = pal ? "720x576:rate=25" : "720x480:rate=30000/1001";
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.6f", pal ? frames / 25.0 : frames * 1001.0 / 30000.0);
-    const std::string ff = "ffmpeg -hide_banner -loglevel error -y ";
-    std::string filter = source + "=size=" + size;
-    if (source == "negated")
-        filter = "testsrc=size=" + size + ",negate";
-    if (!mediatest::Run(ff + "-f lavfi -i '" + filter + "' -f lavfi -i sine=frequency=" + std::to_string(frequency) +
-                        ":sample_rate=48000:duration=" + seconds + " -t " + seconds + " -c:v dvvideo -pix_fmt " +
-                        (pal ? "yuv420p" : "yuv411p") + " -c:a pcm_s16le -ac 2 " + avi))
-        return {};
-    return mediatest::ReadClipWithFfmpeg(avi, pal);
+    return mediatest::MakeFfmpegClip(folder, name, pal, frames, source, frequency);
 }
 
 // Reaches the play job's words the tests watch.
@@ -107,25 +94,14 @@ class TimelinePlay : public mediatest::MediaWorldTest, public testing::WithParam
 protected:
     void TearDown() override
     {
-        StopPacing();
-        if (engine) {
-            engine->Stop();
-            PumpUntil([&] { return !engine->IsJobRunning(); }, 60000);
-            engine->EndPlayback(FALSE, 0);
-            engine.reset();
-        }
+        EndJob(engine, 60000);
         CMltAvi::SetStillFieldMode(0);
         MediaWorldTest::TearDown();
     }
 
     void Open(bool pal)
     {
-        OpenWorld(pal);
-        std::filesystem::create_directories(root.driveC() + "/Windows/Temp");
-        CAVIThread::s_pTempDrives = nullptr;
-        ResetDvAudioData();
-        ReadDvAudioAdjustments();
-        CAVIThread::SetAudioRateCode(48000);
+        OpenTimelineWorld(pal);
         engine = std::make_unique<PlayEngine>();
         owner = std::make_unique<OwnerWindow>();
     }

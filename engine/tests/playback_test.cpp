@@ -469,13 +469,7 @@ protected:
     }
     void TearDown() override
     {
-        StopPacing();
-        if (player) {
-            player->Stop();
-            PumpUntil([&] { return !player->IsJobRunning(); }, 30000);
-            player->EndPlayback(FALSE, 0);
-            player.reset();
-        }
+        EndJob(player);
         MediaWorldTest::TearDown();
     }
     std::unique_ptr<WavePlayer> player;
