@@ -93,14 +93,7 @@ protected:
     }
     void TearDown() override { CAVIThread::s_pTempDrives = nullptr; }
 
-    std::string linux(const std::string& winPath) const
-    {
-        std::string p = winPath.substr(3);
-        for (char& c : p)
-            if (c == '\\')
-                c = '/';
-        return root.driveC() + "/" + p;
-    }
+    std::string linux(const std::string& winPath) const { return root.onDriveC(winPath); }
 
     // "C:\clips\<name>" with frames frames of marked pictures (cached per test by content).
     std::string WriteAvi(const std::string& name, int fileMark, int frames)

@@ -177,14 +177,7 @@ protected:
         frameBytes = pal ? 144000 : 120000;
     }
 
-    std::string linux(const std::string& winPath) const
-    {
-        std::string p = winPath.substr(3);
-        for (char& c : p)
-            if (c == '\\')
-                c = '/';
-        return root.driveC() + "/" + p;
-    }
+    std::string linux(const std::string& winPath) const { return root.onDriveC(winPath); }
 
     // "C:\clips\<name>" of that many frames of SourcePicture(file, frame).
     std::string WriteClip(const std::string& name, int file, int frames)

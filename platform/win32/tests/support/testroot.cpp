@@ -34,6 +34,15 @@ ScopedMachineRoot::~ScopedMachineRoot()
     fs::remove_all(path_, ec);
 }
 
+std::string ScopedMachineRoot::onDriveC(const std::string& windowsPath) const
+{
+    std::string p = windowsPath.substr(3);
+    for (char& c : p)
+        if (c == '\\')
+            c = '/';
+    return driveC() + "/" + p;
+}
+
 void ScopedMachineRoot::appendMachineIni(const std::string& text) const
 {
     std::ofstream out(path_ + "/machine.ini", std::ios::app);

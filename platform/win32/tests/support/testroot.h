@@ -20,6 +20,8 @@ public:
     const std::string& path() const { return path_; }
     // Linux path of drive C: (<root>/drive_c).
     std::string driveC() const { return path_ + "/drive_c"; }
+    // Linux path of a path on drive C: ("C:\clips\a.avi" is <root>/drive_c/clips/a.avi).
+    std::string onDriveC(const std::string& windowsPath) const;
     // Appends text to <root>/machine.ini (for example "[System]\nPlatform=9x\n").
     void appendMachineIni(const std::string& text) const;
 
