@@ -538,16 +538,24 @@ protected:
         ::ScreenToClient(source->m_hWnd, &c);
         win32::detail::PostInputMessage(source->m_hWnd, msg, keys, MAKELPARAM(c.x, c.y));
     }
-    // A drag of data from the left half of the view, dropped at a screen point; what it did.
-    DROPEFFECT DragTo(COleDataSource& data, POINT drop, bool leaveStart = true)
+    // The left button pressed in the left half of the view, the view capturing the mouse: the
+    // point pressed and the rectangle around it a drag must leave.
+    POINT PressToDrag(RECT& startRect)
     {
         RECT v{};
         ::GetWindowRect(source->m_hWnd, &v);
         POINT start{v.left + 20, (v.top + v.bottom) / 2};
-        RECT startRect{start.x - 5, start.y - 5, start.x + 5, start.y + 5};
+        startRect = RECT{start.x - 5, start.y - 5, start.x + 5, start.y + 5};
         win32::detail::SetKeyDown(VK_LBUTTON, true);
         win32::detail::SetCursorPosState(start);
         ::SetCapture(source->m_hWnd);
+        return start;
+    }
+    // A drag of data from the left half of the view, dropped at a screen point; what it did.
+    DROPEFFECT DragTo(COleDataSource& data, POINT drop, bool leaveStart = true)
+    {
+        RECT startRect{};
+        const POINT start = PressToDrag(startRect);
         if (leaveStart)
             Mouse(WM_MOUSEMOVE, MK_LBUTTON, POINT{start.x + 20, start.y});
         else
@@ -619,13 +627,8 @@ TEST_F(DragsOnScreen, NoDragBeginsWhenTheButtonIsReleasedInsideTheStartRectangle
     target.calls.clear();
     COleDataSource data;
     data.CacheGlobalData(CF_HDROP, Files("Z:\\tmp\\clip 0001.avi"));
-    RECT v{};
-    ::GetWindowRect(source->m_hWnd, &v);
-    POINT start{v.left + 20, (v.top + v.bottom) / 2};
-    RECT startRect{start.x - 5, start.y - 5, start.x + 5, start.y + 5};
-    win32::detail::SetKeyDown(VK_LBUTTON, true);
-    win32::detail::SetCursorPosState(start);
-    ::SetCapture(source->m_hWnd);
+    RECT startRect{};
+    const POINT start = PressToDrag(startRect);
     Mouse(WM_MOUSEMOVE, MK_LBUTTON, POINT{start.x + 2, start.y});
     Mouse(WM_LBUTTONUP, 0, POINT{start.x + 2, start.y});
     EXPECT_EQ(data.DoDragDrop(DROPEFFECT_COPY, &startRect), static_cast<DROPEFFECT>(DROPEFFECT_NONE));
