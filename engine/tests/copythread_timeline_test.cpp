@@ -139,21 +139,6 @@ std::pair<int, int> Expected(LONG f)
     return {2, int(f - 72)};
 }
 
-std::pair<int, int> FfmpegMarks(const Bytes& frame)
-{
-    const dvaudiotest::Luma l = dvaudiotest::DecodeLuma(frame);
-    if (l.width != 720)
-        return {-1, -1};
-    auto average = [&](int x0) {
-        long sum = 0;
-        for (int y = 200; y < 300; ++y)
-            for (int x = x0; x < x0 + 100; ++x)
-                sum += l.At(x, y);
-        return int((sum + 5000) / 10000);
-    };
-    return {average(100), average(500)};
-}
-
 TEST_F(TimelineCopy, AReferenceCopyReadsBackAsTheFullCopyAtAFractionOfItsSize)
 {
     BuildTimeline();

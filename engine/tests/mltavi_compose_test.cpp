@@ -25,22 +25,6 @@ int16_t Sat(int v)
     return static_cast<int16_t>(std::clamp(v, -32768, 32767));
 }
 
-// Picture marks of a frame through FFmpeg's decoder: file mark (left) and frame mark (right).
-std::pair<int, int> FfmpegMarks(const Bytes& frame)
-{
-    const dvaudiotest::Luma l = dvaudiotest::DecodeLuma(frame);
-    if (l.width != 720)
-        return {-1, -1};
-    auto average = [&](int x0) {
-        long sum = 0;
-        for (int y = 200; y < 300; ++y)
-            for (int x = x0; x < x0 + 100; ++x)
-                sum += l.At(x, y);
-        return int((sum + 5000) / 10000);
-    };
-    return {average(100), average(500)};
-}
-
 class TimelineCompose : public MltAviTest {
 protected:
     void SetUp() override

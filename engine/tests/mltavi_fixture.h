@@ -8,6 +8,7 @@
 
 #include "avi_fixture.h"
 #include "board_stub.h"
+#include "dvoracle.h"
 #include "testroot.h"
 
 #include <qmcmzdv.h>
@@ -48,7 +49,22 @@ inline Bytes MarkedFrame(int fileMark, int frameMark)
     return frame;
 }
 
-// The two marks of a decoded frame: average luma of a block in each half.
+// The two marks of a picture whose luma at (x, line) lumaAt gives: average luma of a block in
+// each half.
+template <class LumaAt>
+std::pair<int, int> AverageMarks(LumaAt lumaAt)
+{
+    auto average = [&](int x0) {
+        long sum = 0;
+        for (int y = 200; y < 300; ++y)
+            for (int x = x0; x < x0 + 100; ++x)
+                sum += lumaAt(x, y);
+        return int((sum + 5000) / 10000);
+    };
+    return {average(100), average(500)};
+}
+
+// The two marks of a decoded frame.
 inline std::pair<int, int> ReadMarks(const BYTE* dvFrame)
 {
     BITMAPINFOHEADER header{};
@@ -61,14 +77,16 @@ inline std::pair<int, int> ReadMarks(const BYTE* dvFrame)
     std::vector<uint8_t> picture(size_t(720) * 576 * 2);
     if (!SoftCodecDecodeDV(dvFrame, &header, picture.data()))
         return {-1, -1};
-    auto average = [&](int x0) {
-        long sum = 0;
-        for (int y = 200; y < 300; ++y)
-            for (int x = x0; x < x0 + 100; ++x)
-                sum += picture[(size_t(y) * 720 + x) * 2];
-        return int((sum + 5000) / 10000);
-    };
-    return {average(100), average(500)};
+    return AverageMarks([&](int x, int y) { return int(picture[(size_t(y) * 720 + x) * 2]); });
+}
+
+// Picture marks of a frame through FFmpeg's decoder: file mark (left) and frame mark (right).
+inline std::pair<int, int> FfmpegMarks(const Bytes& frame)
+{
+    const dvaudiotest::Luma l = dvaudiotest::DecodeLuma(frame);
+    if (l.width != 720)
+        return {-1, -1};
+    return AverageMarks([&](int x, int y) { return l.At(x, y); });
 }
 
 constexpr int kPairs = 1920;  // PAL 48 kHz
