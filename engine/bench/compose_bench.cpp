@@ -31,13 +31,7 @@ double ThreadSeconds()
 
 Bytes PictureFrame(int luma)
 {
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = 720;
-    header.biHeight = -576;
-    header.biPlanes = 1;
-    header.biBitCount = 16;
-    header.biCompression = 0x32595559;
+    BITMAPINFOHEADER header = avitest::Yuy2Header(576);
     std::vector<uint8_t> picture(size_t(720) * 576 * 2);
     for (size_t i = 0; i < picture.size(); i += 2) {
         picture[i] = static_cast<uint8_t>(luma + (i / 1440) % 64);

@@ -41,6 +41,20 @@ inline uint32_t Get32(const Bytes& b, size_t at)
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
+// The header of a 720-pixel YUY2 picture of that many lines (top down; 1440 bytes a line).
+inline BITMAPINFOHEADER Yuy2Header(int lines)
+{
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = 720;
+    h.biHeight = lines;
+    h.biPlanes = 1;
+    h.biBitCount = 16;
+    h.biCompression = 0x32595559;
+    h.biSizeImage = DWORD(lines) * 1440;
+    return h;
+}
+
 // The head of a 16-bit stereo 48 kHz PCM WAVE file whose data chunk holds dataBytes (which
 // follow it).
 inline void PutWaveHeader(Bytes& b, uint32_t dataBytes)

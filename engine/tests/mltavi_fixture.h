@@ -29,13 +29,7 @@ using avitest::Bytes;
 inline Bytes MarkedFrame(int fileMark, int frameMark)
 {
     const int lines = 576;
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = 720;
-    header.biHeight = -lines;
-    header.biPlanes = 1;
-    header.biBitCount = 16;
-    header.biCompression = 0x32595559;  // "YUY2"
+    BITMAPINFOHEADER header = avitest::Yuy2Header(lines);
     std::vector<uint8_t> picture(size_t(720) * lines * 2);
     for (int y = 0; y < lines; ++y)
         for (int x = 0; x < 720; ++x) {
@@ -67,13 +61,7 @@ std::pair<int, int> AverageMarks(LumaAt lumaAt)
 // The two marks of a decoded frame.
 inline std::pair<int, int> ReadMarks(const BYTE* dvFrame)
 {
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = 720;
-    header.biHeight = -576;
-    header.biPlanes = 1;
-    header.biBitCount = 16;
-    header.biCompression = 0x32595559;
+    BITMAPINFOHEADER header = avitest::Yuy2Header(576);
     std::vector<uint8_t> picture(size_t(720) * 576 * 2);
     if (!SoftCodecDecodeDV(dvFrame, &header, picture.data()))
         return {-1, -1};

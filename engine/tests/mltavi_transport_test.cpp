@@ -28,13 +28,7 @@ Bytes MarkedFrame(int file, int frame)
     auto it = cache.find({file, frame});
     if (it != cache.end())
         return it->second;
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = 720;
-    header.biHeight = -576;
-    header.biPlanes = 1;
-    header.biBitCount = 16;
-    header.biCompression = 0x32595559;  // "YUY2"
+    BITMAPINFOHEADER header = avitest::Yuy2Header(576);
     std::vector<uint8_t> picture(size_t(720) * 576 * 2);
     for (int y = 0; y < 576; ++y)
         for (int x = 0; x < 720; ++x) {

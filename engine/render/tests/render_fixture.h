@@ -26,24 +26,12 @@
 namespace rendertest {
 
 using Bytes = std::vector<uint8_t>;
+using avitest::Yuy2Header;
 
 inline Bytes ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline BITMAPINFOHEADER Yuy2Header(int lines)
-{
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = 720;
-    h.biHeight = lines;
-    h.biPlanes = 1;
-    h.biBitCount = 16;
-    h.biCompression = 0x32595559;
-    h.biSizeImage = DWORD(lines) * 1440;
-    return h;
 }
 
 // The picture of a source frame: a smooth slope across and down whose level tells the file and
