@@ -36,38 +36,7 @@ using KeyOnly = LONG(WINAPI*)(DWORD);
 
 constexpr const char* kCaption = "Tavik Properties";
 
-// Steps run one at a time from a timer of the GUI thread inside the modal loop, each once its
-// condition holds.
-class Script
-{
-public:
-    void then(std::function<bool()> ready, std::function<void()> act)
-    {
-        steps_.emplace_back(std::move(ready), std::move(act));
-    }
-    void start()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-        timer_.start(10);
-    }
-    size_t done() const { return next_; }
-    size_t size() const { return steps_.size(); }
-
-private:
-    void tick()
-    {
-        if (busy_ || next_ == steps_.size() || !steps_[next_].first())
-            return;
-        busy_ = true;
-        auto act = steps_[next_++].second;
-        act();
-        busy_ = false;
-    }
-    std::vector<std::pair<std::function<bool()>, std::function<void()>>> steps_;
-    size_t next_ = 0;
-    bool busy_ = false;
-    QTimer timer_;
-};
+using guitest::Script;
 
 std::string TextOf(HWND h)
 {

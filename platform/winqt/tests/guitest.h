@@ -9,8 +9,11 @@
 #include <ole2.h>
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace guitest {
@@ -18,6 +21,38 @@ namespace guitest {
 // Pumps the calling (GUI) thread's messages, waiting in the dispatcher between them, until
 // done() holds; false when it still does not after ten seconds.
 bool PumpGui(const std::function<bool()>& done);
+
+// Steps run one at a time from a timer of the GUI thread, each once its condition holds: the
+// user's actions inside a modal run.
+class Script {
+public:
+    void then(std::function<bool()> ready, std::function<void()> act)
+    {
+        steps_.emplace_back(std::move(ready), std::move(act));
+    }
+    void start()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        timer_.start(10);
+    }
+    size_t done() const { return next_; }
+    size_t size() const { return steps_.size(); }
+
+private:
+    void tick()
+    {
+        if (busy_ || next_ == steps_.size() || !steps_[next_].first())
+            return;
+        busy_ = true;
+        auto act = steps_[next_++].second;
+        act();
+        busy_ = false;
+    }
+    std::vector<std::pair<std::function<bool()>, std::function<void()>>> steps_;
+    size_t next_ = 0;
+    bool busy_ = false;
+    QTimer timer_;
+};
 
 // What the screen shows of a form (its backing store as the platform shows it).
 QImage ScreenOf(HWND topLevel);

@@ -6,6 +6,7 @@
 // when QT_QPA_PLATFORM says xcb.
 #include <afxdlgs.h>
 
+#include "guitest.h"
 #include "usertest.h"
 
 #include <win32test/msgbox.h>
@@ -159,37 +160,7 @@ public:
     COtherPage other;
 };
 
-// Steps run one at a time from a timer of the GUI thread, each once its condition holds: the
-// user's actions inside a modal run.
-class Script {
-public:
-    void then(std::function<bool()> ready, std::function<void()> act)
-    {
-        steps_.emplace_back(std::move(ready), std::move(act));
-    }
-    void start()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-        timer_.start(10);
-    }
-    size_t done() const { return next_; }
-    size_t size() const { return steps_.size(); }
-
-private:
-    void tick()
-    {
-        if (busy_ || next_ == steps_.size() || !steps_[next_].first())
-            return;
-        busy_ = true;
-        auto act = steps_[next_++].second;
-        act();
-        busy_ = false;
-    }
-    std::vector<std::pair<std::function<bool()>, std::function<void()>>> steps_;
-    size_t next_ = 0;
-    bool busy_ = false;
-    QTimer timer_;
-};
+using guitest::Script;
 
 // A point of a window in the sheet's client area, where the sheet's form takes the mouse.
 QPoint InSheet(HWND sheet, HWND w, POINT p)
