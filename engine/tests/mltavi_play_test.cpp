@@ -239,8 +239,10 @@ protected:
     // Time moves while the play keeps at least four frames queued beyond the board, once the
     // range is queued until the board shows the last frame queued (there the job pauses it: a
     // loaded machine must not let the board run on into a slot of an earlier frame before the
-    // job saw it get there), while paused and whenever no play runs. The pacer also keeps the
-    // deepest queue it saw and what was queued while the pre-roll was under way.
+    // job's pause reached the board), while the board stands paused (to tape, where the job
+    // does not pause the board, while the job's pause word is set) and whenever no play runs.
+    // The pacer also keeps the deepest queue it saw and what was queued while the pre-roll was
+    // under way.
     bool PlayPace()
     {
         if (!engine->IsJobRunning() || engine->GetState() != CAVIThread::statePlaying)
@@ -258,7 +260,7 @@ protected:
             boardStarted = true;
         else if (driver == 17 && !boardStarted && !CMltAvi::GetPreRoll())
             queuedAtStart = std::max<LONG>(queuedAtStart, next - board);
-        if (engine->GetPause())
+        if (driver == 19 || (toTape && engine->GetPause()))
             return true;
         if (engine->GetPlayRemaining() == 0)
             return board + 1 < next;
@@ -355,6 +357,7 @@ protected:
     // start (seen only where the job waits there, as for the deck).
     std::atomic<LONG> queuedAtStart{0};
     std::atomic<bool> boardStarted{false};
+    bool toTape = false;  // set before the pacer starts
 };
 
 // The whole timeline: every frame in order with its audio, the last one held paused and marked
@@ -612,10 +615,19 @@ TEST_P(TimelinePlay, TheFrameOnOutputOfOurOwnPlaybackStaysUntilThePlayFollows)
     ASSERT_TRUE(PumpUntil([] { return KvtGetPlaybackFrame() >= 1; }, 60000));
     KvtPausePlayback(1);
     ASSERT_TRUE(PumpUntil([] { return KvtGetDriverState() == 19; }, 60000));
+    // The frame on output is the one the paused board holds: slot 1's, unless the board took
+    // the next slot before the pause reached it.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::vector<std::vector<uint8_t>> last = world->monitor()->LastFrames();
+            return last.size() >= 2 && last[last.size() - 2] == last.back();
+        },
+        60000));
     engine->SetPlaybackState(2);
     engine->SetInOutRange(40, 49);
-    const uint32_t shownSum = dvworld::VideoChecksum(clips[kC].frames[39].data(), standard);
+    const uint32_t shownSum = dvworld::VideoChecksum(world->monitor()->LastFrames().back().data(), standard);
     const uint32_t staleSum = dvworld::VideoChecksum(clips[kB].frames[39].data(), standard);
+    ASSERT_NE(shownSum, staleSum);
     PaceToPlay();
     const size_t before = ShownCount();
     ASSERT_TRUE(engine->StartJob(CAVIThread::modePlayback, "", 0, owner->hwnd));
@@ -851,6 +863,7 @@ TEST_P(TimelineToTape, TheDecksTapeReceivesTheTimelineFrameForFrame)
     ASSERT_EQ(KvtIsConnectedDV(), 1u);
     BuildTimeline(pal);
     engine->SetRecordToTape(TRUE);
+    toTape = true;
     PaceToPlay();
     ASSERT_TRUE(engine->StartJob(CAVIThread::modePlayback, "", 0, owner->hwnd));
     ASSERT_TRUE(WaitPlayEnd());
