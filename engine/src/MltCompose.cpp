@@ -505,7 +505,11 @@ int CMltAvi::ComposeInsFrame(LONG nFrame, BYTE* pBuffer, BOOL bAudioOnly)
         *pRate = OutputRateFor(pMain);
         if (!pMain->HasAudio() || pMain->IsStillFrame())
             return NULL;
-        *pCount = std::clamp(pMain->SamplesPerFrame(nMainSource), 0, static_cast<int>(kMixPairs));
+        // Mixed at the insert's rate the main stream gives as many pairs as the frame carries
+        // (the insert's count), so that it reads on without a gap or a stale pair where the two
+        // counts differ; alone at a rate of its own it keeps its own count.
+        *pCount = *pRate == nRate ? nCount
+                                  : std::clamp(pMain->SamplesPerFrame(nMainSource), 0, static_cast<int>(kMixPairs));
         ReadClipStream(nMain, nMainSource, *pCount, m_MixB);
         return m_MixB;
     };

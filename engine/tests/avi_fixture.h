@@ -55,9 +55,9 @@ inline BITMAPINFOHEADER Yuy2Header(int lines)
     return h;
 }
 
-// The head of a 16-bit stereo 48 kHz PCM WAVE file whose data chunk holds dataBytes (which
-// follow it).
-inline void PutWaveHeader(Bytes& b, uint32_t dataBytes)
+// The head of a 16-bit stereo PCM WAVE file (48 kHz unless told) whose data chunk holds
+// dataBytes (which follow it).
+inline void PutWaveHeader(Bytes& b, uint32_t dataBytes, uint32_t rate = 48000)
 {
     PutId(b, "RIFF");
     Put32(b, dataBytes + 36);
@@ -66,8 +66,8 @@ inline void PutWaveHeader(Bytes& b, uint32_t dataBytes)
     Put32(b, 16);
     Put16(b, 1);
     Put16(b, 2);
-    Put32(b, 48000);
-    Put32(b, 48000 * 4);
+    Put32(b, rate);
+    Put32(b, rate * 4);
     Put16(b, 4);
     Put16(b, 16);
     PutId(b, "data");

@@ -71,7 +71,7 @@ inline Clip ReadClipWithFfmpeg(const std::string& avi, bool pal)
 // A DV AVI with a 48 kHz stereo PCM stream: the pictures of an FFmpeg source ("negated": the
 // test pattern negated), a sine tone lasting exactly as long as the pictures.
 inline Clip MakeFfmpegClip(const std::string& folder, const std::string& name, bool pal, int frames,
-                           const std::string& source = "testsrc", int frequency = 1000)
+                           const std::string& source = "testsrc", int frequency = 1000, int rate = 48000)
 {
     const std::string avi = folder + "/" + name + ".avi";
     const std::string size = pal ? "720x576:rate=25" : "720x480:rate=30000/1001";
@@ -82,7 +82,7 @@ inline Clip MakeFfmpegClip(const std::string& folder, const std::string& name, b
     if (source == "negated")
         filter = "testsrc=size=" + size + ",negate";
     if (!Run(ff + "-f lavfi -i '" + filter + "' -f lavfi -i sine=frequency=" + std::to_string(frequency) +
-             ":sample_rate=48000:duration=" + seconds + " -t " + seconds + " -c:v dvvideo -pix_fmt " +
+             ":sample_rate=" + std::to_string(rate) + ":duration=" + seconds + " -t " + seconds + " -c:v dvvideo -pix_fmt " +
              (pal ? "yuv420p" : "yuv411p") + " -c:a pcm_s16le -ac 2 " + avi))
         return {};
     return ReadClipWithFfmpeg(avi, pal);

@@ -7,6 +7,7 @@
 
 #include "DvAudio.h"
 #include "MltAvi.h"
+#include "avi_fixture.h"
 
 #include <dvworld/tape.h>
 #include <softcodec/dvframe.h>
@@ -63,10 +64,48 @@ private:
     std::vector<std::pair<UINT, LPARAM>> commands_;
 };
 
+// A DV AVI with a stereo PCM stream (48 kHz unless told): the pictures of an FFmpeg source, a
+// sine tone.
 Clip MakeClip(const std::string& folder, const std::string& name, bool pal, int frames, const std::string& source,
-              int frequency)
+              int frequency, int rate = 48000)
 {
-    return mediatest::MakeFfmpegClip(folder, name, pal, frames, source, frequency);
+    return mediatest::MakeFfmpegClip(folder, name, pal, frames, source, frequency, rate);
+}
+
+// A 16-bit stereo WAVE of that many pairs, loud enough that level 150 saturates part of the time
+// and not all of it; right = -left. Its samples, interleaved.
+std::vector<int16_t> WriteLoudWave(const std::string& path, int rate, size_t pairs)
+{
+    std::vector<int16_t> pcm(pairs * 2);
+    for (size_t j = 0; j < pairs; ++j) {
+        pcm[j * 2] = int16_t(int(j * 37 % 40000) - 20000);
+        pcm[j * 2 + 1] = int16_t(-pcm[j * 2]);
+    }
+    Bytes b;
+    const uint32_t data = uint32_t(pcm.size() * 2);
+    avitest::PutWaveHeader(b, data, uint32_t(rate));
+    for (int16_t v : pcm)
+        avitest::Put16(b, uint16_t(v));
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(b.data()), long(b.size()));
+    return pcm;
+}
+
+// One stream's share of a frame: its samples from pair `first` on, at a level in percent.
+struct Share {
+    const std::vector<int16_t>* pcm;
+    size_t first;
+    int level;
+};
+// Value i of the sum by the mixing rules: each product truncated toward zero, the sum saturated.
+int MixValue(const std::vector<Share>& shares, size_t i)
+{
+    int v = 0;
+    for (const Share& s : shares) {
+        const size_t at = s.first * 2 + i;
+        v += (at < s.pcm->size() ? (*s.pcm)[at] : 0) * s.level / 100;
+    }
+    return std::clamp(v, -32768, 32767);
 }
 
 // Reaches the play job's words the tests watch.
@@ -159,8 +198,12 @@ protected:
     }
 
     // Time moves while the play keeps at least four frames queued beyond the board, once the
-    // range is queued, while paused and whenever no play runs. The pacer also keeps the
-    // deepest queue it saw and what was queued while the pre-roll was under way.
+    // range is queued until the board shows the last frame queued (there the job pauses it: a
+    // loaded machine must not let the board run on into a slot of an earlier frame before the
+    // job's pause reached the board), while the board stands paused (to tape, where the job
+    // does not pause the board, while the job's pause word is set) and whenever no play runs.
+    // The pacer also keeps the deepest queue it saw and what was queued while the pre-roll was
+    // under way.
     bool PlayPace()
     {
         if (!engine->IsJobRunning() || engine->GetState() != CAVIThread::statePlaying)
@@ -174,8 +217,14 @@ protected:
             prerollQueued = std::max<LONG>(prerollQueued, next - 1 - board);
             prerollStarted = prerollStarted || driver != 17;
         }
-        if (engine->GetPause() || engine->GetPlayRemaining() == 0)
+        if (driver == 18 || driver == 19)
+            boardStarted = true;
+        else if (driver == 17 && !boardStarted && !CMltAvi::GetPreRoll())
+            queuedAtStart = std::max<LONG>(queuedAtStart, next - board);
+        if (driver == 19 || (toTape && engine->GetPause()))
             return true;
+        if (engine->GetPlayRemaining() == 0)
+            return board + 1 < next;
         return next >= board + 4;
     }
     void PaceToPlay()
@@ -265,6 +314,11 @@ protected:
     std::atomic<LONG> maxQueued{0};      // ring frames queued from the one on output on
     std::atomic<LONG> prerollQueued{0};  // frames queued beyond the one on output
     std::atomic<bool> prerollStarted{false};
+    // Ring frames filled from the one on output on, seen between the pre-roll and the board's
+    // start (seen only where the job waits there, as for the deck).
+    std::atomic<LONG> queuedAtStart{0};
+    std::atomic<bool> boardStarted{false};
+    bool toTape = false;  // set before the pacer starts
 };
 
 // The whole timeline: every frame in order with its audio, the last one held paused and marked
@@ -346,6 +400,140 @@ TEST_P(TimelinePlay, EveryFrameReachesTheMonitorInOrderWithItsMixAndTheLastHolds
     }
 }
 
+// The insert track and an extra audio track while playing: a still (level 0: the main stream
+// goes on under it), an AVI at level 50 mixed with the main stream, a WAVE at level 150 over
+// the end of the insert and the main clip after it. Every frame's picture is the track's on
+// top, and its samples are the sum of the streams' products as the test computes them from the
+// sources.
+TEST_P(TimelinePlay, InsertsAndAnExtraWaveAreMixedAtTheirLevels)
+{
+    const bool pal = GetParam();
+    Open(pal);
+    const std::string folder = root.driveC();
+    clips[kA] = MakeClip(folder, "a", pal, 40, "testsrc", 1000);
+    clips[kB] = MakeClip(folder, "b", pal, 10, "testsrc2", 440);
+    clips[kC] = MakeClip(folder, "c", pal, 10, "negated", 660);
+    ASSERT_EQ(clips[kA].frames.size(), 40u);
+    ASSERT_EQ(clips[kB].frames.size(), 10u);
+    ASSERT_EQ(clips[kC].frames.size(), 10u);
+    const std::vector<int16_t> wave = WriteLoudWave(folder + "/w.wav", 48000, 48000);
+    const Bytes& still = clips[kB].frames[5];
+    // Main A 0..39; insert: the still over 4..7, C 0..9 over 12..21 at 50; extra: W over 18..29.
+    ASSERT_TRUE(engine->AddClip("C:\\a.avi", 0, 39, FALSE));
+    ASSERT_TRUE(engine->AddInsStillClip("still", still.data(), DWORD(still.size()), 4, 4, nullptr));
+    ASSERT_TRUE(engine->AddInsClip("C:\\c.avi", 0, 9, 12));
+    engine->SetInsClipLevelAll(1, 50);
+    ASSERT_TRUE(engine->AddExClip(0, "C:\\w.wav", 0, 11, 18));
+    engine->SetExClipLevelAll(0, 0, 150);
+    ASSERT_EQ(engine->GetFrameCount(), 40);
+
+    auto sum = [&](const Bytes& f) { return dvworld::VideoChecksum(f.data(), standard); };
+    expected.clear();
+    for (int f = 0; f < 40; ++f) {
+        const bool onStill = f >= 4 && f < 8, onC = f >= 12 && f < 22;
+        expected.push_back({onStill ? sum(still) : onC ? sum(clips[kC].frames[size_t(f - 12)])
+                                                       : sum(clips[kA].frames[size_t(f)]),
+                            {}});
+    }
+    PaceToPlay();
+    const size_t before = ShownCount();
+    ASSERT_TRUE(engine->StartJob(CAVIThread::modePlayback, "", 0, owner->hwnd));
+    ASSERT_TRUE(WaitPlayEnd());
+    ASSERT_TRUE(WaitDone());
+    EXPECT_EQ(Done(), std::vector<LPARAM>{39});
+    const size_t at = FindRun(before, 0, 39);
+    ASSERT_NE(at, std::string::npos) << Describe(before);
+
+    // The insert AVI is read from its source frame's first pair on; the main stream and the WAVE
+    // read on from where they stood, as many pairs as each frame carries (under the insert its
+    // count, which with NTSC differs from the main clip's in some frames).
+    const CAVIThread* media = engine->GetClipMedia(0);
+    auto first = [&](int source) { return size_t(media->AudioBytesAtFrame(source, 48000) / 4); };
+    auto count = [&](int source) { return int(first(source + 1) - first(source)); };
+    const std::vector<dvworld::MonitorEntry> entries = world->monitor()->Entries();
+    size_t mainAt = 0, waveAt = 0;
+    for (int f = 0; f < 40; ++f) {
+        SCOPED_TRACE(f);
+        const dvworld::MonitorEntry& e = entries[at + size_t(f)];
+        ASSERT_EQ(e.audioRate, 48000);
+        const bool onStill = f >= 4 && f < 8, onC = f >= 12 && f < 22, onWave = f >= 18 && f < 30;
+        // The insert's count for its source frame rules its frames (the still's too); elsewhere
+        // the main clip's.
+        LONG insSource = 0;
+        int ins = -1;
+        if (onStill || onC) {
+            ASSERT_TRUE(engine->MapFrameToInsClip(f, &insSource, &ins));
+            EXPECT_EQ(e.audioSamples, engine->GetInsClipMedia(ins, nullptr, nullptr)->SamplesPerFrame(insSource, 48000));
+        } else {
+            EXPECT_EQ(e.audioSamples, count(f));
+        }
+        std::vector<Share> shares = {{&clips[kA].pcm, mainAt, 100}};
+        mainAt += size_t(e.audioSamples);
+        if (onC)
+            shares.push_back({&clips[kC].pcm, first(f - 12), 50});
+        if (onWave) {
+            shares.push_back({&wave, waveAt, 150});
+            waveAt += size_t(e.audioSamples);
+        }
+        dvworld::FrameAudio audio;
+        audio.samples = e.audioSamples;
+        for (size_t i = 0; i < size_t(e.audioSamples) * 2; ++i)
+            audio.pair1.push_back(int16_t(std::max(MixValue(shares, i), -32767)));  // -32768 is no sample
+        EXPECT_EQ(e.audioChecksum, dvworld::AudioChecksum(audio));
+    }
+}
+
+// 32 kHz 12-bit output with the extra audio routed to channels 3 and 4: in what the monitor
+// decodes, channels 1 and 2 carry the clip's stream alone and 3 and 4 the WAVE at its level,
+// both through the 12-bit quantisation; frames without the WAVE have silence there.
+TEST_P(TimelinePlay, RoutedExtraAudioAt32kTwelveBitGoesToChannels3And4)
+{
+    const bool pal = GetParam();
+    Open(pal);
+    CAVIThread::SetAudioRateCode(32000);
+    const std::string folder = root.driveC();
+    clips[kA] = MakeClip(folder, "a", pal, 30, "testsrc", 1000, 32000);
+    ASSERT_EQ(clips[kA].frames.size(), 30u);
+    const std::vector<int16_t> wave = WriteLoudWave(folder + "/w.wav", 32000, 32000);
+    ASSERT_TRUE(engine->AddClip("C:\\a.avi", 0, 29, FALSE));
+    ASSERT_TRUE(engine->AddExClip(0, "C:\\w.wav", 0, 9, 10));
+    engine->SetExClipLevelAll(0, 0, 150);
+    engine->SetRouting(TRUE);
+    expected.clear();
+    for (int f = 0; f < 30; ++f)
+        expected.push_back({dvworld::VideoChecksum(clips[kA].frames[size_t(f)].data(), standard), {}});
+    PaceToPlay();
+    const size_t before = ShownCount();
+    ASSERT_TRUE(engine->StartJob(CAVIThread::modePlayback, "", 0, owner->hwnd));
+    ASSERT_TRUE(WaitPlayEnd());
+    ASSERT_TRUE(WaitDone());
+    const size_t at = FindRun(before, 0, 29);
+    ASSERT_NE(at, std::string::npos) << Describe(before);
+
+    const CAVIThread* media = engine->GetClipMedia(0);
+    auto first = [&](int source) { return size_t(media->AudioBytesAtFrame(source, 32000) / 4); };
+    auto twelve = [](int v) { return dvworld::ExpandSample12(dvworld::CompressSample12(int16_t(v))); };
+    const std::vector<dvworld::MonitorEntry> entries = world->monitor()->Entries();
+    size_t waveAt = 0;
+    for (int f = 0; f < 30; ++f) {
+        SCOPED_TRACE(f);
+        const dvworld::MonitorEntry& e = entries[at + size_t(f)];
+        ASSERT_EQ(e.audioRate, 32000);
+        EXPECT_EQ(e.audioSamples, int(first(f + 1) - first(f)));
+        dvworld::FrameAudio audio;
+        audio.format = {32000, true};
+        audio.samples = e.audioSamples;
+        const bool onWave = f >= 10 && f < 20;
+        for (size_t i = 0; i < size_t(e.audioSamples) * 2; ++i) {
+            audio.pair1.push_back(twelve(MixValue({{&clips[kA].pcm, first(f), 100}}, i)));
+            audio.pair2.push_back(onWave ? twelve(MixValue({{&wave, waveAt, 150}}, i)) : 0);
+        }
+        if (onWave)
+            waveAt += size_t(e.audioSamples);
+        EXPECT_EQ(e.audioChecksum, dvworld::AudioChecksum(audio));
+    }
+}
+
 // A board another program plays: the message, no play, and nothing written into its ring.
 TEST_P(TimelinePlay, ABoardAnotherProgramPlaysIsRefusedAndItsRingIsLeftAlone)
 {
@@ -388,10 +576,19 @@ TEST_P(TimelinePlay, TheFrameOnOutputOfOurOwnPlaybackStaysUntilThePlayFollows)
     ASSERT_TRUE(PumpUntil([] { return KvtGetPlaybackFrame() >= 1; }, 60000));
     KvtPausePlayback(1);
     ASSERT_TRUE(PumpUntil([] { return KvtGetDriverState() == 19; }, 60000));
+    // The frame on output is the one the paused board holds: slot 1's, unless the board took
+    // the next slot before the pause reached it.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::vector<std::vector<uint8_t>> last = world->monitor()->LastFrames();
+            return last.size() >= 2 && last[last.size() - 2] == last.back();
+        },
+        60000));
     engine->SetPlaybackState(2);
     engine->SetInOutRange(40, 49);
-    const uint32_t shownSum = dvworld::VideoChecksum(clips[kC].frames[39].data(), standard);
+    const uint32_t shownSum = dvworld::VideoChecksum(world->monitor()->LastFrames().back().data(), standard);
     const uint32_t staleSum = dvworld::VideoChecksum(clips[kB].frames[39].data(), standard);
+    ASSERT_NE(shownSum, staleSum);
     PaceToPlay();
     const size_t before = ShownCount();
     ASSERT_TRUE(engine->StartJob(CAVIThread::modePlayback, "", 0, owner->hwnd));
@@ -627,6 +824,7 @@ TEST_P(TimelineToTape, TheDecksTapeReceivesTheTimelineFrameForFrame)
     ASSERT_EQ(KvtIsConnectedDV(), 1u);
     BuildTimeline(pal);
     engine->SetRecordToTape(TRUE);
+    toTape = true;
     PaceToPlay();
     ASSERT_TRUE(engine->StartJob(CAVIThread::modePlayback, "", 0, owner->hwnd));
     ASSERT_TRUE(WaitPlayEnd());
@@ -635,6 +833,9 @@ TEST_P(TimelineToTape, TheDecksTapeReceivesTheTimelineFrameForFrame)
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_LE(prerollQueued.load(), 31);
     EXPECT_FALSE(prerollStarted.load());
+    // While the deck gets ready the board stands begun with the whole pre-roll queued: 31 ring
+    // frames from the one on output on, that frame included (the tape starts with it).
+    EXPECT_EQ(queuedAtStart.load(), 31);
 
     const std::filesystem::path recording = dvworld::TapesFolder(root.path()) / "master.dv";
     ASSERT_TRUE(std::filesystem::exists(recording));
