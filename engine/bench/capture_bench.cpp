@@ -231,11 +231,14 @@ TEST_F(CaptureBench, SeamlessJobWriteRateAgainstAPlainWrite)
                 std::this_thread::yield();
             const Clock::time_point t = Clock::now();
             const DWORD left = lag();
-            while (lag() != 0 && KvtGetDriverState() == 2 && !stop.stop_requested())
-                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            // Watched without a sleep to the last frame taken: a sleep's wake-up (75 us at the
+            // least here, far more on a loaded machine) would be counted against the job.
+            while (lag() != 0 && KvtGetDriverState() == 2 && !stop.stop_requested()) {
+            }
+            const double seconds = Seconds(t);
             if (lag() == 0 && left < waiting) {
                 drained += left;
-                drainSeconds = drainSeconds + Seconds(t);
+                drainSeconds = drainSeconds + seconds;
             }
         }
     });
