@@ -346,7 +346,8 @@ TEST_P(TimelinePlay, EveryFrameReachesTheMonitorInOrderWithItsMixAndTheLastHolds
     HoldTime();
     // The hold: the board shows the last frame again and again, marked for still display, while
     // the job waits on the clock.
-    ASSERT_TRUE(PumpUntil([&] { return win32test::ClockWaiters() > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return win32test::ClockWaiters() > 0 && KvtGetDriverState() == DWORD(KVT_STATE_PAUSED); }, 10000));
     for (int i = 0; i < 3; ++i)
         board->AdvanceTime(std::chrono::milliseconds(40));
     const std::vector<std::vector<uint8_t>> last = world->monitor()->LastFrames();
