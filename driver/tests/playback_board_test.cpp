@@ -54,9 +54,12 @@ protected:
         ASSERT_TRUE(KvtStartPlayback());
         const DWORD start = timeGetTime();
         while (KvtGetPlaybackFrame() < count) {
-            while (next < first + count && next - first - KvtGetPlaybackFrame() < kAhead)
+            // One look at the board for the queueing and the check after it, so that the check
+            // does not reach past what was queued when the board moved on in between.
+            const uint32_t board = KvtGetPlaybackFrame();
+            while (next < first + count && next - first - board < kAhead)
                 Queue(next, from + (next - first)), ++next;
-            during(KvtGetPlaybackFrame());
+            during(board);
             ASSERT_LT(timeGetTime() - start, 120000u) << "the playback does not move";
             std::this_thread::yield();
         }
