@@ -268,6 +268,13 @@ protected:
             return media->Taken() >= KvtGetPlaybackFrame() + 4;
         });
     }
+    // Stops the pacer when it goes out of scope: a pacer whose condition reads the test's own
+    // locals must stop before they go, also when an assertion leaves the test early.
+    struct PacingStop {
+        MediaWorldTest* test;
+        ~PacingStop() { test->StopPacing(); }
+    };
+    PacingStop StopPacingAtScopeEnd() { return PacingStop{this}; }
     void StopPacing()
     {
         if (pacer.joinable()) {

@@ -262,6 +262,7 @@ TEST_P(BatchInSearch, AnInFrameThatNeverComesEndsItsEntryAfterTwentySecondsOfFra
     ASSERT_TRUE(engine->AppendAviFile(Windows("next.avi").c_str(), 250, 255));
     // The board's frame count when the first entry's capture started and when its message came.
     std::atomic<DWORD> started{0}, atMessage{0};
+    const auto pacing = StopPacingAtScopeEnd();
     PaceToCapture([&] {
         if (engine->Entry() == 0 && KvtGetDriverState() == 2 && started == 0)
             started = KvtGetCapturedFrame();
@@ -341,6 +342,7 @@ TEST_P(BatchStop, LeavesTheFilesItShould)
         ASSERT_TRUE(engine->AppendAviFile(Windows(n).c_str(), -1, 40));
     // Time stands once the second entry has ten frames, until the test has pressed.
     std::atomic<bool> pressed{false};
+    const auto pacing = StopPacingAtScopeEnd();
     PaceToCapture([&] { return !pressed && engine->Entry() == 1 && engine->Written() >= 10; });
     const HWND hOwner = ActiveOwner();
     ASSERT_TRUE(engine->StartJob(CAVIThread::modeDeckCapture, "", 0, hOwner));
@@ -396,6 +398,7 @@ TEST_F(BatchCapture, APauseDropsTheFramesThatPassAndTheEntriesStayWhole)
     for (const char* n : names)
         ASSERT_TRUE(engine->AppendAviFile(Windows(n).c_str(), -1, 40));
     std::atomic<int> step{0};
+    const auto pacing = StopPacingAtScopeEnd();
     PaceToCapture([&] { return step == 0 && engine->Entry() == 1 && engine->Written() >= 10; });
     ASSERT_TRUE(engine->StartJob(CAVIThread::modeDeckCapture, "", 0, window.hwnd));
     ASSERT_TRUE(PumpUntil([&] { return engine->Entry() == 1 && engine->Written() >= 10; }, 600000));
@@ -450,6 +453,7 @@ TEST_F(BatchCapture, AnEscStopDeletesSpillFilesAndCompanionWavesToo)
         for (int i = 1; i <= 3; ++i)
             ASSERT_TRUE(engine->AppendAviFile(Windows(stem + std::to_string(i) + ".avi").c_str(), -1, 60));
         std::atomic<bool> pressed{false};
+        const auto pacing = StopPacingAtScopeEnd();
         PaceToCapture([&] { return !pressed && engine->Entry() == 1 && engine->Written() >= 10; });
         const HWND hOwner = owner ? owner : ActiveOwner();
         ASSERT_TRUE(engine->StartJob(CAVIThread::modeDeckCapture, "", 0, hOwner));

@@ -331,6 +331,7 @@ TEST_P(TimelinePlay, EveryFrameReachesTheMonitorInOrderWithItsMixAndTheLastHolds
     CMltAvi::SetStillFieldMode(1);
     engine->SetPosition(80);  // at the end: the play starts from frame 0
     std::atomic<bool> holding{false};
+    const auto pacing = StopPacingAtScopeEnd();
     PaceBy([&] {
         // Time stands once the job holds the last frame.
         if (engine->IsJobRunning() && engine->GetState() == CAVIThread::statePlaying && engine->GetPause() &&

@@ -406,6 +406,7 @@ TEST_P(WavePlaybackOnBoard, TheMonitorCarriesTheFilesSamplesFrameByFrame)
     std::vector<int16_t> pcm((file.size() - wave.GetWaveDataStart()) / 2);
     std::memcpy(pcm.data(), file.data() + wave.GetWaveDataStart(), pcm.size() * 2);
 
+    const auto pacing = StopPacingAtScopeEnd();
     PaceBy([&] {
         if (!wave.IsJobRunning() || wave.GetState() != CAVIThread::statePlaying)
             return true;
@@ -521,6 +522,7 @@ TEST_F(WaveTransportOnBoard, APauseOnlyPausesTheBoard)
         if (void* slot = KvtGetPlaybackFrameAddr(n))
             std::memcpy(slot, clip.frames[0].data(), clip.frames[0].size());
     KvtEndPlayback();
+    const auto pacing = StopPacingAtScopeEnd();
     PaceBy([&] {
         if (!wave.IsJobRunning() || wave.GetState() != CAVIThread::statePlaying || wave.GetPause())
             return true;
