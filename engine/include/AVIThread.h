@@ -366,6 +366,9 @@ protected:
     int ReadWaveFile(DWORD dwPosition, BYTE* pTo, DWORD nBytes) override;
     // The deck stop (with its wait for the stopped status) after a record to tape is aborted.
     virtual void StopDeckAfterRecording();
+    // What a stopped play leaves on the board: here playback stays begun, paused on the frame
+    // shown (queued frames dropped when it was paused already).
+    virtual void LeaveStoppedPlayback();
 
     void ResetResamplers();
     // The NTSC capture's first chunk with sound: whether and from which rate to convert.

@@ -343,9 +343,8 @@ public:
     // ---- jobs ----
     BOOL StartJob(int nMode, LPCTSTR lpszFileName, int nIgnored, HWND hOwner) override;
     void UpdateStatusText(int nIgnored = 0) override;
-    // Under MediaStopLock from either thread. A stopped play ends the board's playback, unless
-    // the owner keeps it begun and paused (the capture program, which shows frames after).
-    void Stop() override;
+    // A stopped play ends the board's playback, unless the owner keeps it begun and paused
+    // (the capture program, which shows frames after).
     void SetKeepPlaybackOnStop(BOOL b) { m_bKeepPlaybackOnStop = b; }
     LONG GetCaptureEntry() const { return m_nCaptureEntry; }
     // The job of the mode on the worker thread, and its completion posted to the owner.
@@ -642,6 +641,7 @@ protected:
     // The deck stop after a record to tape is aborted: command 66 on the deck path, else 2,
     // waiting for the stopped status.
     void StopDeckAfterRecording() override;
+    void LeaveStoppedPlayback() override;
 
     // Composition helpers and state.
     enum { kMixPairs = 4000 };

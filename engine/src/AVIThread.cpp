@@ -225,15 +225,7 @@ void CAVIThread::Stop()
             StopDeckAfterRecording();
         }
         m_nState = stateStopped;
-        if (m_bPause) {
-            // Drop what is queued: the board's next frame is the next to fill.
-            KvtSetPlaybackFrame(KvtGetPlaybackFrame() + 1);
-        } else {
-            KvtPausePlayback(1);
-            const DWORD dwStart = timeGetTime();
-            while (timeGetTime() - dwStart < 60)
-                Sleep(1);
-        }
+        LeaveStoppedPlayback();
         m_bPause = FALSE;
         break;
     case stateShuttling:
@@ -243,6 +235,19 @@ void CAVIThread::Stop()
         break;
     }
     LeaveCriticalSection(&MediaStopLock);
+}
+
+void CAVIThread::LeaveStoppedPlayback()
+{
+    if (m_bPause) {
+        // Drop what is queued: the board's next frame is the next to fill.
+        KvtSetPlaybackFrame(KvtGetPlaybackFrame() + 1);
+    } else {
+        KvtPausePlayback(1);
+        const DWORD dwStart = timeGetTime();
+        while (timeGetTime() - dwStart < 60)
+            Sleep(1);
+    }
 }
 
 BOOL CAVIThread::TogglePause()

@@ -95,39 +95,12 @@ void CMltAvi::UpdateStatusText(int)
     m_strStatus = strText;
 }
 
-void CMltAvi::Stop()
+void CMltAvi::LeaveStoppedPlayback()
 {
-    if (m_bKeepPlaybackOnStop) {
-        // The file playback's stop: the board keeps playback begun, paused.
-        CAVIThread::Stop();
-        return;
-    }
-    EnterCriticalSection(&MediaStopLock);
-    switch (m_nState) {
-    case stateCapturing:
-        m_nState = stateStopped;
-        m_nPosition = 0;
-        if (KvtGetDriverState() == 2)
-            KvtStopCapture();
-        KvtEndCapture();
-        break;
-    case statePlaying:
-        if (m_bRecordToTape) {
-            m_bRecordToTape = FALSE;
-            KvtSyncRecAbort();
-            StopDeckAfterRecording();
-        }
-        m_nState = stateStopped;
+    if (m_bKeepPlaybackOnStop)
+        CAVIThread::LeaveStoppedPlayback();
+    else
         EndPlayback(0, 0);
-        m_bPause = FALSE;
-        break;
-    case stateShuttling:
-        m_nState = stateStopped;
-        break;
-    default:
-        break;
-    }
-    LeaveCriticalSection(&MediaStopLock);
 }
 
 void CMltAvi::StopDeckAfterRecording()
