@@ -495,6 +495,9 @@ protected:
     LONG MaxTransitionBack(int t) const;
     LONG MaxTransitionForward(int t) const;
     int LastClipOfBSide(int t) const;
+    // The main clip under the position when the position is outside every transition (and no
+    // record to tape runs), with its first timeline frame; -1 otherwise.
+    int ClipAtCursorOutsideTransitions(LONG* pStart);
 
     // Crossfades around resizes and moves: which sides were faded and their point levels.
     struct Crossfade {

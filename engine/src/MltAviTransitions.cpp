@@ -595,29 +595,34 @@ void CMltAvi::SetTransitionShowA(int t, BOOL b)
         m_Trans[t].wShowA = b ? 1 : 0;
 }
 
-BOOL CMltAvi::CanAddTransitionAtCursor()
+int CMltAvi::ClipAtCursorOutsideTransitions(LONG* pStart)
 {
     if (m_Main.empty() || m_bRecordToTape)
-        return FALSE;
+        return -1;
     const LONG nCursor = m_nPosition;
     LONG nSource = 0;
     const int nClip = MapFrameToClip(nCursor, &nSource, FALSE);
     if (nClip < 0 || IsFrameInTransition(nCursor, NULL))
+        return -1;
+    *pStart = GetClipStart(nClip);
+    return nClip;
+}
+
+BOOL CMltAvi::CanAddTransitionAtCursor()
+{
+    LONG nStart = 0;
+    const int nClip = ClipAtCursorOutsideTransitions(&nStart);
+    if (nClip < 0)
         return FALSE;
-    const LONG nStart = GetClipStart(nClip);
     return !IsFrameInTransition(nStart, NULL) || !IsFrameInTransition(nStart + m_Main[nClip].nLength - 1, NULL);
 }
 
 BOOL CMltAvi::CanAddFadeAtCursor(BOOL bFadeIn)
 {
-    if (m_Main.empty() || m_bRecordToTape)
+    LONG nStart = 0;
+    const int nClip = ClipAtCursorOutsideTransitions(&nStart);
+    if (nClip < 0)
         return FALSE;
-    const LONG nCursor = m_nPosition;
-    LONG nSource = 0;
-    const int nClip = MapFrameToClip(nCursor, &nSource, FALSE);
-    if (nClip < 0 || IsFrameInTransition(nCursor, NULL))
-        return FALSE;
-    const LONG nStart = GetClipStart(nClip);
     return !IsFrameInTransition(bFadeIn ? nStart : nStart + m_Main[nClip].nLength - 1, NULL);
 }
 
