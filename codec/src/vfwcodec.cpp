@@ -17,7 +17,6 @@
 #include <windows.h>
 #include <win32/vfw.h>
 #include <win32x/exports.h>
-#include <win32x/windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -386,9 +385,7 @@ int Draw(int argc, char** argv)
     std::vector<Frame> frames;
     if (int failed = ReadVideo(argv[2], in, handler, frames))
         return failed;
-    // On screen when the GUI library is there; the codec draws into the window's device context.
-    static int s_argc = argc;
-    win32::detail::StartWindowLayer(s_argc, argv);
+    // The codec draws into the window's device context.
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
@@ -433,10 +430,45 @@ int Draw(int argc, char** argv)
     return code;
 }
 
+// The arguments of the command line: blanks separate them, double quotes group a path with
+// blanks.
+std::vector<std::string> Arguments(const char* commandLine)
+{
+    std::vector<std::string> args{"vfwcodec"};
+    std::string current;
+    bool quoted = false, any = false;
+    for (const char* p = commandLine; *p; ++p) {
+        if (*p == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if ((*p == ' ' || *p == '\t') && !quoted) {
+            if (any)
+                args.push_back(current);
+            current.clear();
+            any = false;
+        } else {
+            current += *p;
+            any = true;
+        }
+    }
+    if (any)
+        args.push_back(current);
+    return args;
+}
+
 }  // namespace
 
-int main(int argc, char** argv)
+// A program with windows (the draw command's), started as Windows starts one: the other
+// commands write to the console.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
 {
+    std::vector<std::string> args = Arguments(commandLine ? commandLine : "");
+    std::vector<char*> pointers;
+    for (std::string& a : args)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    const int argc = int(args.size());
+    char** argv = pointers.data();
     int r = 2;
     if (argc >= 2 && std::strcmp(argv[1], "list") == 0)
         r = List();

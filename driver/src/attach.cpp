@@ -5,7 +5,6 @@
 
 #include <kvtxkrnl/kvtxkrnl.h>
 #include <win32x/exports.h>
-#include <win32x/shared.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,10 +15,9 @@ namespace kvtx {
 namespace {
 
 ProcessState g_process;
-BoardSharedData* g_shared = nullptr;
 
 // The first process makes the shared record from this image.
-BoardSharedData& InitialSharedData()
+const BoardSharedData& InitialSharedData()
 {
     // Owned by the library: a program that loads and frees it again gets it back at the free.
     static std::unique_ptr<BoardSharedData> image = [] {
@@ -43,6 +41,9 @@ BoardSharedData& InitialSharedData()
     }();
     return *image;
 }
+
+// The record that every process of the machine shares: the first one makes it from the image.
+TAVIK_SHARED_SECTION(BoardSharedData, g_shared, InitialSharedData);
 
 struct StartupMessage {
     DWORD bit;
@@ -205,7 +206,6 @@ BOOL AttachBoardLibrary()
         return FALSE;
     }
     FillAddressTables();
-    AttachStateOwner();
     if (g_shared->attachCount == 0) {
         KvtLoadConfiguration();
         BuildConversionTables(*g_shared);
@@ -259,15 +259,7 @@ BOOL ProcessAttach()
         CloseHandleOnce(g_process.attachMutex);
         return FALSE;
     }
-    bool created = false;
-    g_shared = static_cast<BoardSharedData*>(
-        win32::detail::AttachSharedSection(kSharedSectionName, &InitialSharedData(), sizeof(BoardSharedData), &created));
-    if (!g_shared) {
-        ReleaseMutex(g_process.attachMutex);
-        CloseHandleOnce(g_process.attachMutex);
-        return FALSE;
-    }
-    g_process.shared = g_shared;
+    g_process.shared = g_shared.get();
     g_process.attached = AttachBoardLibrary();
     ReleaseMutex(g_process.attachMutex);
     return TRUE;
@@ -276,7 +268,8 @@ BOOL ProcessAttach()
 void ProcessDetach()
 {
     ProcessState& p = g_process;
-    if (!g_shared)
+    // Nothing to undo of an attach that refused.
+    if (!p.shared)
         return;
     bool locked = TakeAttachMutex();
     bool threadGone = true;
@@ -293,8 +286,7 @@ void ProcessDetach()
     if (p.boardset)
         FreeLibrary(p.boardset);
     p.boardset = nullptr;
-    win32::detail::DetachSharedSection(kSharedSectionName, g_shared);
-    g_shared = nullptr;
+    // The loader detaches the shared section after this.
     p.shared = nullptr;
     if (locked)
         ReleaseMutex(p.attachMutex);

@@ -36,8 +36,6 @@ inline uint32_t DriverState() { return GetControl(kDriverState); }
 void SetDriverState(uint32_t state);
 // With the board mutex held.
 void ReclaimAbandonedState();
-// Every process with the board holds the record of the owner, so that it outlives its owner.
-void AttachStateOwner();
 
 // The board mutex "kvtx32_vpif".
 BOOL LockBoard();

@@ -4,7 +4,6 @@
 #include "board.h"
 
 #include <kvtxkrnl/kvtxkrnl.h>
-#include <win32x/process.h>
 
 namespace kvtx {
 namespace {
@@ -103,6 +102,16 @@ bool ThisProcessRunsInterruptThread()
            SharedWord(s.interruptThreadId).load() == g_localThreadId.load();
 }
 
+static bool ThreadRuns(DWORD id)
+{
+    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
+    if (!thread)
+        return false;
+    const bool runs = WaitForSingleObject(thread, 0) == WAIT_TIMEOUT;
+    CloseHandle(thread);
+    return runs;
+}
+
 // A thread of a process that was killed never says it ended: the record is cleared for it.
 void StopInterruptThread()
 {
@@ -112,7 +121,7 @@ void StopInterruptThread()
     DWORD start = GetTickCount();
     while (SharedWord(s.interruptThread).load() != 0 && GetTickCount() - start < 10000) {
         uint32_t id = SharedWord(s.interruptThreadId).load();
-        if (id && win32::detail::ProcessStartTime(id) == 0 && SharedWord(s.interruptThreadId).compare_exchange_strong(id, 0)) {
+        if (id && !ThreadRuns(id) && SharedWord(s.interruptThreadId).compare_exchange_strong(id, 0)) {
             SharedWord(s.interruptThread).store(0);
             break;
         }

@@ -3,9 +3,6 @@
 // frames out behind it and reports how far it got.
 #include "av_internal.h"
 #include <win32x/exports.h>
-#include <win32x/machine.h>
-#include <win32x/process.h>
-#include <win32x/shared.h>
 
 #include <string>
 #include "dv_internal.h"
@@ -63,24 +60,35 @@ struct StateOwner
     uint64_t startTime;
 };
 
+TAVIK_SHARED_SECTION(StateOwner, g_stateOwner);
+
 StateOwner& Owner()
 {
-    static StateOwner* owner = [] {
-        static const StateOwner none{};
-        auto* o = static_cast<StateOwner*>(
-            win32::detail::AttachSharedSection("kvtx32_state_owner", &none, sizeof(StateOwner), nullptr));
-        static StateOwner local{};
-        return o ? o : &local;
-    }();
-    return *owner;
+    return *g_stateOwner;
+}
+
+// When a process started: with its id, it tells the process apart from a later one that got the
+// same id.
+uint64_t CreationTime(HANDLE process)
+{
+    FILETIME creation{}, exit{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &creation, &exit, &kernel, &user))
+        return 0;
+    return (uint64_t(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
+}
+
+bool ProcessRuns(DWORD pid, uint64_t creation)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (!process)
+        return false;
+    DWORD code = 0;
+    const bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE && CreationTime(process) == creation;
+    CloseHandle(process);
+    return runs;
 }
 
 }  // namespace
-
-void AttachStateOwner()
-{
-    Owner();
-}
 
 void SetDriverState(uint32_t state)
 {
@@ -91,7 +99,7 @@ void SetDriverState(uint32_t state)
         std::atomic_ref<uint32_t>(o.pid).store(0);
     } else if (before == KVT_STATE_IDLE || std::atomic_ref<uint32_t>(o.pid).load() == 0) {
         const uint32_t self = GetCurrentProcessId();
-        o.startTime = win32::detail::ProcessStartTime(self);
+        o.startTime = CreationTime(GetCurrentProcess());
         std::atomic_ref<uint32_t>(o.pid).store(self);
     }
 }
@@ -102,10 +110,11 @@ void ReclaimAbandonedState()
         return;
     StateOwner& o = Owner();
     const uint32_t pid = std::atomic_ref<uint32_t>(o.pid).load();
-    if (pid == 0 || pid == GetCurrentProcessId() || win32::detail::IsProcessAlive(pid, o.startTime))
+    if (pid == 0 || pid == GetCurrentProcessId() || ProcessRuns(pid, o.startTime))
         return;
-    win32::detail::DebugLog("kvtx32: process " + std::to_string(pid) + " ended in driver state " +
-                            std::to_string(DriverState()) + "; the board goes back to idle");
+    const std::string line = "kvtx32: process " + std::to_string(pid) + " ended in driver state " +
+                             std::to_string(DriverState()) + "; the board goes back to idle";
+    OutputDebugStringA(line.c_str());
     LeaveDriverState();
     SetDriverState(KVT_STATE_IDLE);
 }

@@ -126,8 +126,9 @@ static_assert(offsetof(BoardSharedData, fpgaImage) == 12348);
 static_assert(offsetof(BoardSharedData, interruptThread) == 75628);
 static_assert(sizeof(BoardSharedData) == 75668);
 
-// The library's name for its shared data section.
-inline constexpr const char* kSharedSectionName = "kvtx32.dll";
+// The name under which the loader keeps the library's shared data section (g_shared of
+// attach.cpp): the module's Windows name and the variable's.
+inline constexpr const char* kSharedSectionName = "kvtx32.dll/g_shared";
 
 // What the kernel driver tells the library. The physical addresses and the DMA length are the
 // board's 32-bit values; the user addresses are this process's pointers.

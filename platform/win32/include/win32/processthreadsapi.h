@@ -76,6 +76,10 @@ WIN32_API HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, S
                                      DWORD dwCreationFlags, LPDWORD lpThreadId);
 WIN32_API void WINAPI ExitThread(DWORD dwExitCode) __attribute__((noreturn));
 WIN32_API BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
+// A handle of a running thread of the machine by its id (one of the layer's threads, of any
+// process); null with ERROR_INVALID_PARAMETER when no such thread runs, also when its process
+// ended or was killed.
+WIN32_API HANDLE WINAPI OpenThread(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwThreadId);
 // Both return the previous suspend count, (DWORD)-1 on failure.
 WIN32_API DWORD WINAPI SuspendThread(HANDLE hThread);
 WIN32_API DWORD WINAPI ResumeThread(HANDLE hThread);
@@ -94,6 +98,10 @@ WIN32_API LPVOID WINAPI TlsGetValue(DWORD dwTlsIndex);
 WIN32_API BOOL WINAPI TlsSetValue(DWORD dwTlsIndex, LPVOID lpTlsValue);
 WIN32_API BOOL WINAPI TlsFree(DWORD dwTlsIndex);
 
+#define PROCESS_TERMINATE 0x0001
+#define THREAD_QUERY_INFORMATION 0x0040
+#define PROCESS_QUERY_INFORMATION 0x0400
+
 // Processes. Program names resolve in the program folder, then in the machine's System32
 // folder; "name.exe" is the program file "name".
 WIN32_API BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine,
@@ -106,6 +114,15 @@ WIN32_API BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLi
 // ERROR_BAD_FORMAT.
 WIN32_API UINT WINAPI WinExec(LPCSTR lpCmdLine, UINT uCmdShow);
 WIN32_API BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
+// A handle of a running process by its id (this process's own too); null with
+// ERROR_INVALID_PARAMETER when no process has that id. The handle answers GetExitCodeProcess
+// (STILL_ACTIVE while the process runs), GetProcessTimes and waits, and stays bound to that
+// process when its id is later reused.
+WIN32_API HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
+// When the process started (the creation time, as system time) and, for this process, the
+// processor time it has used; the exit time is zero while it runs.
+WIN32_API BOOL WINAPI GetProcessTimes(HANDLE hProcess, LPFILETIME lpCreationTime, LPFILETIME lpExitTime,
+                                      LPFILETIME lpKernelTime, LPFILETIME lpUserTime);
 WIN32_API BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode);
 WIN32_API void WINAPI ExitProcess(UINT uExitCode) __attribute__((noreturn));
 

@@ -5,6 +5,7 @@
 #include <win32/handleapi.h>
 #include <win32/processthreadsapi.h>
 #include <win32/synchapi.h>
+#include <win32x/handles.h>
 #include <win32x/machine.h>
 #include <win32x/paths.h>
 #include <win32x/process.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -690,6 +692,129 @@ WIN32_API BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode)
     }
     if (lpExitCode)
         *lpExitCode = STILL_ACTIVE;
+    return TRUE;
+}
+
+namespace {
+
+// Seconds since the epoch at which the machine booted: process start times count from there.
+uint64_t BootTime()
+{
+    static const uint64_t boot = [] {
+        std::ifstream in("/proc/stat");
+        std::string key;
+        uint64_t value = 0;
+        while (in >> key) {
+            if (key == "btime" && (in >> value))
+                return value;
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        }
+        return uint64_t(0);
+    }();
+    return boot;
+}
+
+void SetFileTime(LPFILETIME out, uint64_t hundredNs)
+{
+    if (!out)
+        return;
+    out->dwLowDateTime = DWORD(hundredNs);
+    out->dwHighDateTime = DWORD(hundredNs >> 32);
+}
+
+// The processor time of a running process in 100 ns units (user, kernel) from /proc.
+bool ProcessorTimes(uint32_t pid, uint64_t& user, uint64_t& kernel)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return false;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    // After the name: 3 state ... 14 utime, 15 stime.
+    for (int i = 3; i < 14 && (fields >> field); ++i) {
+    }
+    uint64_t utime = 0, stime = 0;
+    if (!(fields >> utime >> stime))
+        return false;
+    const uint64_t tick = 10000000ull / uint64_t(::sysconf(_SC_CLK_TCK));
+    user = utime * tick;
+    kernel = stime * tick;
+    return true;
+}
+
+}  // namespace
+
+WIN32_API HANDLE WINAPI OpenProcess(DWORD, BOOL bInheritHandle, DWORD dwProcessId)
+{
+    const uint32_t pid = dwProcessId;
+    if (pid == static_cast<uint32_t>(::getpid())) {
+        auto self = CurrentProcessObject();
+        if (!self) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        return win32::detail::AllocHandle(self, bInheritHandle != FALSE);
+    }
+    const uint64_t start = pid ? win32::detail::ProcessStartTime(pid) : 0;
+    auto table = ObjectTable::Current();
+    if (!start || !table) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    // An object of its own for the process, bound to it by its start time: GetExitCodeProcess
+    // and waits see its end as they see a process that is not this one's child.
+    std::shared_ptr<ProcessObject> process;
+    {
+        TableGuard guard(*table);
+        int index = table->allocSlot(guard, SlotType::Process, nullptr);
+        if (index >= 0) {
+            process = std::make_shared<ProcessObject>(table, index);
+            Slot& slot = table->slot(index);
+            slot.pid = pid;
+            slot.startTime = start;
+        }
+    }
+    if (!process) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    return win32::detail::AllocHandle(process, bInheritHandle != FALSE);
+}
+
+WIN32_API BOOL WINAPI GetProcessTimes(HANDLE hProcess, LPFILETIME lpCreationTime, LPFILETIME lpExitTime,
+                                      LPFILETIME lpKernelTime, LPFILETIME lpUserTime)
+{
+    auto obj = ProcessOf(hProcess);
+    if (!obj)
+        return FALSE;
+    uint32_t pid;
+    uint64_t start;
+    {
+        SlotRef& ref = obj->impl().ref;
+        TableGuard guard(ref.table());
+        pid = ref.slot().pid;
+        start = ref.slot().startTime;
+    }
+    if (!start) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    // Start times are clock ticks since boot, plus one.
+    const uint64_t ticksPerSecond = uint64_t(::sysconf(_SC_CLK_TCK));
+    const uint64_t ticks = start - 1;
+    const uint64_t creation = (BootTime() + 11644473600ull + ticks / ticksPerSecond) * 10000000ull +
+                              (ticks % ticksPerSecond) * (10000000ull / ticksPerSecond);
+    SetFileTime(lpCreationTime, creation);
+    SetFileTime(lpExitTime, 0);
+    uint64_t user = 0, kernel = 0;
+    if (!win32::detail::IsProcessAlive(pid, start) || !ProcessorTimes(pid, user, kernel))
+        user = kernel = 0;
+    SetFileTime(lpKernelTime, kernel);
+    SetFileTime(lpUserTime, user);
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 // Threads: creation with the modules' thread hooks, suspension, priorities, pseudo handles and
 // thread-local storage.
 #include "core.h"
+#include <win32x/process.h>
 
 #include <win32/handleapi.h>
 #include <win32/processthreadsapi.h>
@@ -355,6 +356,54 @@ WIN32_API BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode)
     if (lpExitCode)
         *lpExitCode = (s.flags & kExited) ? s.exitCode : STILL_ACTIVE;
     return TRUE;
+}
+
+WIN32_API HANDLE WINAPI OpenThread(DWORD, BOOL bInheritHandle, DWORD dwThreadId)
+{
+    auto table = ObjectTable::Current();
+    if (!table || !dwThreadId) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    // The thread's own object, which its process marks when the thread ends; a process that was
+    // killed marks nothing, so its liveness is asked too.
+    for (;;) {
+        int index = -1;
+        uint32_t pid = 0;
+        uint64_t start = 0;
+        {
+            TableGuard guard(*table);
+            const TableHeader& h = table->header();
+            for (uint32_t i = 0; i < h.highWater; ++i) {
+                const Slot& s = table->slot(i);
+                if (s.type == uint32_t(SlotType::Thread) && s.tid == dwThreadId && s.pid && !(s.flags & kExited)) {
+                    index = int(i);
+                    pid = s.pid;
+                    start = s.startTime;
+                    break;
+                }
+            }
+        }
+        if (index < 0 || !win32::detail::IsProcessAlive(pid, start)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        std::shared_ptr<ThreadObject> thread;
+        {
+            TableGuard guard(*table);
+            const Slot& s = table->slot(index);
+            // Still the same thread: else look again.
+            if (s.type == uint32_t(SlotType::Thread) && s.tid == dwThreadId && s.pid == pid && s.startTime == start &&
+                !(s.flags & kExited)) {
+                thread = std::make_shared<ThreadObject>(table, index);
+                thread->remote = pid != table->pid();
+                thread->alive = false;  // not for suspending: only the thread's creator does that
+                thread->tid = dwThreadId;
+            }
+        }
+        if (thread)
+            return win32::detail::AllocHandle(thread, bInheritHandle != FALSE);
+    }
 }
 
 WIN32_API DWORD WINAPI SuspendThread(HANDLE hThread)

@@ -5,6 +5,7 @@
 
 #include <win32/winerror.h>
 #include <win32x/machine.h>
+#include <win32x/shared.h>
 
 #include <cstring>
 #include <filesystem>
@@ -89,7 +90,73 @@ void Unregister(void* dso)
         Images().erase(it);
 }
 
+// The names the attached sections were attached under (the table lock held).
+std::map<const SharedSectionDeclaration*, std::string>& SectionNames()
+{
+    static auto* names = new std::map<const SharedSectionDeclaration*, std::string>;
+    return *names;
+}
+
+void DetachSection(SharedSectionDeclaration& section)
+{
+    std::string name;
+    {
+        std::lock_guard<std::mutex> guard(TableLock());
+        auto it = SectionNames().find(&section);
+        if (it == SectionNames().end())
+            return;
+        name = std::move(it->second);
+        SectionNames().erase(it);
+    }
+    void* address = section.Address();
+    section.SetAddress(nullptr);
+    DetachSharedSection(name.c_str(), address);
+}
+
 }  // namespace
+
+bool AttachSections(Image& image)
+{
+    std::vector<SharedSectionDeclaration*> sections;
+    std::string module;
+    {
+        std::lock_guard<std::mutex> guard(TableLock());
+        sections = image.sections;
+        module = WindowsFileName(image);
+    }
+    for (size_t i = 0; i < sections.size(); ++i) {
+        SharedSectionDeclaration& s = *sections[i];
+        if (s.Address())
+            continue;
+        // One section per variable of the module, the same in every process of the machine.
+        const std::string name = module + "/" + s.Name();
+        void* address = AttachSharedSection(name.c_str(), s.Image(), s.Size(), nullptr);
+        if (!address) {
+            DebugLog("the shared section " + name + " (" + std::to_string(s.Size()) +
+                     " bytes) cannot be had: another build of the module holds it");
+            for (size_t j = i; j-- > 0;)
+                DetachSection(*sections[j]);
+            return false;
+        }
+        {
+            std::lock_guard<std::mutex> guard(TableLock());
+            SectionNames()[&s] = name;
+        }
+        s.SetAddress(address);
+    }
+    return true;
+}
+
+void DetachSections(Image& image)
+{
+    std::vector<SharedSectionDeclaration*> sections;
+    {
+        std::lock_guard<std::mutex> guard(TableLock());
+        sections = image.sections;
+    }
+    for (auto it = sections.rbegin(); it != sections.rend(); ++it)
+        DetachSection(**it);
+}
 
 std::mutex& TableLock()
 {
@@ -229,6 +296,28 @@ ModuleDeclaration::ModuleDeclaration(void* dso, const char* windowsName, DllEntr
 
 ModuleDeclaration::~ModuleDeclaration()
 {
+    Unregister(dso_);
+}
+
+SharedSectionDeclaration::SharedSectionDeclaration(void* dso, const char* name, size_t size)
+    : dso_(dso), name_(name), size_(size)
+{
+    const Declarer where(dso);
+    std::lock_guard<std::mutex> guard(TableLock());
+    DeclaringImage(dso, where).sections.push_back(this);
+}
+
+// A library's sections were detached with its process detach; a program's go with its statics,
+// after everything else of it.
+SharedSectionDeclaration::~SharedSectionDeclaration()
+{
+    DetachSection(*this);
+    {
+        const uintptr_t base = BaseOf(dso_);
+        std::lock_guard<std::mutex> guard(TableLock());
+        if (modules::Image* image = FindImage(base))
+            std::erase(image->sections, this);
+    }
     Unregister(dso_);
 }
 

@@ -32,6 +32,7 @@ struct Image {
     uint64_t registered = 0;    // order of first registration: the loader's order of initialisation
 
     std::vector<Export> exports;
+    std::vector<SharedSectionDeclaration*> sections;
     std::unordered_map<std::string, size_t> byName;
     std::unordered_map<WORD, size_t> byOrdinal;
 
@@ -78,5 +79,11 @@ bool IsLayerModuleName(const std::string& name);
 std::string Canonical(const std::string& path);
 
 bool EqualNoCase(const std::string& a, const std::string& b);
+
+// The shared sections of an image: attached before its entry point hears the process attach
+// (false, and nothing attached, when one cannot be had), detached after the detach. The loader
+// lock is held.
+bool AttachSections(Image& image);
+void DetachSections(Image& image);
 
 }  // namespace win32::detail::modules

@@ -112,12 +112,17 @@ void ExitDetach(void* base)
 
 bool Attach(Image& image, LPVOID reserved)
 {
+    // Its shared sections are there before its entry point runs, as on Windows they are part of
+    // the image that is mapped.
+    if (!AttachSections(image))
+        return false;
     image.attached = true;
     BOOL ok = TRUE;
     CallEntry(image, DLL_PROCESS_ATTACH, reserved, &ok);
     if (!ok) {
         // As on Windows, a library that refused its attach hears the detach before it goes.
         CallEntry(image, DLL_PROCESS_DETACH, reserved);
+        DetachSections(image);
         image.attached = false;
         return false;
     }
@@ -137,6 +142,7 @@ void Detach(Image& image, LPVOID reserved)
     if (!image.attached)
         return;
     CallEntry(image, DLL_PROCESS_DETACH, reserved);
+    DetachSections(image);
     image.attached = false;
 }
 

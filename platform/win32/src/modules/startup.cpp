@@ -56,8 +56,14 @@ void EnsureProcessExitHook()
 bool AttachLinkedModules(std::string& failedModule)
 {
     std::lock_guard<std::recursive_mutex> loader(LoaderLock());
-    ProgramImage();
+    Image& program = ProgramImage();
     LayerImage();
+    // The program's own shared sections come first: its libraries may already call it back.
+    if (!AttachSections(program)) {
+        std::lock_guard<std::mutex> guard(TableLock());
+        failedModule = WindowsFileName(program);
+        return false;
+    }
     std::vector<Image*> linked;
     {
         std::lock_guard<std::mutex> guard(TableLock());

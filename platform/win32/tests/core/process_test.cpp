@@ -227,6 +227,91 @@ TEST_F(TwoProcesses, ExitCodesAndExitHooksFollowHowTheProcessEnded)
     EXPECT_FALSE(TerminateProcess(pi.hProcess, 1)) << "already ended";
 }
 
+uint64_t Creation(HANDLE process)
+{
+    FILETIME creation{}, exit{}, kernel{}, user{};
+    EXPECT_TRUE(GetProcessTimes(process, &creation, &exit, &kernel, &user)) << GetLastError();
+    EXPECT_EQ(exit.dwLowDateTime | exit.dwHighDateTime, 0u) << "no exit time while it runs";
+    return (uint64_t(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
+}
+
+uint64_t Now()
+{
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+// OpenProcess gives a handle of a running process by its id that tells its end and its start
+// time as the creator's handle does; ids of no process give none.
+TEST_F(TwoProcesses, OpenProcessFollowsARunningProcessByItsId)
+{
+    const uint64_t before = Now();
+    PROCESS_INFORMATION pi = start("wait");
+    waitReady();
+    HANDLE opened = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pi.dwProcessId);
+    ASSERT_NE(opened, nullptr) << GetLastError();
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(opened, &code));
+    EXPECT_EQ(code, (DWORD)STILL_ACTIVE);
+    const uint64_t created = Creation(opened);
+    EXPECT_EQ(created, Creation(pi.hProcess)) << "both handles name one process";
+    // Start times are kept to the clock tick, the boot time to the second.
+    EXPECT_GE(created + 20000000ull, before);
+    EXPECT_LE(created, Now() + 20000000ull);
+    EXPECT_EQ(WaitForSingleObject(opened, 0), (DWORD)WAIT_TIMEOUT);
+
+    HANDLE self = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, GetCurrentProcessId());
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(Creation(self), Creation(GetCurrentProcess()));
+    EXPECT_LT(Creation(self), created + 1) << "this process started before its child";
+    CloseHandle(self);
+
+    SetEvent(quit);
+    ASSERT_EQ(WaitForSingleObject(opened, 20000), (DWORD)WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeProcess(opened, &code));
+    EXPECT_NE(code, (DWORD)STILL_ACTIVE);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), (DWORD)WAIT_OBJECT_0);
+    CloseHandle(opened);
+
+    for (DWORD pid : {DWORD(0), pi.dwProcessId}) {
+        SetLastError(0);
+        EXPECT_EQ(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid), nullptr) << pid;
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER) << pid;
+    }
+}
+
+// OpenThread finds a running thread of the machine by its id, and none once it ended or its
+// process was killed.
+TEST_F(TwoProcesses, OpenThreadFindsRunningThreadsOnly)
+{
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD id = 0;
+    HANDLE local = CreateThread(
+        nullptr, 0, [](LPVOID e) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(e), INFINITE); }, stop, 0, &id);
+    ASSERT_NE(local, nullptr);
+    HANDLE opened = OpenThread(SYNCHRONIZE, FALSE, id);
+    ASSERT_NE(opened, nullptr) << GetLastError();
+    EXPECT_EQ(WaitForSingleObject(opened, 0), (DWORD)WAIT_TIMEOUT);
+    SetEvent(stop);
+    EXPECT_EQ(WaitForSingleObject(opened, 20000), (DWORD)WAIT_OBJECT_0) << "the wait sees the thread end";
+    CloseHandle(opened);
+    CloseHandle(local);
+    CloseHandle(stop);
+    SetLastError(0);
+    EXPECT_EQ(OpenThread(SYNCHRONIZE, FALSE, id), nullptr) << "its object went with its last handle";
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+
+    PROCESS_INFORMATION pi = start("wait");
+    waitReady();
+    opened = OpenThread(SYNCHRONIZE, FALSE, pi.dwThreadId);
+    ASSERT_NE(opened, nullptr) << "the other process's thread";
+    CloseHandle(opened);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pi.dwProcessId), SIGKILL), 0);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), (DWORD)WAIT_OBJECT_0);
+    EXPECT_EQ(OpenThread(SYNCHRONIZE, FALSE, pi.dwThreadId), nullptr) << "a killed process's thread runs no more";
+}
+
 TEST_F(TwoProcesses, WinExecStartsByNameAndReportsAMissingProgram)
 {
     HANDLE e = CreateEventA(nullptr, FALSE, FALSE, "winexec");

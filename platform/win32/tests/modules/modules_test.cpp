@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <win32x/modules.h>
 #include <win32x/paths.h>
+#include <win32x/shared.h>
 
 #include "testroot.h"
 
@@ -196,6 +197,38 @@ TEST_F(Modules, RefusedAttachFailsTheLoadAndUnloadsTheLibrary)
     HMODULE m = Load("ModTest.dll");
     EXPECT_NE(m, nullptr);
     EXPECT_EQ(JournalTake(), (Lines{"ModDep attach", "ModTest attach"}));
+}
+
+// A library's shared sections are attached before its entry point runs, under the module's name
+// and the variable's, and go with the last holder: a later load makes them fresh from the image.
+TEST_F(Modules, SharedSectionsAreThereAtAttachAndFreshAfterTheLastFree)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        HMODULE m = LoadLibraryA("ModShared.dll");
+        ASSERT_NE(m, nullptr);
+        auto attached = reinterpret_cast<BOOL (*)()>(GetProcAddress(m, "SectionsAtAttach"));
+        auto bump = reinterpret_cast<int32_t (*)()>(GetProcAddress(m, "BumpCounter"));
+        auto flag = reinterpret_cast<uint32_t (*)()>(GetProcAddress(m, "FlagWord"));
+        ASSERT_TRUE(attached && bump && flag);
+        EXPECT_TRUE(attached());
+        EXPECT_EQ(flag(), 7u) << "a section without an image starts as a default-made record";
+        EXPECT_EQ(bump(), 41);
+        EXPECT_EQ(bump(), 42);
+
+        struct Counters {
+            int32_t value, seenAtAttach;
+        };
+        bool created = true;
+        auto* seen = static_cast<Counters*>(
+            win32::detail::AttachSharedSection("modshared.dll/g_counters", nullptr, sizeof(Counters), &created));
+        ASSERT_NE(seen, nullptr);
+        EXPECT_FALSE(created) << "the library's section is the one of that name";
+        EXPECT_EQ(seen->value, 42);
+        EXPECT_EQ(seen->seenAtAttach, 1);
+        win32::detail::DetachSharedSection("modshared.dll/g_counters", seen);
+        ASSERT_TRUE(FreeLibrary(m));
+    }
 }
 
 TEST_F(Modules, GetProcAddressReadsTheExportTable)
