@@ -1,25 +1,19 @@
-// One of the deck remote plug-ins; the three are this source built with their protocol. The
-// serial port is the simulated deck's socket for the port under the machine root: a deck that
-// speaks another protocol, or none at all on the port, never answers, and every call then waits
-// its answer time in vain as on a real line.
+// One of the deck remote plug-ins; the three are this source built with their protocol. Each
+// handle is a serial port open to the deck: a message goes out, and its answer is awaited for
+// the answer time. A deck that speaks another protocol, or none at all on the port, never
+// answers, and every call then waits its answer time in vain as on a real line.
 #include <deckremote.h>
 
 #include <dvworld/deck422wire.h>
 
+#include <windows.h>
 #include <win32x/exports.h>
-#include <win32x/machine.h>
 
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
 #include <optional>
-
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,77 +21,76 @@ using namespace dvworld;
 using namespace dvworld::deck422;
 
 // How long the plug-in waits for the deck's answer to a message.
-constexpr int kAnswerMs = 20;
-
-struct Line
-{
-    int fd = -1;  // -1: nothing listens on the port
-};
+constexpr DWORD kAnswerMs = 20;
 
 // The driver's interrupt thread may still poll while the process runs its exit handlers: the
 // table is never destroyed, only emptied when the library goes, and a handle it no longer
-// holds finds no line.
-using Lines = std::map<DWORD, Line>;
+// holds finds no port.
+using Ports = std::map<DWORD, HANDLE>;
 std::mutex g_lock;
-alignas(Lines) unsigned char g_linesStorage[sizeof(Lines)];
-Lines& g_lines = *new (g_linesStorage) Lines;
-struct LinesCloser
+alignas(Ports) unsigned char g_portsStorage[sizeof(Ports)];
+Ports& g_ports = *new (g_portsStorage) Ports;
+struct PortsCloser
 {
-    ~LinesCloser()
+    ~PortsCloser()
     {
         std::lock_guard lock(g_lock);
-        for (auto& [handle, line] : g_lines)
-            if (line.fd >= 0)
-                ::close(line.fd);
-        g_lines.clear();
+        for (auto& [handle, port] : g_ports)
+            if (port != INVALID_HANDLE_VALUE)
+                CloseHandle(port);
+        g_ports.clear();
     }
-} g_linesCloser;
+} g_portsCloser;
 DWORD g_next = 1;
 
-int ConnectAbstract(const std::string& name)
+// The port of the setup, set for the deck's line: 38400 baud, 8 data bits, odd parity, one stop
+// bit, and the answer time on reads.
+HANDLE OpenPort(const std::string& name)
 {
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_un address;
-    const socklen_t length = dvworld::deck422::AbstractAddress(name, address);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) < 0) {
-        ::close(fd);
-        return -1;
+    HANDLE port = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (port == INVALID_HANDLE_VALUE)
+        return port;
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadTotalTimeoutConstant = kAnswerMs;
+    timeouts.WriteTotalTimeoutConstant = kAnswerMs;
+    if (GetCommState(port, &dcb)) {
+        dcb.BaudRate = CBR_38400;
+        dcb.ByteSize = 8;
+        dcb.Parity = ODDPARITY;
+        dcb.fParity = 1;
+        dcb.StopBits = ONESTOPBIT;
+        SetCommState(port, &dcb);
     }
-    // Anybody may take an abstract name: only a deck served by a process of our own user is used.
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) < 0 || peer.uid != ::geteuid()) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    SetCommTimeouts(port, &timeouts);
+    PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    return port;
 }
 
-// One message and its answer; nothing when the deck keeps silent.
-std::optional<Reply> Call(int fd, Op op, uint32_t arg)
+// One message and its answer; nothing when the deck keeps silent. An answer that comes too late
+// for its message is dropped before the next one is sent.
+std::optional<Reply> Call(HANDLE port, Op op, uint32_t arg)
 {
-    if (fd < 0)
+    if (port == INVALID_HANDLE_VALUE)
         return std::nullopt;
+    PurgeComm(port, PURGE_RXCLEAR);
     const Request request{uint32_t(op), arg};
-    if (::send(fd, &request, sizeof request, MSG_NOSIGNAL) != ssize_t(sizeof request))
+    DWORD written = 0;
+    if (!WriteFile(port, &request, sizeof request, &written, nullptr) || written != sizeof request)
         return std::nullopt;
-    pollfd p{fd, POLLIN, 0};
-    int ready;
-    while ((ready = ::poll(&p, 1, kAnswerMs)) < 0 && errno == EINTR) {
-    }
     Reply reply{};
-    if (ready <= 0 || ::recv(fd, &reply, sizeof reply, 0) != ssize_t(sizeof reply))
+    DWORD read = 0;
+    if (!ReadFile(port, &reply, sizeof reply, &read, nullptr) || read != sizeof reply)
         return std::nullopt;
     return reply;
 }
 
-int LineOf(DWORD handle)
+HANDLE PortOf(DWORD handle)
 {
     std::lock_guard lock(g_lock);
-    auto it = g_lines.find(handle);
-    return it == g_lines.end() ? -1 : it->second.fd;
+    auto it = g_ports.find(handle);
+    return it == g_ports.end() ? INVALID_HANDLE_VALUE : it->second;
 }
 
 // The deck command codes of the driver's deck control as what the deck is asked to do.
@@ -140,24 +133,25 @@ DWORD Setup(REMOTESETUPBLOCK* block)
     const std::string port = PortName(std::string(block->port, strnlen(block->port, sizeof block->port)));
     if (port.empty())
         return 0;
-    Line line;
-    line.fd = ConnectAbstract(SocketName(win32::detail::MachineRoot(), port));
-    Call(line.fd, Op::Hello, uint32_t(DECKREMOTE_PROTOCOL));
+    // A port that cannot be opened (another program has it) gives a handle all the same, whose
+    // deck never answers.
+    const HANDLE line = OpenPort(port);
+    Call(line, Op::Hello, uint32_t(DECKREMOTE_PROTOCOL));
     std::lock_guard lock(g_lock);
     const DWORD handle = g_next++;
-    g_lines[handle] = line;
+    g_ports[handle] = line;
     return handle;
 }
 
 void Terminate(DWORD handle)
 {
     std::lock_guard lock(g_lock);
-    auto it = g_lines.find(handle);
-    if (it == g_lines.end())
+    auto it = g_ports.find(handle);
+    if (it == g_ports.end())
         return;
-    if (it->second.fd >= 0)
-        ::close(it->second.fd);
-    g_lines.erase(it);
+    if (it->second != INVALID_HANDLE_VALUE)
+        CloseHandle(it->second);
+    g_ports.erase(it);
 }
 
 DWORD DeckCommand(void) { return 0; }
@@ -167,13 +161,13 @@ DWORD TransportCommand(DWORD handle, DWORD code)
     const std::optional<uint32_t> order = DeckOrder(code);
     if (!order)
         return 0;
-    const std::optional<Reply> reply = Call(LineOf(handle), Op::Command, *order);
+    const std::optional<Reply> reply = Call(PortOf(handle), Op::Command, *order);
     return reply && reply->ok ? 1 : 0;
 }
 
 DWORD Ask(DWORD handle, Op op, DWORD* out)
 {
-    const std::optional<Reply> reply = Call(LineOf(handle), op, 0);
+    const std::optional<Reply> reply = Call(PortOf(handle), op, 0);
     if (!reply || !reply->ok)
         return 0;
     if (out)

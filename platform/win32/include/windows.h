@@ -43,6 +43,7 @@
 #if __has_include(<win32/ioapi.h>)
 #  include <win32/ioapi.h>
 #endif
+#include <win32/commapi.h>
 #if __has_include(<win32/wingdi.h>)
 #  include <win32/wingdi.h>
 #endif

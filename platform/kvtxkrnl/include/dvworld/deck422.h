@@ -1,6 +1,6 @@
 // The simulated RS-422 deck: a tape deck that feeds an analog input and is remote controlled
-// over a serial port through the deck remote plug-ins. It serves its port's socket on a thread of
-// its own; its tape moves on the board's clock.
+// over a serial port through the deck remote plug-ins. It serves its port's line under the
+// machine root on a thread of its own; its tape moves on the board's clock.
 #pragma once
 
 #include <dvworld/deck422wire.h>
@@ -54,7 +54,7 @@ public:
     // A frame of the board's clock passes.
     void Tick();
     Deck422State State() const;
-    // False when the port's socket could not be served (another world of the root serves it).
+    // False when the port's line could not be served (another world of the root serves it).
     bool Serving() const { return listen_ >= 0; }
 
 private:
@@ -67,6 +67,7 @@ private:
     TapeMotion motion_;
     bool ejected_ = false;
     uint64_t requests_ = 0, commands_ = 0;
+    std::string linePath_;
     int listen_ = -1;
     int wake_ = -1;
     std::atomic<bool> stop_{false};

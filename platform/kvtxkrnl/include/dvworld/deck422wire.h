@@ -1,7 +1,6 @@
-// How the deck remote plug-ins reach the simulated RS-422 deck: a sequenced-packet Unix socket
-// in the abstract namespace, one per machine root and serial port, served by whoever runs the
-// board's world (the board daemon, or a test). A request and its reply are one packet each.
-// Header-only: the plug-ins include it without linking the world.
+// The RS-422 deck's messages on its serial line: 8 bytes a request and 8 bytes its answer, in the
+// byte order of the machine. The simulated deck serves them on its port's line, the deck remote
+// plug-ins send them through the serial port.
 #pragma once
 
 #include <dvworld/transport.h>
@@ -10,13 +9,9 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-
-#include <sys/socket.h>
-#include <sys/un.h>
 
 namespace dvworld::deck422 {
 
@@ -61,27 +56,6 @@ inline std::string PortName(std::string_view text)
         if (std::toupper(static_cast<unsigned char>(text[size_t(i)])) != "COM"[i])
             return {};
     return std::string("COM") + text[3];
-}
-
-// The abstract socket name of a port of a machine root (without the leading NUL).
-inline std::string SocketName(const std::string& root, const std::string& port)
-{
-    uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : root)
-        hash = (hash ^ c) * 1099511628211ull;
-    char text[64];
-    std::snprintf(text, sizeof text, "tavik-deck422-%016llx-%s", (unsigned long long)hash, port.c_str());
-    return text;
-}
-
-// Fills the address of an abstract socket name; returns the address's length.
-inline socklen_t AbstractAddress(const std::string& name, sockaddr_un& address)
-{
-    address = {};
-    address.sun_family = AF_UNIX;
-    const size_t n = std::min(name.size(), sizeof address.sun_path - 1);
-    std::memcpy(address.sun_path + 1, name.data(), n);
-    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + n);
 }
 
 }  // namespace dvworld::deck422

@@ -1,5 +1,7 @@
 #include <dvworld/deck422.h>
 
+#include <win32x/devices.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -16,18 +19,39 @@ using namespace deck422;
 
 namespace {
 
-int ListenAbstract(const std::string& name)
+// Listens on the port's line under the machine root. A socket left by a world that ended is
+// taken over; one that a live world serves is left to it.
+int ListenOnLine(const std::string& path)
 {
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
+    if (path.empty())
         return -1;
-    sockaddr_un address;
-    const socklen_t length = AbstractAddress(name, address);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) < 0 || ::listen(fd, 8) < 0) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    ::mkdir(folder.c_str(), 0700);
+    struct stat st{};
+    // The line's folder is the root's own: nobody else may have put a socket there.
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022))
+        return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return -1;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 8) == 0)
+            return fd;
         ::close(fd);
-        return -1;
+        if (errno != EADDRINUSE || attempt > 0)
+            return -1;
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool served = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (probe >= 0)
+            ::close(probe);
+        if (served)
+            return -1;
+        ::unlink(path.c_str());
     }
-    return fd;
+    return -1;
 }
 
 }  // namespace
@@ -42,7 +66,8 @@ Deck422::Deck422(const Deck422Settings& settings, const std::string& root)
     const std::string port = PortName(settings_.port);
     if (port.empty())
         return;
-    listen_ = ListenAbstract(SocketName(root, port));
+    linePath_ = win32::detail::SerialLinePath(root, port);
+    listen_ = ListenOnLine(linePath_);
     if (listen_ < 0)
         return;
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -58,8 +83,10 @@ Deck422::~Deck422()
     }
     if (thread_.joinable())
         thread_.join();
-    if (listen_ >= 0)
+    if (listen_ >= 0) {
         ::close(listen_);
+        ::unlink(linePath_.c_str());
+    }
     if (wake_ >= 0)
         ::close(wake_);
 }
@@ -89,13 +116,16 @@ Timecode Deck422::TimecodeAt(int64_t position) const
                            settings_.start.dropFrame);
 }
 
-// One thread serves every connection of the port: the plug-ins of any number of processes.
+// One thread serves every connection of the port (one at a time has the port, but a process
+// that ended may not have hung up yet). Requests arrive as bytes on the line: each is answered
+// once all its bytes are in.
 void Deck422::Serve()
 {
     struct Peer
     {
         int fd;
         bool understood;  // it spoke the deck's protocol
+        std::vector<uint8_t> pending;
     };
     std::vector<Peer> peers;
     while (!stop_) {
@@ -106,11 +136,11 @@ void Deck422::Serve()
             break;
         if (fds[0].revents & POLLIN)
             if (const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC); fd >= 0) {
-                // An abstract name has no permissions: the deck answers processes of its own user only.
+                // The line's folder is the root owner's; a peer of another user is hung up on all the same.
                 ucred peer{};
                 socklen_t length = sizeof peer;
                 if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid())
-                    peers.push_back({fd, false});
+                    peers.push_back({fd, false, {}});
                 else
                     ::close(fd);
             }
@@ -118,18 +148,25 @@ void Deck422::Serve()
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             Peer& peer = peers[i - 2];
-            Request request{};
-            const ssize_t n = ::recv(peer.fd, &request, sizeof request, 0);
-            if (n == ssize_t(sizeof request)) {
+            uint8_t chunk[256];
+            const ssize_t n = ::recv(peer.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0) {
+                ::close(peer.fd);
+                peer.fd = -1;
+                continue;
+            }
+            peer.pending.insert(peer.pending.end(), chunk, chunk + n);
+            size_t used = 0;
+            for (; peer.pending.size() - used >= sizeof(Request); used += sizeof(Request)) {
+                Request request{};
+                std::memcpy(&request, peer.pending.data() + used, sizeof request);
                 Reply reply{};
                 if (Answer(request, peer.understood, reply))
                     ::send(peer.fd, &reply, sizeof reply, MSG_NOSIGNAL);
-                continue;
             }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            ::close(peer.fd);
-            peer.fd = -1;
+            peer.pending.erase(peer.pending.begin(), peer.pending.begin() + std::ptrdiff_t(used));
         }
         std::erase_if(peers, [](const Peer& p) { return p.fd < 0; });
     }

@@ -3,12 +3,15 @@
 #include "dvtest.h"
 
 #include <dvworld/deck422wire.h>
+#include <win32x/devices.h>
 
+#include <cstring>
 #include <fstream>
 
 #include <grp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,26 +196,29 @@ TEST_F(WorldChanges, OnlyOneWorldOfARootServesTheRemoteDecksPort)
     EXPECT_GT(world->RemoteDeck()->State().position, 10);
 }
 
-// The remote deck's port has a name anybody could reach: a process of another user is hung up on
-// without an answer, while the user's own gets one.
+// The remote deck's line is the machine root's own: its own user is answered on it, a process of
+// another user cannot even reach it.
 TEST_F(WorldChanges, TheRemoteDeckAnswersOnlyItsUser)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting as another user needs root";
     Build("[Deck422]\nPort=COM5:\n");
     ASSERT_TRUE(world->RemoteDeck()->Serving());
-    sockaddr_un address;
-    const socklen_t length = deck422::AbstractAddress(deck422::SocketName(root.path(), "COM5"), address);
-    // 1: connected, 2: answered.
+    const std::string path = win32::detail::SerialLinePath(root.path(), "COM5");
+    ASSERT_FALSE(path.empty());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    // 1: connected, 3: answered.
     auto ask = [&] {
-        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) < 0)
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0)
             return 0;
         const deck422::Request hello{uint32_t(deck422::Op::Hello), uint32_t(deck422::Protocol::Deckio)};
         deck422::Reply reply{};
         pollfd p{fd, POLLIN, 0};
         const bool answered = ::send(fd, &hello, sizeof hello, MSG_NOSIGNAL) == ssize_t(sizeof hello) &&
-                              ::poll(&p, 1, 10000) == 1 && ::recv(fd, &reply, sizeof reply, 0) == ssize_t(sizeof reply);
+                              ::poll(&p, 1, 10000) == 1 && ::recv(fd, &reply, sizeof reply, MSG_WAITALL) == ssize_t(sizeof reply);
         ::close(fd);
         return answered ? 3 : 1;
     };
@@ -226,7 +232,7 @@ TEST_F(WorldChanges, TheRemoteDeckAnswersOnlyItsUser)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "user nobody got an answer from the deck (or could not become nobody)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "user nobody reached the deck's line (or could not become nobody)";
 }
 
 }  // namespace

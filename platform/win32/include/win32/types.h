@@ -37,6 +37,7 @@ typedef unsigned char UCHAR;
 typedef uint16_t WORD;
 typedef uint16_t USHORT;
 typedef uint32_t DWORD;
+#define MAXDWORD 0xFFFFFFFFu
 typedef uint32_t ULONG;
 typedef int32_t LONG;
 typedef int32_t INT32;

@@ -109,6 +109,30 @@ HANDLE OpenDeviceHandle(const std::string& name, DWORD access, DWORD share, DWOR
     return AllocHandle(std::make_shared<DeviceHandleObject>(std::move(device)), inheritable);
 }
 
+bool DeviceTransfer(HANDLE h, void* buffer, DWORD size, LPDWORD done, LPOVERLAPPED overlapped, bool write, BOOL& result)
+{
+    std::shared_ptr<DeviceObject> device;
+    {
+        std::shared_ptr<KernelObject> object = LookupHandle(h);
+        auto* handle = dynamic_cast<DeviceHandleObject*>(object.get());
+        if (!handle)
+            return false;
+        device = handle->device();
+    }
+    if (overlapped)
+        BeginOverlapped(overlapped);
+    DWORD moved = 0;
+    const DWORD error = write ? device->write(buffer, size, moved) : device->read(buffer, size, moved);
+    if (done)
+        *done = moved;
+    if (overlapped)
+        CompleteOverlapped(overlapped, error, moved);
+    if (error != ERROR_SUCCESS)
+        SetLastError(error);
+    result = error == ERROR_SUCCESS;
+    return true;
+}
+
 }  // namespace win32::detail
 
 using namespace win32::detail;

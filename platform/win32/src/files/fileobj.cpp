@@ -23,6 +23,9 @@ namespace win32::detail {
 
 // Opens "\\.\NAME" (devices.cpp).
 HANDLE OpenDeviceHandle(const std::string& name, DWORD access, DWORD share, DWORD flags, bool inheritable);
+// ReadFile and WriteFile on a device's handle: false when the handle is no device's.
+bool DeviceTransfer(HANDLE h, void* buffer, DWORD size, LPDWORD done, LPOVERLAPPED overlapped, bool write, BOOL& result);
+bool IsSerialPortName(const char* name);
 bool IsDeviceObject(const KernelObject* object);
 
 FileObject::~FileObject()
@@ -314,6 +317,11 @@ WIN32_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DW
     bool inheritable = lpSecurityAttributes && lpSecurityAttributes->bInheritHandle;
     if (lpFileName && IsDevicePath(lpFileName))
         return OpenDeviceHandle(lpFileName + 4, dwDesiredAccess, dwShareMode, dwFlagsAndAttributes, inheritable);
+    // "COM1" and "COM1:" name the port as "\\.\COM1" does, wherever the current folder is.
+    if (lpFileName && IsSerialPortName(lpFileName)) {
+        std::string port(lpFileName, 4);
+        return OpenDeviceHandle(port, dwDesiredAccess, dwShareMode, dwFlagsAndAttributes, inheritable);
+    }
 
     const DWORD disposition = dwCreationDisposition;
     const bool wantRead = dwDesiredAccess & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
@@ -446,12 +454,19 @@ WIN32_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DW
 WIN32_API BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                                LPOVERLAPPED lpOverlapped)
 {
+    BOOL result = FALSE;
+    if (DeviceTransfer(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped, false, result))
+        return result;
     return Transfer(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped, false);
 }
 
 WIN32_API BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                 LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped)
 {
+    BOOL result = FALSE;
+    if (DeviceTransfer(hFile, const_cast<void*>(lpBuffer), nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped,
+                       true, result))
+        return result;
     return Transfer(hFile, const_cast<void*>(lpBuffer), nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped, true);
 }
 
