@@ -2,7 +2,7 @@
 // with ReadFile and WriteFile under the port's time-outs. A port is open to one handle at a time
 // on the machine. What is on the other end of a port's line is the machine's business (the
 // simulated world serves its devices there); with nothing there, what is written is lost and
-// reads time out.
+// reads end at once with nothing, as their time-outs would.
 #pragma once
 
 #include <win32/types.h>

@@ -2,8 +2,9 @@
 // machine root (SerialLinePath), and the comm functions, which reach a port by its requests.
 //
 // A port is there whether or not anything is on its line: it connects when it is opened and
-// again before each write while nothing listened; bytes written while nothing listens are lost,
-// as on a line without a device, and reads time out. One handle at a time has a port, across the
+// again before each write or read while nothing listened; bytes written while nothing listens
+// are lost, as on a line without a device, and a read ends at once with nothing, as its time-out
+// would. One handle at a time has a port, across the
 // processes of the machine (a lock beside the line).
 #include "files/fileimpl.h"
 
@@ -180,15 +181,11 @@ public:
                 wait = wait < 0 ? gap : std::min(wait, gap);
             }
             if (fd_ < 0) {
-                // Nothing on the line: nothing comes, the time-out runs out (or never, as a
-                // read without time-outs on a silent line waits for good).
+                // Nothing on the line: no byte can come, so the read ends with what it has as
+                // its time-out would.
                 Connect();
-                if (fd_ < 0) {
-                    if (wait < 0)
-                        wait = 1000;
-                    ::poll(nullptr, 0, std::min(wait, 50));
-                    continue;
-                }
+                if (fd_ < 0)
+                    break;
             }
             pollfd p{fd_, POLLIN, 0};
             const int ready = ::poll(&p, 1, wait);
