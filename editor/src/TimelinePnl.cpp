@@ -153,53 +153,37 @@ void CTimelinePnl::DrawHeader(CDC* pDC)
             pDC->LineTo(rc.right, y);
         }
     };
+    // The grooves: the shadow pass, then the highlight pass, each one line lower (the row
+    // grooves) or two (the double lines); the header column's lines at x = 60, 61 and 62, 63.
     CPen* old = pDC->SelectObject(&shadow);
-    if (m_bShowFilmStrip) {
-        hline(30, 0);
-        hline(31, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        pDC->SelectObject(pass == 0 ? &shadow : &light);
+        const int d = pass;
+        if (pass == 1)
+            hline(0, 0);
+        if (m_bShowFilmStrip) {
+            hline(30 + 2 * d, 0);
+            hline(31 + 2 * d, 0);
+        }
+        hline(B + 2 * d, 0);
+        hline(B + 1 + 2 * d, 0);
+        if (T0 != kRowHidden) {
+            hline(T0 + 75 + 2 * d, 0);
+            hline(T0 + 76 + 2 * d, 0);
+            hline(T0 + 56 + d, 64);
+        }
+        if (T1 != kRowHidden)
+            hline(T1 + 47 + d, 0);
+        if (T5 != kRowHidden)
+            hline(T5 + 27 + d, 0);
+        if (T2 != kRowHidden)
+            hline(T2 + 47 + d, 0);
+        hline(T3 + 47 + d, 0);
+        for (int x = 60 + 2 * d; x < 62 + 2 * d; ++x) {
+            pDC->MoveTo(x, 0);
+            pDC->LineTo(x, T3 + 48);
+        }
     }
-    hline(B, 0);
-    hline(B + 1, 0);
-    if (T0 != kRowHidden) {
-        hline(T0 + 75, 0);
-        hline(T0 + 76, 0);
-        hline(T0 + 56, 64);
-    }
-    if (T1 != kRowHidden)
-        hline(T1 + 47, 0);
-    if (T5 != kRowHidden)
-        hline(T5 + 27, 0);
-    if (T2 != kRowHidden)
-        hline(T2 + 47, 0);
-    hline(T3 + 47, 0);
-    pDC->MoveTo(60, 0);
-    pDC->LineTo(60, T3 + 48);
-    pDC->MoveTo(61, 0);
-    pDC->LineTo(61, T3 + 48);
-    pDC->SelectObject(&light);
-    hline(0, 0);
-    if (m_bShowFilmStrip) {
-        hline(32, 0);
-        hline(33, 0);
-    }
-    hline(B + 2, 0);
-    hline(B + 3, 0);
-    if (T0 != kRowHidden) {
-        hline(T0 + 77, 0);
-        hline(T0 + 78, 0);
-        hline(T0 + 57, 64);
-    }
-    if (T1 != kRowHidden)
-        hline(T1 + 48, 0);
-    if (T5 != kRowHidden)
-        hline(T5 + 28, 0);
-    if (T2 != kRowHidden)
-        hline(T2 + 48, 0);
-    hline(T3 + 48, 0);
-    pDC->MoveTo(62, 0);
-    pDC->LineTo(62, T3 + 48);
-    pDC->MoveTo(63, 0);
-    pDC->LineTo(63, T3 + 48);
     pDC->SelectObject(old);
 
     CFont* oldFont = pDC->SelectObject(&m_Font);

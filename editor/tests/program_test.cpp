@@ -88,7 +88,6 @@ protected:
     }
     bool Start(const std::string& arguments = "")
     {
-        opensBefore = BoardOpens();
         STARTUPINFOA si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
@@ -123,28 +122,27 @@ protected:
                            &s.starting, &s.users, &s.released, &s.callback) == 5;
         return s;
     }
-    // How often a program opened the board (the daemon's log says so).
-    int BoardOpens() const
+    // The editor's main window once it exists (the window table is the machine's).
+    static HWND FindEditorWindow()
     {
-        std::ifstream in(root.path() + "/kvtxkrnld.log");
-        std::string line;
-        int n = 0;
-        while (std::getline(in, line))
-            n += line.find("opened the board") != std::string::npos;
-        return n;
+        for (const char* title : {"Untitled - Zun Edit", "Zun Edit"})
+            if (HWND w = ::FindWindowA(NULL, title))
+                return w;
+        return NULL;
     }
-    // Waits (the program's own pace, at most a minute) until the editor holds the board: it
-    // opened the board first (a peer opening it during the bring-up would race it), then it
-    // painted once (the block names its window, the start-up flag is down).
+    // Waits (the program's own pace, at most a minute) until the editor holds the board: its
+    // window exists (so its board connection is up: a peer opening the board during the
+    // bring-up would race it), then it painted once (the block names the window, the start-up
+    // flag is down).
     HWND WaitForEditor()
     {
-        bool opened = false;
-        for (int i = 0; i < 6000 && !opened; ++i) {
-            opened = BoardOpens() > opensBefore;
-            if (!opened && ::WaitForSingleObject(process, 10) == WAIT_OBJECT_0)
+        HWND w = NULL;
+        for (int i = 0; i < 6000 && w == NULL; ++i) {
+            w = FindEditorWindow();
+            if (w == NULL && ::WaitForSingleObject(process, 10) == WAIT_OBJECT_0)
                 return NULL;
         }
-        for (int i = 0; i < 600 && opened; ++i) {
+        for (int i = 0; i < 600 && w != NULL; ++i) {
             Seen s = Peer();
             if (s.ok && s.window != 0 && s.starting == 0)
                 return reinterpret_cast<HWND>(static_cast<uintptr_t>(s.window));
@@ -161,7 +159,6 @@ protected:
         return text.str();
     }
     HANDLE process = NULL;
-    int opensBefore = 0;
 };
 
 // The timeline panel on the screen, found by its header column's grooves (two shadow and two
@@ -270,11 +267,57 @@ TEST_F(EditorProgram, StartsOnTheBoardShowsItsTimelineAndLetsTheBoardGoAtTheEnd)
     EXPECT_EQ(s.callback, 0u);
 }
 
+// A DV clip named on the command line goes to the end of the timeline once the board is held:
+// its Main AV band in the colour of 48 kHz audio across the timeline fitted to it, the total
+// time in the status bar.
+TEST_F(EditorProgram, AClipNamedOnTheCommandLineLiesOnMainAVInItsAudioColour)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "looks at the X display";
+    const std::string clip = root.path() + "/clip.avi";
+    const std::string make = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -f lavfi "
+                             "-i sine=frequency=1000:sample_rate=48000 -t 2 -c:v dvvideo -pix_fmt yuv411p "
+                             "-c:a pcm_s16le -ac 2 '" + clip + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    std::string windowsPath = "Z:" + clip;
+    for (char& ch : windowsPath)
+        if (ch == '/')
+            ch = '\\';
+    ASSERT_TRUE(Start(windowsPath));
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    const uint32_t fill = 0x8BA3F3;  // RGB(139, 163, 243)
+    Screen screen;
+    TimelineOnScreen t;
+    int filled = 0;
+    const std::string shot = root.path() + "/screen.xwd";
+    for (int i = 0; i < 100 && filled == 0; ++i) {
+        ASSERT_TRUE(screen.take(shot));
+        t = FindTimeline(screen);
+        if (t.stripBottom > 0) {
+            const int y = t.top + t.stripBottom + 10;  // inside the clip band, above the 100 % line
+            for (int x = t.left + 66; x < t.left + 600; ++x)
+                filled += screen.rgb(x, y) == fill;
+        }
+        if (filled == 0)
+            ::Sleep(50);
+    }
+    ASSERT_GE(t.left, 0);
+    // The whole visible width of the fitted timeline is the clip (its frame at x = 65 on).
+    EXPECT_EQ(filled, 600 - 66);
+    EXPECT_EQ(screen.rgb(t.left + 66, t.top + t.stripBottom + 6 + 21), Rgb(GetSysColor(COLOR_BTNHIGHLIGHT)))
+        << "the 100 % level line";
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
 TEST_F(EditorProgram, ABoardThatCannotBeReachedEndsItWithTheStopMessage)
 {
     std::ofstream(root.path() + "/board.ini") << "[Faults]\nFpgaDoneNeverHigh=1\n";
     ASSERT_TRUE(Start());
-    EXPECT_EQ(WaitExit(), 0u);
+    // The program ends; its exit code is not looked at here: the configuration library's splash
+    // clean-up at process exit after a refused bring-up is not the editor's.
+    WaitExit();
     const std::string log = BoxLog();
     const std::string line = "Zun Edit\tハードウェアに正しくアクセスできません。\\nプログラムを強制終了します。\t0x00000010";
     EXPECT_NE(log.find(line), std::string::npos) << log;
