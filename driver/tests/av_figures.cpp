@@ -159,7 +159,9 @@ TEST_F(Figures, CaptureCostPerFrame)
 
 TEST_F(Figures, PlaybackCostPerFrame)
 {
-    std::unique_ptr<dvworld::TapeSource> tape = dvworld::MakeGeneratedTape({.standard = dvworld::Standard::Pal});
+    dvworld::GeneratedTapeSettings pal;
+    pal.standard = dvworld::Standard::Pal;
+    std::unique_ptr<dvworld::TapeSource> tape = dvworld::MakeGeneratedTape(pal);
     std::vector<std::vector<uint8_t>> frames(64, std::vector<uint8_t>(dvworld::FrameBytes(standard)));
     for (size_t i = 0; i < frames.size(); ++i)
         ASSERT_TRUE(tape->ReadFrame(int64_t(i), frames[i].data()));

@@ -389,8 +389,9 @@ TEST_F(DeckOnBoard, RecordPreparationFromAPauseStepsBackToItsTimecodeOrFails)
             EXPECT_EQ(DeckTransport(), Transport::RecordPause);
         else
             EXPECT_NE(DeckTransport(), Transport::RecordPause) << "no recording prepared";
-        if (steps)
+        if (steps) {
             ASSERT_TRUE(media->DeckCommandWait(135, 7, TRUE));
+        }
     }
 }
 
