@@ -7,17 +7,39 @@
 # it first.
 #
 # The headers are found by looking (every include/ folder one or two levels down, every header
-# under it), so that a new module's headers are checked without a list to keep.
+# under it), so that a new module's headers are checked without a list to keep. They are compiled
+# with the include folders that the project's libraries publish (include/ and the like of
+# engine/plugin), not with those of test support.
+function(tavik_collect_public_includes dir out)
+  set(found ${${out}})
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(includes ${target} INTERFACE_INCLUDE_DIRECTORIES)
+    if(includes)
+      list(APPEND found ${includes})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    tavik_collect_public_includes(${sub} found)
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 function(tavik_add_header_check)
   file(GLOB include_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/*/include ${CMAKE_SOURCE_DIR}/*/*/include)
   list(FILTER include_dirs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/(build|out)/")
   list(SORT include_dirs)
+  set(search ${include_dirs})
+  tavik_collect_public_includes(${CMAKE_SOURCE_DIR} search)
+  list(FILTER search EXCLUDE REGEX "\\$<|/tests(/|$)|^${CMAKE_BINARY_DIR}")
+  list(REMOVE_DUPLICATES search)
   set(flags -std=c++20 -fsyntax-only -Wall -Wextra -Wno-unused-parameter)
   if(TAVIK_WERROR)
     list(APPEND flags -Werror)
   endif()
-  foreach(dir ${include_dirs})
+  foreach(dir ${search})
     list(APPEND flags -I${dir})
   endforeach()
 
