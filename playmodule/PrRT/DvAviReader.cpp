@@ -144,7 +144,8 @@ LONG DvAviReader::FrameCount() const
 
 DWORD DvAviReader::AudioRate() const
 {
-    return m_pAudio ? Rd32(m_pAudio->m_Format.data() + 4) : 0;
+    // An audio stream header may come without its format.
+    return m_pAudio && m_pAudio->m_Format.size() >= 8 ? Rd32(m_pAudio->m_Format.data() + 4) : 0;
 }
 
 int DvAviReader::ReadFrame(LONG nFrame, int nSize, void* pBuffer)
