@@ -681,72 +681,41 @@ BOOL DvAviReader::CheckComplete()
 
 // ---- the play module's kinds ----
 
-BOOL DvAviProbeReaderNTSC::CheckMainHeader(const BYTE* p, DWORD)
+BOOL DvAviProbeReader::CheckMainHeader(const BYTE* p, DWORD)
 {
-    return StreamCountFits(p) && SizeIsNtsc(RdLong(p + kAvihWidth), RdLong(p + kAvihHeight));
+    return StreamCountFits(p) && SizeFits(RdLong(p + kAvihWidth), RdLong(p + kAvihHeight));
 }
-BOOL DvAviProbeReaderNTSC::CheckStreamHeader(const BYTE*, DWORD)
-{
-    return TRUE;
-}
-BOOL DvAviProbeReaderNTSC::CheckVideoFormat(const BYTE* p, DWORD)
-{
-    return FormatIsDv24(p) && SizeIsNtsc(RdLong(p + 4), RdLong(p + 8));
-}
-BOOL DvAviProbeReaderNTSC::CheckAudioFormat(const BYTE*, DWORD)
+BOOL DvAviProbeReader::CheckStreamHeader(const BYTE*, DWORD)
 {
     return TRUE;
 }
-BOOL DvAviProbeReaderNTSC::CheckComplete()
+BOOL DvAviProbeReader::CheckVideoFormat(const BYTE* p, DWORD)
+{
+    return FormatIsDv24(p) && SizeFits(RdLong(p + 4), RdLong(p + 8));
+}
+BOOL DvAviProbeReader::CheckAudioFormat(const BYTE*, DWORD)
+{
+    return TRUE;
+}
+BOOL DvAviProbeReader::CheckComplete()
 {
     const DvAviVideoStream* v = FirstVideoStream();
     if (!v)
         return TRUE;
-    return FramesComplete() &&
-           (v->m_nFormatType == DvAviVideoStream::format720x480 || v->m_nFormatType == DvAviVideoStream::format856x480) &&
+    if (!FramesComplete())
+        return FALSE;
+    if (m_bPal)
+        return (v->m_nFormatType == DvAviVideoStream::format720x576 || v->m_nFormatType == DvAviVideoStream::format1024x576) &&
+               RateIsPal();
+    return (v->m_nFormatType == DvAviVideoStream::format720x480 || v->m_nFormatType == DvAviVideoStream::format856x480) &&
            RateIsNtsc();
 }
 
-BOOL DvAviProbeReaderPAL::CheckMainHeader(const BYTE* p, DWORD)
-{
-    return StreamCountFits(p) && SizeIsPal(RdLong(p + kAvihWidth), RdLong(p + kAvihHeight));
-}
-BOOL DvAviProbeReaderPAL::CheckStreamHeader(const BYTE*, DWORD)
-{
-    return TRUE;
-}
-BOOL DvAviProbeReaderPAL::CheckVideoFormat(const BYTE* p, DWORD)
-{
-    return FormatIsDv24(p) && SizeIsPal(RdLong(p + 4), RdLong(p + 8));
-}
-BOOL DvAviProbeReaderPAL::CheckAudioFormat(const BYTE*, DWORD)
-{
-    return TRUE;
-}
-BOOL DvAviProbeReaderPAL::CheckComplete()
-{
-    const DvAviVideoStream* v = FirstVideoStream();
-    if (!v)
-        return TRUE;
-    return FramesComplete() &&
-           (v->m_nFormatType == DvAviVideoStream::format720x576 || v->m_nFormatType == DvAviVideoStream::format1024x576) &&
-           RateIsPal();
-}
-
-BOOL DvAviClipReaderNTSC::CheckStreamHeader(const BYTE* p, DWORD)
+BOOL DvAviClipReader::CheckStreamHeader(const BYTE* p, DWORD)
 {
     return Rd32(p + kStrhType) != kVids || HandlerIsDv(Rd32(p + kStrhHandler));
 }
-BOOL DvAviClipReaderNTSC::CheckVideoFormat(const BYTE* p, DWORD n)
+BOOL DvAviClipReader::CheckVideoFormat(const BYTE* p, DWORD n)
 {
-    return DvAviProbeReaderNTSC::CheckVideoFormat(p, n) && CompressionIsDv(Rd32(p + 16));
-}
-
-BOOL DvAviClipReaderPAL::CheckStreamHeader(const BYTE* p, DWORD)
-{
-    return Rd32(p + kStrhType) != kVids || HandlerIsDv(Rd32(p + kStrhHandler));
-}
-BOOL DvAviClipReaderPAL::CheckVideoFormat(const BYTE* p, DWORD n)
-{
-    return DvAviProbeReaderPAL::CheckVideoFormat(p, n) && CompressionIsDv(Rd32(p + 16));
+    return DvAviProbeReader::CheckVideoFormat(p, n) && CompressionIsDv(Rd32(p + 16));
 }

@@ -147,41 +147,48 @@ private:
 };
 
 // The kinds the play module makes: the probe kinds for the cut list's first clip and the clip
-// kinds for the clip objects, each for the board's television standard.
-class DvAviProbeReaderNTSC : public DvAviReader {
+// kinds for the clip objects, each for the board's television standard. A probe takes any
+// 24-bit picture of the standard's sizes at its frame rate; a clip also wants a DV handler and
+// compression.
+class DvAviProbeReader : public DvAviReader {
 public:
-    using DvAviReader::DvAviReader;
+    explicit DvAviProbeReader(BOOL bPal, void* pOwner = nullptr) : DvAviReader(pOwner), m_bPal(bPal) {}
+    BOOL IsPal() const { return m_bPal; }
+
 protected:
     BOOL CheckMainHeader(const BYTE* pChunk, DWORD nBytes) override;
     BOOL CheckStreamHeader(const BYTE* pChunk, DWORD nBytes) override;
     BOOL CheckVideoFormat(const BYTE* pFormat, DWORD nBytes) override;
     BOOL CheckAudioFormat(const BYTE* pFormat, DWORD nBytes) override;
     BOOL CheckComplete() override;
+    BOOL SizeFits(LONG nWidth, LONG nHeight) const { return m_bPal ? SizeIsPal(nWidth, nHeight) : SizeIsNtsc(nWidth, nHeight); }
+
+private:
+    BOOL m_bPal;
 };
 
-class DvAviProbeReaderPAL : public DvAviReader {
+class DvAviClipReader : public DvAviProbeReader {
 public:
-    using DvAviReader::DvAviReader;
-protected:
-    BOOL CheckMainHeader(const BYTE* pChunk, DWORD nBytes) override;
-    BOOL CheckStreamHeader(const BYTE* pChunk, DWORD nBytes) override;
-    BOOL CheckVideoFormat(const BYTE* pFormat, DWORD nBytes) override;
-    BOOL CheckAudioFormat(const BYTE* pFormat, DWORD nBytes) override;
-    BOOL CheckComplete() override;
-};
+    using DvAviProbeReader::DvAviProbeReader;
 
-class DvAviClipReaderNTSC : public DvAviProbeReaderNTSC {
-public:
-    using DvAviProbeReaderNTSC::DvAviProbeReaderNTSC;
 protected:
     BOOL CheckStreamHeader(const BYTE* pChunk, DWORD nBytes) override;
     BOOL CheckVideoFormat(const BYTE* pFormat, DWORD nBytes) override;
 };
 
-class DvAviClipReaderPAL : public DvAviProbeReaderPAL {
+class DvAviProbeReaderNTSC : public DvAviProbeReader {
 public:
-    using DvAviProbeReaderPAL::DvAviProbeReaderPAL;
-protected:
-    BOOL CheckStreamHeader(const BYTE* pChunk, DWORD nBytes) override;
-    BOOL CheckVideoFormat(const BYTE* pFormat, DWORD nBytes) override;
+    explicit DvAviProbeReaderNTSC(void* pOwner = nullptr) : DvAviProbeReader(FALSE, pOwner) {}
+};
+class DvAviProbeReaderPAL : public DvAviProbeReader {
+public:
+    explicit DvAviProbeReaderPAL(void* pOwner = nullptr) : DvAviProbeReader(TRUE, pOwner) {}
+};
+class DvAviClipReaderNTSC : public DvAviClipReader {
+public:
+    explicit DvAviClipReaderNTSC(void* pOwner = nullptr) : DvAviClipReader(FALSE, pOwner) {}
+};
+class DvAviClipReaderPAL : public DvAviClipReader {
+public:
+    explicit DvAviClipReaderPAL(void* pOwner = nullptr) : DvAviClipReader(TRUE, pOwner) {}
 };
