@@ -1,7 +1,8 @@
 // Figures of the clip reader, each beside what it is measured against on the same file in the
 // same run: every frame of a 3000-frame PAL DV AVI (FFmpeg's, with 48 kHz audio) through
 // DvAviReader against FFmpeg demuxing the same file to null, and the reader's bytes per second
-// against a plain sequential ReadFile of the whole file in 1 MB pieces. The best of three runs
+// against a plain sequential ReadFile of the whole file in 1 MB pieces (through the system
+// cache) and an unbuffered one in 64 KB blocks (the disk's own rate). The best of three runs
 // of each. Run by hand: clipreader_bench [folder] (default /var/tmp: a disk-backed file system,
 // so that the reader's unbuffered reads are real).
 #include "DvAviReader.h"
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
     const std::string name = WindowsName(clip);
     const double fileBytes = double(std::filesystem::file_size(clip));
 
-    double reader = 1e9, ffmpeg = 1e9, plain = 1e9;
+    double reader = 1e9, ffmpeg = 1e9, plain = 1e9, unbuffered = 1e9;
     double frameBytes = 0;
     LONG frames = 0;
     std::vector<BYTE> frame(144000);
@@ -88,6 +89,17 @@ int main(int argc, char** argv)
         plain = std::min(plain, Seconds(t));
         if (total != fileBytes)
             return 1;
+
+        // The same without the system cache, in the reader's 64 KB blocks: what the disk gives.
+        t = std::chrono::steady_clock::now();
+        h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
+        BYTE* block = static_cast<BYTE*>(VirtualAlloc(nullptr, 65536, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        total = 0;
+        while (ReadFile(h, block, 65536, &got, nullptr) && got)
+            total += got;
+        CloseHandle(h);
+        VirtualFree(block, 0, MEM_RELEASE);
+        unbuffered = std::min(unbuffered, Seconds(t));
     }
     std::printf("file: %ld PAL frames, %.0f MB\n", long(frames), fileBytes / 1e6);
     std::printf("DvAviReader, every frame:        %7.3f s  %7.1f frames/s  %7.1f MB/s of frames\n", reader, frames / reader,
@@ -95,5 +107,7 @@ int main(int argc, char** argv)
     std::printf("ffmpeg demux to null:            %7.3f s  (reader / ffmpeg time: %.2f)\n", ffmpeg, reader / ffmpeg);
     std::printf("plain sequential ReadFile (1 MB): %7.3f s  %7.1f MB/s  (reader / plain rate: %.2f)\n", plain,
                 fileBytes / plain / 1e6, (frameBytes / reader) / (fileBytes / plain));
+    std::printf("unbuffered sequential ReadFile (64 KB): %7.3f s  %7.1f MB/s  (reader / unbuffered rate: %.2f)\n", unbuffered,
+                fileBytes / unbuffered / 1e6, (frameBytes / reader) / (fileBytes / unbuffered));
     return 0;
 }
