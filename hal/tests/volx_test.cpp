@@ -16,6 +16,14 @@ namespace {
 class VolxTest : public drivertest::LibraryTest
 {
 protected:
+    VolxTest()
+    {
+        // The overlay library watches the machine root for the life of the process once loaded;
+        // it stays loaded while the tests change roots.
+        static HMODULE overlay = LoadLibraryA("kvtxdd.dll");
+        (void)overlay;
+    }
+
     void TearDown() override
     {
         if (volx)
@@ -45,46 +53,50 @@ protected:
     HMODULE volx = nullptr;
 };
 
-TEST_F(VolxTest, DetectionTable)
+struct DetectionCase {
+    const char* what;
+    const char* boards;        // machine.ini [Boards]; null: the board's kernel device decides
+    const char* hardwareType;  // sarvico.ini [Premiere] HardwareType; null: none
+    const char* detected;      // the board information row's name; null: VOLX does not load
+};
+
+class Detection : public VolxTest, public ::testing::WithParamInterface<DetectionCase>
 {
-    struct Case {
-        const char* what;
-        const char* boards;       // machine.ini [Boards]; null: the board's kernel device decides
-        const char* hardwareType; // sarvico.ini [Premiere] HardwareType; null: none
-        const char* detected;     // the board information row's name; null: VOLX does not load
-    };
-    const Case cases[] = {
-        {"the board of the machine", nullptr, nullptr, "Sarvico Tavik Q5"},
-        {"a realtime build's name, then the board", "1=Tavik Q7\n2=Tavik\n", nullptr, "Sarvico Tavik Q5"},
-        {"rows before HardwareType are never tried", "1=Kelbrin-RT\n", "4", nullptr},
-        {"HardwareType 7 skips every board", "1=Tavik\n", "7", nullptr},
-        {"a negative HardwareType starts at the first row", "1=Tavik\n", "-3", "Sarvico Tavik Q5"},
-        {"a family without its libraries", "1=Kelbrin-RT\n2=NIMZ\n", "0", nullptr},
-        {"no board at all", "1=Sarvico Other\n", nullptr, nullptr},
-    };
+};
+
+TEST_P(Detection, TakesTheFirstRowThatLoads)
+{
+    const DetectionCase& c = GetParam();
+    if (c.boards)
+        root.appendMachineIni(std::string("[Boards]\n") + c.boards);
+    if (c.hardwareType)
+        WritePrivateProfileStringA("Premiere", "HardwareType", c.hardwareType, "sarvico.ini");
     Attach();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        win32test::ScopedMachineRoot caseRoot;
-        if (c.boards)
-            caseRoot.appendMachineIni(std::string("[Boards]\n") + c.boards);
-        if (c.hardwareType)
-            WritePrivateProfileStringA("Premiere", "HardwareType", c.hardwareType, "sarvico.ini");
-        if (!c.detected) {
-            EXPECT_EQ(LoadVolx(), nullptr);
-            continue;
-        }
-        ASSERT_NE(LoadVolx(), nullptr);
-        IHal* device = Create();
-        ASSERT_NE(device, nullptr);
-        EXPECT_STREQ(device->GetBoardInfo()->displayName, c.detected);
-        EXPECT_EQ(device->GetBoardInfo()->streamCount, 3);
-        EXPECT_EQ(device->GetBoardInfo()->flags, 5u);
-        device->Release();
-        FreeLibrary(volx);
-        volx = nullptr;
+    if (!c.detected) {
+        EXPECT_EQ(LoadVolx(), nullptr);
+        return;
     }
+    ASSERT_NE(LoadVolx(), nullptr);
+    IHal* device = Create();
+    ASSERT_NE(device, nullptr);
+    EXPECT_STREQ(device->GetBoardInfo()->displayName, c.detected);
+    EXPECT_EQ(device->GetBoardInfo()->streamCount, 3);
+    EXPECT_EQ(device->GetBoardInfo()->flags, 5u);
+    EXPECT_EQ(device->Release(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Detection,
+    ::testing::Values(
+        DetectionCase{"TheBoardOfTheMachine", nullptr, nullptr, "Sarvico Tavik Q5"},
+        // kvtx32 has no realtime entries: the realtime build's row is dropped, the board's taken.
+        DetectionCase{"ARealtimeBuildsNameThenTheBoard", "1=Tavik Q7\n2=Tavik\n", nullptr, "Sarvico Tavik Q5"},
+        DetectionCase{"RowsBeforeHardwareTypeAreNeverTried", "1=Kelbrin-RT\n", "4", nullptr},
+        DetectionCase{"HardwareTypeSevenSkipsEveryBoard", "1=Tavik\n", "7", nullptr},
+        DetectionCase{"ANegativeHardwareTypeStartsAtTheFirstRow", "1=Tavik\n", "-3", "Sarvico Tavik Q5"},
+        DetectionCase{"FamiliesWithoutTheirLibraries", "1=Kelbrin-RT\n2=NIMZ\n", "0", nullptr},
+        DetectionCase{"NoBoardOfTheTable", "1=Sarvico Other\n", nullptr, nullptr}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(VolxTest, BoardApiPassesThroughAndAnswersMissingOnceClosed)
 {
@@ -153,10 +165,11 @@ TEST_F(VolxTest, TheInstallFolderOfMachineIni)
 // interfaces included, and tells the user at every Initialize.
 TEST_F(VolxTest, TheNullDeviceAnswersEverything)
 {
+    // A board whose kernel driver did not start: the library stays, VPOpen refuses.
+    drivertest::WriteStatus(0x4);
     Attach();
-    root.appendMachineIni("[Boards]\n1=Tavik\n");
     ASSERT_NE(LoadVolx(), nullptr);
-    // The realtime families' rows come with their devices; until then, as a device that failed.
+    const size_t driverBoxes = boxes.boxes().size();
     IHal* device = Create();
     ASSERT_NE(device, nullptr);
     void* hal = device->GetInterface(0);
@@ -168,7 +181,8 @@ TEST_F(VolxTest, TheNullDeviceAnswersEverything)
     EXPECT_STREQ(device->GetBoardInfo()->displayName, "Sarvico Tavik Q5");
     EXPECT_EQ(device->Initialize(nullptr, 48000, 0), 1);
     EXPECT_EQ(device->Initialize(nullptr, 48000, 0), 1);
-    const auto shown = boxes.boxes();
+    auto shown = boxes.boxes();
+    shown.erase(shown.begin(), shown.begin() + long(driverBoxes));
     ASSERT_EQ(shown.size(), 2u) << "at every Initialize";
     EXPECT_EQ(shown[0].caption, "Sarvico DV Hardware");
     EXPECT_EQ(shown[0].text,
