@@ -5,10 +5,12 @@
 #include "volx.h"
 
 #include <hal/audiofeed.h>
+#include <hal/deck.h>
 #include <hal/dvaudio.h>
 
 #include <SharedStateBlock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +53,7 @@ struct TavikClass {
     uint8_t* dvmill = nullptr;
     uint8_t* rgb = nullptr;
     AudioFeed feed;
+    std::unique_ptr<DeckControl> deck;
     uint8_t blankDv[144000] = {};
 };
 TavikClass* g_tavik = nullptr;
@@ -329,6 +332,7 @@ public:
         if (PrintToTapeArmed()) {
             if (s == 18 || s == 19)
                 g_kvt.KvtStopPlayback();
+            c.deck->Prepare();
             c.writePos = c.runStart = c.audioPos = int32_t(Counter()) + 1;
         } else {
             g_kvt.KvtStopPlayback();
@@ -357,6 +361,8 @@ public:
         if (!Ready() || !outputOn_)
             return 0;
         TavikClass& c = C();
+        if (PrintToTapeArmed())
+            FinishPrintToTape();
         int32_t p = c.writePos;
         if (c.mode == kHalModePlaying || clientWindow_ == reinterpret_cast<HWND>(-1)) {
             g_kvt.KvtPausePlayback(1);
@@ -719,6 +725,36 @@ private:
         ReleaseDC(clientWindow_, dc);
     }
 
+    // The end of a print to tape: the deck stops recording (every wait bounded), the board's
+    // playback starts again on the still picture.
+    void FinishPrintToTape()
+    {
+        TavikClass& c = C();
+        Word(c.common->block.realtimePlaying).store(0);
+        const int32_t wanted = rangeOut_ - startFrame_;
+        if (c.writePos - c.runStart < wanted) {
+            g_kvt.KvtSyncRecAbort();
+            c.deck->CommandAndWait((g_kvt.KvtGetAdjustment(10) & 0xFFFF) ? 130 : 2, kDeckModeStop, true);
+        } else {
+            // The rest of the recording, and 20 s for a deck that stopped answering.
+            const DWORD limit = DWORD(std::max(0, wanted)) * (c.pal ? 40 : 34) + 20000;
+            const DWORD begun = timeGetTime();
+            while (g_kvt.KvtIsSyncRec() && timeGetTime() - begun < limit)
+                Sleep(100);
+        }
+        Sleep(340);
+        g_kvt.KvtStopPlayback();
+        g_kvt.KvtEndPlayback();
+        Word(c.common->block.realtimePlaying).store(0);
+        g_kvt.KvtBeginPlayback();
+        StillBuffers();
+        std::memcpy(Picture(0), stillPicture_, c.pictureBytes);
+        std::memcpy(DvFrame(0), stillDvFrame_, c.frameBytes);
+        g_kvt.KvtStartPlayback();
+        for (int i = 0; i < 100 && State() != 18; ++i)
+            Sleep(60);
+    }
+
     static void KillReleaseTimer()
     {
         if (C().timerWindow)
@@ -749,6 +785,13 @@ private:
         c.font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, nullptr);
         c.dvmill = static_cast<uint8_t*>(g_kvt.GetDvmillAddress());
+        DeckCore core;
+        core.deckControl = g_kvt.KvtDeckControl;
+        core.getTimecode = g_kvt.KvtGetTimecode;
+        core.getAdjustment = g_kvt.KvtGetAdjustment;
+        // Preparing as form A, waits by the rules of form B; the deck is not asked first.
+        c.deck = std::make_unique<DeckControl>(core, DeckAdjustments{4, 9, 10, 18}, c.dvmill, c.pal,
+                                               DeckOptions{DeckForm::A, DeckForm::B, false});
         if (Word(c.common->useCount).load() != 0)
             for (int i = 0; i < 50 && Word(c.common->boardReleased).load() == 0; ++i)
                 Sleep(100);
@@ -784,6 +827,7 @@ private:
             Word(c.common->boardReleased).store(1);
         delete[] c.ring;
         c.ring = nullptr;
+        c.deck.reset();
         c.resources = g_kvt.VPClose() ? 0 : 1;
     }
 
