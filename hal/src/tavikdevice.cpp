@@ -99,8 +99,10 @@ public:
     TavikDevice()
     {
         Locked output(g_outputLock), state(g_stateLock);
-        if (!SetUp())
+        if (!SetUp()) {
+            FreeClassIfUnused();
             throw std::runtime_error("the board cannot be opened");
+        }
         feedState_.rate = 48000;
     }
 
@@ -111,6 +113,7 @@ public:
         delete[] stillDvFrame_;
         packer_.reset();
         TearDown();
+        FreeClassIfUnused();
     }
 
     void* GetInterface(int32_t id) override
@@ -604,17 +607,8 @@ public:
         feedState_.source = source;
         feedState_.speedPhase = 0;
         audioStartState_ = 1;
-        if (PrintToTapeArmed()) {
-            uint8_t* first = DvFrame(c.runStart);
-            uint8_t* before = DvFrame(c.runStart - 1);
-            std::memcpy(before, first, c.frameBytes);
-            std::memcpy(Picture(c.runStart - 1), Picture(c.runStart), c.pictureBytes);
-            if (packer_) {
-                packer_->MarkAspect(before);
-                std::vector<int16_t> silence(size_t(SamplesPerFrame(0, feedState_.rate, c.pal)) * 2, 0);
-                packer_->PackAudio(before, 0, silence.data(), SamplesPerFrame(0, feedState_.rate, c.pal));
-            }
-        }
+        if (PrintToTapeArmed())
+            CopyFirstFrameBack();
         FeedAudio(reader);
         audioStartState_ = 2;
         return 1;
@@ -634,10 +628,58 @@ public:
             c.feed.Fill(feedState_, c.audioPos, frame, reader, c.mute != 0, c.pal, *this);
         return 1;
     }
-    // The second callback kind is served by the sibling families' devices.
-    int32_t FeedAudio2(HalAudioReader2, int32_t) override { return Ready() && outputOn_ ? 1 : 0; }
-    int32_t StartAudio2(void*, int32_t, HalAudioReader2, int32_t) override { return Ready() && outputOn_ ? 1 : 0; }
-    int32_t CueAudio2(void*, int32_t, HalAudioReader2, int32_t) override { return Ready() && outputOn_ ? 1 : 0; }
+    int32_t FeedAudio2(HalAudioReader2 reader, int32_t step) override
+    {
+        Locked output(g_outputLock);
+        if (!Ready() || !outputOn_)
+            return 0;
+        TavikClass& c = C();
+        int32_t target = c.writePos - 1;
+        if (audioStartState_ != 1)
+            target = std::min(target, int32_t(Counter()) + 5);
+        if (packer_)
+            while (c.audioPos < target) {
+                feedState_.audioFrame = AudioFeed::Wrap(
+                    feedState_, c.feed.Fill2(feedState_, c.audioPos, feedState_.audioFrame, step, reader, c.mute != 0,
+                                             c.pal, *this));
+                ++c.audioPos;
+            }
+        Sleep(1);
+        return 1;
+    }
+    int32_t StartAudio2(void* source, int32_t frame, HalAudioReader2 reader, int32_t step) override
+    {
+        Locked output(g_outputLock), state(g_stateLock);
+        if (!Ready() || !outputOn_)
+            return 0;
+        TavikClass& c = C();
+        feedState_.audioFrame = frame;
+        feedState_.cacheBlock = -1;
+        c.audioPos = c.runStart;
+        feedState_.source = source;
+        feedState_.speedPhase = 0;
+        audioStartState_ = 1;
+        if (PrintToTapeArmed())
+            CopyFirstFrameBack();
+        FeedAudio2(reader, step);
+        audioStartState_ = 2;
+        return 1;
+    }
+    int32_t CueAudio2(void* source, int32_t frame, HalAudioReader2 reader, int32_t step) override
+    {
+        Locked output(g_outputLock);
+        if (!Ready() || !outputOn_)
+            return 0;
+        TavikClass& c = C();
+        c.mode = kHalModeStill;
+        feedState_.audioFrame = frame;
+        feedState_.source = source;
+        c.audioPos = c.writePos - 1;
+        feedState_.speedPhase = 0;
+        if (packer_)
+            c.feed.Fill2(feedState_, c.audioPos, frame, step, reader, c.mute != 0, c.pal, *this);
+        return 1;
+    }
     int32_t SetVolume(int32_t percent) override
     {
         Locked output(g_outputLock);
@@ -669,6 +711,21 @@ private:
             return;
         packer_->MarkAspect(frame);
         packer_->PackAudio(frame, uint32_t(r), pairs, count);
+    }
+
+    // Printing to tape, the run's first frame is also the one before it, with silence.
+    void CopyFirstFrameBack()
+    {
+        TavikClass& c = C();
+        uint8_t* before = DvFrame(c.runStart - 1);
+        std::memcpy(before, DvFrame(c.runStart), c.frameBytes);
+        std::memcpy(Picture(c.runStart - 1), Picture(c.runStart), c.pictureBytes);
+        if (packer_) {
+            packer_->MarkAspect(before);
+            const int32_t count = SamplesPerFrame(0, feedState_.rate, c.pal);
+            std::vector<int16_t> silence(size_t(count) * 2, 0);
+            packer_->PackAudio(before, 0, silence.data(), count);
+        }
     }
 
     void StillBuffers()
@@ -759,6 +816,17 @@ private:
     {
         if (C().timerWindow)
             KillTimer(C().timerWindow, kReleaseTimer);
+    }
+
+    // The class-wide state goes with the last device, so that nothing stays when the library is
+    // unloaded.
+    static void FreeClassIfUnused()
+    {
+        if (g_tavik && g_tavik->resources == 0) {
+            delete[] g_tavik->rgb;
+            delete g_tavik;
+            g_tavik = nullptr;
+        }
     }
 
     static bool SetUp()

@@ -120,13 +120,17 @@ TEST_P(TavikDeviceTest, PlaysEveryFrameInOrderWithItsAudio)
                win32test::ClockWaiters() > 0;
     });
     const size_t before = ShownCount();
+    // From the play on, the board moves only with the client.
+    gated = true;
     ASSERT_EQ(device->Mute(0), 1);
     ASSERT_EQ(device->Play(0, kFrames, 0), 1);
     int32_t level = device->GetBufferLevel();
     EXPECT_LE(level, 0);
     ASSERT_EQ(audio->StartAudio(reinterpret_cast<void*>(1), 0, ToneReader), 1);
-    const int32_t first = int32_t(KvtGetPlaybackFrame()) + 1;
-    gated = true;
+    // The frame the first GetBuffers hands out, from one look at a board that stands still.
+    ticker->Pause();
+    const int32_t first = int32_t(KvtGetPlaybackFrame()) + 30 - device->GetOutputPosition();
+    ticker->Resume();
     for (int i = 0; i < kFrames; ++i) {
         void* picture = nullptr;
         void* dv = nullptr;
@@ -164,12 +168,17 @@ TEST_P(TavikDeviceTest, PlaysEveryFrameInOrderWithItsAudio)
         auto it = markOf.find(e.videoChecksum);
         if (it != markOf.end() && (shown.empty() || shown.back() != it->second))
             shown.push_back(it->second);
+        // After the stop the board may show what the ring still holds.
+        if (!shown.empty() && shown.back() == kFrames - 1)
+            break;
     }
     (void)before;
     std::vector<int> expected(kFrames);
     for (int i = 0; i < kFrames; ++i)
         expected[size_t(i)] = i;
-    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(shown, expected) << shown.size() << " shown; the first that differs at "
+                               << (std::mismatch(shown.begin(), shown.end(), expected.begin(), expected.end()).first -
+                                   shown.begin());
 
     // The frames the monitor kept: FFmpeg reads each one's mark and the tone of its source frame.
     const auto kept = world->monitor()->LastFrames();
@@ -218,6 +227,115 @@ TEST_P(TavikDeviceTest, ABusyBoardIsLeftAlone)
     EXPECT_EQ(device->Enable(nullptr, 1), 0);
     EXPECT_EQ(KvtGetDriverState(), 0u);
     Common()->block.busy = 0;
+}
+
+int32_t g_readerPairs = 0;
+
+int32_t CALLBACK PositionReader(void*, int32_t position, int32_t, int32_t, int16_t* buffer, int32_t* length)
+{
+    // The position, then its negative, in every pair.
+    for (int k = 0; k < g_readerPairs; ++k)
+        buffer[2 * k] = int16_t(position), buffer[2 * k + 1] = int16_t(-position);
+    *length = g_readerPairs * 4;
+    return 1;
+}
+
+// The second reader kind is asked for frame x step and gives the count it wrote.
+TEST_P(TavikDeviceTest, TheSecondReaderKindFillsEachFrameFromItsPosition)
+{
+    auto* audio = static_cast<IHalAudio*>(device->GetInterface(3));
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    ASSERT_EQ(device->Enable(nullptr, 1), 1);
+    ASSERT_EQ(device->Play(0, 100, 0), 1);
+    std::vector<uint8_t*> queued;
+    for (int i = 0; i < 4; ++i) {
+        void* picture = nullptr;
+        void* dv = nullptr;
+        device->GetBuffers(&picture, &dv);
+        std::memset(dv, 0, frameBytes);
+        queued.push_back(static_cast<uint8_t*>(dv));
+    }
+    g_readerPairs = GetParam() ? 1900 : 1590;
+    ASSERT_EQ(audio->StartAudio2(reinterpret_cast<void*>(1), 10, PositionReader, 3), 1);
+    hal::DvAudioPacker reader(48000, GetParam(), false, false, false);
+    std::vector<int16_t> back(2000 * 2);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(reader.UnpackAudio(queued[size_t(i)], back.data(), nullptr), g_readerPairs) << "frame " << i;
+        EXPECT_EQ(back[0], (10 + i) * 3) << "frame " << i;
+        EXPECT_EQ(back[1], -(10 + i) * 3) << "frame " << i;
+    }
+    reader.UnpackAudio(queued[3], back.data(), nullptr);
+    EXPECT_EQ(back[0], 0) << "the frame being filled waits for its audio";
+}
+
+// WriteAudio packs at most a frame's samples into each queued frame, over a blank frame of the
+// standard's size: the ring frame after it keeps its bytes.
+TEST_P(TavikDeviceTest, WriteAudioFillsQueuedFramesOfTheStandardsSize)
+{
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    ASSERT_EQ(device->Enable(nullptr, 1), 1);
+    ticker->Pause();
+    std::vector<int16_t> tone(4000 * 2);
+    for (size_t k = 0; k < 4000; ++k)
+        tone[2 * k] = Tone(int64_t(k), 0), tone[2 * k + 1] = Tone(int64_t(k), 1);
+    EXPECT_EQ(device->WriteAudio(tone.data(), 4000, 0, 0), 0) << "nothing queued: nothing packed";
+    void* picture = nullptr;
+    void* dv = nullptr;
+    ASSERT_EQ(device->GetBuffers(&picture, &dv), 0);
+    auto* frame = static_cast<uint8_t*>(dv);
+    // The ring frame after the one packed, marked.
+    const size_t n = size_t(frame - static_cast<uint8_t*>(KvtGetPlaybackFrameAddr(0))) / frameBytes;
+    auto* next = static_cast<uint8_t*>(KvtGetPlaybackFrameAddr(DWORD(n + 2)));
+    std::memset(next, 0x5A, 16);
+    // One frame queued: one frame's samples packed, into the ring frame after it.
+    EXPECT_EQ(device->WriteAudio(tone.data(), 4000, 0, 0), hal::SamplesPerFrame(0, 48000, GetParam()));
+    EXPECT_EQ(device->WriteAudio(tone.data(), 4000, 1, 0), 0) << "the audio caught up with the queue";
+    int32_t rate = 0;
+    hal::DvAudioPacker reader(48000, GetParam(), false, false, false);
+    std::vector<int16_t> back(2000 * 2);
+    auto* packed = static_cast<uint8_t*>(KvtGetPlaybackFrameAddr(DWORD(n + 1)));
+    ASSERT_EQ(reader.UnpackAudio(packed, back.data(), &rate), hal::SamplesPerFrame(0, 48000, GetParam()));
+    EXPECT_EQ(back[0], tone[0]);
+    EXPECT_EQ(back[1], tone[1]);
+    EXPECT_EQ(next[0], 0x5A);
+    EXPECT_EQ(next[15], 0x5A) << "the frame after the packed ones is untouched";
+    ticker->Resume();
+}
+
+// A still pushed while print to tape is armed goes into the next ring frame's DV frame, and the
+// still picture into that frame's picture place; nothing past either is written.
+TEST_P(TavikDeviceTest, AStillWhilePrintingToTapeGoesIntoItsFrame)
+{
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    ASSERT_EQ(device->Enable(nullptr, 1), 1);
+    ticker->Pause();
+    Common()->block.realtimePlaying = 1;
+    EXPECT_EQ(device->IsPrintToTape(), 1);
+    auto* still = static_cast<uint8_t*>(device->GetBlankFrameBuffer());
+    std::memset(still, 0x33, 720 * 2);
+    void* picture = nullptr;
+    void* dv = nullptr;
+    ASSERT_EQ(device->GetBuffers(&picture, &dv), 0);
+    auto* base = static_cast<uint8_t*>(KvtGetPlaybackFrameAddr(0));
+    const size_t n = size_t(static_cast<uint8_t*>(dv) - base) / frameBytes;
+    const size_t pictureBytes = size_t(720) * size_t(lines) * 2;
+    uint8_t* ring = static_cast<uint8_t*>(picture) - (n % 32) * pictureBytes;
+    const size_t m = n + 1;
+    uint8_t* target = static_cast<uint8_t*>(KvtGetPlaybackFrameAddr(DWORD(m)));
+    uint8_t* targetPicture = ring + (m % 32) * pictureBytes;
+    std::memset(target, 0x77, frameBytes);
+    uint8_t* beyond = static_cast<uint8_t*>(KvtGetPlaybackFrameAddr(DWORD(m + 1)));
+    std::memset(beyond, 0x5A, 64);
+    std::memset(targetPicture, 0, pictureBytes);
+    ASSERT_EQ(device->Update(1), 1);
+    EXPECT_TRUE(std::all_of(target, target + frameBytes, [](uint8_t b) { return b == 0; }))
+        << "the still DV frame (zero bytes) in the DV frame";
+    EXPECT_EQ(beyond[0], 0x5A);
+    EXPECT_EQ(beyond[63], 0x5A) << "nothing past the DV frame";
+    EXPECT_EQ(targetPicture[0], 0x33) << "the still picture in the frame's picture place";
+    EXPECT_EQ(targetPicture[pictureBytes - 1], 0x80);
+    Common()->block.realtimePlaying = 0;
+    ticker->Resume();
 }
 
 INSTANTIATE_TEST_SUITE_P(Standards, TavikDeviceTest, ::testing::Bool(),

@@ -39,6 +39,9 @@ public:
     // next source frame.
     int32_t Fill(AudioFeedState& state, int32_t r, int32_t n, HalAudioReader reader, bool muted, bool pal,
                  AudioTarget& target);
+    // The same with the second callback kind: position n x step.
+    int32_t Fill2(AudioFeedState& state, int32_t r, int32_t n, int32_t step, HalAudioReader2 reader, bool muted,
+                  bool pal, AudioTarget& target);
     // Keeps a source frame inside the play range: at or past its end back to its start.
     static int32_t Wrap(const AudioFeedState& state, int32_t n);
 
@@ -49,6 +52,8 @@ private:
     std::vector<int16_t> cache_;  // one second of pairs
     std::vector<int16_t> work_;   // one frame of pairs
     std::vector<int16_t> step_;   // a source frame when resampling
+    // One position of the second callback kind into step_; answers its pairs.
+    int32_t Read2(AudioFeedState& state, int32_t n, int32_t step, HalAudioReader2 reader);
 };
 
 }  // namespace hal
