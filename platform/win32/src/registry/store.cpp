@@ -590,7 +590,8 @@ Store::HiveState& Store::Refresh(Hive hive)
     h.st = {};
     h.loaded = true;
     h.unreadable = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A link or anything but a plain file in the hive's place is not read through.
+    int fd = OpenRootFile(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         if (errno != ENOENT) {  // there, but closed to us: not an empty hive to write over
             h.loaded = false;
@@ -633,7 +634,7 @@ bool Store::Save(Hive hive)
     // Hold the file just written; no other writer can have replaced it while the lock is held.
     if (h.fd >= 0)
         ::close(h.fd);
-    h.fd = ::open(h.path.c_str(), O_RDONLY | O_CLOEXEC);
+    h.fd = OpenRootFile(h.path, O_RDONLY | O_NONBLOCK);
     if (h.fd < 0 || ::fstat(h.fd, &h.st) != 0)
         h.loaded = false;
     return true;
