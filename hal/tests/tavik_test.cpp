@@ -112,21 +112,27 @@ TEST_P(TavikDeviceTest, PlaysEveryFrameInOrderWithItsAudio)
     ASSERT_EQ(markOf.size(), size_t(kFrames));
 
     // The board goes on only while a few frames are queued ahead of it, as a client that keeps
-    // its queue filled would have it, or while the device waits on the clock.
-    std::atomic<bool> gated{false}, finished{false};
+    // its queue filled would have it, or while the test is inside a call of the device that may
+    // wait on the clock.
+    std::atomic<bool> gated{false}, finished{false}, inCall{false};
     std::atomic<int32_t> committed{0};
     ticker->SetGate([&] {
-        return !gated || finished || int32_t(KvtGetPlaybackFrame()) + 4 < committed.load() ||
-               win32test::ClockWaiters() > 0;
+        return !gated || finished || inCall || int32_t(KvtGetPlaybackFrame()) + 4 < committed.load();
     });
+    auto call = [&](auto&& f) {
+        inCall = true;
+        auto r = f();
+        inCall = false;
+        return r;
+    };
     const size_t before = ShownCount();
     // From the play on, the board moves only with the client.
     gated = true;
     ASSERT_EQ(device->Mute(0), 1);
-    ASSERT_EQ(device->Play(0, kFrames, 0), 1);
+    ASSERT_EQ(call([&] { return device->Play(0, kFrames, 0); }), 1);
     int32_t level = device->GetBufferLevel();
     EXPECT_LE(level, 0);
-    ASSERT_EQ(audio->StartAudio(reinterpret_cast<void*>(1), 0, ToneReader), 1);
+    ASSERT_EQ(call([&] { return audio->StartAudio(reinterpret_cast<void*>(1), 0, ToneReader); }), 1);
     // The frame the first GetBuffers hands out, from one look at a board that stands still.
     ticker->Pause();
     const int32_t first = int32_t(KvtGetPlaybackFrame()) + 30 - device->GetOutputPosition();
@@ -141,7 +147,7 @@ TEST_P(TavikDeviceTest, PlaysEveryFrameInOrderWithItsAudio)
         std::memcpy(dv, frames[size_t(i)].data(), frameBytes);
         ASSERT_LE(device->GetBufferLevel(), 30);
         if (i > 0) {
-            ASSERT_EQ(audio->FeedAudio(ToneReader), 1);
+            ASSERT_EQ(call([&] { return audio->FeedAudio(ToneReader); }), 1);
             ASSERT_EQ(device->Update(0), 1);
             committed = first + i + 1;
         }
@@ -152,7 +158,7 @@ TEST_P(TavikDeviceTest, PlaysEveryFrameInOrderWithItsAudio)
     void* dv = nullptr;
     device->GetBuffers(&picture, &dv);
     std::memcpy(dv, MarkedFrame(kFrames).data(), frameBytes);
-    ASSERT_EQ(audio->FeedAudio(ToneReader), 1);
+    ASSERT_EQ(call([&] { return audio->FeedAudio(ToneReader); }), 1);
     ASSERT_EQ(device->Update(0), 1);
     committed = first + kFrames + 1;
     finished = true;
