@@ -116,7 +116,7 @@ protected:
                     lastPosition = position;
                 }
             }
-            std::this_thread::yield();
+            Sleep(0);
         }
         return lost;
     }
@@ -159,7 +159,9 @@ TEST_F(Figures, CaptureCostPerFrame)
 
 TEST_F(Figures, PlaybackCostPerFrame)
 {
-    std::unique_ptr<dvworld::TapeSource> tape = dvworld::MakeGeneratedTape({.standard = dvworld::Standard::Pal});
+    dvworld::GeneratedTapeSettings pal;
+    pal.standard = dvworld::Standard::Pal;
+    std::unique_ptr<dvworld::TapeSource> tape = dvworld::MakeGeneratedTape(pal);
     std::vector<std::vector<uint8_t>> frames(64, std::vector<uint8_t>(dvworld::FrameBytes(standard)));
     for (size_t i = 0; i < frames.size(); ++i)
         ASSERT_TRUE(tape->ReadFrame(int64_t(i), frames[i].data()));
@@ -181,7 +183,7 @@ TEST_F(Figures, PlaybackCostPerFrame)
     while ((played = KvtGetPlaybackFrame()) < kFrames && timeGetTime() - began < 600000) {
         while (next - played < kRing - 1)
             queue(next++);
-        std::this_thread::yield();
+        Sleep(0);
     }
     const uint64_t irqCpu = ThreadCpuNs(irq) - irqCpu0;
     const uint32_t interrupts = KvtGetInterruptCounter() - irq0;

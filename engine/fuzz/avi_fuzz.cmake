@@ -16,11 +16,9 @@ foreach(target avi refavi wave)
   target_link_libraries(${target}_fuzz PRIVATE engine engine_board_stubs)
 endforeach()
 
-if(TARGET win32_testsupport)
-  tavik_add_test(avi_fuzz_corpus_test LABEL unit
-    SOURCES tests/avi/avi_fuzz_corpus_test.cpp fuzz/avi_fuzz_targets.cpp
-    LIBS engine engine_board_stubs win32_testsupport)
-  target_include_directories(avi_fuzz_corpus_test PRIVATE ${PROJECT_SOURCE_DIR}/driver/include
-    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_compile_definitions(avi_fuzz_corpus_test PRIVATE AVI_FUZZ_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus")
-endif()
+tavik_add_test(avi_fuzz_corpus_test LABEL unit
+  SOURCES tests/avi/avi_fuzz_corpus_test.cpp fuzz/avi_fuzz_targets.cpp
+  LIBS engine engine_board_stubs win32_testsupport)
+target_include_directories(avi_fuzz_corpus_test PRIVATE ${PROJECT_SOURCE_DIR}/driver/include
+  ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+target_compile_definitions(avi_fuzz_corpus_test PRIVATE AVI_FUZZ_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus")

@@ -29,7 +29,10 @@ inline void Put16(Bytes& b, uint16_t v)
 }
 inline void PutId(Bytes& b, const char* id)
 {
-    b.insert(b.end(), id, id + 4);
+    // Byte by byte: GCC 12 at -O2 takes a four-byte range insert here for an overflow of the
+    // vector's old storage (-Wstringop-overflow, a false positive of its inlining).
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(id[i]));
 }
 inline void Set32(Bytes& b, size_t at, uint32_t v)
 {

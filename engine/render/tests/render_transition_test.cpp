@@ -273,8 +273,9 @@ TEST_F(TransitionRender, TheBoardsCompressorKeepsPicturesInFlightAndLeavesTheOut
         EXPECT_EQ(Compressor().frames, 30);
         // One thread gives a second picture before the first frame comes out; with two, how far
         // the producing side runs ahead of the board is a matter of timing.
-        if (!dual)
+        if (!dual) {
             EXPECT_EQ(Compressor().maxHeld, 2);
+        }
         EXPECT_LE(Compressor().maxHeld, 2);
     }
     // A compressor that does not begin: the software codec encodes instead.

@@ -28,7 +28,10 @@ Bytes Stored(const std::string& name, DWORD pal, std::vector<LONG> rect, DWORD s
 {
     Bytes b;
     b.push_back(static_cast<BYTE>(name.size()));
-    b.insert(b.end(), name.begin(), name.end());
+    // Byte by byte: GCC 12 at -O2 takes a range insert after the first byte for a write past
+    // the vector's old storage (-Warray-bounds, a false positive of its inlining).
+    for (char c : name)
+        b.push_back(static_cast<BYTE>(c));
     Put32(b, pal);
     for (LONG v : rect)
         Put32(b, static_cast<DWORD>(v));

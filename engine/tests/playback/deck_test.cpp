@@ -70,7 +70,7 @@ TEST_F(DeckOnBoard, CommandWaitsEndOnTheStatusTheirJobKeepsOrTheirDeadline)
         std::jthread stopper([&] {
             const DWORD at = timeGetTime();
             while (timeGetTime() - at < 2000)
-                std::this_thread::yield();
+                Sleep(0);
             media->SetState(CAVIThread::stateStopped);
         });
         const DWORD began = timeGetTime();
@@ -389,8 +389,9 @@ TEST_F(DeckOnBoard, RecordPreparationFromAPauseStepsBackToItsTimecodeOrFails)
             EXPECT_EQ(DeckTransport(), Transport::RecordPause);
         else
             EXPECT_NE(DeckTransport(), Transport::RecordPause) << "no recording prepared";
-        if (steps)
+        if (steps) {
             ASSERT_TRUE(media->DeckCommandWait(135, 7, TRUE));
+        }
     }
 }
 

@@ -123,8 +123,9 @@ protected:
             const std::optional<dvworld::Timecode> tc = softcodec::dv::ReadTimecode(raw.data() + at, standard);
             out.push_back(tc ? dvworld::FrameOfTimecode(*tc, standard) : -1);
             // The frame is the tape's frame of that position, picture and all.
-            if (tc)
+            if (tc) {
                 EXPECT_EQ(dvworld::VideoChecksum(raw.data() + at, standard), Checksum(out.back())) << name << " " << out.back();
+            }
         }
         EXPECT_EQ(DecodedFrames(name), long(out.size())) << name;
         return out;
@@ -372,8 +373,9 @@ TEST_P(BatchStop, LeavesTheFilesItShould)
     }
     for (size_t j = 1; j < all.size(); ++j)
         EXPECT_EQ(all[j], all[0] + int64_t(j)) << "frame " << j;
-    if (c.kept[1])
+    if (c.kept[1]) {
         EXPECT_GE(engine->GetCaptureLength(1), 10);
+    }
     if (c.how == StopCase::Skip) {
         EXPECT_LT(engine->GetCaptureLength(1), 40) << "the second entry ended at the skip";
         EXPECT_EQ(engine->GetCaptureLength(2), 40);

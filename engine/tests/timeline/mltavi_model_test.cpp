@@ -127,8 +127,9 @@ protected:
             const int owner = f < frames ? model.Owner(f) : -1;
             LONG source = -2;
             ASSERT_EQ(engine.MapFrameToClip(f, &source, FALSE), owner);
-            if (owner >= 0)
+            if (owner >= 0) {
                 EXPECT_EQ(source, model.clips[owner].in + f - starts[owner]);
+            }
             const int visible = f < frames ? model.Visible(f) : -1;
             EXPECT_EQ(engine.GetVisibleClipAtFrame(f), visible);
             EXPECT_EQ(engine.IsFrameInTransition(f, nullptr), visible >= 0);
@@ -159,8 +160,9 @@ protected:
             int index = -1;
             LONG source = -1;
             EXPECT_EQ(engine.MapFrameToInsClip(f, &source, &index), want >= 0) << "frame " << f;
-            if (want >= 0)
+            if (want >= 0) {
                 EXPECT_EQ(index, want) << "frame " << f;
+            }
         }
         std::set<int> files;
         for (const FlatClip& c : model.clips)

@@ -456,8 +456,9 @@ TEST_F(EffectSections, TitleBlocksAreKeptOnlyAtTheEffectsSize)
         for (auto [data, size] : {std::pair{t->pInData, t->nInSize}, std::pair{t->pOutData, t->nOutSize}}) {
             EXPECT_EQ(data != nullptr, c.kept);
             EXPECT_EQ(size, c.kept ? c.size : 0u);
-            if (c.kept)
+            if (c.kept) {
                 EXPECT_EQ(Bytes(data, data + size), c.data);
+            }
         }
         EXPECT_EQ(t->pTitle->m_nValue, 3);
         EXPECT_EQ(engine.GetTitle(1)->nStart, 30u);

@@ -161,8 +161,9 @@ TEST_F(TransitionDialog, TheUpDownStepsByOneASecondOrAMinute)
         ASSERT_TRUE(open.created());
         open.Spin(c.d, c.shift, c.ctrl);
         EXPECT_EQ(dlg.m_nDuration, c.duration);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(TextOf(open.hwnd(), IDC_TRANSITION_DURATION), c.shown);
+        }
         EXPECT_EQ(short(LOWORD(::SendMessageA(open.item(IDC_TRANSITION_SPIN), UDM_GETPOS, 0, 0))), 0);
     }
 }

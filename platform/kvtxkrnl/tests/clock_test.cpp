@@ -127,8 +127,9 @@ TEST_F(Clock, TheStandardComesFromWhatTheDevicesAreProgrammedFor)
         BoardSettings settings;
         settings.standard = c.setUp;
         Make(settings);
-        if (c.image)
+        if (c.image) {
             ASSERT_EQ(LoadFpga(*board, *c.image), FpgaLoad::Done);
+        }
         if (c.decoder08 != kNone) {
             const uint8_t message[] = {0x48, 0x08, uint8_t(c.decoder08)};
             ASSERT_TRUE(WriteI2C(*board, message));

@@ -212,8 +212,9 @@ TEST_P(DaemonStandard, TheBoardRunsTheStandardOfTheLibrarysSettings)
             EXPECT_EQ(picture->width, 720);
             EXPECT_EQ(picture->height, height);
         }
-        if (route == 16)
+        if (route == 16) {
             EXPECT_TRUE(dvtest::ShowsBars(*dvtest::FfmpegDecode(frames.back().data(), frames.back().size()), standard()));
+        }
     }
 
     // Playback to the monitor: the frames as queued, in the standard.

@@ -3,6 +3,8 @@
 // text lines; CFileFind lists the files that match a pattern.
 #pragma once
 
+#include <afx.h>
+
 #ifndef _MAX_PATH
 #  define _MAX_PATH 260
 #endif

@@ -3,24 +3,10 @@
 // controls (dlg.h), the application framework (frame.h).
 #pragma once
 
-#if __has_include(<afxx/gdi.h>)
-#  include <afxx/gdi.h>
-#endif
-#if __has_include(<afxx/wnd.h>)
-#  include <afxx/wnd.h>
-#endif
-#if __has_include(<afxx/windc.h>)
-#  include <afxx/windc.h>
-#endif
-#if __has_include(<afxx/dlg.h>)
-#  include <afxx/dlg.h>
-#endif
-#if __has_include(<afxx/menu.h>)
-#  include <afxx/menu.h>
-#endif
-#if __has_include(<afxx/frame.h>)
-#  include <afxx/frame.h>
-#endif
-#if __has_include(<afxx/bars.h>)
-#  include <afxx/bars.h>
-#endif
+#include <afxx/gdi.h>
+#include <afxx/wnd.h>
+#include <afxx/windc.h>
+#include <afxx/dlg.h>
+#include <afxx/menu.h>
+#include <afxx/frame.h>
+#include <afxx/bars.h>

@@ -107,8 +107,9 @@ TEST(RgbPictures, FromPlanarGivesTheFormulasValuesForFramesAndFields)
                     ASSERT_EQ(p[0], Clamp8((k + 132201 * u) >> 16)) << x << "," << y;
                     ASSERT_EQ(p[1], Clamp8((k - 25675 * u - 53279 * v) >> 16)) << x << "," << y;
                     ASSERT_EQ(p[2], Clamp8((k + 104597 * v) >> 16)) << x << "," << y;
-                    if (bytes == 4)
+                    if (bytes == 4) {
                         ASSERT_EQ(p[3], 0);
+                    }
                 }
         }
         av_frame_free(&planar);

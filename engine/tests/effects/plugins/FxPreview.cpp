@@ -51,7 +51,7 @@ DWORD WINAPI FunctionControl(int nEffect, int nCommand, void* pParam)
             image.dwHeight = g_params.dwHeight;
             image.dwBitCount = full ? 16 : 32;
             image.dwPitch = g_params.dwWidth * image.dwBitCount / 8;
-            image.dwFourCC = full ? EFFECT_IMAGE_FOURCC : 0;
+            image.dwFourCC = full ? DWORD(EFFECT_IMAGE_FOURCC) : 0;
             g_pictures[side].assign(size_t(image.dwPitch) * image.dwHeight, 0xEE);
             image.pBits = g_pictures[side].data();
             g_answers[side] = setup->info.pfnCallback(side, g_params.dwFrame, &image);

@@ -361,7 +361,7 @@ TEST(DeckFrames, CarryTheAbsoluteTrackNumberOfTheirPosition)
             const uint32_t track = TrackOfSubcode(frame.data());
             EXPECT_EQ(track, *deck->Status().track);
             EXPECT_EQ(dvworld::ReadTrackNumber(frame.data()), track);
-            EXPECT_EQ(frame[83] >> 4, softcodec::dv::FrameApt(frame.data()) & 7 | 0x8) << "FR and AP3 kept";
+            EXPECT_EQ(frame[83] >> 4, ((softcodec::dv::FrameApt(frame.data()) & 7) | 0x8)) << "FR and AP3 kept";
             EXPECT_EQ(frame[84] & 0x0F, 0) << "the sync block number kept";
             EXPECT_EQ(frame[92] & 0x0F, 1);
             tracks.push_back(track);

@@ -134,8 +134,9 @@ TEST(BoardIni, ValuesThatWouldSpinAreRefused)
         const DaemonSettings read = ReadSettings(
             IniFile::Parse("[" + name.substr(0, dot) + "]\n" + name.substr(dot + 1) + "=" + c.value + "\n"), &errors);
         EXPECT_EQ(errors.empty(), c.ok);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(read, DaemonSettings()) << "the daemon took it";
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 // (DDX_, DDV_), the thin control classes that send their control's messages, AfxMessageBox.
 #pragma once
 
-#include <afxwin.h>
+#include <afxx/cmdtarget.h>
 #include <afxres.h>
 #include <afxx/wnd.h>
 

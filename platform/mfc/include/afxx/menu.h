@@ -1,7 +1,7 @@
 // Menus of the class library: CMenu over an HMENU, with the handle map that FromHandle reads.
 #pragma once
 
-#include <afxwin.h>
+#include <afxx/cmdtarget.h>
 
 class CWnd;
 

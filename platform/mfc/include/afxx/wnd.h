@@ -2,30 +2,16 @@
 // arguments, command and notification routing, reflection of control notifications.
 #pragma once
 
-#include <afxwin.h>
+#include <afxx/cmdtarget.h>
+#include <afxx/gdi.h>
 #include <win32/shellapi.h>
 
 #include <bit>
-
-#if __has_include(<afxx/gdi.h>)
-#  include <afxx/gdi.h>
-#endif
 
 #ifndef afx_msg
 #  define afx_msg
 #endif
 #define AFX_MSG_CALL
-
-// ---- the points of the window functions (the drawing classes give the full forms) ----
-#if !__has_include(<afxx/gdi.h>)
-class CPoint : public tagPOINT {
-public:
-    CPoint() { x = 0; y = 0; }
-    CPoint(int initX, int initY) { x = initX; y = initY; }
-    CPoint(POINT p) { x = p.x; y = p.y; }
-    explicit CPoint(LPARAM l) { x = (short)LOWORD(l); y = (short)HIWORD(l); }
-};
-#endif
 
 // Notification codes of the standard controls, for the ON_ forms below.
 #ifndef BN_CLICKED
@@ -461,7 +447,3 @@ namespace afx::detail {
 void HookWindowCreate(CWnd* pWnd);
 bool UnhookWindowCreate();
 }  // namespace afx::detail
-
-#if __has_include(<afxx/frame.h>)
-#  include <afxx/frame.h>
-#endif

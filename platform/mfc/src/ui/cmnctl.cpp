@@ -1,10 +1,7 @@
 // The common control classes: what does more than send one message.
 #include <afxcmn.h>
 
-#if __has_include(<afxx/dlg.h>)
-#  include <afxx/dlg.h>
-#  define AFX_HAS_DATA_EXCHANGE_ 1
-#endif
+#include <afxx/dlg.h>
 
 #include <cstring>
 
@@ -148,7 +145,6 @@ CString CRichEditCtrl::GetSelText() const
     return s;
 }
 
-#ifdef AFX_HAS_DATA_EXCHANGE_
 void AFXAPI DDX_Slider(CDataExchange* pDX, int nIDC, int& value)
 {
     HWND hWndCtrl = pDX->PrepareCtrl(nIDC);
@@ -157,4 +153,3 @@ void AFXAPI DDX_Slider(CDataExchange* pDX, int nIDC, int& value)
     else
         ::SendMessageA(hWndCtrl, TBM_SETPOS, TRUE, value);
 }
-#endif

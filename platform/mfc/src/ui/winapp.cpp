@@ -8,9 +8,7 @@
 #include "framework.h"
 
 #include <win32/winreg.h>
-#if __has_include(<win32/commdlg.h>)
-#  include <win32/commdlg.h>
-#endif
+#include <win32/commdlg.h>
 
 #include <cstring>
 #include <string>
@@ -158,7 +156,6 @@ void CWinApp::OnFileNew()
 
 void CWinApp::OnFileOpen()
 {
-#if __has_include(<win32/commdlg.h>)
     // The file dialog with the templates' filters, then the chosen file as the document.
     std::string filter;
     for (POSITION p = GetFirstDocTemplatePosition(); p;) {
@@ -181,7 +178,6 @@ void CWinApp::OnFileOpen()
     ofn.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
     if (::GetOpenFileNameA(&ofn))
         OpenDocumentFile(file);
-#endif
 }
 
 void CWinApp::OnAppExit()

@@ -280,7 +280,7 @@ TEST_F(Accelerators, TableDestroyedAndReplacedWhileRunning)
     EXPECT_EQ(Press(WM_SYSKEYDOWN, 'T', false, false, true), 1);
     EXPECT_EQ(Commands(), (std::vector<WPARAM>{MAKEWPARAM(32970, 1)}));
     // The old handle is no table any more.
-    MSG m{window, WM_KEYDOWN, 'N', 0};
+    MSG m{window, WM_KEYDOWN, 'N', 0, 0, {}};
     EXPECT_EQ(TranslateAcceleratorA(window, first, &m), 0);
     EXPECT_FALSE(DestroyAcceleratorTable(first));
     ACCEL entries[2] = {{FVIRTKEY | FCONTROL, 'Q', 7}, {FVIRTKEY, VK_F1, 8}};

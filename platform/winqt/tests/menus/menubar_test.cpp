@@ -79,8 +79,9 @@ protected:
             new QApplication(argc, argv);
         }
         guitest::GuiTest::SetUp();
-        if (std::getenv("TAVIK_MENUS_ON_DISPLAY"))
+        if (std::getenv("TAVIK_MENUS_ON_DISPLAY")) {
             ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+        }
         root.appendMachineIni("[System]\nLanguage=1033\n");
         window = usertest::MakeWindow(rec, "menus", WS_OVERLAPPEDWINDOW);
         bar = LoadMenuA(nullptr, MAKEINTRESOURCE(128));

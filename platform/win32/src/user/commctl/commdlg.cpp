@@ -76,14 +76,6 @@ bool SameNoCase(const std::string& a, const std::string& b)
     return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
-// The folder a path would have when joined to folder, for the output (no doubled backslash).
-std::string Join(const std::string& folder, const std::string& name)
-{
-    if (!folder.empty() && folder.back() == '\\')
-        return folder + name;
-    return folder + "\\" + name;
-}
-
 BOOL FileDialog(LPOPENFILENAMEA ofn, bool save)
 {
     t_error = 0;

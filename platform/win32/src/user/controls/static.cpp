@@ -11,11 +11,6 @@ struct Static : State {
     int imageType = IMAGE_BITMAP;
 };
 
-DWORD TypeOf(HWND hwnd)
-{
-    return StyleOf(hwnd) & SS_TYPEMASK;
-}
-
 bool IsPicture(DWORD type)
 {
     return type == SS_BITMAP || type == SS_ICON;
