@@ -5,6 +5,7 @@
 #include "library.h"
 
 #include "driverlink.h"
+#include "resource.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -14,7 +15,7 @@ namespace boardset {
 ConfigPage::ConfigPage(CConfigPropertySheet& sheet, UINT templateId, int identity, std::string caption)
     : sheet_(sheet), templateId_(templateId), identity_(identity), caption_(std::move(caption))
 {
-    AddControl(ControlKind::Button, kIdDefault, "Return to &default");
+    AddControl(ControlKind::Button, IDC_DEFAULT, "Return to &default");
 }
 
 ConfigPage::~ConfigPage() = default;
@@ -158,7 +159,7 @@ bool ConfigPage::Click(int id)
     default:
         return false;
     }
-    if (id == kIdDefault && c.kind == ControlKind::Button)
+    if (id == IDC_DEFAULT && c.kind == ControlKind::Button)
         OnDefault();
     else
         OnClicked(id);

@@ -2,6 +2,7 @@
 #include <boardset/pages.h>
 
 #include "driverlink.h"
+#include "resource.h"
 
 #include <algorithm>
 
@@ -11,10 +12,10 @@ namespace {
 
 enum AudioSetting : size_t { kCopy, kCapture, kPlayback };
 // Radio groups count in tab order, which is not the order of the ids.
-const std::vector<int> kCopyRadios = {1014, 1015, 1016, 1017};
+const std::vector<int> kCopyRadios = {IDC_COPY_NOT_RECORDABLE, IDC_COPY_PROHIBITED, IDC_COPY_ONCE, IDC_COPY_FREE};
 constexpr int kCopyValues[] = {255, 0, 1, 2};
-const std::vector<int> kCaptureRadios = {1018, 1019};
-const std::vector<int> kPlaybackRadios = {1020, 1022, 1021, 1023};
+const std::vector<int> kCaptureRadios = {IDC_CAPTURE_ORIGINAL, IDC_CAPTURE_CONVERT};
+const std::vector<int> kPlaybackRadios = {IDC_PLAYBACK_ORIGINAL, IDC_PLAYBACK_48K, IDC_PLAYBACK_44K, IDC_PLAYBACK_32K};
 
 int CopyIndex(int value)
 {
@@ -26,7 +27,7 @@ int CopyIndex(int value)
 }  // namespace
 
 CAudioConfigPropertyPage::CAudioConfigPropertyPage(CConfigPropertySheet& sheet)
-    : ConfigPage(sheet, 142, kIdentityAudio, "Digital Audio")
+    : ConfigPage(sheet, IDD_AUDIO, kIdentityAudio, "Digital Audio")
 {
     AddRadioGroup(kCopyRadios);
     AddRadioGroup(kCaptureRadios);

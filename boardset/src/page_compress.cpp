@@ -4,6 +4,7 @@
 #include "library.h"
 
 #include "driverlink.h"
+#include "resource.h"
 #include <win32/vfw.h>
 
 namespace boardset {
@@ -11,9 +12,8 @@ namespace boardset {
 namespace {
 
 enum CompressSetting : size_t { kCompress, kDecompress, kRange };
-const std::vector<int> kCompressRadios = {4100, 4101};
-const std::vector<int> kDecompressRadios = {4200, 4201};
-constexpr int kRangeCheck = 1017;
+const std::vector<int> kCompressRadios = {IDC_COMPRESS_HARDWARE, IDC_COMPRESS_SOFTWARE};
+const std::vector<int> kDecompressRadios = {IDC_DECOMPRESS_HARDWARE, IDC_DECOMPRESS_SOFTWARE};
 
 // The software DV codec keeps its own copy of the RGB range; message 9 to its driver entry makes
 // it read the setting again. A codec that is not installed, or has no such entry, is left alone.
@@ -31,11 +31,11 @@ void TellSoftwareCodec()
 }  // namespace
 
 CCompressConfigPropertyPage::CCompressConfigPropertyPage(CConfigPropertySheet& sheet)
-    : ConfigPage(sheet, 4000, kIdentityCompress, "Compression Settings")
+    : ConfigPage(sheet, IDD_COMPRESS, kIdentityCompress, "Compression Settings")
 {
     AddRadioGroup(kCompressRadios);
     AddRadioGroup(kDecompressRadios);
-    AddControl(ControlKind::Check, kRangeCheck);
+    AddControl(ControlKind::Check, IDC_RGB_RANGE);
     AddSetting([] { return static_cast<int>(KvtGetAdjustment(5)); },
                [](int v) { return KvtSetAdjustment(5, v) != 0; }, [] { return 0; });
     AddSetting([] { return static_cast<int>(KvtGetAdjustment(6)); },
@@ -54,7 +54,7 @@ void CCompressConfigPropertyPage::ShowValues()
 {
     ShowRadio(kCompressRadios, Value(kCompress).current);
     ShowRadio(kDecompressRadios, Value(kDecompress).current);
-    Ctl(kRangeCheck).checked = Value(kRange).current != 0;
+    Ctl(IDC_RGB_RANGE).checked = Value(kRange).current != 0;
 }
 
 void CCompressConfigPropertyPage::OnClicked(int id)
@@ -63,7 +63,7 @@ void CCompressConfigPropertyPage::OnClicked(int id)
         Change(kCompress, i);
     else if (int j = RadioIndex(kDecompressRadios, id); j >= 0)
         Change(kDecompress, j);
-    else if (id == kRangeCheck)
+    else if (id == IDC_RGB_RANGE)
         Change(kRange, Item(id).checked ? 1 : 0);
 }
 

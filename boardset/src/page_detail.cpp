@@ -5,18 +5,13 @@
 #include "library.h"
 
 #include "driverlink.h"
+#include "resource.h"
 
 namespace boardset {
 
 namespace {
 
 enum DetailSetting : size_t { kStandard, kDropFrame, kOutput, kPauseField, kDvFormat, kAdapter };
-constexpr int kStandardList = 3200;
-constexpr int kDropFrameCheck = 1002;
-constexpr int kOutputList = 3400;
-constexpr int kPauseList = 1003;
-constexpr int kFormatList = 1004;
-constexpr int kAdapterList = 3500;
 
 constexpr DWORD kOutputYuv = 0x01;
 constexpr DWORD kOutputSetup = 0x10;  // 7.5 IRE, NTSC only
@@ -34,14 +29,14 @@ DWORD Adjustment(DWORD id)
 }  // namespace
 
 CDetailConfigPropertyPage::CDetailConfigPropertyPage(CConfigPropertySheet& sheet)
-    : ConfigPage(sheet, 3000, kIdentityDetail, "Detailed Settings 1")
+    : ConfigPage(sheet, IDD_DETAIL, kIdentityDetail, "Detailed Settings 1")
 {
-    AddControl(ControlKind::List, kStandardList);
-    AddControl(ControlKind::Check, kDropFrameCheck);
-    AddControl(ControlKind::List, kOutputList);
-    AddControl(ControlKind::List, kPauseList);
-    AddControl(ControlKind::List, kFormatList);
-    AddControl(ControlKind::List, kAdapterList);
+    AddControl(ControlKind::List, IDC_STANDARD);
+    AddControl(ControlKind::Check, IDC_DROP_FRAME);
+    AddControl(ControlKind::List, IDC_OUTPUT);
+    AddControl(ControlKind::List, IDC_PAUSE_FIELD);
+    AddControl(ControlKind::List, IDC_DV_FORMAT);
+    AddControl(ControlKind::List, IDC_ADAPTER);
     AddSetting([] { return static_cast<int>(Adjustment(1)); },
                [](int v) { return KvtSetAdjustment(1, v) != 0; },
                [] { return static_cast<int>(Adjustment(129)); });
@@ -77,9 +72,9 @@ CDetailConfigPropertyPage::CDetailConfigPropertyPage(CConfigPropertySheet& sheet
 void CDetailConfigPropertyPage::FillOutputList(int standard)
 {
     if (standard == 1)
-        FillList(kOutputList, {{"S-VIDEO", 0}, {"YUV", 1}});
+        FillList(IDC_OUTPUT, {{"S-VIDEO", 0}, {"YUV", 1}});
     else
-        FillList(kOutputList, {{"S-VIDEO ( 0 IRE )", 0},
+        FillList(IDC_OUTPUT, {{"S-VIDEO ( 0 IRE )", 0},
                                {"S-VIDEO ( 7.5 IRE )", 16},
                                {"YUV ( 0 IRE )", 1},
                                {"YUV ( 7.5 IRE )", 17}});
@@ -87,10 +82,10 @@ void CDetailConfigPropertyPage::FillOutputList(int standard)
 
 void CDetailConfigPropertyPage::OnInitDialog()
 {
-    FillList(kStandardList, {{"NTSC", 0}, {"PAL", 1}});
-    FillList(kPauseList, {{"FRAME", 0}, {"ODD", 1}, {"EVEN", 2}});
-    FillList(kFormatList, {{"DV", 192}, {"DVCAM", 0}});
-    FillList(kAdapterList, {{"S3", 0}, {"RIVA128", 1}});
+    FillList(IDC_STANDARD, {{"NTSC", 0}, {"PAL", 1}});
+    FillList(IDC_PAUSE_FIELD, {{"FRAME", 0}, {"ODD", 1}, {"EVEN", 2}});
+    FillList(IDC_DV_FORMAT, {{"DV", 192}, {"DVCAM", 0}});
+    FillList(IDC_ADAPTER, {{"S3", 0}, {"RIVA128", 1}});
     FillOutputList(static_cast<int>(Adjustment(1)));
     initialRate_ = KvtGetSamplingRate();
     ConfigPage::OnInitDialog();
@@ -100,13 +95,13 @@ void CDetailConfigPropertyPage::OnInitDialog()
 
 void CDetailConfigPropertyPage::ShowValues()
 {
-    ShowListData(kStandardList, static_cast<DWORD>(Value(kStandard).current));
-    ShowListData(kOutputList, static_cast<DWORD>(Value(kOutput).current));
-    ShowListData(kPauseList, static_cast<DWORD>(Value(kPauseField).current));
-    ShowListData(kFormatList, static_cast<DWORD>(Value(kDvFormat).current));
-    ShowListData(kAdapterList, static_cast<DWORD>(Value(kAdapter).current));
-    Ctl(kDropFrameCheck).enabled = Value(kStandard).current != 1;
-    Ctl(kDropFrameCheck).checked = Value(kDropFrame).current != 0;
+    ShowListData(IDC_STANDARD, static_cast<DWORD>(Value(kStandard).current));
+    ShowListData(IDC_OUTPUT, static_cast<DWORD>(Value(kOutput).current));
+    ShowListData(IDC_PAUSE_FIELD, static_cast<DWORD>(Value(kPauseField).current));
+    ShowListData(IDC_DV_FORMAT, static_cast<DWORD>(Value(kDvFormat).current));
+    ShowListData(IDC_ADAPTER, static_cast<DWORD>(Value(kAdapter).current));
+    Ctl(IDC_DROP_FRAME).enabled = Value(kStandard).current != 1;
+    Ctl(IDC_DROP_FRAME).checked = Value(kDropFrame).current != 0;
 }
 
 // A new standard: the output list and its value follow it, the drop-frame display exists only
@@ -128,21 +123,21 @@ void CDetailConfigPropertyPage::OnSelChange(int id)
     const Control& list = Item(id);
     const int value = static_cast<int>(list.items[list.selection].data);
     switch (id) {
-    case kStandardList:
+    case IDC_STANDARD:
         if (Change(kStandard, value))
             ShowStandardDependents();
         break;
-    case kOutputList: Change(kOutput, value); break;
-    case kPauseList: Change(kPauseField, value); break;
-    case kFormatList: Change(kDvFormat, value); break;
-    case kAdapterList: Change(kAdapter, value); break;
+    case IDC_OUTPUT: Change(kOutput, value); break;
+    case IDC_PAUSE_FIELD: Change(kPauseField, value); break;
+    case IDC_DV_FORMAT: Change(kDvFormat, value); break;
+    case IDC_ADAPTER: Change(kAdapter, value); break;
     default: break;
     }
 }
 
 void CDetailConfigPropertyPage::OnClicked(int id)
 {
-    if (id == kDropFrameCheck)
+    if (id == IDC_DROP_FRAME)
         Change(kDropFrame, Item(id).checked ? 1 : 0);
 }
 
@@ -150,11 +145,11 @@ void CDetailConfigPropertyPage::AfterApply(const std::vector<bool>& changed)
 {
     if (changed[kOutput]) {
         const bool yuv = (static_cast<DWORD>(Value(kOutput).current) & 0x0F) == kOutputYuv;
-        LibraryMessageBox(yuv ? 3410 : 3411, MB_ICONEXCLAMATION);
+        LibraryMessageBox(yuv ? IDS_OUTPUT_YUV : IDS_OUTPUT_SVIDEO, MB_ICONEXCLAMATION);
     }
     if (sheet_.RestartNeeded()) {
         sheet_.SetRestartNeeded(false);
-        LibraryMessageBox(3508, MB_OK);
+        LibraryMessageBox(IDS_RESTART, MB_OK);
         sheet_.SaveStartPage();
         sheet_.RestartNow();
     }
@@ -181,12 +176,12 @@ void CDetailConfigPropertyPage::OnCancel()
 
 namespace {
 enum Detail2Setting : size_t { kBox, kConnector };
-const std::vector<int> kBoxRadios = {3300, 3301};
-const std::vector<int> kConnectorRadios = {3304, 3305, 143};
+const std::vector<int> kBoxRadios = {IDC_BOX_INTERNAL, IDC_BOX_EXTERNAL};
+const std::vector<int> kConnectorRadios = {IDC_CONNECTOR_NONE, IDC_CONNECTOR_DV1, IDC_CONNECTOR_DV2};
 }  // namespace
 
 CDetail2ConfigPropertyPage::CDetail2ConfigPropertyPage(CConfigPropertySheet& sheet)
-    : ConfigPage(sheet, 143, kIdentityDetail2, "Detailed Settings 2")
+    : ConfigPage(sheet, IDD_DETAIL2, kIdentityDetail2, "Detailed Settings 2")
 {
     AddRadioGroup(kBoxRadios);
     AddRadioGroup(kConnectorRadios);

@@ -4,6 +4,7 @@
 #include "library.h"
 
 #include "driverlink.h"
+#include "resource.h"
 
 namespace boardset {
 
@@ -19,16 +20,14 @@ struct PictureRow {
     int high;
 };
 constexpr PictureRow kPicture[] = {
-    {1200, 1210, 1220, 3, 131, 255},
-    {1300, 1310, 1320, 4, 132, 255},
-    {1400, 1410, 1420, 5, 133, 255},
-    {1500, 1510, 1520, 6, 134, 255},
-    {1600, 1610, 1620, 2, 130, 3},
+    {IDC_BRIGHTNESS_SLIDER, IDC_BRIGHTNESS_EDIT, IDC_BRIGHTNESS_SPIN, 3, 131, 255},
+    {IDC_CONTRAST_SLIDER, IDC_CONTRAST_EDIT, IDC_CONTRAST_SPIN, 4, 132, 255},
+    {IDC_SATURATION_SLIDER, IDC_SATURATION_EDIT, IDC_SATURATION_SPIN, 5, 133, 255},
+    {IDC_HUE_SLIDER, IDC_HUE_EDIT, IDC_HUE_SPIN, 6, 134, 255},
+    {IDC_SHARPNESS_SLIDER, IDC_SHARPNESS_EDIT, IDC_SHARPNESS_SPIN, 2, 130, 3},
 };
 
-constexpr int kMappingList = 1700;
-const std::vector<int> kSetupRadios = {1008, 1009};
-constexpr int kSetupGroup = 1010;
+const std::vector<int> kSetupRadios = {IDC_SETUP_0IRE, IDC_SETUP_75IRE};
 
 std::vector<ListItem> MappingItems()
 {
@@ -43,12 +42,12 @@ std::vector<ListItem> MappingItems()
 }  // namespace
 
 CInputConfigPropertyPage::CInputConfigPropertyPage(CConfigPropertySheet& sheet, int input)
-    : ConfigPage(sheet, 1000, input == 0 ? kIdentityInput1 : kIdentityInput2,
-                 LoadLibraryString(input == 0 ? 1001 : 1002)),
+    : ConfigPage(sheet, IDD_INPUT, input == 0 ? kIdentityInput1 : kIdentityInput2,
+                 LoadLibraryString(input == 0 ? IDS_INPUT1 : IDS_INPUT2)),
       input_(input)
 {
     AddRadioGroup(kSetupRadios);
-    AddControl(ControlKind::Text, kSetupGroup);
+    AddControl(ControlKind::Text, IDC_SETUP_GROUP);
     AddSetting([this] { return static_cast<int>(KvtGetInputQuality(input_, 7)); },
                [this](int v) { return WriteSetupLevel(v); },
                [this] { return static_cast<int>(KvtGetInputQuality(input_, 135)); });
@@ -59,7 +58,7 @@ CInputConfigPropertyPage::CInputConfigPropertyPage(CConfigPropertySheet& sheet, 
                    [this, r](int v) { return KvtSetInputQuality(input_, r.item, v) != 0; },
                    [this, r] { return static_cast<int>(KvtGetInputQuality(input_, r.defaultItem)); });
     }
-    AddControl(ControlKind::List, kMappingList);
+    AddControl(ControlKind::List, IDC_AUDIO_SOURCE);
     // The default source is the list's item at the input's own number: AUDIO IN1 for input 0,
     // AUDIO IN2 for input 1.
     AddSetting([this] { return static_cast<int>(KvtGetAudioMapping(input_)); },
@@ -85,7 +84,7 @@ void CInputConfigPropertyPage::ReadPicture()
 
 void CInputConfigPropertyPage::OnInitDialog()
 {
-    FillList(kMappingList, MappingItems());
+    FillList(IDC_AUDIO_SOURCE, MappingItems());
     ConfigPage::OnInitDialog();
 }
 
@@ -103,7 +102,7 @@ void CInputConfigPropertyPage::OnSetActive()
 void CInputConfigPropertyPage::ShowValues()
 {
     ShowRows();
-    ShowListData(kMappingList, static_cast<DWORD>(Value(kMapping).current));
+    ShowListData(IDC_AUDIO_SOURCE, static_cast<DWORD>(Value(kMapping).current));
     const int setup = Value(kSetup).current;
     ShowRadio(kSetupRadios, setup == 0 || setup == 1 ? setup : -1);
 }
@@ -120,7 +119,7 @@ void CInputConfigPropertyPage::OnEditChange(int id)
 
 void CInputConfigPropertyPage::OnSelChange(int id)
 {
-    if (id != kMappingList)
+    if (id != IDC_AUDIO_SOURCE)
         return;
     const Control& list = Item(id);
     Change(kMapping, static_cast<int>(list.items[list.selection].data));

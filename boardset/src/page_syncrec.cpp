@@ -5,6 +5,7 @@
 #include "library.h"
 
 #include "driverlink.h"
+#include "resource.h"
 
 #include <cstdlib>
 
@@ -17,12 +18,13 @@ struct SyncRow {
     DWORD adjustment, defaultAdjustment;
     UINT negative, zero, positive;
 };
-// The third row's description is control 2231, which is also the number of a string of the
-// second row: controls and strings are numbered apart.
 constexpr SyncRow kRows[] = {
-    {2100, 2110, 2120, 2130, 16, 144, 2131, 2133, 2132},
-    {2200, 2210, 2220, 2230, 17, 145, 2231, 2233, 2232},
-    {1005, 1006, 1007, 2231, 18, 146, 2331, 2333, 2332},
+    {IDC_START_SLIDER, IDC_START_EDIT, IDC_START_SPIN, IDC_START_TEXT, 16, 144,
+     IDS_START_EARLY, IDS_START_NONE, IDS_START_LATE},
+    {IDC_STOP_SLIDER, IDC_STOP_EDIT, IDC_STOP_SPIN, IDC_STOP_TEXT, 17, 145,
+     IDS_STOP_EARLY, IDS_STOP_NONE, IDS_STOP_LATE},
+    {IDC_POSITION_SLIDER, IDC_POSITION_EDIT, IDC_POSITION_SPIN, IDC_POSITION_TEXT, 18, 146,
+     IDS_POSITION_BEFORE, IDS_POSITION_NONE, IDS_POSITION_AFTER},
 };
 
 constexpr COLORREF kNegative = RGB(0x80, 0, 0);  // dark red
@@ -40,7 +42,7 @@ std::string Substitute(std::string text, int value)
 }  // namespace
 
 CSyncRecConfigPropertyPage::CSyncRecConfigPropertyPage(CConfigPropertySheet& sheet)
-    : ConfigPage(sheet, 2000, kIdentitySyncRec, "Sync Rec")
+    : ConfigPage(sheet, IDD_SYNCREC, kIdentitySyncRec, "Sync Rec")
 {
     for (size_t i = 0; i < std::size(kRows); ++i) {
         const SyncRow& r = kRows[i];

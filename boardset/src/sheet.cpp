@@ -5,6 +5,7 @@
 #include "library.h"
 
 #include "driverlink.h"
+#include "resource.h"
 
 namespace boardset {
 
@@ -34,7 +35,7 @@ CConfigPropertySheet::CConfigPropertySheet(LPCSTR caption, HWND parent)
       audio_(*this),
       detail_(*this),
       detail2_(*this),
-      caption_(caption ? caption : LoadLibraryString(100)),
+      caption_(caption ? caption : LoadLibraryString(IDS_SHEET_CAPTION)),
       parent_(parent)
 {
     AddPage(&input1_);
@@ -55,7 +56,7 @@ CConfigPropertySheet::~CConfigPropertySheet()
     SaveStartPage();
     if (restartNeeded_) {
         restartNeeded_ = false;
-        LibraryMessageBox(3508, MB_OK);
+        LibraryMessageBox(IDS_RESTART, MB_OK);
         KvtSaveConfiguration();
         RestartNow();
     }

@@ -4,6 +4,8 @@
 // each of them.
 #include <boardset/pages.h>
 
+#include "resource.h"
+
 #include "library.h"
 
 #include <afxwin.h>
@@ -60,7 +62,7 @@ public:
         m_psp.pszTitle = page_.Caption().c_str();
         if (auto* input = dynamic_cast<CInputConfigPropertyPage*>(&page_)) {
             m_psp.dwFlags |= PSP_USEICONID;
-            m_psp.pszIcon = MAKEINTRESOURCE(input->Input() == 0 ? 4300 : 4400);
+            m_psp.pszIcon = MAKEINTRESOURCE(input->Input() == 0 ? IDI_INPUT1 : IDI_INPUT2);
         }
     }
 
@@ -71,7 +73,7 @@ public:
         ready_ = false;
         CPropertyPage::OnInitDialog();
         if (auto* syncRec = dynamic_cast<CSyncRecConfigPropertyPage*>(&page_)) {
-            const int texts[] = {2130, 2230, 2231};
+            const int texts[] = {IDC_START_TEXT, IDC_STOP_TEXT, IDC_POSITION_TEXT};
             for (size_t row = 0; row < std::size(texts); ++row) {
                 auto text = std::make_unique<CColouredStaticWnd>(syncRec->Description(row));
                 if (text->SubclassDlgItem(texts[row], this))

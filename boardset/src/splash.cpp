@@ -1,5 +1,7 @@
 #include "splash.h"
 
+#include "resource.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -8,19 +10,17 @@ namespace boardset {
 
 namespace {
 
-constexpr UINT kSplashTemplate = 133;
-constexpr int kPicture = 1003;
 
 class CSplashWnd : public CDialog {
 public:
-    CSplashWnd() : CDialog(kSplashTemplate) { }
+    CSplashWnd() : CDialog(IDD_SPLASH) { }
 
     BOOL OnInitDialog() override
     {
         CDialog::OnInitDialog();
         // The window just holds its picture (the control took the bitmap's size), top-most in
         // the middle of the desktop, without taking the activation from the program.
-        HWND picture = ::GetDlgItem(m_hWnd, kPicture);
+        HWND picture = ::GetDlgItem(m_hWnd, IDC_SPLASH_PICTURE);
         RECT r{};
         if (picture) {
             ::GetWindowRect(picture, &r);
@@ -49,7 +49,7 @@ std::vector<CSplashWnd*>& Splashes()
 HWND CreateSplash()
 {
     auto splash = std::make_unique<CSplashWnd>();
-    if (!splash->Create(kSplashTemplate, nullptr))
+    if (!splash->Create(IDD_SPLASH, nullptr))
         return nullptr;
     HWND window = splash->m_hWnd;
     ::ShowWindow(window, SW_SHOWNOACTIVATE);

@@ -2,6 +2,8 @@
 // coloured texts follow.
 #include <boardset/pages.h>
 
+#include "resource.h"
+
 #include "library.h"
 
 #include <map>
@@ -18,27 +20,27 @@ struct LibraryString {
 const std::map<UINT, LibraryString>& Strings()
 {
     static const std::map<UINT, LibraryString> strings = {
-        {100, {"Tavik Properties", nullptr}},
-        {1001, {"INPUT 1", nullptr}},
-        {1002, {"INPUT 2", nullptr}},
-        {2131, {"File playback will start %1 frames early", "AVI 側の再生開始が %1 ﾌﾚｰﾑ分先行します"}},
-        {2132, {"File playback will start %1 frames late", "AVI 側の再生開始が %1 ﾌﾚｰﾑ分遅延します"}},
-        {2133, {"No adjustments at playback start", "開始時の遅延調整は行いません"}},
-        {2231, {"Deck recording will stop %1 frames early", "ﾃﾞｯｷ側の録画停止が %1 ﾌﾚｰﾑ分先行します"}},
-        {2232, {"Deck recording will stop %1 frames late", "ﾃﾞｯｷ側の録画停止が %1 ﾌﾚｰﾑ分遅延します"}},
-        {2233, {"No adjustments at recording stop", "停止時の遅延調整は行いません"}},
-        {2331, {"Start %1 steps before the paused frame", "録画開始時に %1 ｽﾃｯﾌﾟ巻き戻します"}},
-        {2332, {"Start %1 steps after the paused frame", "録画開始時に %1 ｽﾃｯﾌﾟ先に進めます"}},
-        {2333, {"No adjustments", "録画開始位置の補正は行いません"}},
-        {3410,
+        {IDS_SHEET_CAPTION, {"Tavik Properties", nullptr}},
+        {IDS_INPUT1, {"INPUT 1", nullptr}},
+        {IDS_INPUT2, {"INPUT 2", nullptr}},
+        {IDS_START_EARLY, {"File playback will start %1 frames early", "AVI 側の再生開始が %1 ﾌﾚｰﾑ分先行します"}},
+        {IDS_START_LATE, {"File playback will start %1 frames late", "AVI 側の再生開始が %1 ﾌﾚｰﾑ分遅延します"}},
+        {IDS_START_NONE, {"No adjustments at playback start", "開始時の遅延調整は行いません"}},
+        {IDS_STOP_EARLY, {"Deck recording will stop %1 frames early", "ﾃﾞｯｷ側の録画停止が %1 ﾌﾚｰﾑ分先行します"}},
+        {IDS_STOP_LATE, {"Deck recording will stop %1 frames late", "ﾃﾞｯｷ側の録画停止が %1 ﾌﾚｰﾑ分遅延します"}},
+        {IDS_STOP_NONE, {"No adjustments at recording stop", "停止時の遅延調整は行いません"}},
+        {IDS_POSITION_BEFORE, {"Start %1 steps before the paused frame", "録画開始時に %1 ｽﾃｯﾌﾟ巻き戻します"}},
+        {IDS_POSITION_AFTER, {"Start %1 steps after the paused frame", "録画開始時に %1 ｽﾃｯﾌﾟ先に進めます"}},
+        {IDS_POSITION_NONE, {"No adjustments", "録画開始位置の補正は行いません"}},
+        {IDS_OUTPUT_YUV,
          {"YUV and S-Video output cannot be used at the same time.\nPlease make sure that the S-Video ( VIDEO OUT2 )  "
           "connector is disconnected.",
           "YUV 出力と S-VIDEO 出力は同時に使用できません。\nVIDEO OUT2 に接続しているｹｰﾌﾞﾙがあれば外してください。"}},
-        {3411,
+        {IDS_OUTPUT_SVIDEO,
          {"YUV and S-Video output cannot be used at the same time.\nPlease make sure that the YUV out connectors are "
           "disconnected.",
           "YUV 出力と S-VIDEO 出力は同時に使用できません。\nYUV OUT に接続しているｹｰﾌﾞﾙがあれば外してください。"}},
-        {3508, {"To update system, Windows will restart.", "新しい設定を有効にするためにｺﾝﾋﾟｭｰﾀを再起動します。"}},
+        {IDS_RESTART, {"To update system, Windows will restart.", "新しい設定を有効にするためにｺﾝﾋﾟｭｰﾀを再起動します。"}},
     };
     return strings;
 }

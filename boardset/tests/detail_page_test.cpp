@@ -1,6 +1,7 @@
 // Detailed Settings 1: the output list per standard, what a new standard changes at once, the
 // DV format's audio rate, the output messages on apply and the defaults.
 #include "boardsettest.h"
+#include "resource.h"
 
 #include <vector>
 
@@ -8,8 +9,6 @@ using namespace boardsettest;
 using namespace boardset;
 
 namespace {
-
-constexpr int kStandard = 3200, kDropFrame = 1002, kOutput = 3400, kPause = 1003, kFormat = 1004, kAdapter = 3500;
 
 const std::vector<std::string> kNtscOutputs = {"S-VIDEO ( 0 IRE )", "S-VIDEO ( 7.5 IRE )", "YUV ( 0 IRE )",
                                                "YUV ( 7.5 IRE )"};
@@ -34,18 +33,18 @@ TEST_P(DetailByStandard, ShowsTheBoardsSettingsWithTheStandardsOutputs)
     ASSERT_TRUE(KvtSetAdjustment(8, 0));
     ASSERT_TRUE(KvtSetAdjustment(2, 1));
     auto& page = ShowDetail();
-    EXPECT_EQ(page.ItemTexts(kStandard), (std::vector<std::string>{"NTSC", "PAL"}));
-    EXPECT_EQ(page.Selection(kStandard), pal ? 1 : 0);
-    EXPECT_EQ(page.ItemTexts(kOutput), pal ? kPalOutputs : kNtscOutputs);
-    EXPECT_EQ(page.Item(kOutput).items[page.Selection(kOutput)].data, 1u);
-    EXPECT_EQ(page.ItemTexts(kPause), (std::vector<std::string>{"FRAME", "ODD", "EVEN"}));
-    EXPECT_EQ(page.Selection(kPause), 1);
-    EXPECT_EQ(page.ItemTexts(kFormat), (std::vector<std::string>{"DV", "DVCAM"}));
-    EXPECT_EQ(page.Selection(kFormat), 1);
-    EXPECT_EQ(page.ItemTexts(kAdapter), (std::vector<std::string>{"S3", "RIVA128"}));
-    EXPECT_EQ(page.Selection(kAdapter), 1);
-    EXPECT_EQ(page.Enabled(kDropFrame), !pal);
-    EXPECT_FALSE(page.Click(kDropFrame) && pal);
+    EXPECT_EQ(page.ItemTexts(IDC_STANDARD), (std::vector<std::string>{"NTSC", "PAL"}));
+    EXPECT_EQ(page.Selection(IDC_STANDARD), pal ? 1 : 0);
+    EXPECT_EQ(page.ItemTexts(IDC_OUTPUT), pal ? kPalOutputs : kNtscOutputs);
+    EXPECT_EQ(page.Item(IDC_OUTPUT).items[page.Selection(IDC_OUTPUT)].data, 1u);
+    EXPECT_EQ(page.ItemTexts(IDC_PAUSE_FIELD), (std::vector<std::string>{"FRAME", "ODD", "EVEN"}));
+    EXPECT_EQ(page.Selection(IDC_PAUSE_FIELD), 1);
+    EXPECT_EQ(page.ItemTexts(IDC_DV_FORMAT), (std::vector<std::string>{"DV", "DVCAM"}));
+    EXPECT_EQ(page.Selection(IDC_DV_FORMAT), 1);
+    EXPECT_EQ(page.ItemTexts(IDC_ADAPTER), (std::vector<std::string>{"S3", "RIVA128"}));
+    EXPECT_EQ(page.Selection(IDC_ADAPTER), 1);
+    EXPECT_EQ(page.Enabled(IDC_DROP_FRAME), !pal);
+    EXPECT_FALSE(page.Click(IDC_DROP_FRAME) && pal);
 }
 
 // A new standard is written at once; the output list and its value follow, the drop-frame
@@ -55,15 +54,15 @@ TEST_P(DetailByStandard, NewStandardChangesTheOutputListAtOnce)
     const int start = GetParam() == kPal ? 1 : 0;
     Open(GetParam());
     auto& page = ShowDetail();
-    ASSERT_TRUE(page.SelectItem(kStandard, 1 - start));
+    ASSERT_TRUE(page.SelectItem(IDC_STANDARD, 1 - start));
     EXPECT_EQ(KvtGetAdjustment(1), static_cast<DWORD>(1 - start));
     EXPECT_EQ(Allocate(), start ? 0x400000u : 0x500000u);
-    EXPECT_EQ(page.ItemTexts(kOutput), start ? kNtscOutputs : kPalOutputs);
-    EXPECT_EQ(page.Enabled(kDropFrame), start == 1);
+    EXPECT_EQ(page.ItemTexts(IDC_OUTPUT), start ? kNtscOutputs : kPalOutputs);
+    EXPECT_EQ(page.Enabled(IDC_DROP_FRAME), start == 1);
     EXPECT_TRUE(sheet->RestartNeeded());
-    ASSERT_TRUE(page.SelectItem(kStandard, start));
+    ASSERT_TRUE(page.SelectItem(IDC_STANDARD, start));
     EXPECT_FALSE(sheet->RestartNeeded());
-    EXPECT_EQ(page.ItemTexts(kOutput), start ? kPalOutputs : kNtscOutputs);
+    EXPECT_EQ(page.ItemTexts(IDC_OUTPUT), start ? kPalOutputs : kNtscOutputs);
     EXPECT_TRUE(BoxTexts().empty());
 }
 
@@ -77,10 +76,10 @@ TEST_F(DetailPage, SetupOutputSurvivesACancelledStandard)
     Open(kNtsc);
     ASSERT_TRUE(KvtSetAdjustment(11, 17));
     auto& page = ShowDetail();
-    EXPECT_EQ(page.Selection(kOutput), 3);
-    ASSERT_TRUE(page.SelectItem(kStandard, 1));
-    EXPECT_EQ(page.Selection(kOutput), -1);
-    ASSERT_TRUE(page.SelectItem(kOutput, 0));
+    EXPECT_EQ(page.Selection(IDC_OUTPUT), 3);
+    ASSERT_TRUE(page.SelectItem(IDC_STANDARD, 1));
+    EXPECT_EQ(page.Selection(IDC_OUTPUT), -1);
+    ASSERT_TRUE(page.SelectItem(IDC_OUTPUT, 0));
     EXPECT_EQ(KvtGetAdjustment(11), 0u);
     sheet->PressCancel();
     EXPECT_EQ(KvtGetAdjustment(1), 0u);
@@ -92,8 +91,8 @@ TEST_F(DetailPage, DropFrameCheckBoxWritesAtOnce)
     Open(kNtsc);
     ASSERT_TRUE(KvtSetAdjustment(4, 1));
     auto& page = ShowDetail();
-    EXPECT_TRUE(page.Checked(kDropFrame));
-    ASSERT_TRUE(page.Click(kDropFrame));
+    EXPECT_TRUE(page.Checked(IDC_DROP_FRAME));
+    ASSERT_TRUE(page.Click(IDC_DROP_FRAME));
     EXPECT_EQ(KvtGetAdjustment(4), 0u);
     sheet->PressCancel();
     EXPECT_EQ(KvtGetAdjustment(4), 1u);
@@ -120,7 +119,7 @@ TEST_P(DvFormat, WritesTheStartRateAgain)
     ASSERT_EQ(KvtGetSamplingRate(), c.startRate);
     auto& page = ShowDetail();
     KvtSetSamplingRate(c.startRate == 32000 ? 48000 : 32000);
-    ASSERT_TRUE(page.SelectItem(kFormat, c.format));
+    ASSERT_TRUE(page.SelectItem(IDC_DV_FORMAT, c.format));
     EXPECT_EQ(KvtGetAdjustment(8), c.format == 0 ? 192u : 0u);
     EXPECT_EQ(KvtGetSamplingRate(), c.rate);
 }
@@ -153,7 +152,7 @@ TEST_P(OutputMessage, ApplyWarnsOfTheOtherConnector)
     Open();
     ASSERT_TRUE(KvtSetAdjustment(11, c.start));
     auto& page = ShowDetail();
-    ASSERT_TRUE(page.SelectItem(kOutput, c.item));
+    ASSERT_TRUE(page.SelectItem(IDC_OUTPUT, c.item));
     sheet->PressApply();
     if (c.box) {
         ASSERT_EQ(BoxTexts(), std::vector<std::string>{c.box});
@@ -177,12 +176,12 @@ TEST_F(DetailPage, DefaultButtonTakesTheBoardsDefaults)
     Open(kNtsc);
     ASSERT_TRUE(KvtSetAdjustment(2, 1));
     auto& page = ShowDetail();
-    ASSERT_TRUE(page.SelectItem(kAdapter, 0));
-    ASSERT_TRUE(page.SelectItem(kPause, 0));
-    ASSERT_TRUE(page.SelectItem(kFormat, 1));
-    ASSERT_TRUE(page.SelectItem(kOutput, 3));
-    ASSERT_TRUE(page.SelectItem(kStandard, 1));
-    ASSERT_TRUE(page.Click(kIdDefault));
+    ASSERT_TRUE(page.SelectItem(IDC_ADAPTER, 0));
+    ASSERT_TRUE(page.SelectItem(IDC_PAUSE_FIELD, 0));
+    ASSERT_TRUE(page.SelectItem(IDC_DV_FORMAT, 1));
+    ASSERT_TRUE(page.SelectItem(IDC_OUTPUT, 3));
+    ASSERT_TRUE(page.SelectItem(IDC_STANDARD, 1));
+    ASSERT_TRUE(page.Click(IDC_DEFAULT));
     EXPECT_EQ(KvtGetAdjustment(1), KvtGetAdjustment(129));
     EXPECT_FALSE(sheet->RestartNeeded());
     EXPECT_EQ(KvtGetAdjustment(4), 1u);
@@ -190,9 +189,9 @@ TEST_F(DetailPage, DefaultButtonTakesTheBoardsDefaults)
     EXPECT_EQ(KvtGetAdjustment(7), KvtGetAdjustment(135));
     EXPECT_EQ(KvtGetAdjustment(8), 192u);
     EXPECT_EQ(KvtGetAdjustment(2), 1u);  // the adapter the page began with
-    EXPECT_EQ(page.Selection(kAdapter), 1);
-    EXPECT_EQ(page.Selection(kFormat), 0);
-    EXPECT_EQ(page.ItemTexts(kOutput), kNtscOutputs);
+    EXPECT_EQ(page.Selection(IDC_ADAPTER), 1);
+    EXPECT_EQ(page.Selection(IDC_DV_FORMAT), 0);
+    EXPECT_EQ(page.ItemTexts(IDC_OUTPUT), kNtscOutputs);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The library's exports as programs and the driver library call them: by ordinal only, with
 // keys that are the sheets' window handles (0 while not on screen).
 #include "boardsettest.h"
+#include "resource.h"
 
 #include <vector>
 
@@ -190,7 +191,7 @@ TEST_F(Exports, TheSplashShowsTheLibrarysPictureAndOnlyItsOwnSplashesAreDestroye
     RECT client{}, window{}, picture{};
     GetClientRect(splash, &client);
     GetWindowRect(splash, &window);
-    HWND pictureWindow = GetDlgItem(splash, 1003);
+    HWND pictureWindow = GetDlgItem(splash, IDC_SPLASH_PICTURE);
     ASSERT_NE(pictureWindow, nullptr);
     GetWindowRect(pictureWindow, &picture);
     EXPECT_TRUE(SendMessageA(pictureWindow, STM_GETIMAGE, IMAGE_BITMAP, 0));
@@ -238,7 +239,7 @@ TEST_F(Sessions, BrightnessMovedThenCancelledLeavesBoardAndSettings)
     const DWORD brightness = KvtGetInputQuality(0, 3);
     ScriptedSheet session([&](CConfigPropertySheet& s) {
         s.ShowPage(0);
-        s.ActivePage()->MoveSlider(1200, 200);
+        s.ActivePage()->MoveSlider(IDC_BRIGHTNESS_SLIDER, 200);
         EXPECT_TRUE(PumpUntil([&] { return board->State().decoder[0x0A] == 200; }, 5000));
         return s.PressCancel();
     });
@@ -257,9 +258,9 @@ TEST_F(Sessions, SyncRecOffsetConfirmedIsSaved)
     COLORREF colour = 0;
     ScriptedSheet session([&](CConfigPropertySheet& s) {
         s.ShowPage(2);
-        s.ActivePage()->TypeText(2110, "-5");
-        text = s.ActivePage()->Text(2130);
-        colour = s.ActivePage()->TextColour(2130);
+        s.ActivePage()->TypeText(IDC_START_EDIT, "-5");
+        text = s.ActivePage()->Text(IDC_START_TEXT);
+        colour = s.ActivePage()->TextColour(IDC_START_TEXT);
         return s.PressOK();
     });
     const DWORD key = Construct1();
@@ -288,7 +289,7 @@ TEST_P(StandardSessions, PalConfirmedRestartsOnceAndPalCancelledNever)
     Open();
     ScriptedSheet session([&](CConfigPropertySheet& s) {
         s.ShowPage(s.PageIndex(&s.DetailPage()));
-        s.ActivePage()->SelectItem(3200, 1);
+        s.ActivePage()->SelectItem(IDC_STANDARD, 1);
         return c.confirm ? s.PressOK() : s.PressCancel();
     });
     const DWORD key = Construct1();

@@ -1,6 +1,7 @@
 // INPUT 1 and INPUT 2: each change reaches the board at once, cancel takes back only what the
 // page changed, apply keeps and saves, and the default button restores the board's defaults.
 #include "boardsettest.h"
+#include "resource.h"
 
 #include <vector>
 
@@ -15,8 +16,11 @@ struct Row {
     int high;
 };
 const Row kRows[] = {
-    {1200, 1210, 3, 131, 255}, {1300, 1310, 4, 132, 255}, {1400, 1410, 5, 133, 255},
-    {1500, 1510, 6, 134, 255}, {1600, 1610, 2, 130, 3},
+    {IDC_BRIGHTNESS_SLIDER, IDC_BRIGHTNESS_EDIT, 3, 131, 255},
+    {IDC_CONTRAST_SLIDER, IDC_CONTRAST_EDIT, 4, 132, 255},
+    {IDC_SATURATION_SLIDER, IDC_SATURATION_EDIT, 5, 133, 255},
+    {IDC_HUE_SLIDER, IDC_HUE_EDIT, 6, 134, 255},
+    {IDC_SHARPNESS_SLIDER, IDC_SHARPNESS_EDIT, 2, 130, 3},
 };
 
 class InputPage : public BoardsetTest, public ::testing::WithParamInterface<int>
@@ -43,10 +47,10 @@ TEST_P(InputPage, ShowsTheBoardsValuesAndSwitchesTheBoardToItsInput)
         EXPECT_EQ(page.Text(r.edit), std::to_string(Quality(r.item)));
         EXPECT_EQ(page.Item(r.slider).high, r.high);
     }
-    EXPECT_EQ(page.Text(1410), "77");
-    EXPECT_EQ(page.Checked(1008), Quality(7) == 0);
-    EXPECT_EQ(page.Checked(1009), Quality(7) == 1);
-    EXPECT_EQ(page.Selection(1700), 1);
+    EXPECT_EQ(page.Text(IDC_SATURATION_EDIT), "77");
+    EXPECT_EQ(page.Checked(IDC_SETUP_0IRE), Quality(7) == 0);
+    EXPECT_EQ(page.Checked(IDC_SETUP_75IRE), Quality(7) == 1);
+    EXPECT_EQ(page.Selection(IDC_AUDIO_SOURCE), 1);
 }
 
 // Every slider writes on every move and keeps its edit field in step; the routed input's picture
@@ -66,7 +70,7 @@ TEST_P(InputPage, SlidersAndEditFieldsWriteAtOnce)
         EXPECT_EQ(page.Pos(r.slider), 2);
     }
     EXPECT_TRUE(page.Modified());
-    ASSERT_TRUE(page.MoveSlider(1200, 200));
+    ASSERT_TRUE(page.MoveSlider(IDC_BRIGHTNESS_SLIDER, 200));
     ASSERT_TRUE(PumpUntil([&] { return board->State().decoder[0x0A] == 200; }, 5000));
     EXPECT_TRUE(BoxTexts().empty());
 }
@@ -79,13 +83,13 @@ TEST_P(InputPage, EditTextsOutsideTheRangeAreNotTaken)
     auto& page = ShowInput(input());
     const DWORD before = Quality(3);
     for (const char* text : {"", "-", "256", "-1", "1x"})
-        ASSERT_TRUE(page.TypeText(1210, text)) << text;
+        ASSERT_TRUE(page.TypeText(IDC_BRIGHTNESS_EDIT, text)) << text;
     EXPECT_EQ(Quality(3), before);
-    EXPECT_EQ(page.Pos(1200), static_cast<int>(before));
+    EXPECT_EQ(page.Pos(IDC_BRIGHTNESS_SLIDER), static_cast<int>(before));
     EXPECT_EQ(BoxTexts().size(), 3u);
     EXPECT_EQ(boxes.boxes().back().text, "Please enter an integer between 0 and 255.");
-    EXPECT_EQ(Quality(2), static_cast<DWORD>(page.Pos(1600)));
-    ASSERT_TRUE(page.TypeText(1610, "4"));
+    EXPECT_EQ(Quality(2), static_cast<DWORD>(page.Pos(IDC_SHARPNESS_SLIDER)));
+    ASSERT_TRUE(page.TypeText(IDC_SHARPNESS_EDIT, "4"));
     EXPECT_EQ(boxes.boxes().back().text, "Please enter an integer between 0 and 3.");
 }
 
@@ -97,7 +101,7 @@ TEST_P(InputPage, CancelRestoresOnlyWhatThePageChanged)
     auto& page = ShowInput(input());
     const DWORD brightness = Quality(3);
     const std::string saved = BoardIni();
-    ASSERT_TRUE(page.MoveSlider(1200, 200));
+    ASSERT_TRUE(page.MoveSlider(IDC_BRIGHTNESS_SLIDER, 200));
     ASSERT_TRUE(KvtSetInputQuality(input(), 4, 99));
     sheet->PressCancel();
     EXPECT_EQ(Quality(3), brightness);
@@ -109,8 +113,8 @@ TEST_P(InputPage, ApplyKeepsTheNewValuesAndSavesThem)
 {
     Open();
     auto& page = ShowInput(input());
-    ASSERT_TRUE(page.MoveSlider(1200, 200));
-    ASSERT_TRUE(page.SelectItem(1700, 1 - input()));
+    ASSERT_TRUE(page.MoveSlider(IDC_BRIGHTNESS_SLIDER, 200));
+    ASSERT_TRUE(page.SelectItem(IDC_AUDIO_SOURCE, 1 - input()));
     sheet->PressApply();
     EXPECT_FALSE(page.Modified());
     EXPECT_EQ(BoardIniInt(input() == 0 ? "VIN1.Brightness" : "VIN2.Brightness"), 200);
@@ -125,15 +129,15 @@ TEST_P(InputPage, DefaultButtonTakesTheBoardsDefaults)
     auto& page = ShowInput(input());
     for (const Row& r : kRows)
         ASSERT_TRUE(page.MoveSlider(r.slider, 1));
-    ASSERT_TRUE(page.SelectItem(1700, 3));
-    ASSERT_TRUE(page.Click(kIdDefault));
+    ASSERT_TRUE(page.SelectItem(IDC_AUDIO_SOURCE, 3));
+    ASSERT_TRUE(page.Click(IDC_DEFAULT));
     for (const Row& r : kRows) {
         SCOPED_TRACE(r.slider);
         EXPECT_EQ(Quality(r.item), Quality(r.defaultItem));
         EXPECT_EQ(page.Text(r.edit), std::to_string(Quality(r.defaultItem)));
     }
     EXPECT_EQ(KvtGetAudioMapping(input()), 0x80u + input());
-    EXPECT_EQ(page.Selection(1700), input());
+    EXPECT_EQ(page.Selection(IDC_AUDIO_SOURCE), input());
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, InputPage, ::testing::Values(0, 1),
@@ -156,11 +160,11 @@ TEST_P(Mapping, ListsTheSourcesOfTheRevision)
     ASSERT_TRUE(KvtSetAudioMapping(0, 0x90));
     ASSERT_TRUE(KvtSetAudioMapping(1, 0xB0));
     auto& first = ShowInput(0);
-    EXPECT_EQ(first.ItemTexts(1700), GetParam().items);
-    EXPECT_EQ(first.Selection(1700), GetParam().firstSelection);
+    EXPECT_EQ(first.ItemTexts(IDC_AUDIO_SOURCE), GetParam().items);
+    EXPECT_EQ(first.Selection(IDC_AUDIO_SOURCE), GetParam().firstSelection);
     auto& second = ShowInput(1);
-    EXPECT_EQ(second.Selection(1700), -1);
-    ASSERT_TRUE(second.SelectItem(1700, static_cast<int>(GetParam().items.size()) - 1));
+    EXPECT_EQ(second.Selection(IDC_AUDIO_SOURCE), -1);
+    ASSERT_TRUE(second.SelectItem(IDC_AUDIO_SOURCE, static_cast<int>(GetParam().items.size()) - 1));
     EXPECT_EQ(KvtGetAudioMapping(1), GetParam().revision == 0x201 ? 0xA0u : 0x81u);
 }
 
@@ -181,16 +185,16 @@ TEST_F(SetupLevel, OnNtscAdaptsThePicture)
     Open(kNtsc);
     ASSERT_TRUE(KvtSetInputQuality(0, 3, 100));
     auto& page = ShowInput(0);
-    EXPECT_TRUE(page.Enabled(1008));
-    EXPECT_TRUE(page.Enabled(1009));
-    ASSERT_TRUE(page.Click(1009));
+    EXPECT_TRUE(page.Enabled(IDC_SETUP_0IRE));
+    EXPECT_TRUE(page.Enabled(IDC_SETUP_75IRE));
+    ASSERT_TRUE(page.Click(IDC_SETUP_75IRE));
     EXPECT_EQ(KvtGetInputQuality(0, 7), 1u);
-    EXPECT_EQ(page.Text(1210), std::to_string(KvtGetInputQuality(0, 3)));
-    EXPECT_EQ(page.Text(1310), std::to_string(KvtGetInputQuality(0, 4)));
+    EXPECT_EQ(page.Text(IDC_BRIGHTNESS_EDIT), std::to_string(KvtGetInputQuality(0, 3)));
+    EXPECT_EQ(page.Text(IDC_CONTRAST_EDIT), std::to_string(KvtGetInputQuality(0, 4)));
     EXPECT_EQ(KvtGetInputQuality(0, 3), 140u);
     // Cancel puts the setup level back first, then the brightness the page began with, which the
     // board's adaptation to the old level would otherwise overwrite.
-    ASSERT_TRUE(page.MoveSlider(1300, 10));
+    ASSERT_TRUE(page.MoveSlider(IDC_CONTRAST_SLIDER, 10));
     sheet->PressCancel();
     EXPECT_EQ(KvtGetInputQuality(0, 7), 0u);
     EXPECT_EQ(KvtGetInputQuality(0, 3), 100u);
@@ -200,9 +204,9 @@ TEST_F(SetupLevel, IsDisabledOnPal)
 {
     Open(kPal);
     auto& page = ShowInput(1);
-    EXPECT_FALSE(page.Enabled(1008));
-    EXPECT_FALSE(page.Enabled(1009));
-    EXPECT_FALSE(page.Click(1009));
+    EXPECT_FALSE(page.Enabled(IDC_SETUP_0IRE));
+    EXPECT_FALSE(page.Enabled(IDC_SETUP_75IRE));
+    EXPECT_FALSE(page.Click(IDC_SETUP_75IRE));
     EXPECT_FALSE(page.Modified());
 }
 

@@ -1,6 +1,7 @@
 // Compression Settings, Digital Audio and Detailed Settings 2: radio groups by tab order, check
 // boxes, defaults, and which pages save the board configuration on apply.
 #include "boardsettest.h"
+#include "resource.h"
 
 #include <vector>
 
@@ -34,16 +35,26 @@ std::vector<ClickCase> ClickCases()
     auto capture = [] { return KvtGetDACaptureMode(); };
     auto playback = [] { return KvtGetDAPlaybackMode(); };
     return {
-        {"compress", Compress, 4101, adj(5), 1},     {"compress", Compress, 4100, adj(5), 0},
-        {"compress", Compress, 4200, adj(6), 0},     {"compress", Compress, 4201, adj(6), 1},
-        {"compress", Compress, 1017, adj(14), 1},    {"audio", Audio, 1014, adj(12), 255},
-        {"audio", Audio, 1015, adj(12), 0},          {"audio", Audio, 1016, adj(12), 1},
-        {"audio", Audio, 1017, adj(12), 2},          {"audio", Audio, 1019, capture, 1},
-        {"audio", Audio, 1018, capture, 0},          {"audio", Audio, 1020, playback, 0},
-        {"audio", Audio, 1022, playback, 1},         {"audio", Audio, 1021, playback, 2},
-        {"audio", Audio, 1023, playback, 3},         {"detail2", Detail2, 3301, adj(0), 1},
-        {"detail2", Detail2, 3300, adj(0), 0},       {"detail2", Detail2, 3305, adj(13), 1},
-        {"detail2", Detail2, 143, adj(13), 2},       {"detail2", Detail2, 3304, adj(13), 0},
+        {"compress", Compress, IDC_COMPRESS_SOFTWARE, adj(5), 1},
+        {"compress", Compress, IDC_COMPRESS_HARDWARE, adj(5), 0},
+        {"compress", Compress, IDC_DECOMPRESS_HARDWARE, adj(6), 0},
+        {"compress", Compress, IDC_DECOMPRESS_SOFTWARE, adj(6), 1},
+        {"compress", Compress, IDC_RGB_RANGE, adj(14), 1},
+        {"audio", Audio, IDC_COPY_NOT_RECORDABLE, adj(12), 255},
+        {"audio", Audio, IDC_COPY_PROHIBITED, adj(12), 0},
+        {"audio", Audio, IDC_COPY_ONCE, adj(12), 1},
+        {"audio", Audio, IDC_COPY_FREE, adj(12), 2},
+        {"audio", Audio, IDC_CAPTURE_CONVERT, capture, 1},
+        {"audio", Audio, IDC_CAPTURE_ORIGINAL, capture, 0},
+        {"audio", Audio, IDC_PLAYBACK_ORIGINAL, playback, 0},
+        {"audio", Audio, IDC_PLAYBACK_48K, playback, 1},
+        {"audio", Audio, IDC_PLAYBACK_44K, playback, 2},
+        {"audio", Audio, IDC_PLAYBACK_32K, playback, 3},
+        {"detail2", Detail2, IDC_BOX_EXTERNAL, adj(0), 1},
+        {"detail2", Detail2, IDC_BOX_INTERNAL, adj(0), 0},
+        {"detail2", Detail2, IDC_CONNECTOR_DV1, adj(13), 1},
+        {"detail2", Detail2, IDC_CONNECTOR_DV2, adj(13), 2},
+        {"detail2", Detail2, IDC_CONNECTOR_NONE, adj(13), 0},
     };
 }
 
@@ -86,43 +97,43 @@ TEST_F(SettingsPages, ShowTheBoardsValues)
     ASSERT_TRUE(KvtSetDAPlaybackMode(2));
     ASSERT_TRUE(KvtSetAdjustment(13, 2));
     ConfigPage& compress = ShowPageOf(Compress);
-    EXPECT_TRUE(compress.Checked(4101));
-    EXPECT_TRUE(compress.Checked(4200));
-    EXPECT_TRUE(compress.Checked(1017));
+    EXPECT_TRUE(compress.Checked(IDC_COMPRESS_SOFTWARE));
+    EXPECT_TRUE(compress.Checked(IDC_DECOMPRESS_HARDWARE));
+    EXPECT_TRUE(compress.Checked(IDC_RGB_RANGE));
     ConfigPage& audio = ShowPageOf(Audio);
-    for (int id : {1014, 1015, 1016, 1017})
+    for (int id : {IDC_COPY_NOT_RECORDABLE, IDC_COPY_PROHIBITED, IDC_COPY_ONCE, IDC_COPY_FREE})
         EXPECT_FALSE(audio.Checked(id)) << id;
-    EXPECT_TRUE(audio.Checked(1021));
-    EXPECT_TRUE(audio.Checked(1018));
+    EXPECT_TRUE(audio.Checked(IDC_PLAYBACK_44K));
+    EXPECT_TRUE(audio.Checked(IDC_CAPTURE_ORIGINAL));
     ConfigPage& detail2 = ShowPageOf(Detail2);
-    EXPECT_TRUE(detail2.Checked(143));
-    EXPECT_TRUE(detail2.Checked(3300));
+    EXPECT_TRUE(detail2.Checked(IDC_CONNECTOR_DV2));
+    EXPECT_TRUE(detail2.Checked(IDC_BOX_INTERNAL));
 }
 
 TEST_F(SettingsPages, DefaultButtonTakesTheBoardsDefaults)
 {
     Open();
     ConfigPage& compress = ShowPageOf(Compress);
-    for (int id : {4101, 4200, 1017})
+    for (int id : {IDC_COMPRESS_SOFTWARE, IDC_DECOMPRESS_HARDWARE, IDC_RGB_RANGE})
         ASSERT_TRUE(compress.Click(id));
-    ASSERT_TRUE(compress.Click(kIdDefault));
+    ASSERT_TRUE(compress.Click(IDC_DEFAULT));
     EXPECT_EQ(Adjustment(5), 0u);
     EXPECT_EQ(Adjustment(6), 1u);
     EXPECT_EQ(Adjustment(14), Adjustment(142));
-    EXPECT_TRUE(compress.Checked(4100));
-    EXPECT_TRUE(compress.Checked(4201));
+    EXPECT_TRUE(compress.Checked(IDC_COMPRESS_HARDWARE));
+    EXPECT_TRUE(compress.Checked(IDC_DECOMPRESS_SOFTWARE));
     ConfigPage& audio = ShowPageOf(Audio);
-    for (int id : {1014, 1019, 1023})
+    for (int id : {IDC_COPY_NOT_RECORDABLE, IDC_CAPTURE_CONVERT, IDC_PLAYBACK_32K})
         ASSERT_TRUE(audio.Click(id));
-    ASSERT_TRUE(audio.Click(kIdDefault));
+    ASSERT_TRUE(audio.Click(IDC_DEFAULT));
     EXPECT_EQ(Adjustment(12), Adjustment(140));
     EXPECT_EQ(KvtGetDACaptureMode(), 0u);
     EXPECT_EQ(KvtGetDAPlaybackMode(), 0u);
-    EXPECT_TRUE(audio.Checked(1020));
+    EXPECT_TRUE(audio.Checked(IDC_PLAYBACK_ORIGINAL));
     ConfigPage& detail2 = ShowPageOf(Detail2);
-    for (int id : {3301, 143})
+    for (int id : {IDC_BOX_EXTERNAL, IDC_CONNECTOR_DV2})
         ASSERT_TRUE(detail2.Click(id));
-    ASSERT_TRUE(detail2.Click(kIdDefault));
+    ASSERT_TRUE(detail2.Click(IDC_DEFAULT));
     EXPECT_EQ(Adjustment(0), Adjustment(128));
     EXPECT_EQ(Adjustment(13), Adjustment(141));
 }
@@ -134,11 +145,11 @@ TEST_F(SettingsPages, CancelTakesBackTheClicks)
     ConfigPage& compress = ShowPageOf(Compress);
     ConfigPage& audio = ShowPageOf(Audio);
     ConfigPage& detail2 = ShowPageOf(Detail2);
-    ASSERT_TRUE(compress.Click(4101));
-    ASSERT_TRUE(compress.Click(1017));
-    ASSERT_TRUE(audio.Click(1016));
-    ASSERT_TRUE(audio.Click(1023));
-    ASSERT_TRUE(detail2.Click(3305));
+    ASSERT_TRUE(compress.Click(IDC_COMPRESS_SOFTWARE));
+    ASSERT_TRUE(compress.Click(IDC_RGB_RANGE));
+    ASSERT_TRUE(audio.Click(IDC_COPY_ONCE));
+    ASSERT_TRUE(audio.Click(IDC_PLAYBACK_32K));
+    ASSERT_TRUE(detail2.Click(IDC_CONNECTOR_DV1));
     sheet->PressCancel();
     EXPECT_EQ(Adjustment(5), 0u);
     EXPECT_EQ(Adjustment(14), 0u);
@@ -181,11 +192,12 @@ TEST_P(ApplySaves, OnlyOnPagesThatSaveAndOnlyWithChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ApplySaves,
-                         ::testing::Values(SaveCase{"input", Input1, 1200, true}, SaveCase{"syncrec", SyncRec, 2100, true},
-                                           SaveCase{"compress", Compress, 4101, true},
-                                           SaveCase{"audio", Audio, 1016, false},
-                                           SaveCase{"detail", Detail, 1003, true},
-                                           SaveCase{"detail2", Detail2, 3305, false}),
+                         ::testing::Values(SaveCase{"input", Input1, IDC_BRIGHTNESS_SLIDER, true},
+                                           SaveCase{"syncrec", SyncRec, IDC_START_SLIDER, true},
+                                           SaveCase{"compress", Compress, IDC_COMPRESS_SOFTWARE, true},
+                                           SaveCase{"audio", Audio, IDC_COPY_ONCE, false},
+                                           SaveCase{"detail", Detail, IDC_PAUSE_FIELD, true},
+                                           SaveCase{"detail2", Detail2, IDC_CONNECTOR_DV1, false}),
                          [](const auto& info) { return std::string(info.param.page); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The sheet: its pages by revision, the start page it opens on, what it remembers and the
 // restart a new video standard needs.
 #include "boardsettest.h"
+#include "resource.h"
 
 #include <win32test/msgbox.h>
 
@@ -37,7 +38,7 @@ protected:
     void ChooseStandard(int standard)
     {
         auto& page = Show(&CConfigPropertySheet::DetailPage);
-        ASSERT_TRUE(page.SelectItem(3200, standard));
+        ASSERT_TRUE(page.SelectItem(IDC_STANDARD, standard));
     }
 };
 
@@ -127,7 +128,7 @@ TEST_F(Sheet, EachSessionTakesTheBoardsValuesAgain)
     sheet->DoModal();
     ASSERT_TRUE(KvtSetAdjustment(16, 42));
     sheet->DoModal();
-    EXPECT_EQ(sheet->SyncRecPage().Text(2110), "42");
+    EXPECT_EQ(sheet->SyncRecPage().Text(IDC_START_EDIT), "42");
 }
 
 // The restart that a new standard needs: applied at once with its message, taken back when the

@@ -4,6 +4,7 @@
 // decoder's registers, "sarvico.ini", the driver's registry value, messagebox.log and
 // shutdown.log. Runs offscreen, and on the X display of xvfb-run.
 #include "boardsettest.h"
+#include "resource.h"
 #include "guitest.h"
 
 #include <commctrl.h>
@@ -177,18 +178,18 @@ protected:
         const DWORD key = ConstructSheet();
         Script s;
         HWND page = nullptr;
-        s.then([&] { return PageWith(1200) != nullptr; }, [&] { ClickTab(5); });
-        s.then([&] { return (page = PageWith(3200)) != nullptr; }, [&] {
-            EXPECT_EQ(SendMessageA(GetDlgItem(page, 3200), CB_GETCURSEL, 0, 0), 0);
-            EXPECT_EQ(SendMessageA(GetDlgItem(page, 3400), CB_GETCOUNT, 0, 0), 4);
+        s.then([&] { return PageWith(IDC_BRIGHTNESS_SLIDER) != nullptr; }, [&] { ClickTab(5); });
+        s.then([&] { return (page = PageWith(IDC_STANDARD)) != nullptr; }, [&] {
+            EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_STANDARD), CB_GETCURSEL, 0, 0), 0);
+            EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_OUTPUT), CB_GETCOUNT, 0, 0), 4);
             Shot("detail1");
-            Focus(page, 3200);
+            Focus(page, IDC_STANDARD);
             QTest::keyClick(Form(), Qt::Key_Down);
         });
         s.then([&] { return KvtGetAdjustment(1) == 1; }, [&] {
             // The output list follows the standard; drop-frame counting is NTSC's only.
-            EXPECT_EQ(SendMessageA(GetDlgItem(page, 3400), CB_GETCOUNT, 0, 0), 2);
-            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 1002)));
+            EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_OUTPUT), CB_GETCOUNT, 0, 0), 2);
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_DROP_FRAME)));
             EXPECT_EQ(Allocate(), 0x500000u);
             Click(GetDlgItem(Sheet(), button));
         });
@@ -217,34 +218,34 @@ TEST_F(SheetWindow, BrightnessChangedThenCancelledLeavesBoardAndSettingsAsTheyWe
     ASSERT_EQ(key, 0u);
     Script s;
     HWND page = nullptr;
-    s.then([&] { return (page = PageWith(1200)) != nullptr; }, [&] {
+    s.then([&] { return (page = PageWith(IDC_BRIGHTNESS_SLIDER)) != nullptr; }, [&] {
         // The up-down's own "0" in its buddy while the page was made reached nothing.
         EXPECT_EQ(KvtGetInputQuality(0, 3), 120u);
-        EXPECT_EQ(TextOf(GetDlgItem(page, 1210)), "120");
-        EXPECT_EQ(SendMessageA(GetDlgItem(page, 1200), TBM_GETPOS, 0, 0), 120);
+        EXPECT_EQ(TextOf(GetDlgItem(page, IDC_BRIGHTNESS_EDIT)), "120");
+        EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_BRIGHTNESS_SLIDER), TBM_GETPOS, 0, 0), 120);
         EXPECT_EQ(GetDlgItem(Sheet(), IDHELP), nullptr);
         Shot("input1");
-        Focus(page, 1210);
+        Focus(page, IDC_BRIGHTNESS_EDIT);
         QTest::keyClicks(Form(), "200");
     });
     s.then([&] { return board->State().decoder[0x0A] == 200; }, [&] {
         EXPECT_EQ(KvtGetInputQuality(0, 3), 200u);
-        EXPECT_EQ(SendMessageA(GetDlgItem(page, 1200), TBM_GETPOS, 0, 0), 200);
+        EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_BRIGHTNESS_SLIDER), TBM_GETPOS, 0, 0), 200);
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Sheet(), kApply)));
         // One step of the slider with the keyboard: the edit field follows.
-        Focus(page, 1200);
+        Focus(page, IDC_BRIGHTNESS_SLIDER);
         QTest::keyClick(Form(), Qt::Key_Right);
     });
     s.then([&] { return board->State().decoder[0x0A] == 201; }, [&] {
-        EXPECT_EQ(TextOf(GetDlgItem(page, 1210)), "201");
+        EXPECT_EQ(TextOf(GetDlgItem(page, IDC_BRIGHTNESS_EDIT)), "201");
         // The spin's upper arrow: one more, through its edit field.
-        HWND spin = GetDlgItem(page, 1220);
+        HWND spin = GetDlgItem(page, IDC_BRIGHTNESS_SPIN);
         RECT r{};
         GetClientRect(spin, &r);
         QTest::mouseClick(Form(), Qt::LeftButton, Qt::NoModifier, InSheet(Sheet(), spin, POINT{r.right / 2, r.bottom / 4}));
     });
     s.then([&] { return board->State().decoder[0x0A] == 202 && !GetCapture(); }, [&] {
-        EXPECT_EQ(SendMessageA(GetDlgItem(page, 1200), TBM_GETPOS, 0, 0), 202);
+        EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_BRIGHTNESS_SLIDER), TBM_GETPOS, 0, 0), 202);
         Click(GetDlgItem(Sheet(), IDCANCEL));
     });
     s.start();
@@ -269,23 +270,23 @@ TEST_F(SheetWindow, SyncRecStartOffsetShowsItsDescriptionInItsColourAndOkSavesIt
     const DWORD key = ConstructSheet();
     Script s;
     HWND page = nullptr;
-    s.then([&] { return PageWith(1200) != nullptr; }, [&] { ClickTab(2); });
-    s.then([&] { return (page = PageWith(2110)) != nullptr; }, [&] {
-        EXPECT_EQ(TextOf(GetDlgItem(page, 2110)), "4");
-        EXPECT_EQ(TextOf(GetDlgItem(page, 2130)), "File playback will start 4 frames late");
-        EXPECT_EQ(TextOf(GetDlgItem(page, 2231)), "Start 3 steps before the paused frame");
-        Focus(page, 2110);
+    s.then([&] { return PageWith(IDC_BRIGHTNESS_SLIDER) != nullptr; }, [&] { ClickTab(2); });
+    s.then([&] { return (page = PageWith(IDC_START_EDIT)) != nullptr; }, [&] {
+        EXPECT_EQ(TextOf(GetDlgItem(page, IDC_START_EDIT)), "4");
+        EXPECT_EQ(TextOf(GetDlgItem(page, IDC_START_TEXT)), "File playback will start 4 frames late");
+        EXPECT_EQ(TextOf(GetDlgItem(page, IDC_POSITION_TEXT)), "Start 3 steps before the paused frame");
+        Focus(page, IDC_START_EDIT);
         QTest::keyClicks(Form(), "-");
     });
     // A lone minus is not taken: the board keeps 4.
-    s.then([&] { return TextOf(GetDlgItem(page, 2110)) == "-"; }, [&] {
+    s.then([&] { return TextOf(GetDlgItem(page, IDC_START_EDIT)) == "-"; }, [&] {
         EXPECT_EQ(Signed(16), 4);
         QTest::keyClicks(Form(), "5");
     });
     s.then([&] { return Signed(16) == -5; }, [&] {
-        HWND text = GetDlgItem(page, 2130);
+        HWND text = GetDlgItem(page, IDC_START_TEXT);
         EXPECT_EQ(TextOf(text), "File playback will start 5 frames early");
-        EXPECT_EQ(SendMessageA(GetDlgItem(page, 2100), TBM_GETPOS, 0, 0), -5);
+        EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_START_SLIDER), TBM_GETPOS, 0, 0), -5);
         // The colour the text answers its page's colour request with.
         HDC dc = GetDC(text);
         SendMessageA(page, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(text));
@@ -346,37 +347,37 @@ TEST_F(SheetWindow, RadiosChecksAndTheDefaultButtonOfTheOtherPages)
     ASSERT_TRUE(KvtSetAdjustment(13, 0));
     const int connectorDefault = static_cast<int>(KvtGetAdjustment(141));
     // The connector's radios in tab order; the click goes to one that is not the default.
-    const int connectors[] = {3304, 3305, 143};
+    const int connectors[] = {IDC_CONNECTOR_NONE, IDC_CONNECTOR_DV1, IDC_CONNECTOR_DV2};
     const int chosen = connectorDefault == 2 ? 1 : 2;
     const DWORD key = ConstructSheet();
     Script s;
     HWND page = nullptr;
-    s.then([&] { return PageWith(1200) != nullptr; }, [&] { ClickTab(3); });
-    s.then([&] { return (page = PageWith(4100)) != nullptr; }, [&] {
+    s.then([&] { return PageWith(IDC_BRIGHTNESS_SLIDER) != nullptr; }, [&] { ClickTab(3); });
+    s.then([&] { return (page = PageWith(IDC_COMPRESS_HARDWARE)) != nullptr; }, [&] {
         Shot("compress");
-        Click(GetDlgItem(page, 1017));
+        Click(GetDlgItem(page, IDC_RGB_RANGE));
     });
     s.then([&] { return KvtGetAdjustment(14) == 1; }, [&] {
-        EXPECT_EQ(SendMessageA(GetDlgItem(page, 1017), BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_RGB_RANGE), BM_GETCHECK, 0, 0), BST_CHECKED);
         Click(GetDlgItem(Sheet(), kApply));
     });
     s.then([&] { return !IsWindowEnabled(GetDlgItem(Sheet(), kApply)); }, [&] { ClickTab(4); });
-    s.then([&] { return (page = PageWith(1020)) != nullptr; }, [&] {
+    s.then([&] { return (page = PageWith(IDC_PLAYBACK_ORIGINAL)) != nullptr; }, [&] {
         Shot("audio");
         // "Convert to 44.1 kHz", third in tab order: playback mode 2.
-        Click(GetDlgItem(page, 1021));
+        Click(GetDlgItem(page, IDC_PLAYBACK_44K));
     });
     s.then([&] { return KvtGetDAPlaybackMode() == 2; }, [&] {
-        EXPECT_EQ(SendMessageA(GetDlgItem(page, 1021), BM_GETCHECK, 0, 0), BST_CHECKED);
-        EXPECT_EQ(SendMessageA(GetDlgItem(page, 1020), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_PLAYBACK_44K), BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_PLAYBACK_ORIGINAL), BM_GETCHECK, 0, 0), BST_UNCHECKED);
         ClickTab(6);
     });
-    s.then([&] { return (page = PageWith(3304)) != nullptr; }, [&] {
+    s.then([&] { return (page = PageWith(IDC_CONNECTOR_NONE)) != nullptr; }, [&] {
         Shot("detail2");
         Click(GetDlgItem(page, connectors[chosen]));
     });
     s.then([&] { return static_cast<int>(KvtGetAdjustment(13)) == chosen; }, [&] {
-        Click(GetDlgItem(page, 1800));
+        Click(GetDlgItem(page, IDC_DEFAULT));
     });
     s.then([&] { return static_cast<int>(KvtGetAdjustment(13)) == connectorDefault; }, [&] {
         EXPECT_EQ(KvtGetAdjustment(0), KvtGetAdjustment(128));
@@ -404,7 +405,7 @@ TEST_F(SheetWindow, OpensOnTheRoutedInputsPage)
     Script s;
     std::vector<std::string> tabs;
     LRESULT selected = -1;
-    s.then([&] { return PageWith(1200) != nullptr; }, [&] {
+    s.then([&] { return PageWith(IDC_BRIGHTNESS_SLIDER) != nullptr; }, [&] {
         selected = SendMessageA(Tabs(), TCM_GETCURSEL, 0, 0);
         RECT strip{};
         GetClientRect(Tabs(), &strip);
@@ -436,11 +437,11 @@ TEST_F(SheetWindow, APageChosenWhileShownIsShownByTheWindow)
     const DWORD key = ConstructSheet();
     using SetActive = DWORD(WINAPI*)(DWORD, DWORD);
     Script s;
-    s.then([&] { return PageWith(1200) != nullptr; }, [&] {
+    s.then([&] { return PageWith(IDC_BRIGHTNESS_SLIDER) != nullptr; }, [&] {
         const DWORD shown = static_cast<DWORD>(reinterpret_cast<uintptr_t>(Sheet()));
         EXPECT_EQ(Ordinal<SetActive>(7)(shown, 2), 1u);
     });
-    s.then([&] { return PageWith(2110) != nullptr; }, [&] {
+    s.then([&] { return PageWith(IDC_START_EDIT) != nullptr; }, [&] {
         EXPECT_EQ(SendMessageA(Tabs(), TCM_GETCURSEL, 0, 0), 2);
         QTest::keyClick(Form(), Qt::Key_Escape);
     });
@@ -463,10 +464,10 @@ TEST_F(SheetWindow, JapaneseMachineShowsTheJapaneseDescriptions)
     Script s;
     HWND page = nullptr;
     std::string late, none;
-    s.then([&] { return PageWith(1200) != nullptr; }, [&] { ClickTab(2); });
-    s.then([&] { return (page = PageWith(2110)) != nullptr; }, [&] {
-        late = TextOf(GetDlgItem(page, 2130));
-        none = TextOf(GetDlgItem(page, 2230));
+    s.then([&] { return PageWith(IDC_BRIGHTNESS_SLIDER) != nullptr; }, [&] { ClickTab(2); });
+    s.then([&] { return (page = PageWith(IDC_START_EDIT)) != nullptr; }, [&] {
+        late = TextOf(GetDlgItem(page, IDC_START_TEXT));
+        none = TextOf(GetDlgItem(page, IDC_STOP_TEXT));
         Shot("syncrec_ja");
         QTest::keyClick(Form(), Qt::Key_Escape);
     });

@@ -1,6 +1,7 @@
 // Sync Rec: signed offsets from 16-bit adjustments, descriptions with the value's size in the
 // colour of its sign, and what the edit fields take.
 #include "boardsettest.h"
+#include "resource.h"
 
 #include <vector>
 
@@ -17,7 +18,9 @@ struct Row {
     int slider, edit, text;
     DWORD adjustment;
 };
-const Row kRows[] = {{2100, 2110, 2130, 16}, {2200, 2210, 2230, 17}, {1005, 1006, 2231, 18}};
+const Row kRows[] = {{IDC_START_SLIDER, IDC_START_EDIT, IDC_START_TEXT, 16},
+                     {IDC_STOP_SLIDER, IDC_STOP_EDIT, IDC_STOP_TEXT, 17},
+                     {IDC_POSITION_SLIDER, IDC_POSITION_EDIT, IDC_POSITION_TEXT, 18}};
 
 struct DescriptionCase {
     size_t row;
@@ -78,9 +81,9 @@ TEST_F(SyncRecPage, DescriptionsAreInTheMachinesLanguage)
     ASSERT_TRUE(KvtSetAdjustment(17, 0));
     ASSERT_TRUE(KvtSetAdjustment(18, 4));
     auto& page = Show(&CConfigPropertySheet::SyncRecPage);
-    EXPECT_EQ(page.Text(2130), "AVI 側の再生開始が 5 ﾌﾚｰﾑ分先行します");
-    EXPECT_EQ(page.Text(2230), "停止時の遅延調整は行いません");
-    EXPECT_EQ(page.Text(2231), "録画開始時に 4 ｽﾃｯﾌﾟ先に進めます");
+    EXPECT_EQ(page.Text(IDC_START_TEXT), "AVI 側の再生開始が 5 ﾌﾚｰﾑ分先行します");
+    EXPECT_EQ(page.Text(IDC_STOP_TEXT), "停止時の遅延調整は行いません");
+    EXPECT_EQ(page.Text(IDC_POSITION_TEXT), "録画開始時に 4 ｽﾃｯﾌﾟ先に進めます");
 }
 
 // The defaults arrive as 16-bit values: 0xFFF9 is -7.
@@ -89,13 +92,13 @@ TEST_F(SyncRecPage, DefaultsAreSignedFrames)
     Open();
     auto& page = Show(&CConfigPropertySheet::SyncRecPage);
     ASSERT_EQ(KvtGetAdjustment(145), 0xFFF9u);
-    ASSERT_TRUE(page.MoveSlider(2200, 100));
-    ASSERT_TRUE(page.Click(kIdDefault));
-    EXPECT_EQ(page.Text(2110), "7");
-    EXPECT_EQ(page.Text(2210), "-7");
-    EXPECT_EQ(page.Pos(2200), -7);
-    EXPECT_EQ(page.Text(2230), "Deck recording will stop 7 frames early");
-    EXPECT_EQ(page.Text(1006), "0");
+    ASSERT_TRUE(page.MoveSlider(IDC_STOP_SLIDER, 100));
+    ASSERT_TRUE(page.Click(IDC_DEFAULT));
+    EXPECT_EQ(page.Text(IDC_START_EDIT), "7");
+    EXPECT_EQ(page.Text(IDC_STOP_EDIT), "-7");
+    EXPECT_EQ(page.Pos(IDC_STOP_SLIDER), -7);
+    EXPECT_EQ(page.Text(IDC_STOP_TEXT), "Deck recording will stop 7 frames early");
+    EXPECT_EQ(page.Text(IDC_POSITION_EDIT), "0");
     EXPECT_EQ(Signed(16), 7);
     EXPECT_EQ(Signed(17), -7);
     EXPECT_EQ(Signed(18), 0);
@@ -105,13 +108,13 @@ TEST_F(SyncRecPage, EditFieldsTakeSignedNumbersInRange)
 {
     Open();
     auto& page = Show(&CConfigPropertySheet::SyncRecPage);
-    ASSERT_TRUE(page.TypeText(2110, "-"));
+    ASSERT_TRUE(page.TypeText(IDC_START_EDIT, "-"));
     EXPECT_EQ(Signed(16), 7);
-    ASSERT_TRUE(page.TypeText(2110, "-12"));
+    ASSERT_TRUE(page.TypeText(IDC_START_EDIT, "-12"));
     EXPECT_EQ(Signed(16), -12);
-    EXPECT_EQ(page.Pos(2100), -12);
-    EXPECT_EQ(page.Text(2130), "File playback will start 12 frames early");
-    ASSERT_TRUE(page.TypeText(2110, "-301"));
+    EXPECT_EQ(page.Pos(IDC_START_SLIDER), -12);
+    EXPECT_EQ(page.Text(IDC_START_TEXT), "File playback will start 12 frames early");
+    ASSERT_TRUE(page.TypeText(IDC_START_EDIT, "-301"));
     EXPECT_EQ(Signed(16), -12);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Please enter an integer between -300 and 300."});
 }
@@ -120,12 +123,12 @@ TEST_F(SyncRecPage, OkSavesTheOffsetsAndCancelRestoresThem)
 {
     Open();
     auto& page = Show(&CConfigPropertySheet::SyncRecPage);
-    ASSERT_TRUE(page.MoveSlider(2100, -5));
+    ASSERT_TRUE(page.MoveSlider(IDC_START_SLIDER, -5));
     EXPECT_EQ(sheet->PressOK(), IDOK);
     EXPECT_EQ(BoardIniInt("SyncRec.Delay"), -5);
     ASSERT_TRUE(sheet->ShowPage(sheet->PageIndex(&page)));
-    ASSERT_TRUE(page.MoveSlider(2100, 40));
-    ASSERT_TRUE(page.MoveSlider(1005, -40));
+    ASSERT_TRUE(page.MoveSlider(IDC_START_SLIDER, 40));
+    ASSERT_TRUE(page.MoveSlider(IDC_POSITION_SLIDER, -40));
     sheet->PressCancel();
     EXPECT_EQ(Signed(16), -5);
     EXPECT_EQ(Signed(18), 0);

@@ -114,6 +114,8 @@ int64_t KeyValue(COLORREF key, DWORD bits, DWORD redMask, DWORD greenMask, DWORD
 // when it cannot be read. size is how many bytes of the record there are.
 const uint8_t* ReadReferenceFrame(Instance& inst, const uint8_t* record, size_t size);
 void CloseReferenceFile(Instance& inst);
+// A reference record opens with the tag "REF "; data shorter than the tag is no record.
+constexpr size_t kReferenceTagBytes = 4;
 bool IsReferenceRecord(const void* data);
 
 // The scalers of the converting paths.

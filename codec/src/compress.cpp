@@ -161,7 +161,8 @@ LRESULT Compress(Instance& inst, ICCOMPRESS* ic)
         return ICERR_BADPARAM;
     if (LRESULT r = CompressQuery(ic->lpbiInput, ic->lpbiOutput))
         return r;
-    if (!ic->lpInput || !ic->lpOutput)
+    // The query takes a missing output header as "any output"; a compression has to describe its frame.
+    if (!ic->lpInput || !ic->lpOutput || !ic->lpbiOutput)
         return ICERR_BADPARAM;
     bool began = false;
     if (!inst.compressBegun) {

@@ -122,7 +122,10 @@ LRESULT Decompress(Instance& inst, DWORD flags, const BITMAPINFOHEADER* in, cons
     Module& m = TheModule();
     auto* frame = static_cast<const uint8_t*>(data);
     LRESULT result = ICERR_OK;
-    if (IsReferenceRecord(data)) {
+    // A caller that gives the data's size gets nothing read past it, not even the record's tag.
+    if (in->biSizeImage != 0 && in->biSizeImage < kReferenceTagBytes) {
+        result = ICERR_ERROR;
+    } else if (IsReferenceRecord(data)) {
         frame = ReadReferenceFrame(inst, frame, in->biSizeImage);
         if (!frame)
             result = ICERR_ERROR;

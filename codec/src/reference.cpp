@@ -51,7 +51,7 @@ HANDLE OpenForReading(const std::string& path)
 
 bool IsReferenceRecord(const void* data)
 {
-    return std::memcmp(data, "REF ", 4) == 0;
+    return std::memcmp(data, "REF ", kReferenceTagBytes) == 0;
 }
 
 void CloseReferenceFile(Instance& inst)

@@ -286,6 +286,14 @@ TEST_P(CodecDriver, CompressionQueriesFollowTheEngineAndTheBoardsLines)
     EXPECT_EQ(out.biCompression, kMzdv);
     EXPECT_EQ(out.biSizeImage, GetParam().frameBytes);
     EXPECT_EQ(ICCompressGetSize(h, &in, &out), LRESULT(GetParam().frameBytes));
+    // A query may leave the output open; a compression must say what it writes.
+    const std::vector<uint8_t> picture = Bars(in);
+    std::vector<uint8_t> frame(GetParam().frameBytes);
+    EXPECT_EQ(LONG(ICCompress(h, 0, nullptr, frame.data(), &in, const_cast<uint8_t*>(picture.data()), nullptr,
+                              nullptr, 0, 0, 0, nullptr, nullptr)),
+              ICERR_BADPARAM);
+    EXPECT_EQ(KvtGetDriverState(), DWORD(KVT_STATE_IDLE));
+    CloseCodec(h);
 }
 
 TEST_P(CodecDriver, CompressesOnTheBoardWhenIdleAndInSoftwareWhileTheBoardPlays)
@@ -421,6 +429,13 @@ TEST_P(CodecDriver, RefusesCropsOtherFormatsShortDataAndFramesOfTheOtherStandard
     BITMAPINFOHEADER shortIn = in;
     shortIn.biSizeImage = DWORD(frame.size() - 1);
     EXPECT_EQ(LONG(ICDecompress(h, 0, &shortIn, frame.data(), &out, picture.data())), ICERR_ERROR);
+    // Shorter than a reference record's tag: its one byte is all that may be looked at.
+    for (DWORD bytes : {1u, 3u}) {
+        std::vector<uint8_t> tiny(bytes, 'R');
+        BITMAPINFOHEADER tinyIn = in;
+        tinyIn.biSizeImage = bytes;
+        EXPECT_EQ(LONG(ICDecompress(h, 0, &tinyIn, tiny.data(), &out, picture.data())), ICERR_ERROR) << bytes;
+    }
     // A frame of the other standard, under this standard's header.
     BITMAPINFOHEADER otherBoard = Rgb(720, lines() == 576 ? 480 : 576, 24);
     std::vector<uint8_t> other(144000);

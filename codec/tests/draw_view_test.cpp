@@ -4,6 +4,7 @@
 // board shows, scaled to the overlay's size, as the board's scaler does.
 #include "dvworldtest.h"
 #include "guitest.h"
+#include "resource.h"
 
 #include <dvworld/monitor.h>
 #include <dvworld/tape.h>
@@ -231,12 +232,12 @@ TEST_F(CodecDrawView, TheAboutBoxShowsTheDriversTextsOverTheCallersWindow)
         auto otherResult = std::make_shared<std::atomic<long>>(0);
         win32test::ScriptedUser user({{"Tavik Video Codec", [&](HWND d) {
             owner = reinterpret_cast<HWND>(GetWindowLongPtrA(d, GWLP_HWNDPARENT));
-            for (int id : {1001, 1002, IDOK}) {
+            for (int id : {IDC_ABOUT_TITLE, IDC_ABOUT_VERSION, IDOK}) {
                 char text[128] = {};
                 GetDlgItemTextA(d, id, text, sizeof text);
                 texts.push_back(text);
             }
-            HWND picture = GetDlgItem(d, 1000);
+            HWND picture = GetDlgItem(d, IDC_ABOUT_ICON);
             icon = (GetWindowLongA(picture, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
                    SendMessageA(picture, STM_GETICON, 0, 0) != 0;
             std::thread other([hic = hic, otherDone, otherResult] {

@@ -194,8 +194,8 @@ BOOL Compressing(Body body)
     if (!HasBoard() || !LockBoard())
         return FALSE;
     BOOL result = BeginCompression() ? body() : FALSE;
-    UnlockBoard();
-    return result;
+    // A store that did not reach the board made no frame: what the ring holds is an older one.
+    return UnlockBoard() ? result : FALSE;
 }
 
 }  // namespace
@@ -356,8 +356,7 @@ BOOL WINAPI KvtCompressEnd(void)
     if (!HasBoard() || !LockBoard())
         return FALSE;
     BOOL result = GetControl(kDriverState) == KVT_STATE_COMPRESSING ? EndCompression() : FALSE;
-    UnlockBoard();
-    return result;
+    return UnlockBoard() ? result : FALSE;
 }
 
 }  // extern "C"

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -109,6 +110,14 @@ std::string Run(const std::string& line, HWND window)
         out << "ok " << KvtStopCapture();
     } else if (command == "endcapture") {
         out << "ok " << KvtEndCapture();
+    } else if (command == "compressbegin") {
+        out << "ok " << KvtCompressBegin();
+    } else if (command == "compressframe") {
+        // A grey picture of the larger standard's size, and room for the larger frame.
+        std::vector<uint8_t> picture(720 * 576 * 3, 0x80), frame(144000);
+        out << "ok " << KvtCompressFrame(picture.data(), frame.data());
+    } else if (command == "compressend") {
+        out << "ok " << KvtCompressEnd();
     } else if (command == "frames") {
         // Takes what was captured, as a reader does, so that the ring goes on.
         const uint32_t captured = KvtGetCapturedFrame();

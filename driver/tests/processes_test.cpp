@@ -207,6 +207,21 @@ TEST_F(BoardFaults, ADaemonThatWentFailsTheOperationsAndTheNextOpenBringsUpAFres
     EXPECT_EQ(a.Ask("close"), "ok 1");
 }
 
+// The daemon gone under a compressing program: no frame is reported encoded from then on (the
+// ring would hand back the last frame the board made), nor the compression ended.
+TEST_F(BoardFaults, ACompressionOnABoardThatWentFailsEveryFrame)
+{
+    PeerProcess a("kvtx32_peer");
+    ASSERT_EQ(a.Ask("open 0"), "ok 1");
+    ASSERT_EQ(a.Ask("compressbegin"), "ok 1");
+    ASSERT_EQ(a.Ask("compressframe"), "ok 1");
+    ASSERT_TRUE(kvtxkrnl::KillDaemon());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(a.Ask("compressframe"), "ok 0") << i;
+    EXPECT_EQ(a.Ask("compressend"), "ok 0");
+    EXPECT_EQ(a.Ask("close"), "ok 0");
+}
+
 // A new daemon while another program still holds the library from the old one's time: the next
 // open notices the board that was never brought up and brings it up.
 TEST_F(BoardFaults, ABoardThatLostItsConfigurationIsBroughtUpAgain)

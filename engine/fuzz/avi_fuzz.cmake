@@ -18,7 +18,7 @@ endforeach()
 
 if(TARGET win32_testsupport)
   tavik_add_test(avi_fuzz_corpus_test LABEL unit
-    SOURCES tests/avi_fuzz_corpus_test.cpp fuzz/avi_fuzz_targets.cpp
+    SOURCES tests/avi/avi_fuzz_corpus_test.cpp fuzz/avi_fuzz_targets.cpp
     LIBS engine engine_board_stubs win32_testsupport)
   target_include_directories(avi_fuzz_corpus_test PRIVATE ${PROJECT_SOURCE_DIR}/driver/include
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${CMAKE_CURRENT_SOURCE_DIR}/tests)

@@ -239,6 +239,8 @@ public:
     // Bytes a caller's audio buffer for BeginCaptureFile holds: one second's audio, converted.
     enum : DWORD { kCaptureAudioBytes = 2 * kDvReaderBlockBytes };
     // The index behind the frames; the file position after it.
+    // Whether the index of what was written fits below the file's limit behind the last chunk.
+    BOOL IndexFits() const;
     DWORD WriteIndex();
     // After a failed write: whole seconds kept, the index written where the dropped frames
     // began. The end offset, or 0 when nothing can be kept.

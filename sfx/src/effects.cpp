@@ -2,6 +2,7 @@
 // library's two kinds of heap: one for the library, made at load, and one per effect while it
 // is in use.
 #include "effects.h"
+#include "resource.h"
 
 #include "render.h"
 
@@ -46,8 +47,6 @@ Effect g_effects[kEffectCount] = {
 };
 
 constexpr const char* kCategory = "SFX";
-constexpr int kWipeTemplate = 100;
-constexpr int kSlideTemplate = 101;
 
 HINSTANCE g_module = nullptr;
 
@@ -122,7 +121,7 @@ int Setup(const Effect& effect, EffectBlock* block)
                                                       : nullptr;
     if (!record)
         return 0;
-    const int answer = RunSetupDialog(g_module, effect.kind == Kind::Wipe ? kWipeTemplate : kSlideTemplate,
+    const int answer = RunSetupDialog(g_module, effect.kind == Kind::Wipe ? IDD_SOFTWIPE : IDD_SOFTSLIDE,
                                       block->ownerWindow, record);
     return answer == 1 ? 1 : 0;
 }

@@ -6,7 +6,6 @@
 #include <initializer_list>
 
 #include <algorithm>
-#include <limits>
 
 namespace sfx {
 namespace {
@@ -26,26 +25,31 @@ struct Lines {
     }
 };
 
-// Line r of a widened plane of width e2 with C pixels revealed.
+// The columns [lo, hi) of line r of a widened plane of width e2 with C pixels revealed; the
+// working line holds only those columns.
 template <class T>
-void FillAcross(Direction d, const Lines<T>& p, int64_t w, int64_t e2, int64_t r, int64_t C)
+void FillAcross(Direction d, const Lines<T>& p, int64_t w, int64_t e2, int64_t lo, int64_t hi, int64_t r, int64_t C)
 {
     if (C <= 0)
         return;
     const T* src = p.Source(r);
-    T* dst = p.Line(r);
+    T* dst = p.Line(r);  // column c of the widened plane is dst[c - lo]
     if (d == Direction::Left) {
-        std::copy(src + (w - C), src + w, dst + (e2 - C));
-        std::fill(dst, dst + (e2 - C), src[w - C]);
+        // Streaks of the first revealed column up to e2 - C, the revealed columns after it; the
+        // widened plane's column c shows the title's column c - (e2 - w).
+        const int64_t split = std::clamp(e2 - C, lo, hi);
+        std::fill(dst, dst + (split - lo), src[w - C]);
+        std::copy(src + (split - (e2 - w)), src + (hi - (e2 - w)), dst + (split - lo));
     } else {
-        std::copy(src, src + C, dst);
-        std::fill(dst + C, dst + e2, src[C - 1]);
+        const int64_t split = std::clamp(C, lo, hi);
+        std::copy(src + lo, src + split, dst);
+        std::fill(dst + (split - lo), dst + (hi - lo), src[C - 1]);
     }
 }
 
 // Line r of a heightened plane of e2 lines with C lines revealed.
 template <class T>
-void FillDown(Direction d, const Lines<T>& p, int64_t w, int64_t h, int64_t e2, int64_t r, int64_t C)
+void FillDown(Direction d, const Lines<T>& p, int64_t w, int64_t h, int64_t e2, int64_t lo, int64_t r, int64_t C)
 {
     if (C <= 0)
         return;
@@ -61,19 +65,21 @@ void FillDown(Direction d, const Lines<T>& p, int64_t w, int64_t h, int64_t e2, 
         source = r < e2 - C ? h - C : h - e2 + r;
     }
     const T* src = p.Source(source);
-    std::copy(src, src + w, p.Line(r));
+    std::copy(src, src + w, p.Line(r - lo));
 }
 
+// The window [lo, hi) of the widened or heightened plane: only that part lands in the frame.
 template <class T>
-void Fill(Direction d, const Lines<T>& p, int64_t w, int64_t h, int64_t e2, int64_t A, int64_t B, int parity)
+void Fill(Direction d, const Lines<T>& p, int64_t w, int64_t h, int64_t e2, int64_t lo, int64_t hi, int64_t A,
+          int64_t B, int parity)
 {
     if (Horizontal(d)) {
         // Frame lines with an odd number show the earlier moment A.
         for (int64_t r = 0; r < h; ++r)
-            FillAcross(d, p, w, e2, r, Parity(parity + r) ? A : B);
+            FillAcross(d, p, w, e2, lo, hi, r, Parity(parity + r) ? A : B);
     } else {
-        for (int64_t r = 0; r < e2; ++r)
-            FillDown(d, p, w, h, e2, r, Parity(r) ? B : A);
+        for (int64_t r = lo; r < hi; ++r)
+            FillDown(d, p, w, h, e2, lo, r, Parity(r) ? B : A);
     }
 }
 
@@ -103,29 +109,42 @@ int RenderLaser(Direction d, Part part, EffectBlock* block, HANDLE libraryHeap)
     case Direction::Up: e2 = t.y + t.h; line = 0; break;
     case Direction::Down: e2 = int64_t(block->frameHeight) - t.y - t.ey; break;
     }
-    if (e2 <= 0 || e2 > std::numeric_limits<int32_t>::max())
+    if (e2 <= 0)
         return 1;
     // No more is revealed than the picture holds or the new extent shows.
     A = std::min({A, E, e2});
     B = std::min({B, E, e2});
 
-    const int64_t nw = Horizontal(d) ? e2 : t.w, nh = Horizontal(d) ? t.h : e2;
+    // Of the new extent only what lands in the frame is made: a title far outside the frame (a
+    // position from a damaged project) costs no more than a frame's width or height of streaks.
+    const int64_t origin = Horizontal(d) ? column + t.ex : line + t.ey;
+    const int64_t frameEnd = Horizontal(d) ? int64_t(block->frameWidth) : int64_t(block->frameHeight);
+    const int64_t lo = std::clamp<int64_t>(-origin, 0, e2);
+    const int64_t hi = std::clamp<int64_t>(frameEnd - origin, lo, e2);
+    if (hi <= lo)
+        return 1;
+    if (Horizontal(d))
+        column += lo;
+    else
+        line += lo;
+
+    const int64_t nw = Horizontal(d) ? hi - lo : t.w, nh = Horizontal(d) ? t.h : hi - lo;
     ElementPlane* opacity = AllocPlane(libraryHeap, int32_t(nw), int32_t(nh), t.opacity->bitsPerPixel,
                                        t.opacity->further[0], t.opacity->further[1]);
     ElementPlane* colour = AllocPlane(libraryHeap, int32_t(nw), int32_t(nh), t.colour->bitsPerPixel,
                                       t.colour->further[0], t.colour->further[1]);
     if (opacity && colour) {
         const int parity = Parity(t.y + t.ey);
-        Fill<uint16_t>(d, {*t.opacity, *opacity}, t.w, t.h, e2, A, B, parity);
-        Fill<uint32_t>(d, {*t.colour, *colour}, t.w, t.h, e2, A, B, parity);
+        Fill<uint16_t>(d, {*t.opacity, *opacity}, t.w, t.h, e2, lo, hi, A, B, parity);
+        Fill<uint32_t>(d, {*t.colour, *colour}, t.w, t.h, e2, lo, hi, A, B, parity);
 
         TitleElement working = *t.element;
         working.opacity = opacity;
         working.colour = colour;
         if (Horizontal(d))
-            working.width = int32_t(working.width + (e2 - t.w));
+            working.width = int32_t(working.width + (nw - t.w));
         else
-            working.height = int32_t(working.height + (e2 - t.h));
+            working.height = int32_t(working.height + (nh - t.h));
 
         if (part == Part::Out) {
             EffTextCalculateEnd();

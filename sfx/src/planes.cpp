@@ -40,8 +40,10 @@ int64_t Fix(int64_t a, int64_t b, int64_t c)
 {
     if (c <= 0)
         return 0;
-    const int64_t product = a * b;
-    int64_t whole = product / c, rest = product % c;
+    // Lengths and border widths come from stored effect blocks: the product of two of them can
+    // pass 64 bits, its quotient by the third cannot.
+    const __int128 product = __int128(a) * b;
+    int64_t whole = int64_t(product / c), rest = int64_t(product % c);
     if (rest < 0) {
         --whole;
         rest += c;

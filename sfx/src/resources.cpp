@@ -3,6 +3,7 @@
 // settings record with an edit and its up-down control (1 to 256), and the soft slide's
 // "border inside" flag with a check box.
 #include "effects.h"
+#include "resource.h"
 
 #include <fxbroker.h>
 
@@ -15,10 +16,6 @@ namespace sfx {
 
 namespace {
 
-constexpr int kWipeTemplate = 100;
-constexpr int kWidthEdit = 1000;
-constexpr int kWidthSpin = 1001;
-constexpr int kInsideBox = 1002;
 constexpr int kMinWidth = 1;
 constexpr int kMaxWidth = 256;
 // The edit's first line is read up to this many characters.
@@ -55,7 +52,7 @@ SetupState* StateOf(HWND dialog)
 
 void SetSpinPos(HWND dialog, WORD pos)
 {
-    SendDlgItemMessageA(dialog, kWidthSpin, UDM_SETPOS, 0, MAKELONG(pos, 0));
+    SendDlgItemMessageA(dialog, IDC_BORDER_SPIN, UDM_SETPOS, 0, MAKELONG(pos, 0));
 }
 
 // The edit's first line as the up-down's position, which holds it within its range.
@@ -67,7 +64,7 @@ void TakeEditedWidth(HWND dialog, SetupState& state)
     char line[kLineChars + 1] = {};
     const WORD room = kLineChars;
     std::memcpy(line, &room, sizeof room);
-    const LRESULT n = SendDlgItemMessageA(dialog, kWidthEdit, EM_GETLINE, 0, reinterpret_cast<LPARAM>(line));
+    const LRESULT n = SendDlgItemMessageA(dialog, IDC_BORDER_WIDTH, EM_GETLINE, 0, reinterpret_cast<LPARAM>(line));
     line[n >= 0 && n <= kLineChars ? n : 0] = '\0';
     SetSpinPos(dialog, DecimalLow16(line));
     state.settingPos = false;
@@ -75,21 +72,21 @@ void TakeEditedWidth(HWND dialog, SetupState& state)
 
 void Initialise(HWND dialog, SetupState& state)
 {
-    SendDlgItemMessageA(dialog, kWidthSpin, UDM_SETRANGE, 0, MAKELONG(kMaxWidth, kMinWidth));
+    SendDlgItemMessageA(dialog, IDC_BORDER_SPIN, UDM_SETRANGE, 0, MAKELONG(kMaxWidth, kMinWidth));
     if (state.record) {
         // Width and flags sit at the same places in both records.
         const auto* record = static_cast<const SoftSlideSettings*>(state.record);
         SetSpinPos(dialog, WORD(record->borderWidth));
-        if (state.templateId != kWipeTemplate)
-            CheckDlgButton(dialog, kInsideBox, (record->flags & 1) ? BST_CHECKED : BST_UNCHECKED);
+        if (state.templateId != IDD_SOFTWIPE)
+            CheckDlgButton(dialog, IDC_BORDER_INSIDE, (record->flags & 1) ? BST_CHECKED : BST_UNCHECKED);
     }
     state.ready = true;
 }
 
 void Confirm(HWND dialog, SetupState& state)
 {
-    const WORD pos = LOWORD(SendDlgItemMessageA(dialog, kWidthSpin, UDM_GETPOS, 0, 0));
-    if (state.templateId == kWipeTemplate) {
+    const WORD pos = LOWORD(SendDlgItemMessageA(dialog, IDC_BORDER_SPIN, UDM_GETPOS, 0, 0));
+    if (state.templateId == IDD_SOFTWIPE) {
         if (pos == 0) {
             EndDialog(dialog, 0);
             return;
@@ -106,7 +103,7 @@ void Confirm(HWND dialog, SetupState& state)
     auto* record = static_cast<SoftSlideSettings*>(state.record);
     if (pos != 0)
         record->borderWidth = pos;
-    record->flags = IsDlgButtonChecked(dialog, kInsideBox) == BST_CHECKED ? 1 : 0;
+    record->flags = IsDlgButtonChecked(dialog, IDC_BORDER_INSIDE) == BST_CHECKED ? 1 : 0;
     EndDialog(dialog, 1);
 }
 
@@ -123,7 +120,7 @@ INT_PTR CALLBACK SetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     if (message != WM_COMMAND || !state || !state->ready)
         return FALSE;
     switch (LOWORD(wParam)) {
-    case kWidthEdit:
+    case IDC_BORDER_WIDTH:
         if (HIWORD(wParam) != EN_KILLFOCUS)
             return FALSE;
         TakeEditedWidth(dialog, *state);

@@ -47,8 +47,9 @@ int RenderWipe(Direction d, Part part, EffectBlock* block, HANDLE effectHeap)
     const int64_t S = E + W;
     const int64_t step = 65535 / W;
     // The boundary half a frame in (the first field) and at the frame's end (the second).
-    const int64_t PA = (2 * t.moment + 1) * S / (2 * t.length);
-    const int64_t PB = (2 * t.moment + 2) * S / (2 * t.length);
+    // The product passes 64 bits for lengths and border widths near 2^31; the quotient is at most S.
+    const int64_t PA = int64_t(__int128(2 * t.moment + 1) * S / (2 * t.length));
+    const int64_t PB = int64_t(__int128(2 * t.moment + 2) * S / (2 * t.length));
     const Profile A = WipeProfile(d, part, PA, W, E, step), B = WipeProfile(d, part, PB, W, E, step);
 
     {

@@ -27,6 +27,7 @@ struct Case {
     int effect;
     bool out;
     int n;
+    int x = kX, y = kY;  // the title's place in the frame
 };
 
 enum class Kind { Laser, Wipe, Slide };
@@ -49,20 +50,20 @@ public:
         E_ = across_ ? kW : kH;
         m_ = c.out ? c.n - (kT - kO) : c.n;
         len_ = c.out ? kO : kL;
-        rest_ = across_ ? kX : kY;
+        rest_ = across_ ? c.x : c.y;
     }
 
     Look At(int X, int Y) const
     {
         const int along = across_ ? X : Y, other = across_ ? Y : X;
-        const int bandStart = across_ ? kY : kX, bandEnd = bandStart + (across_ ? kH : kW);
+        const int64_t bandStart = across_ ? c_.y : c_.x, bandEnd = bandStart + (across_ ? kH : kW);
         if (other < bandStart || other >= bandEnd)
             return Look::Black;
         // Odd frame lines show the first moment; lasers drawn downwards or upwards take it on the
         // even lines of their heightened picture.
         bool first = Y % 2 == 1;
         if (kind_ == Kind::Laser && !across_)
-            first = (Y - (dir_ == 2 ? 0 : kY)) % 2 == 0;
+            first = (int64_t(Y) - (dir_ == 2 ? 0 : c_.y)) % 2 == 0;
         switch (kind_) {
         case Kind::Laser: return Laser(along, first);
         case Kind::Wipe: return Wipe(along - rest_, first);
@@ -83,7 +84,7 @@ private:
         return Look::Black;
     }
 
-    Look Laser(int along, bool first) const
+    Look Laser(int64_t along, bool first) const
     {
         const int64_t k = 2 * m_ + (first ? 1 : 2);
         const int64_t C = c_.out ? E_ - k * E_ / (2 * len_) : k * E_ / (2 * len_);
@@ -133,7 +134,7 @@ private:
     int dir_;
     bool across_;
     int64_t E_, m_, len_;
-    int rest_;
+    int64_t rest_;
 };
 
 const char* const kNames[] = {
@@ -204,6 +205,54 @@ TEST_F(EffectFrames, EachEffectShowsEachFieldsMomentAndLeavesTheRest)
                 EffCalculateEnd(&shown);
                 picture.WritePng(std::string(pngFolder) + "/" + kNames[effect] + " coloured.png");
             }
+        }
+    }
+}
+
+// A title far outside the frame, as a damaged project can place it: its streaks still reach
+// into the frame as they would from any place, and the working planes cover only the frame (a
+// plane reaching to the title would take gigabytes, or be refused and draw nothing).
+TEST_F(EffectFrames, LasersOfATitleFarOutsideTheFrameDrawOnlyWhatLandsInIt)
+{
+    struct Far {
+        int effect;
+        int x, y;
+    };
+    const Far cases[] = {
+        {kLaserLeft, 1000000, kY},       {kLaserRight, -1000000, kY},       {kLaserUp, kX, 1000000},
+        {kLaserDown, kX, -1000000},      {kLaserRight, -2000000000, kY},    {kLaserDown, kX, -2000000000},
+        {kLaserLeft, 2000000000, kY},    {kLaserUp, kX, 2000000000},        {kLaserRight, -150, kY},
+        {kLaserDown, kX, -150},          {kLaserLeft, 650, kY},             {kLaserUp, kX, 500},
+    };
+    for (const Far& f : cases) {
+        for (const Case c : {Case{f.effect, false, 4, f.x, f.y}, Case{f.effect, true, 24, f.x, f.y}}) {
+            SCOPED_TRACE(testing::Message() << kNames[f.effect] << (c.out ? " out " : " in ") << c.n << " at "
+                                            << f.x << "," << f.y);
+            Frame frame;
+            Title title(kW, kH);
+            EffectBlock block = MakeBlock(title, frame, f.x, f.y, kT, kL, kO);
+            (c.out ? block.outName : block.inName) = kNames[f.effect];
+            ASSERT_TRUE(EffCalculateBegin(&block));
+            block.currentFrame = c.n;
+            ASSERT_TRUE(EffCalculate(&block));
+            ASSERT_TRUE(EffCalculateEnd(&block));
+            EXPECT_TRUE(frame.GuardsIntact());
+
+            const Expectation expected(c);
+            int wrong = 0, white = 0;
+            for (int Y = 0; Y < frame.height(); ++Y) {
+                for (int X = 0; X < frame.width(); ++X) {
+                    const Look look = expected.At(X, Y);
+                    const int y = frame.Y(X, Y);
+                    white += y == kWhiteY;
+                    if ((look == Look::White && y != kWhiteY) || (look == Look::Black && y != kBlackY)) {
+                        if (++wrong <= 5)
+                            ADD_FAILURE() << "pixel " << X << "," << Y << " is " << y;
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_GT(white, 0);
         }
     }
 }

@@ -3,6 +3,7 @@
 // clicked at the ends of the range, OK and Cancel, and what each writes into the settings
 // record. Runs offscreen, and on an X display when QT_QPA_PLATFORM says xcb.
 #include "plugin.h"
+#include "resource.h"
 
 #include "usertest.h"
 
@@ -24,7 +25,6 @@
 namespace sfxtest {
 namespace {
 
-constexpr int kWidthEdit = 1000, kWidthSpin = 1001, kInsideBox = 1002;
 constexpr const char* kWipeCaption = "ソフトワイプ設定";
 constexpr const char* kSlideCaption = "ソフトスライド設定";
 
@@ -73,7 +73,7 @@ public:
             if (GetTickCount() - stepSince > 10000) {
                 ADD_FAILURE() << "step " << next_ << " did not come to pass; focus on "
                               << GetDlgCtrlID(GetFocus()) << ", edit shows \""
-                              << TextOf(GetDlgItem(dialog, kWidthEdit)) << "\"";
+                              << TextOf(GetDlgItem(dialog, IDC_BORDER_WIDTH)) << "\"";
                 next_ = steps_.size();
                 EndDialog(dialog, -2);
                 return;
@@ -124,7 +124,7 @@ Step FocusOn(int id)
 Step Type(const QString& text)
 {
     return [text](HWND dialog) {
-        HWND edit = Item(dialog, kWidthEdit);
+        HWND edit = Item(dialog, IDC_BORDER_WIDTH);
         if (GetFocus() != edit || GetActiveWindow() != dialog)
             return false;
         QWidget* form = FormOf(dialog);
@@ -157,9 +157,9 @@ Step ClickArrow(bool up)
 {
     return [up](HWND dialog) {
         RECT r;
-        GetClientRect(Item(dialog, kWidthSpin), &r);
+        GetClientRect(Item(dialog, IDC_BORDER_SPIN), &r);
         const int y = up ? r.bottom / 4 : r.bottom * 3 / 4;
-        QTest::mouseClick(FormOf(dialog), Qt::LeftButton, {}, At(dialog, kWidthSpin, r.right / 2, y));
+        QTest::mouseClick(FormOf(dialog), Qt::LeftButton, {}, At(dialog, IDC_BORDER_SPIN, r.right / 2, y));
         return true;
     };
 }
@@ -168,7 +168,7 @@ Step ClickArrow(bool up)
 Step EditShows(std::string text, bool left = false)
 {
     return [text, left](HWND dialog) {
-        HWND edit = Item(dialog, kWidthEdit);
+        HWND edit = Item(dialog, IDC_BORDER_WIDTH);
         return (!left || GetFocus() != edit) && TextOf(edit) == text;
     };
 }
@@ -246,27 +246,27 @@ TEST_F(EffectSetupDialogs, ShowsTheTemplateOverADisabledOwnerWithTheRecordsWidth
     auto looker = [this](Look& look) {
         return Do([this, &look](HWND dialog) {
             look.caption = TextOf(dialog);
-            look.edit = TextOf(Item(dialog, kWidthEdit));
+            look.edit = TextOf(Item(dialog, IDC_BORDER_WIDTH));
             look.ok = TextOf(Item(dialog, IDOK));
             look.cancel = TextOf(Item(dialog, IDCANCEL));
-            if (HWND box = Item(dialog, kInsideBox)) {
+            if (HWND box = Item(dialog, IDC_BORDER_INSIDE)) {
                 look.box = TextOf(box);
-                look.checked = IsDlgButtonChecked(dialog, kInsideBox);
+                look.checked = IsDlgButtonChecked(dialog, IDC_BORDER_INSIDE);
             }
             // The frame around the width: a group box.
             if (HWND frame = FindWindowExA(dialog, nullptr, "Button", nullptr);
                 frame && (GetWindowLongA(frame, GWL_STYLE) & 0xF) == BS_GROUPBOX)
                 look.frame = TextOf(frame);
             look.ownerDisabled = !IsWindowEnabled(owner);
-            look.range = SendDlgItemMessageA(dialog, kWidthSpin, UDM_GETRANGE, 0, 0);
-            look.buddy = reinterpret_cast<HWND>(SendDlgItemMessageA(dialog, kWidthSpin, UDM_GETBUDDY, 0, 0));
-            look.edit_ = Item(dialog, kWidthEdit);
+            look.range = SendDlgItemMessageA(dialog, IDC_BORDER_SPIN, UDM_GETRANGE, 0, 0);
+            look.buddy = reinterpret_cast<HWND>(SendDlgItemMessageA(dialog, IDC_BORDER_SPIN, UDM_GETBUDDY, 0, 0));
+            look.edit_ = Item(dialog, IDC_BORDER_WIDTH);
         });
     };
 
     Look wipe;
     SetupUser atWipe;
-    atWipe.then(FocusOn(kWidthEdit)).then(looker(wipe)).then(Key(Qt::Key_Escape));
+    atWipe.then(FocusOn(IDC_BORDER_WIDTH)).then(looker(wipe)).then(Key(Qt::Key_Escape));
     EXPECT_EQ(Setup(atWipe, kWipeUp), 0);
     EXPECT_EQ(wipe.caption, kWipeCaption);
     EXPECT_EQ(wipe.frame, "ボーダー幅(&w)");
@@ -285,7 +285,7 @@ TEST_F(EffectSetupDialogs, ShowsTheTemplateOverADisabledOwnerWithTheRecordsWidth
     block.setupSide = FX_SETUP_OUT;
     Look slide;
     SetupUser atSlide;
-    atSlide.then(FocusOn(kWidthEdit)).then(looker(slide)).then(Key(Qt::Key_Escape));
+    atSlide.then(FocusOn(IDC_BORDER_WIDTH)).then(looker(slide)).then(Key(Qt::Key_Escape));
     EXPECT_EQ(Setup(atSlide, kSlideDown), 0);
     EXPECT_EQ(slide.caption, kSlideCaption);
     EXPECT_EQ(slide.frame, "ボーダー幅(&w)");
@@ -340,8 +340,8 @@ TEST_F(EffectSetupDialogs, OnlyTheFirst255CharactersOfTheLineCount)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.size());
         SetupUser user;
-        user.then(FocusOn(kWidthEdit))
-            .then(Do([&](HWND dialog) { SetWindowTextA(Item(dialog, kWidthEdit), c.text.c_str()); }))
+        user.then(FocusOn(IDC_BORDER_WIDTH))
+            .then(Do([&](HWND dialog) { SetWindowTextA(Item(dialog, IDC_BORDER_WIDTH), c.text.c_str()); }))
             .then(Key(Qt::Key_Tab))
             .then(EditShows(c.shown, true))
             .then(Click(IDOK));
@@ -362,7 +362,7 @@ TEST_F(EffectSetupDialogs, OpeningHoldsTheRecordsWidthToTheRange)
         SCOPED_TRACE(c.width);
         inWipe = {8, c.width};
         SetupUser user;
-        user.then(FocusOn(kWidthEdit)).then(EditShows(c.shown)).then(Key(Qt::Key_Return));
+        user.then(FocusOn(IDC_BORDER_WIDTH)).then(EditShows(c.shown)).then(Key(Qt::Key_Return));
         EXPECT_EQ(Setup(user, kWipeRight), 1);
         EXPECT_EQ(inWipe.borderWidth, std::atoi(c.shown));
     }
@@ -373,7 +373,7 @@ TEST_F(EffectSetupDialogs, ArrowsStopAtTheEndsOfTheRange)
     // Up at 255: 256, then the key and the mouse leave it there.
     inWipe = {8, 255};
     SetupUser top;
-    top.then(FocusOn(kWidthEdit))
+    top.then(FocusOn(IDC_BORDER_WIDTH))
         .then(Key(Qt::Key_Up))
         .then(EditShows("256"))
         .then(Key(Qt::Key_Up))
@@ -387,7 +387,7 @@ TEST_F(EffectSetupDialogs, ArrowsStopAtTheEndsOfTheRange)
     UseSlides();
     inSlide = {12, 2, 0};
     SetupUser bottom;
-    bottom.then(FocusOn(kWidthEdit))
+    bottom.then(FocusOn(IDC_BORDER_WIDTH))
         .then(ClickArrow(false))
         .then(EditShows("1"))
         .then(Key(Qt::Key_Down))
@@ -415,7 +415,7 @@ TEST_F(EffectSetupDialogs, CancelWritesNothing)
     UseSlides();
     block.setupSide = FX_SETUP_OUT;
     SetupUser byKey;
-    byKey.then(Type("7")).then(Click(kInsideBox)).then(Key(Qt::Key_Escape));
+    byKey.then(Type("7")).then(Click(IDC_BORDER_INSIDE)).then(Key(Qt::Key_Escape));
     EXPECT_EQ(Setup(byKey, kSlideRight), 0);
     EXPECT_EQ(outSlide.borderWidth, 20);
     EXPECT_EQ(outSlide.flags, 0u);
@@ -426,18 +426,18 @@ TEST_F(EffectSetupDialogs, OkWithTheUpDownAtZero)
     // An up-down whose range the program widened to 0: the wipe ends with 0 and writes nothing,
     // the slide keeps the width and writes its flags.
     auto toZero = Do([](HWND dialog) {
-        SendDlgItemMessageA(dialog, kWidthSpin, UDM_SETRANGE, 0, MAKELONG(256, 0));
-        SendDlgItemMessageA(dialog, kWidthSpin, UDM_SETPOS, 0, MAKELONG(0, 0));
+        SendDlgItemMessageA(dialog, IDC_BORDER_SPIN, UDM_SETRANGE, 0, MAKELONG(256, 0));
+        SendDlgItemMessageA(dialog, IDC_BORDER_SPIN, UDM_SETPOS, 0, MAKELONG(0, 0));
     });
     SetupUser wipe;
-    wipe.then(FocusOn(kWidthEdit)).then(toZero).then(Click(IDOK));
+    wipe.then(FocusOn(IDC_BORDER_WIDTH)).then(toZero).then(Click(IDOK));
     EXPECT_EQ(Setup(wipe, kWipeUp), 0);
     EXPECT_EQ(inWipe.size, 8u);
     EXPECT_EQ(inWipe.borderWidth, 48);
 
     UseSlides();
     SetupUser slide;
-    slide.then(FocusOn(kWidthEdit)).then(toZero).then(Click(kInsideBox)).then(Click(IDOK));
+    slide.then(FocusOn(IDC_BORDER_WIDTH)).then(toZero).then(Click(IDC_BORDER_INSIDE)).then(Click(IDOK));
     EXPECT_EQ(Setup(slide, kSlideUp), 1);
     EXPECT_EQ(inSlide.borderWidth, 48);
     EXPECT_EQ(inSlide.flags, 1u);
@@ -465,11 +465,11 @@ TEST_F(EffectSetupDialogs, SlideWritesTheWholeFlagsWordAsTheBoxShowsIt)
         outSlide = {12, 20, c.flags};
         UINT shown = 99;
         SetupUser user;
-        user.then(FocusOn(kWidthEdit))
-            .then(Do([&](HWND dialog) { shown = IsDlgButtonChecked(dialog, kInsideBox); }))
+        user.then(FocusOn(IDC_BORDER_WIDTH))
+            .then(Do([&](HWND dialog) { shown = IsDlgButtonChecked(dialog, IDC_BORDER_INSIDE); }))
             .then(Type("64"));
         if (c.toggle)
-            user.then(Click(kInsideBox));
+            user.then(Click(IDC_BORDER_INSIDE));
         user.then(Click(IDOK));
         EXPECT_TRUE(user.run(kSlideCaption, [&] { return EffSetup(&block); }));
         EXPECT_EQ(shown, UINT((c.flags & 1) ? BST_CHECKED : BST_UNCHECKED));

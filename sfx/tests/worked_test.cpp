@@ -286,6 +286,10 @@ TEST(SlideFix, SixteenPointSixteenQuotients)
     // Operands beyond 16 bits keep their value.
     EXPECT_EQ(sfx::Fix(148, 40000, 80000), 74 * 65536);
     EXPECT_EQ(sfx::Fix(148, 32768, 65536), 74 * 65536);
+    // Operands of 32 bits and more, whose product passes 64 bits.
+    const int64_t big = int64_t(1) << 32;
+    EXPECT_EQ(sfx::Fix(big, big - 1, big), (big - 1) * 65536);
+    EXPECT_EQ(sfx::Fix(big + 96, big - 2, 2 * big - 4), (big / 2 + 48) * 65536);
 }
 
 TEST(SlideFix, AgreesWithSixteenBitOperandsWhereTheyHold)
@@ -486,6 +490,28 @@ TEST_F(Unsound, BorderWidthsBelowOneDrawAsOne)
     EXPECT_EQ(read.borderWidth, 0);
     SoftWipeSettings restore{8, 48};
     Send(kWipeLeft, kFxSetDefaults, &restore);
+}
+
+TEST_F(Unsound, BordersAndPartsNearTwoToTheThirtyFirstKeepTheirPositions)
+{
+    // The last frame of an in part of 2^31 - 1 frames with a border of 2^31 - 1: the slides rest
+    // at the title's place in the second field, the wipes draw both fields.
+    const int32_t huge = std::numeric_limits<int32_t>::max();
+    for (int effect : {kWipeLeft, kWipeRight, kWipeUp, kWipeDown, kSlideLeft, kSlideRight, kSlideUp, kSlideDown}) {
+        SCOPED_TRACE(effect);
+        Frame frame;
+        Title title(60, 40);
+        SoftSlideSettings settings{12, huge, 0};
+        EffectBlock block = MakeBlock(title, frame, 300, 200, huge, huge, 10);
+        block.currentFrame = huge - 1;
+        block.inSettings = &settings;
+        const auto calls = RenderFrame(effect, false, block);
+        ASSERT_EQ(calls.size(), 2u);
+        if (effect >= kSlideLeft) {
+            EXPECT_EQ(calls[1].column, 300 * 65536);
+            EXPECT_EQ(calls[1].line, 200 * 65536);
+        }
+    }
 }
 
 TEST_F(Unsound, AnOutRenderBeforeItsPartRevealsNoMoreThanThePicture)

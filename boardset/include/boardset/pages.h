@@ -39,9 +39,6 @@ enum PageIdentity : int {
     kIdentityAudio = 6,
 };
 
-// The button that every page has: each setting takes the board's default.
-constexpr int kIdDefault = 1800;
-
 enum class ControlKind { Slider, Edit, Spin, List, Radio, Check, Button, Text };
 
 struct ListItem {

@@ -3,6 +3,7 @@
 // typed durations, the process's acceleration table, the effect list's parameter blocks in
 // both modes, Cancel putting the transition back byte for byte, and the bitmap file reader.
 #include "TransitionDlg.h"
+#include "resource.h"
 
 #include "mltavi_fixture.h"
 

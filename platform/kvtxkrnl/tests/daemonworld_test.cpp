@@ -30,6 +30,7 @@
 #include <thread>
 #include <tuple>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 namespace {
@@ -459,6 +460,28 @@ TEST_F(DaemonBoard, TheToolShowsAndClearsTheStatusValue)
     ASSERT_EQ(win32test::RunTestProgram("kvtxboard clear-status").code, 0);
     EXPECT_NE(win32test::RunTestProgram("kvtxboard status").output.find("registry Status: 0x00000000"), std::string::npos);
     EXPECT_EQ(win32test::RunTestProgram("kvtxboard clear-status").code, 0) << "nothing to clear is no error";
+}
+
+// A daemon that was stopped (SIGSTOP) answers no request: the tool's stop ends it all the same,
+// and the next status finds none running.
+TEST_F(DaemonWorld, TheToolEndsADaemonThatDoesNotAnswer)
+{
+    const std::string status = win32test::RunTestProgram("kvtxboard status").output;
+    const size_t at = status.find("kvtxkrnld: ");
+    ASSERT_NE(at, std::string::npos) << status;
+    const pid_t daemon = pid_t(std::stoll(status.substr(at + 11)));
+    Close();
+    ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
+    const win32test::ProgramRun stop = win32test::RunTestProgram("kvtxboard stop");
+    EXPECT_EQ(stop.code, 0) << stop.output;
+    EXPECT_NE(StatusWith("kvtxkrnld is not running").find("kvtxkrnld is not running"), std::string::npos);
+    // Gone, or a zombie its parent has not reaped yet: it runs no more.
+    std::string stat;
+    std::ifstream proc("/proc/" + std::to_string(daemon) + "/stat");
+    std::getline(proc, stat);
+    const size_t name = stat.rfind(')');
+    EXPECT_TRUE(stat.empty() || (name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'Z'))
+        << stat;
 }
 
 // Before the library programs the board, it runs the set-up standard of board.ini, and the

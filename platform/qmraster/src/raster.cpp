@@ -412,8 +412,9 @@ bool StyleValid(const QMR_STYLE* style)
         return false;
     if (style->shadow) {
         const LONG* p = style->shadow->params;
-        if (!FillKnown(style->shadow->fill) || p[0] < 0 || p[0] > kMaxSpread || std::abs(p[7]) > kMaxOffset ||
-            std::abs(p[8]) > kMaxOffset)
+        // Widened first: the offset of a stored style may be the one value whose magnitude has no int.
+        if (!FillKnown(style->shadow->fill) || p[0] < 0 || p[0] > kMaxSpread ||
+            std::abs(int64_t(p[7])) > kMaxOffset || std::abs(int64_t(p[8])) > kMaxOffset)
             return false;
     }
     return true;

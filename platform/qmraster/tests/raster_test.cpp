@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,8 @@ TEST(QmrasterRefuses, BadMasksAndStylesGiveNull) {
     EXPECT_TRUE(refused([](Style& s) { s.WithEdge(65); }));
     EXPECT_TRUE(refused([](Style& s) { s.WithEdge(2).edgeFill[0] = 7; }));
     EXPECT_TRUE(refused([](Style& s) { s.WithShadow(5000, 0); }));
+    EXPECT_TRUE(refused([](Style& s) { s.WithShadow(std::numeric_limits<LONG>::min(), 0); }));
+    EXPECT_TRUE(refused([](Style& s) { s.WithShadow(0, std::numeric_limits<LONG>::min()); }));
     EXPECT_TRUE(refused([](Style& s) { s.WithShadow(0, 0, 65); }));
     EXPECT_EQ(MixRaster(nullptr), nullptr);
     DestroyRaster(nullptr);

@@ -3,12 +3,14 @@
 #include <win32x/inifile.h>
 
 #include <win32/debugapi.h>
+#include <win32/winerror.h>
 #include <win32test/machine.h>
 
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -65,6 +67,29 @@ void MakePrivateFolder(const std::string& path)
         ::chmod(path.c_str(), st.st_mode & 07700);
 }
 
+// Ends the process when the root is not this user's to use: a folder of another user (who could
+// read our files and plant links among them), or one that others may write into.
+void RefuseForeignRoot(const std::string& root)
+{
+    struct stat st;
+    if (::stat(root.c_str(), &st) != 0)
+        return;  // nothing there: the folders made below are this user's
+    std::string why;
+    if (!S_ISDIR(st.st_mode))
+        why = "is not a folder";
+    else if (st.st_uid != ::geteuid())
+        why = "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    else if (st.st_mode & 022)
+        why = "may be written by other users";
+    if (why.empty())
+        return;
+    const std::string text = "tavik: the machine root " + root + " " + why +
+                             "; nothing is read from it or written to it. Set TAVIK_ROOT to a folder of your own.\n";
+    ssize_t n = ::write(2, text.data(), text.size());
+    (void)n;
+    ::_exit(1);
+}
+
 void MakeRoot(const std::string& root)
 {
     // The folders above the root are the user's own business; the root and everything the
@@ -78,6 +103,7 @@ void MakeRoot(const std::string& root)
     // machine.ini): TAVIK_ROOT may name a folder that has other uses too.
     if (!existed || ::access(ini.c_str(), F_OK) == 0)
         MakePrivateFolder(root);
+    RefuseForeignRoot(root);
     for (const char* sub : {"/drive_c", "/drive_c/Windows", "/drive_c/Windows/Temp", "/drive_c/Windows/System32"})
         MakePrivateFolder(root + sub);
     // O_EXCL: two processes starting together write the default once.
@@ -109,11 +135,40 @@ std::string MachineIniPath()
     return MachineRoot() + "/machine.ini";
 }
 
+int OpenRootFile(const std::string& linuxPath, int flags, unsigned mode)
+{
+    int fd = ::open(linuxPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadRootFile(const std::string& linuxPath, std::string& text, DWORD& error)
+{
+    // O_NONBLOCK: a FIFO in a file's place must not hold the open; it is refused as not a file.
+    int fd = OpenRootFile(linuxPath, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno == ENOENT ? ERROR_FILE_NOT_FOUND : errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_INVALID_NAME;
+        return false;
+    }
+    bool ok = ReadAll(fd, text);
+    if (!ok)
+        error = ERROR_READ_FAULT;
+    ::close(fd);
+    return ok;
+}
+
 std::vector<std::pair<std::string, std::string>> MachineSection(const std::string& section)
 {
     std::string text;
     DWORD error = 0;
-    if (!ReadWholeFile(MachineIniPath(), text, error))
+    if (!ReadRootFile(MachineIniPath(), text, error))
         return {};
     return IniFile::Parse(text).Entries(section);
 }
@@ -152,8 +207,7 @@ void DebugLog(const std::string& line)
     std::string text = line;
     if (text.empty() || text.back() != '\n')
         text += '\n';
-    std::string path = MachineRoot() + "/debug.log";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    int fd = OpenRootFile(MachineRoot() + "/debug.log", O_WRONLY | O_CREAT | O_APPEND);
     if (fd >= 0) {
         ssize_t n = ::write(fd, text.data(), text.size());  // one write: lines of processes do not mix
         (void)n;

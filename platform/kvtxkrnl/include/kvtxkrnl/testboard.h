@@ -25,6 +25,12 @@ public:
     // Board interrupts counted so far.
     uint32_t Interrupts() const;
 
+    // On the layer's owned clock (win32test::OwnedClock) the board is a source of the clock: its
+    // time is the clock's, and its next field is an event the clock moves to when every thread
+    // waits. Layer milliseconds per board millisecond (1 unless a test breaks the timer: then
+    // the layer's time runs that much faster than the board's).
+    void SetClockStep(uint64_t layerPerBoard);
+
     struct State;
 
 private:

@@ -3,6 +3,7 @@
 #include "../kernel/protocol.h"
 
 #include <win32/winerror.h>
+#include <win32x/machine.h>
 
 #include <charconv>
 #include <cmath>
@@ -192,7 +193,7 @@ win32::detail::IniFile ReadBoardIni(const std::string& root, std::vector<std::st
 {
     std::string text;
     DWORD error = 0;
-    if (!win32::detail::ReadWholeFile(wire::BoardIniPath(root), text, error) && error != ERROR_FILE_NOT_FOUND &&
+    if (!win32::detail::ReadRootFile(wire::BoardIniPath(root), text, error) && error != ERROR_FILE_NOT_FOUND &&
         errors)
         errors->push_back("board.ini cannot be read (error " + std::to_string(error) + ")");
     return win32::detail::IniFile::Parse(text);

@@ -6,6 +6,7 @@
 #include <kvtxkrnl/kvtxkrnl.h>
 
 #include <win32/winerror.h>
+#include <win32x/clock.h>
 #include <win32x/machine.h>
 
 #include <algorithm>
@@ -164,13 +165,22 @@ private:
     {
         const std::atomic<uint32_t>& word = link_->Interrupts();
         uint32_t seen = word.load(std::memory_order_acquire);
+        // On the owned clock of a test this is a wait like the layer's: the board's next field
+        // may end it, and the clock pokes it by waking the word (a poke lost before the thread
+        // blocks is sent again).
+        win32::detail::ClockWaitScope scope;
+        if (win32::detail::ClockIsOwned())
+            scope.Begin("the board's interrupt (IOCTL_WAIT_INTERRUPT)", win32::detail::kClockNever,
+                        [&word] { wire::FutexWakeAll(word); });
         for (;;) {
+            const uint64_t look = scope.Look();
             if (closed_.load())
                 return ERROR_OPERATION_ABORTED;
             if (word.load(std::memory_order_acquire) != seen)
                 return ERROR_SUCCESS;
             if (!link_->Alive())
                 return ERROR_DEV_NOT_EXIST;
+            scope.Sleeping(look);
             wire::FutexWait(word, seen, kLivenessPollMs);
         }
     }

@@ -5,8 +5,10 @@
 #include "protocol.h"
 
 #include <win32/winerror.h>
+#include <win32x/clock.h>
 #include <win32x/machine.h>
 
+#include <algorithm>
 #include <shared_mutex>
 
 namespace kvtxkrnl {
@@ -19,6 +21,9 @@ struct TestBoard::State
     boardsim::Board* board;
     std::atomic<uint32_t> interrupts{0};
     InterruptCounter counter;
+    std::atomic<uint64_t> clockStep{1};
+    uint64_t remainderNs = 0;  // of the clock's time not yet given to the board (a broken timer)
+    int source = 0;
 };
 
 namespace {
@@ -82,10 +87,30 @@ TestBoard::TestBoard(boardsim::Board& board) : state_(std::make_shared<State>(bo
 {
     board.SetInterruptObserver([state = state_] { state->counter.Count(); });
     UseLinks([state = state_](DWORD&) -> std::shared_ptr<Link> { return std::make_shared<TestLink>(state); });
+    State* s = state_.get();
+    state_->source = win32::detail::AddClockSource(
+        [s]() -> uint64_t {
+            const uint64_t step = s->clockStep.load();
+            const uint64_t next = uint64_t(s->board->TimeToNextField().count());
+            return next * step - std::min(next * step, s->remainderNs);
+        },
+        [s](uint64_t ns) {
+            const uint64_t step = s->clockStep.load();
+            s->remainderNs += ns;
+            const uint64_t boardNs = s->remainderNs / step;
+            s->remainderNs -= boardNs * step;
+            s->board->AdvanceTime(std::chrono::nanoseconds(boardNs));
+        });
+}
+
+void TestBoard::SetClockStep(uint64_t layerPerBoard)
+{
+    state_->clockStep = std::max<uint64_t>(1, layerPerBoard);
 }
 
 TestBoard::~TestBoard()
 {
+    win32::detail::RemoveClockSource(state_->source);
     UseDaemonBoard();
     boardsim::Board* board;
     {

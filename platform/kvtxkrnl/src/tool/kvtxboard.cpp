@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -228,29 +229,60 @@ int Monitor(const std::string& root, const char* count)
     return 0;
 }
 
+// Waits up to ms for the daemon to be gone.
+bool Ended(const std::optional<wire::DaemonId>& id, int ms)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (id && win32::detail::IsProcessAlive(id->pid, id->startTime)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A daemon that does not answer (stopped, or hung) is ended by signal: asked to end first, then
+// killed. It is the machine root's own (its run folder is this user's alone), and the pid is
+// taken only together with its start time, so no other process is signalled.
+bool EndByForce(const std::optional<wire::DaemonId>& id)
+{
+    if (!id || !win32::detail::IsProcessAlive(id->pid, id->startTime))
+        return true;
+    ::kill(pid_t(id->pid), SIGTERM);
+    ::kill(pid_t(id->pid), SIGCONT);  // a stopped daemon takes its SIGTERM only when continued
+    if (Ended(id, 2000))
+        return true;
+    if (win32::detail::IsProcessAlive(id->pid, id->startTime))
+        ::kill(pid_t(id->pid), SIGKILL);
+    return Ended(id, 5000);
+}
+
 int Stop(const std::string& root)
 {
     std::optional<wire::DaemonId> id = wire::RunningDaemon(root);
     int fd = Open(root);
-    if (fd < 0) {
+    if (fd < 0 && !(id && fd == kNotAnswering)) {
         SayNoDaemon(fd);
         return fd == kNotRunning ? 0 : 1;
     }
-    wire::Reply reply{};
-    bool asked = wire::Call(fd, {uint32_t(wire::Op::Stop), 0, 0}, reply, kAnswerTimeoutMs);
-    ::close(fd);
-    if (!asked) {
-        std::fprintf(stderr, "kvtxboard: the daemon did not answer\n");
-        return 1;
+    bool asked = false;
+    if (fd >= 0) {
+        wire::Reply reply{};
+        asked = wire::Call(fd, {uint32_t(wire::Op::Stop), 0, 0}, reply, kAnswerTimeoutMs);
+        ::close(fd);
     }
-    // Back only when it has gone, so that the next open meets a fresh board.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (id && win32::detail::IsProcessAlive(id->pid, id->startTime)) {
-        if (std::chrono::steady_clock::now() > deadline) {
+    if (!asked) {
+        std::fprintf(stderr, "kvtxboard: the daemon did not answer; it is ended by signal\n");
+        if (!EndByForce(id)) {
             std::fprintf(stderr, "kvtxboard: the daemon does not end\n");
             return 1;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return 0;
+    }
+    // Back only when it has gone, so that the next open meets a fresh board.
+    if (!Ended(id, 10000)) {
+        std::fprintf(stderr, "kvtxboard: the daemon does not end\n");
+        return 1;
     }
     return 0;
 }

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <string>
 
 namespace win32::detail {
 
@@ -34,11 +36,85 @@ WIN32_CXXAPI bool ClockIsManual();
 // blocking). May also return spuriously: callers loop, as ClockWaitUntil does.
 WIN32_CXXAPI bool ClockWaitOnce(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint64_t deadlineMs);
 
+// True while a test's owned clock is installed (win32test::OwnedClock).
+WIN32_CXXAPI bool ClockIsOwned();
+
+// A wait of the calling thread as the owned clock sees it. The owned clock moves only when every
+// thread it knows is blocked in such a wait and each has looked at its condition since the clock
+// last looked at them all; then it jumps to the earliest deadline of the waits or the next event
+// of a clock source (the board). Every blocking wait of the layer, and of the layers under it
+// that block on their own primitives, is one of these:
+//
+//     ClockWaitScope scope;
+//     if (ClockIsOwned())
+//         scope.Begin("what the thread waits for", deadlineMs, poke);
+//     for (;;) {
+//         uint64_t look = scope.Look();   // before the look at the condition
+//         if (condition) return ...;
+//         scope.Sleeping(look);           // the condition was false: the thread blocks now
+//         block ...;                      // poke must make this return (once is enough)
+//     }
+//
+// poke runs on the clock's own thread with the clock's lock held; it must not block (try_lock,
+// a futex wake). A poke that comes before the thread blocks may be lost: the clock pokes again
+// until the thread has looked. Without Begin (no owned clock, or a thread the clock does not
+// know) the scope does nothing. Scopes nest: the inner one stands for the thread while it lives.
+class WIN32_CXXAPI ClockWaitScope {
+public:
+    ClockWaitScope() = default;
+    ~ClockWaitScope();
+    ClockWaitScope(const ClockWaitScope&) = delete;
+    ClockWaitScope& operator=(const ClockWaitScope&) = delete;
+
+    void Begin(std::string what, uint64_t deadlineMs, std::function<void()> poke);
+    uint64_t Look() const;
+    // False when the clock no longer knows the thread (it was removed): the wait goes on as
+    // the manual clock's.
+    bool Sleeping(uint64_t look);
+    bool Active() const { return state_ != nullptr; }
+
+    struct Saved;
+
+private:
+    void* state_ = nullptr;  // the thread's record while the scope stands for it
+    Saved* saved_ = nullptr;  // what an outer scope had
+    bool timed_ = false;
+};
+
+// True when the owned clock knows the calling thread.
+WIN32_CXXAPI bool ClockIsKnownThread();
+
 // Waits on cv until pred() holds or the process clock reaches deadlineMs (kClockNever: no limit).
-// Returns pred().
+// Returns pred(). `what` names the wait in the owned clock's stall report.
 template <class Pred>
-bool ClockWaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint64_t deadlineMs, Pred pred)
+bool ClockWaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint64_t deadlineMs, Pred pred,
+                    const char* what = "a condition of the layer")
 {
+    ClockWaitScope scope;
+    if (ClockIsOwned()) {
+        std::mutex* m = lock.mutex();
+        scope.Begin(what, deadlineMs, [&cv, m] {
+            // The waiter holds its lock from its look until it blocks: a lock taken here means it
+            // is blocked (or has not looked yet), so the notification reaches it.
+            if (m->try_lock()) {
+                cv.notify_all();
+                m->unlock();
+            }
+        });
+    }
+    if (scope.Active()) {
+        for (;;) {
+            uint64_t look = scope.Look();
+            if (pred())
+                return true;
+            if (deadlineMs != kClockNever && ClockNowMs() >= deadlineMs)
+                return pred();
+            if (!scope.Sleeping(look))
+                break;
+            // The clock's pokes end the wait; the slice only covers a clock that went meanwhile.
+            cv.wait_for(lock, std::chrono::milliseconds(100));
+        }
+    }
     while (!pred()) {
         if (!ClockWaitOnce(cv, lock, deadlineMs))
             return pred();
@@ -48,6 +124,13 @@ bool ClockWaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& l
 
 // Sleeps on the process clock until deadlineMs.
 WIN32_CXXAPI void ClockSleepUntil(uint64_t deadlineMs);
+
+// A source of events on the owned clock (the board): next gives the time from now to its next
+// event in nanoseconds (UINT64_MAX: none), advance moves it on by a time. Both run on the clock's
+// thread while every thread the clock knows waits. Returns an id for RemoveClockSource, which
+// returns once the clock no longer calls the source.
+WIN32_CXXAPI int AddClockSource(std::function<uint64_t()> next, std::function<void(uint64_t ns)> advance);
+WIN32_CXXAPI void RemoveClockSource(int id);
 
 // Subscribes to steps of the manual clock: fn runs on the stepping thread after each step, for
 // waiters that block on something other than a condition variable. Callbacks stay for the life

@@ -12,8 +12,18 @@ namespace win32::detail {
 
 // Linux path of the machine root, without a trailing slash: $TAVIK_ROOT, else
 // ~/.local/share/tavik. Made on first use with drive_c/Windows, drive_c/Windows/Temp,
-// drive_c/Windows/System32 and a default machine.ini.
+// drive_c/Windows/System32 and a default machine.ini. A root that belongs to another user, or
+// that other users may write into, holds nothing of ours: the process says so on standard
+// error and ends (exit code 1).
 WIN32_CXXAPI std::string MachineRoot();
+
+// Opens a file of the machine's own (its logs, hives, machine.ini, board.ini) without following
+// a link, and only when it is a regular file: -1 otherwise, with errno (ELOOP for a link, EINVAL
+// for anything else that is not a plain file). flags as for open(2); O_CLOEXEC is added.
+WIN32_CXXAPI int OpenRootFile(const std::string& linuxPath, int flags, unsigned mode = 0600);
+
+// The contents of such a file; false (error set to a Windows code) when it cannot be read.
+WIN32_CXXAPI bool ReadRootFile(const std::string& linuxPath, std::string& text, DWORD& error);
 
 // Linux path of <root>/machine.ini.
 WIN32_CXXAPI std::string MachineIniPath();

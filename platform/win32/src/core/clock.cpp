@@ -9,7 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -31,7 +37,8 @@ uint64_t RealNs()
 constexpr int64_t kManualSliceNs = 20 * 1000000;
 
 struct ClockState {
-    std::atomic<bool> manual{false};
+    std::atomic<bool> manual{false};  // the manual or the owned clock: time is manualNs
+    std::atomic<bool> owned{false};
     std::atomic<uint64_t> manualNs{0};
     std::atomic<uint64_t> offsetNs{0};  // added to real time, so the clock never goes back
     std::atomic<int> waiters{0};
@@ -54,7 +61,387 @@ struct WaiterCount {
     bool timed;
 };
 
+
+// The owned clock. Its thread (outside the clock itself) waits until every known thread blocks,
+// then starts a round: each blocked thread must look at its condition again (the clock pokes the
+// ones that have not) while no thread leaves its wait. A round that ends so proves that no known
+// thread can run: only a running thread changes what a condition sees, and none ran. Then time
+// jumps to the earliest deadline or source event. Threads outside the clock may still change
+// things at any time; their effect is seen at the next look.
+struct KnownThread {
+    uint64_t generation = 0;  // of the clock that knows it
+    std::string name;
+    int depth = 0;  // nested waits; blocked while above 0
+    std::string what;
+    uint64_t deadlineNs = UINT64_MAX;
+    std::function<void()> poke;
+    uint64_t looked = 0;  // the round of its last look that found its condition false
+};
+
+struct Source {
+    int id;
+    std::function<uint64_t()> next;
+    std::function<void(uint64_t)> advance;
+};
+
+struct Owned {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool on = false;
+    uint64_t generation = 0;
+    std::vector<std::shared_ptr<KnownThread>> threads;
+    size_t blocked = 0;
+    std::atomic<uint64_t> round{1};
+    uint64_t transitions = 0;  // waits left, threads come and gone: each ends the round
+    int holds = 0;
+    uint64_t moves = 0;
+    uint64_t lastWokeNs = 0;  // clock time when a thread last left a wait
+    void (*stallHandler)(const char*) = nullptr;
+    std::thread runner;
+    int nextId = 1;
+    std::mutex sourceLock;  // held while the clock calls a source
+    std::vector<Source> sources;  // under lock; copied out under sourceLock
+};
+
+Owned& owned()
+{
+    static Owned* o = new Owned;  // lives through exit: threads may still wait
+    return *o;
+}
+
+thread_local std::shared_ptr<KnownThread> t_known;
+
+// The calling thread's record when the running owned clock knows it (caller holds o.lock).
+KnownThread* KnownHere(Owned& o)
+{
+    KnownThread* k = t_known.get();
+    return o.on && k && k->generation == o.generation ? k : nullptr;
+}
+
+bool AllBlocked(const Owned& o)
+{
+    return o.on && !o.threads.empty() && o.blocked == o.threads.size();
+}
+
+std::shared_ptr<KnownThread> Know(Owned& o, std::string name)
+{
+    auto k = std::make_shared<KnownThread>();
+    k->generation = o.generation;
+    k->name = std::move(name);
+    o.threads.push_back(k);
+    o.transitions++;
+    o.changed.notify_all();
+    return k;
+}
+
+void Forget(Owned& o, const std::shared_ptr<KnownThread>& k)
+{
+    auto it = std::find(o.threads.begin(), o.threads.end(), k);
+    if (it == o.threads.end())
+        return;
+    if (k->depth > 0)
+        o.blocked--;
+    o.threads.erase(it);
+    o.transitions++;
+    o.changed.notify_all();
+}
+
+std::string StallReport(const Owned& o, const char* why)
+{
+    std::string out = "owned clock: ";
+    out += why;
+    char line[96];
+    std::snprintf(line, sizeof line, " (clock at %" PRIu64 ".%06" PRIu64 " ms)\n", clock().manualNs.load() / 1000000,
+                  clock().manualNs.load() % 1000000);
+    out += line;
+    for (const auto& k : o.threads) {
+        out += "  " + k->name + ": " + (k->depth ? k->what : std::string("runs"));
+        if (k->depth && k->deadlineNs != UINT64_MAX) {
+            std::snprintf(line, sizeof line, ", until %" PRIu64 " ms", k->deadlineNs / 1000000);
+            out += line;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+void Stall(Owned& o, std::unique_lock<std::mutex>& l, const char* why)
+{
+    std::string report = StallReport(o, why);
+    void (*handler)(const char*) = o.stallHandler;
+    const uint64_t seen = o.transitions;
+    l.unlock();
+    if (handler) {
+        handler(report.c_str());
+    } else {
+        std::fputs(report.c_str(), stderr);
+        std::fflush(stderr);
+        std::abort();
+    }
+    l.lock();
+    // Reported once: the next look waits for something to change.
+    o.changed.wait(l, [&] { return !o.on || o.transitions != seen || o.holds == 0; });
+}
+
+// Threads outside the clock wait as on the manual clock, in slices: each move wakes them.
+void WakeOutside()
+{
+    ClockState& c = clock();
+    std::vector<void (*)()> stepped;
+    {
+        std::lock_guard<std::mutex> g(c.lock);
+        for (std::condition_variable* cv : c.sleepers)
+            cv->notify_all();
+        stepped = c.stepped;
+    }
+    c.sleepCv.notify_all();
+    for (auto fn : stepped)
+        fn();
+}
+
+// Pokes the blocked threads that have not looked since `round`; true when none is left.
+bool PokeLaggards(Owned& o, uint64_t round)
+{
+    bool all = true;
+    for (const auto& k : o.threads)
+        if (k->depth > 0 && k->looked < round) {
+            all = false;
+            if (k->poke)
+                k->poke();
+        }
+    return all;
+}
+
+// Ten minutes of clock time moved by the sources alone, with no thread woken: a wait that no
+// board event ends.
+constexpr uint64_t kQuietLimitNs = 600ull * 1000000000ull;
+
+void RunOwned()
+{
+    Owned& o = owned();
+    ClockState& c = clock();
+    std::unique_lock<std::mutex> l(o.lock);
+    while (o.on) {
+        o.changed.wait(l, [&] { return !o.on || AllBlocked(o); });
+        if (!o.on)
+            break;
+        const uint64_t round = ++o.round;
+        const uint64_t start = o.transitions;
+        bool settled = false;
+        for (int tries = 0; o.on; ++tries) {
+            if (PokeLaggards(o, round)) {
+                settled = true;
+                break;
+            }
+            // A poke lost before its thread blocked is sent again; first soon, then at a walk.
+            auto rest = std::chrono::microseconds(tries < 20 ? 20 : 1000);
+            o.changed.wait_for(l, rest);
+            if (o.transitions != start || !AllBlocked(o))
+                break;
+        }
+        if (!settled || !o.on)
+            continue;
+
+        if (o.holds > 0) {
+            Stall(o, l, "time is held while every thread waits");
+            continue;
+        }
+        const uint64_t now = c.manualNs.load();
+        uint64_t due = UINT64_MAX;
+        for (const auto& k : o.threads)
+            due = std::min(due, k->deadlineNs);
+        l.unlock();
+        uint64_t event = UINT64_MAX;
+        {
+            std::lock_guard<std::mutex> g(o.sourceLock);
+            for (const Source& s : o.sources) {
+                uint64_t n = s.next();
+                if (n != UINT64_MAX)
+                    event = std::min(event, now + n);
+            }
+        }
+        l.lock();
+        if (o.transitions != start)
+            continue;
+        uint64_t target = std::min(due, event);
+        if (target == UINT64_MAX) {
+            Stall(o, l, "every thread waits and nothing is due");
+            continue;
+        }
+        if (due > event && now - std::min(now, o.lastWokeNs) >= kQuietLimitNs) {
+            Stall(o, l, "the board ran ten minutes and no thread woke");
+            continue;
+        }
+        target = std::max(target, now);
+        c.manualNs.store(target);
+        o.moves++;
+        l.unlock();
+        if (target > now) {
+            // Writers of the source list hold both locks: this one alone keeps it still.
+            std::lock_guard<std::mutex> g(o.sourceLock);
+            for (const Source& s : o.sources)
+                s.advance(target - now);
+        }
+        WakeOutside();
+        l.lock();
+        // Every waiter looks again at the new time: those whose deadline came leave their waits.
+        ++o.round;
+        for (const auto& k : o.threads)
+            if (k->depth > 0 && k->poke)
+                k->poke();
+    }
+}
+
 }  // namespace
+
+bool ClockIsOwned()
+{
+    return clock().owned.load(std::memory_order_relaxed);
+}
+
+struct ClockWaitScope::Saved {
+    std::string what;
+    uint64_t deadlineNs;
+    std::function<void()> poke;
+};
+
+void ClockWaitScope::Begin(std::string what, uint64_t deadlineMs, std::function<void()> poke)
+{
+    Owned& o = owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    KnownThread* k = KnownHere(o);
+    if (!k || state_)
+        return;
+    if (k->depth > 0)
+        saved_ = new Saved{std::move(k->what), k->deadlineNs, std::move(k->poke)};
+    k->what = std::move(what);
+    k->deadlineNs = deadlineMs == kClockNever ? UINT64_MAX : deadlineMs * 1000000;
+    k->poke = std::move(poke);
+    k->looked = 0;
+    if (k->depth++ == 0)
+        o.blocked++;
+    state_ = k;
+    timed_ = deadlineMs != kClockNever;
+    if (timed_)
+        clock().waiters++;
+    o.changed.notify_all();
+}
+
+ClockWaitScope::~ClockWaitScope()
+{
+    if (!state_)
+        return;
+    if (timed_)
+        clock().waiters--;
+    Owned& o = owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    KnownThread* k = KnownHere(o);
+    if (k == state_) {
+        if (saved_) {
+            k->what = std::move(saved_->what);
+            k->deadlineNs = saved_->deadlineNs;
+            k->poke = std::move(saved_->poke);
+        } else {
+            k->poke = nullptr;
+        }
+        k->looked = 0;
+        if (--k->depth == 0)
+            o.blocked--;
+        o.transitions++;
+        o.lastWokeNs = clock().manualNs.load();
+        o.changed.notify_all();
+    }
+    delete saved_;
+}
+
+uint64_t ClockWaitScope::Look() const
+{
+    return owned().round.load();
+}
+
+bool ClockWaitScope::Sleeping(uint64_t look)
+{
+    if (!state_)
+        return false;
+    Owned& o = owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    if (KnownHere(o) != state_)
+        return false;
+    static_cast<KnownThread*>(state_)->looked = look;
+    o.changed.notify_all();
+    return true;
+}
+
+int AddClockSource(std::function<uint64_t()> next, std::function<void(uint64_t ns)> advance)
+{
+    Owned& o = owned();
+    std::lock_guard<std::mutex> s(o.sourceLock);
+    std::lock_guard<std::mutex> g(o.lock);
+    int id = o.nextId++;
+    o.sources.push_back({id, std::move(next), std::move(advance)});
+    return id;
+}
+
+void RemoveClockSource(int id)
+{
+    Owned& o = owned();
+    std::lock_guard<std::mutex> s(o.sourceLock);
+    std::lock_guard<std::mutex> g(o.lock);
+    std::erase_if(o.sources, [&](const Source& x) { return x.id == id; });
+}
+
+void* KnowNewThread()
+{
+    Owned& o = owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    if (!o.on)
+        return nullptr;
+    return new std::shared_ptr<KnownThread>(Know(o, "a thread of CreateThread"));
+}
+
+void ThreadStarted(void* token, uint32_t tid)
+{
+    if (!token)
+        return;
+    auto* k = static_cast<std::shared_ptr<KnownThread>*>(token);
+    {
+        Owned& o = owned();
+        std::lock_guard<std::mutex> g(o.lock);
+        (*k)->name = "thread " + std::to_string(tid);
+    }
+    t_known = std::move(*k);
+    delete k;
+}
+
+void DropNewThread(void* token)
+{
+    if (!token)
+        return;
+    auto* k = static_cast<std::shared_ptr<KnownThread>*>(token);
+    {
+        Owned& o = owned();
+        std::lock_guard<std::mutex> g(o.lock);
+        Forget(o, *k);
+    }
+    delete k;
+}
+
+bool ClockIsKnownThread()
+{
+    Owned& o = owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    return KnownHere(o) != nullptr;
+}
+
+void ThreadEnds()
+{
+    if (!t_known)
+        return;
+    Owned& o = owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    Forget(o, t_known);
+    t_known.reset();
+}
 
 uint64_t ClockNowNs()
 {
@@ -123,6 +510,11 @@ void OnClockStepped(void (*fn)())
 
 namespace win32::core {
 
+void* ClockKnowNewThread() { return detail::KnowNewThread(); }
+void ClockThreadStarted(void* token, uint32_t tid) { detail::ThreadStarted(token, tid); }
+void ClockDropNewThread(void* token) { detail::DropNewThread(token); }
+void ClockThreadEnds() { detail::ThreadEnds(); }
+
 ClockWaiterScope::ClockWaiterScope(bool timed) : timed_(timed)
 {
     if (timed_)
@@ -151,7 +543,7 @@ void UseManualClock()
 void AdvanceClock(uint64_t ms)
 {
     auto& c = win32::detail::clock();
-    if (!c.manual.load())
+    if (!c.manual.load() || c.owned.load())
         return;
     c.manualNs.fetch_add(ms * 1000000);
     std::vector<void (*)()> stepped;
@@ -166,9 +558,99 @@ void AdvanceClock(uint64_t ms)
         fn();
 }
 
+void UseOwnedClock()
+{
+    using namespace win32::detail;
+    ClockState& c = win32::detail::clock();
+    Owned& o = win32::detail::owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    if (o.on)
+        return;
+    if (!c.manual.load()) {
+        c.manualNs.store(ClockNowNs());
+        c.manual.store(true);
+    }
+    o.generation++;
+    o.threads.clear();
+    o.blocked = 0;
+    o.holds = 0;
+    o.lastWokeNs = c.manualNs.load();
+    t_known = Know(o, "the test's thread");
+    o.on = true;
+    c.owned.store(true);
+    o.runner = std::thread(RunOwned);
+}
+
+void SetClockStallHandler(void (*handler)(const char* report))
+{
+    auto& o = win32::detail::owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    o.stallHandler = handler;
+}
+
+void HoldClock()
+{
+    auto& o = win32::detail::owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    o.holds++;
+    o.transitions++;
+    o.changed.notify_all();
+}
+
+void ReleaseClock()
+{
+    auto& o = win32::detail::owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    if (o.holds > 0)
+        o.holds--;
+    o.changed.notify_all();
+}
+
+int ClockThreads()
+{
+    auto& o = win32::detail::owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    return o.on ? int(o.threads.size()) : 0;
+}
+
+int ClockBlocked()
+{
+    auto& o = win32::detail::owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    return o.on ? int(o.blocked) : 0;
+}
+
+uint64_t ClockMoves()
+{
+    auto& o = win32::detail::owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    return o.moves;
+}
+
 void UseRealClock()
 {
     auto& c = win32::detail::clock();
+    auto& o = win32::detail::owned();
+    {
+        std::unique_lock<std::mutex> l(o.lock);
+        if (o.on) {
+            o.on = false;
+            c.owned.store(false);
+            // The waits it knew go on as the manual clock's until the real clock is back.
+            for (const auto& k : o.threads)
+                if (k->depth > 0 && k->poke)
+                    k->poke();
+            o.threads.clear();
+            o.blocked = 0;
+            o.holds = 0;
+            o.changed.notify_all();
+            std::thread runner = std::move(o.runner);
+            l.unlock();
+            if (runner.joinable())
+                runner.join();
+            win32::detail::t_known.reset();
+        }
+    }
     if (!c.manual.load())
         return;
     uint64_t manual = c.manualNs.load();
@@ -225,8 +707,13 @@ WIN32_API BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency)
 WIN32_API void WINAPI Sleep(DWORD dwMilliseconds)
 {
     if (dwMilliseconds == 0) {
-        ::sched_yield();
-        return;
+        // A poll of time: on the owned clock it waits for the next millisecond.
+        if (win32::detail::ClockIsOwned() && win32::detail::ClockIsKnownThread())
+            dwMilliseconds = 1;
+        else {
+            ::sched_yield();
+            return;
+        }
     }
     win32::detail::ClockSleepUntil(win32::detail::ClockDeadline(dwMilliseconds));
 }

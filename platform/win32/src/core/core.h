@@ -91,6 +91,15 @@ private:
     bool timed_;
 };
 
+// The owned clock's accounting of the threads the layer makes (clock.cpp): CreateThread takes a
+// token while the clock runs (null otherwise), the new thread hands it in when it starts (or the
+// creator drops it when the thread could not be made), and the thread leaves the clock last of
+// all when it ends.
+void* ClockKnowNewThread();
+void ClockThreadStarted(void* token, uint32_t tid);
+void ClockDropNewThread(void* token);
+void ClockThreadEnds();
+
 // Marks the end of a process whose start this process saw (a reaped child).
 void ChildEnded(const std::shared_ptr<ObjectTable>& table, uint32_t pid, uint64_t startTime, int status);
 

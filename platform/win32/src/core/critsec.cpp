@@ -4,6 +4,8 @@
 
 #include "futex.h"
 
+#include <win32x/clock.h>
+
 #include <atomic>
 #include <climits>
 
@@ -64,9 +66,20 @@ WIN32_API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
         }
         if (c != 2)
             c = word.exchange(2, std::memory_order_acquire);
-        while (c != 0) {
-            FutexWait(Word(lpCriticalSection), 2, -1, false);
-            c = word.exchange(2, std::memory_order_acquire);
+        if (c != 0) {
+            win32::detail::ClockWaitScope scope;
+            if (win32::detail::ClockIsOwned()) {
+                uint32_t* w = Word(lpCriticalSection);
+                scope.Begin("EnterCriticalSection", win32::detail::kClockNever, [w] { FutexWake(w, INT_MAX, false); });
+            }
+            // The owned clock's look comes before each look at the word.
+            for (;;) {
+                const uint64_t look = scope.Look();
+                if (word.exchange(2, std::memory_order_acquire) == 0)
+                    break;
+                // A lost poke is sent again by the clock; the slice covers a clock that went.
+                FutexWait(Word(lpCriticalSection), 2, scope.Sleeping(look) ? 100000000 : -1, false);
+            }
         }
     }
 owned:

@@ -8,6 +8,7 @@
 #include <win32x/process.h>
 
 #include <algorithm>
+#include <string>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -28,6 +29,7 @@ using detail::kClockNever;
 // process still lives: a process that is killed cannot say so itself.
 constexpr int64_t kLivenessPollNs = 50 * 1000000;
 constexpr int64_t kManualSliceNs = 20 * 1000000;
+constexpr int64_t kOwnedSliceNs = 100 * 1000000;
 
 struct Owned {
     std::weak_ptr<ObjectTable> table;
@@ -144,6 +146,25 @@ struct WaitEntry {
     Waitable::Impl* impl;
     uint32_t seenPulse;
 };
+
+// The objects of a wait as the owned clock's stall report names them.
+std::string DescribeWait(const std::vector<WaitEntry>& entries, bool waitAll)
+{
+    std::string out = entries.size() == 1 ? "WaitForSingleObject(" : (waitAll ? "WaitForMultipleObjects(all of " : "WaitForMultipleObjects(");
+    ObjectTable& table = entries[0].impl->ref.table();
+    TableGuard guard(table);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Slot& s = entries[i].impl->ref.slot();
+        if (i)
+            out += ", ";
+        out += SlotTypeName(static_cast<SlotType>(s.type));
+        if (s.nameLen)
+            out += " \"" + std::string(s.name, s.nameLen) + "\"";
+        else
+            out += " #" + std::to_string(entries[i].impl->ref.index());
+    }
+    return out + ")";
+}
 
 bool Signalled(const Slot& s, const WaitEntry& e, const Me& me)
 {
@@ -344,7 +365,17 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, bool
     const uint64_t deadline = ClockDeadline(timeoutMs);
     const Me me = CurrentMe(*table);
     const bool single = n == 1;
-    ClockWaiterScope timed(deadline != kClockNever && timeoutMs != 0);
+    // The owned clock pokes the wait by moving the word it blocks on.
+    std::atomic<uint32_t*> pokeWord{nullptr};
+    ClockWaitScope owned;
+    if (timeoutMs != 0 && ClockIsOwned())
+        owned.Begin(DescribeWait(entries, waitAll), deadline, [&pokeWord] {
+            if (uint32_t* w = pokeWord.load()) {
+                Atomic(*w).fetch_add(1);
+                FutexWake(w, INT_MAX, true);
+            }
+        });
+    ClockWaiterScope timed(!owned.Active() && deadline != kClockNever && timeoutMs != 0);
     std::vector<Liveness> others;
     int64_t lastPoll = NowRealNs();
     bool first = true;
@@ -352,6 +383,7 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, bool
     for (;;) {
         uint32_t* word;
         uint32_t seen;
+        const uint64_t look = owned.Look();
         {
             TableGuard guard(*table);
             for (auto& e : entries) {
@@ -406,7 +438,11 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, bool
         }
 
         int64_t sleepNs = -1;
-        if (deadline != kClockNever) {
+        pokeWord.store(word);
+        if (owned.Sleeping(look)) {
+            // The clock's pokes end the wait; the slice only covers a clock that went meanwhile.
+            sleepNs = kOwnedSliceNs;
+        } else if (deadline != kClockNever) {
             if (ClockIsManual())
                 sleepNs = kManualSliceNs;
             else

@@ -5,6 +5,7 @@
 #include <win32/handleapi.h>
 #include <win32/processthreadsapi.h>
 #include <win32/synchapi.h>
+#include <win32x/clock.h>
 #include <win32x/threads.h>
 
 #include <algorithm>
@@ -144,10 +145,17 @@ std::shared_ptr<ThreadObject> NewThreadObject(const std::shared_ptr<ObjectTable>
     return std::make_shared<ThreadObject>(table, index);
 }
 
+// What CreateThread hands its new thread.
+struct StartArg {
+    std::shared_ptr<ThreadObject> object;
+    void* clockToken;  // the owned clock's record of the thread, or null
+};
+
 void* ThreadMain(void* arg)
 {
-    std::shared_ptr<ThreadObject> self = std::move(*static_cast<std::shared_ptr<ThreadObject>*>(arg));
-    delete static_cast<std::shared_ptr<ThreadObject>*>(arg);
+    std::shared_ptr<ThreadObject> self = std::move(static_cast<StartArg*>(arg)->object);
+    ClockThreadStarted(static_cast<StartArg*>(arg)->clockToken, CurrentTid());
+    delete static_cast<StartArg*>(arg);
     t_self = self.get();
     t_current.object = self;
     uint32_t tid = CurrentTid();
@@ -160,15 +168,29 @@ void* ThreadMain(void* arg)
     FutexWake(&self->tid, INT_MAX, false);
 
     // A thread created suspended waits here for its first ResumeThread.
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> g(self->suspendLock);
-            if (!Atomic(self->suspendCount).load()) {
-                self->started = true;
-                break;
+    {
+        win32::detail::ClockWaitScope scope;
+        for (;;) {
+            const uint64_t look = scope.Look();
+            uint32_t seq = Atomic(self->parkSeq).load();
+            {
+                std::lock_guard<std::mutex> g(self->suspendLock);
+                if (!Atomic(self->suspendCount).load()) {
+                    self->started = true;
+                    break;
+                }
             }
+            if (!scope.Active() && win32::detail::ClockIsOwned()) {
+                ThreadObject* obj = self.get();
+                scope.Begin("created suspended, not resumed", win32::detail::kClockNever, [obj] {
+                    Atomic(obj->parkSeq).fetch_add(1);
+                    FutexWake(&obj->parkSeq, INT_MAX, false);
+                });
+                continue;
+            }
+            scope.Sleeping(look);
+            FutexWait(&self->parkSeq, seq, -1, false);
         }
-        ParkSelf(*self);
     }
     for (auto& [attach, detach] : HookList())
         if (attach)
@@ -179,6 +201,7 @@ void* ThreadMain(void* arg)
         if (it->second)
             it->second();
     FinishThread(self, code);
+    ClockThreadEnds();
     return nullptr;
 }
 
@@ -308,11 +331,13 @@ WIN32_API HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, S
         size_t stack = std::max<size_t>(dwStackSize, 64 * 1024);
         pthread_attr_setstacksize(&attr, (stack + 65535) & ~size_t(65535));
     }
-    auto* arg = new std::shared_ptr<ThreadObject>(obj);
+    // The owned clock knows the thread from here, before it runs: its creator may block at once.
+    auto* arg = new StartArg{obj, ClockKnowNewThread()};
     pthread_t thread;
     int rc = pthread_create(&thread, &attr, ThreadMain, arg);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
+        ClockDropNewThread(arg->clockToken);
         delete arg;
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -341,6 +366,7 @@ WIN32_API void WINAPI ExitThread(DWORD dwExitCode)
     if (self)
         FinishThread(self, dwExitCode);
     self.reset();
+    ClockThreadEnds();
     pthread_exit(nullptr);
 }
 
@@ -446,7 +472,8 @@ WIN32_API int WINAPI GetThreadPriority(HANDLE hThread)
 
 WIN32_API BOOL WINAPI SwitchToThread(void)
 {
-    sched_yield();
+    // A poll, as Sleep(0) is (on the owned clock it waits for the next millisecond).
+    Sleep(0);
     return TRUE;
 }
 

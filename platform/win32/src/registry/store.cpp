@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -458,6 +459,20 @@ std::string FormatHive(const Key& root, Hive hive)
     return out;
 }
 
+namespace {
+
+// A value name as the registry compares it: ASCII letters without regard to case.
+std::string FoldedName(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return folded;
+}
+
+}  // namespace
+
 void ParseHive(std::string_view text, Key& root, HiveReport& report)
 {
     root = Key();
@@ -466,6 +481,7 @@ void ParseHive(std::string_view text, Key& root, HiveReport& report)
     Key* current = &root;
     bool inBlock = false;  // under a key line that could not be read
     std::vector<std::string> path;
+    std::unordered_map<const Key*, std::unordered_map<std::string, size_t>> valueIndex;
     int number = 0;
     auto bad = [&](std::string_view line) {
         if (!report.badLines++) {
@@ -511,10 +527,19 @@ void ParseHive(std::string_view text, Key& root, HiveReport& report)
         } else if (!ReadValue(line, v)) {
             bad(line);
             current->kept.emplace_back(line);
-        } else if (Value* old = current->FindValue(v.name)) {
-            *old = std::move(v);
         } else {
-            current->values.push_back(std::move(v));
+            // A value named again takes the earlier one's place. The names are looked up in an
+            // index of the parse's own: a key of many values is read in linear time.
+            auto& names = valueIndex[current];
+            if (names.empty() && !current->values.empty()) {
+                for (size_t i = 0; i < current->values.size(); ++i)
+                    names.emplace(FoldedName(current->values[i].name), i);
+            }
+            auto [at, added] = names.emplace(FoldedName(v.name), current->values.size());
+            if (added)
+                current->values.push_back(std::move(v));
+            else
+                current->values[at->second] = std::move(v);
         }
     }
     report.hash = report.badLines ? hash : 0;
@@ -565,7 +590,8 @@ Store::HiveState& Store::Refresh(Hive hive)
     h.st = {};
     h.loaded = true;
     h.unreadable = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A link or anything but a plain file in the hive's place is not read through.
+    int fd = OpenRootFile(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         if (errno != ENOENT) {  // there, but closed to us: not an empty hive to write over
             h.loaded = false;
@@ -608,7 +634,7 @@ bool Store::Save(Hive hive)
     // Hold the file just written; no other writer can have replaced it while the lock is held.
     if (h.fd >= 0)
         ::close(h.fd);
-    h.fd = ::open(h.path.c_str(), O_RDONLY | O_CLOEXEC);
+    h.fd = OpenRootFile(h.path, O_RDONLY | O_NONBLOCK);
     if (h.fd < 0 || ::fstat(h.fd, &h.st) != 0)
         h.loaded = false;
     return true;

@@ -48,8 +48,7 @@ public:
         char style[16];
         std::snprintf(style, sizeof style, "0x%08X", r.style);
         std::string line = Escape(r.caption) + "\t" + Escape(r.text) + "\t" + style + "\n";
-        std::string path = MachineRoot() + "/messagebox.log";
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        int fd = OpenRootFile(MachineRoot() + "/messagebox.log", O_WRONLY | O_CREAT | O_APPEND);
         if (fd >= 0) {
             WriteAll(fd, line);  // one write: lines of several processes do not mix
             ::close(fd);

@@ -109,7 +109,7 @@ Table* Table::Current()
     if (g_table)
         return g_table;
     std::string path = win32::detail::MachineRoot() + "/windows.table";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = win32::detail::OpenRootFile(path, O_RDWR | O_CREAT);
     if (fd < 0)
         return nullptr;
     // The first process makes the table; the file lock keeps a second one from reading it half made.

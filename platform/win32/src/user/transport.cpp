@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <string>
 #include <thread>
 #include <unordered_map>
 
@@ -353,6 +354,22 @@ void HandleActivate(const ActivateFrame& f)
     DeliverTask(*w->queue, [h] { ActivateLocal(h, true); });
 }
 
+// The socket's name can be found by anyone (abstract names are listed in /proc/net/unix): only
+// processes of this process's own user may post or send to its windows. A refusal is logged once.
+bool OfThisUser(int fd)
+{
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer &&
+        peer.uid == ::geteuid())
+        return true;
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true))
+        detail::DebugLog("windows: a connection of user " + std::to_string(peer.uid) + " (pid " +
+                         std::to_string(peer.pid) + ") was refused: only this user's processes reach its windows");
+    return false;
+}
+
 // Takes the complete frames out of a connection's buffer; false on a frame that makes no sense.
 bool TakeFrames(std::vector<uint8_t>& buf)
 {
@@ -449,6 +466,10 @@ void ReceiverLoop(std::shared_ptr<Receiver> r)
                 int fd = ::accept4(r->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
                 if (fd < 0)
                     break;
+                if (!OfThisUser(fd)) {
+                    ::close(fd);  // nothing of it is read
+                    continue;
+                }
                 conns.push_back(Conn{fd, {}});
             }
         }

@@ -400,6 +400,38 @@ TEST_F(Registry, AHandEditedHiveIsRead)
     EXPECT_EQ(Query(key, ""), B("x\0"));
 }
 
+// A key of a hundred thousand values, some named again in another case and in a second section
+// of the same key: each later line takes the earlier value's place, in its place.
+TEST_F(Registry, AKeyOfManyValuesIsReadWithEachNameOnce)
+{
+    constexpr int kValues = 100000;
+    std::string file = "[Software\\Many]\n";
+    for (int i = 0; i < kValues; ++i)
+        file += "\"Value" + std::to_string(i) + "\"=dword:" + (i % 2 ? "00000001" : "00000000") + "\n";
+    file += "\"VALUE7\"=\"seven\"\n[Software\\Other]\n@=\"x\"\n[software\\many]\n\"value99999\"=\"last\"\n";
+    std::filesystem::create_directories(root.path() + "/registry");
+    std::ofstream(root.path() + "/registry/HKEY_LOCAL_MACHINE.reg") << file;
+    ForgetHives();
+    HKEY key = nullptr;
+    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, "Software\\Many", key, KEY_READ), ERROR_SUCCESS);
+    DWORD count = 0;
+    ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(count, DWORD(kValues));
+    EXPECT_EQ(Query(key, "Value3"), B("\x01\0\0\0"));
+    EXPECT_EQ(Query(key, "value7"), B("seven\0"));
+    EXPECT_EQ(Query(key, "Value99999"), B("last\0"));
+    // The values keep the order of their first lines; the later line's spelling is the name's.
+    char name[32];
+    DWORD chars = sizeof name;
+    ASSERT_EQ(RegEnumValueA(key, 7, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "VALUE7");
+    chars = sizeof name;
+    ASSERT_EQ(RegEnumValueA(key, kValues - 1, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "value99999");
+}
+
 // The limits of names and depth, as Windows has them.
 TEST_F(Registry, NamesAndDepthStopAtTheWindowsLimits)
 {

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include "testroot.h"
@@ -171,6 +174,82 @@ TEST_F(Links, ALinkIsAReparsePointInListingsAndAttributes)
                       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT),
                   e.attributes)
             << e.name;
+    }
+}
+
+// The machine's own files are never opened through a link: a link in the place of the debug log
+// or a hive (planted by whoever could write into the root) leaves its target alone.
+TEST_F(Links, TheRootsOwnFilesAreNotOpenedThroughALink)
+{
+    const std::string victim = root.path() + "/../" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".victim";
+    std::ofstream(victim) << "[Software\\Planted]\n\"Value\"=dword:00000001\n";
+    ASSERT_EQ(::symlink(victim.c_str(), (root.path() + "/debug.log").c_str()), 0);
+    std::filesystem::create_directories(root.path() + "/registry");
+    ASSERT_EQ(::symlink(victim.c_str(), (root.path() + "/registry/HKEY_CURRENT_USER.reg").c_str()), 0);
+    win32test::SetMachineRoot(root.path());  // forget the hives read so far
+
+    OutputDebugStringA("a line for the debug log");
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Planted", 0, KEY_READ, &key), ERROR_SUCCESS);
+    // Nor is the hive written over: the link's place holds what cannot be read.
+    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Mine", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    std::ifstream in(victim);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "[Software\\Planted]\n\"Value\"=dword:00000001\n");
+    ::unlink(victim.c_str());
+}
+
+// A machine root of another user, or one that other users may write into, is refused at once:
+// the process says why and ends, having read and written nothing there.
+TEST(ForeignRoots, AreRefusedWithTheReasonAndLeftUntouched)
+{
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool otherOwner;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"another user's", 0700, true, "belongs to another user (uid 65534)"},
+        {"open to writes", 0777, false, "may be written by other users"},
+        {"open to the group's writes", 0770, false, "may be written by other users"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherOwner && ::geteuid() != 0) {
+            std::cout << "not root: the other user's root is not tried\n";
+            continue;
+        }
+        char folder[] = "/tmp/tavik-foreign-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        ASSERT_EQ(::chmod(folder, c.mode), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(folder, 65534, 65534), 0);
+        }
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(pipeFds[1], 2);
+            win32test::SetMachineRoot(folder);
+            OutputDebugStringA("should not be written");
+            ::_exit(0);
+        }
+        ::close(pipeFds[1]);
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, size_t(n));
+        ::close(pipeFds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(said.find(std::string("the machine root ") + folder + " " + c.says), std::string::npos) << said;
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+        std::filesystem::remove_all(folder);
     }
 }
 

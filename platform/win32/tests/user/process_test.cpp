@@ -2,6 +2,19 @@
 #include "spawn.h"
 #include "usertest.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <grp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace usertest;
 
 namespace {
@@ -120,6 +133,62 @@ TEST_F(Processes, SendToAProcessThatEndsWhileItWaitsFails)
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
     helper.wait();
     EXPECT_FALSE(IsWindow(helper.hwnd));
+}
+
+// Another user finds the receiver's socket (its abstract name is listed for everyone) and posts
+// a well-formed frame to one of our windows: the connection is closed unread.
+TEST_F(Processes, AnotherUsersProcessCannotPostToOurWindows)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to post as another user";
+    Recorder r;
+    HWND mine = MakeWindow(r, "mine");
+    Helper helper({"serve", "HelperWindow", "stranger"});
+    WaitForHelperQueue(helper.hwnd, mine, r);  // our receiver runs: the helper's post came in through it
+    constexpr UINT kPlanted = WM_APP + 9;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) < 0 || ::setresgid(65534, 65534, 65534) < 0 || ::setresuid(65534, 65534, 65534) < 0)
+            ::_exit(100);
+        // The stranger's way in: the socket of our pid, as /proc/net/unix lists it.
+        std::ifstream list("/proc/net/unix");
+        const std::string ours = ":" + std::to_string(::getppid()) + ":";
+        std::string name;
+        for (std::string line; std::getline(list, line);) {
+            const size_t at = line.find("@tavik-user:");
+            if (at != std::string::npos && line.find(ours, at) != std::string::npos)
+                name = line.substr(at + 1);
+        }
+        if (name.empty())
+            ::_exit(1);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.data(), std::min(name.size(), sizeof address.sun_path - 2));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                      socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0)
+            ::_exit(1);
+        // A post frame: size, kind 1, window, message, wParam, lParam, time, point, reserved.
+        uint8_t frame[48] = {};
+        const uint32_t head[4] = {48, 1, uint32_t(reinterpret_cast<uintptr_t>(mine)), kPlanted};
+        std::memcpy(frame, head, sizeof head);
+        if (::send(fd, frame, sizeof frame, MSG_NOSIGNAL) != ssize_t(sizeof frame))
+            ::_exit(3);  // already closed
+        // Closed with our frame unread: an end of stream, or a reset for the bytes left unread.
+        pollfd p{fd, POLLIN, 0};
+        char byte;
+        if (::poll(&p, 1, 10000) != 1)
+            ::_exit(2);
+        const ssize_t n = ::recv(fd, &byte, 1, 0);
+        ::_exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 3 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << "1: no socket found, 2: the connection stayed open, 100: not nobody";
+    WaitForHelperQueue(helper.hwnd, mine, r);
+    EXPECT_TRUE(r.of(kPlanted).empty());
 }
 
 TEST_F(Processes, RegisteredMessageHasTheSameNumberInBothProcesses)

@@ -15,14 +15,6 @@
 
 class CMltAvi;
 
-enum {
-    IDD_TRANSITION = 154,
-    IDC_TRANSITION_TYPES = 1045,     // list of effect names
-    IDC_TRANSITION_CONFIG = 1046,    // the effect's set-up
-    IDC_TRANSITION_DURATION = 1225,  // timecode
-    IDC_TRANSITION_SPIN = 1226,      // up-down beside the duration
-};
-
 class CTransitionDlg : public CDialog {
 public:
     explicit CTransitionDlg(CWnd* pParent = NULL);

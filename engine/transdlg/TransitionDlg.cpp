@@ -1,4 +1,5 @@
 #include "TransitionDlg.h"
+#include "resource.h"
 
 #include "MltAvi.h"
 #include "TimeCode.h"

@@ -21,15 +21,7 @@ constexpr WORD kNoSource = 0xFFFF;
 
 using riff::Get32;
 using riff::IsId;
-
-// A chunk id is four characters of printable ASCII (blanks allowed, as in "REF ").
-bool LooksLikeChunkId(const BYTE* p)
-{
-    for (int i = 0; i < 4; ++i)
-        if (p[i] < 0x20 || p[i] > 0x7E)
-            return false;
-    return true;
-}
+using riff::LooksLikeChunkId;
 
 bool EndsWithNoCase(const CString& s, const char* tail)
 {
@@ -305,17 +297,18 @@ BOOL CAVIThread::ParseAvi()
 
         // An OpenDML header that counts frames: the file goes on past this RIFF.
         DWORD dmlFrames = 0;
-        for (DWORD p = list1; p + 12 <= hdrlEnd;) {
+        for (ULONGLONG p = list1; p + 12 <= hdrlEnd;) {
             BYTE h[20];
-            if (!ReadAt(m_AviFile, p, h, 12))
+            if (!ReadAt(m_AviFile, DWORD(p), h, 12))
                 break;
             const DWORD size = Get32(h + 4);
             if (IsId(h, "LIST") && IsId(h + 8, "odml")) {
-                if (ReadAt(m_AviFile, p + 12, h, 12) && IsId(h, "dmlh"))
+                if (ReadAt(m_AviFile, DWORD(p + 12), h, 12) && IsId(h, "dmlh"))
                     dmlFrames = Get32(h + 8);
                 break;
             }
-            p += 8 + size + (size & 1);
+            // Counted past 32 bits, a damaged size cannot turn the walk back to where it was.
+            p += 8 + ULONGLONG(size) + (size & 1);
         }
 
         // The chunks behind the header list, to the "movi" list. An odd chunk is followed by

@@ -64,7 +64,8 @@ TEST_F(AviFuzzCorpus, SeedsOpenAsTheirNamesSay)
         bool opens;
     } cases[] = {
         {"avi", "ffmpeg_pal_video", "in.avi", true},  {"avi", "ffmpeg_pal_48k", "in.avi", true},
-        {"avi", "own_repeats", "in.avi", true},        {"refavi", "records_src", "ref.avi", true},
+        {"avi", "own_repeats", "in.avi", true},        {"avi", "ffmpeg_pal_48k_list_wraps", "in.avi", true},
+        {"refavi", "records_src", "ref.avi", true},
         {"refavi", "source_lists", "ref.avi", true},   {"refavi", "spill_fast_path", "ref.avi", true},
         {"refavi", "list_overrun", "ref.avi", false},  {"refavi", "missing_source", "ref.avi", false},
     };

@@ -545,6 +545,13 @@ void CAVIThread::FinalizeCompanionWave()
     CloseHandle(hFile);
 }
 
+BOOL CAVIThread::IndexFits() const
+{
+    const ULONGLONG nEntries = m_VideoOffsets.size() + std::min(m_AudioOffsets.size(), m_AudioSizes.size());
+    const ULONGLONG nLimit = m_bRefCapture ? kLargestRefAvi : kLargestFile;
+    return static_cast<ULONGLONG>(m_dwWritePos) + 8 + 16 * nEntries <= nLimit;
+}
+
 DWORD CAVIThread::WriteIndex()
 {
     m_dwMoviSize = m_dwWritePos - m_dwHeaderEnd + 4;
@@ -706,6 +713,12 @@ void CAVIThread::FinishCapture()
                 CutFile(SpillName(m_nSpillNumber), m_nSpillFrames * (s_nFrameBytes + 8));
             }
         }
+        m_AviFile.Close();
+        dwEnd = CutBackAfterFailure();
+    } else if (!IndexFits()) {
+        // The frames came to the file's limit and the index has no room behind them: the
+        // capture keeps the whole seconds before an index that fits, as after a failed write
+        // (written across the limit, the index wrapped the file's size and cut it off).
         m_AviFile.Close();
         dwEnd = CutBackAfterFailure();
     } else {

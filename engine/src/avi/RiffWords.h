@@ -35,5 +35,14 @@ inline void SetId(BYTE* p, const char* id)
 {
     std::memcpy(p, id, 4);
 }
+// A chunk id is four characters of printable ASCII (blanks allowed, as in "REF "): what tells
+// whether an odd-sized chunk is followed by its pad byte, which some writers leave out.
+inline bool LooksLikeChunkId(const BYTE* p)
+{
+    for (int i = 0; i < 4; ++i)
+        if (p[i] < 0x20 || p[i] > 0x7E)
+            return false;
+    return true;
+}
 
 }  // namespace riff

@@ -252,6 +252,24 @@ TEST_F(AviReadTest, DamagedStructureIsRefusedWithTheMessage)
     }
 }
 
+// The header list is walked for an OpenDML header chunk by chunk: a stream list whose size
+// counts the walk round past 4 GB back to the first list ends the walk (it went on for ever).
+TEST_F(AviReadTest, AStreamListWhoseSizeWrapsEndsTheHeaderWalk)
+{
+    AviSpec s = spec();
+    s.streams = 2;
+    s.chunks = {video(1), Entry{"01wb", Bytes(7680)}};
+    Bytes file = BuildAvi(s);
+    const uint32_t list1 = 24 + 8 + 56;
+    const uint32_t size1 = Get32(file, list1 + 4);
+    ASSERT_EQ(size1 % 2, 0u);
+    const uint32_t list2 = list1 + 8 + size1;
+    ASSERT_EQ(std::string(file.begin() + list2, file.begin() + list2 + 4), "LIST");
+    Set32(file, list2 + 4, uint32_t(0) - 16 - size1);  // list2 + 8 + size = list1, modulo 2^32
+    EXPECT_TRUE(open("wraps.avi", file));
+    EXPECT_EQ(thread->GetFrameCount(), 1);
+}
+
 TEST_F(AviReadTest, TheWidthMarksWideFiles)
 {
     struct Case {

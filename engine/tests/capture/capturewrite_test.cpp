@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -315,6 +318,43 @@ TEST_F(CaptureWriteTest, WritesStopBeforeTheFileLimits)
         // No finish: its header would make the file as long as the limit.
         w.GetAviFile().Close();
     }
+}
+
+// A capture that ends normally with its last frames just below 4 GB, where the index has no room
+// behind them: it keeps the whole seconds before an index that fits, and the file's sizes hold.
+// (The writer starts its frames far into a sparse file; the movi list of such a file is not one
+// a reader takes, so the index is read here as it lies.)
+TEST_F(CaptureWriteTest, ACaptureEndingWhereItsIndexHasNoRoomKeepsWholeSeconds)
+{
+    constexpr int kWritten = 30;  // a second and a fifth
+    const ULONGLONG limit = 0xFFFFFFFF;
+    // Every frame fits; the index of 30 entries (488 bytes) does not.
+    const DWORD start = DWORD(limit - kWritten * ULONGLONG(kRecord) - 40);
+    Writer w;
+    ASSERT_TRUE(w.start(windows("edge.avi"), nullptr, start));
+    ASSERT_EQ(w.write(DvFrames(), kWritten), kWritten);
+    w.FinishCapture();
+
+    const std::string path = linux("edge.avi");
+    const ULONGLONG size = fs::file_size(path);
+    const ULONGLONG indexAt = start + 25ull * kRecord;  // where the 26th frame was
+    EXPECT_LE(size, limit);
+    EXPECT_EQ(size, indexAt + 8 + 25 * 16);
+    std::ifstream in(path, std::ios::binary);
+    const auto read32 = [&](ULONGLONG at) {
+        uint8_t b[4] = {};
+        in.seekg(std::streamoff(at));
+        in.read(reinterpret_cast<char*>(b), 4);
+        return uint32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
+    };
+    EXPECT_EQ(read32(4), size - 8);  // the RIFF's size
+    EXPECT_EQ(read32(48), 25u);      // the main header's frame count
+    EXPECT_EQ(read32(indexAt), 0x31786469u);  // "idx1"
+    EXPECT_EQ(read32(indexAt + 4), 25u * 16);
+    for (uint32_t i = 0; i < 25; ++i)
+        EXPECT_EQ(read32(indexAt + 8 + 16 * i + 8), start + i * kRecord) << i;
+    in.close();
+    fs::remove(path);
 }
 
 TEST_F(CaptureWriteTest, AFullDiskKeepsWholeSecondsThatFfmpegReads)

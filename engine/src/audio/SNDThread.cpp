@@ -3,6 +3,7 @@
 #include "SNDThread.h"
 
 #include "MediaUtil.h"
+#include "RiffWords.h"
 
 #include <kvtx32.h>
 
@@ -105,6 +106,13 @@ BOOL CSNDThread::ParseWave()
     BYTE head[12] = {};
     if (m_WaveFile.Read(head, 12) == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
         DWORD dwPos = 12;
+        // Behind an odd-sized chunk: its pad byte when a chunk id stands after the pad (as the
+        // format asks), none when the writer left it out.
+        auto padded = [&](DWORD dwSize) {
+            BYTE id[4];
+            return (dwSize & 1) && dwPos < 0xFFFFFFFFu && m_WaveFile.Seek(dwPos + 1, 0) == dwPos + 1 &&
+                   m_WaveFile.Read(id, 4) == 4 && riff::LooksLikeChunkId(id);
+        };
         while (!(bFormat && bData)) {
             BYTE chunk[8];
             if (m_WaveFile.Read(chunk, 8) != 8)
@@ -119,7 +127,9 @@ BOOL CSNDThread::ParseWave()
                 if (dwSize > 0xFFFFFFFFu - dwPos)
                     break;
                 dwPos += dwSize;
-                if (dwSize > dwFormatSize && m_WaveFile.Seek(dwPos, 0) != dwPos)
+                if (padded(dwSize))
+                    ++dwPos;
+                if ((dwSize > dwFormatSize || (dwSize & 1)) && m_WaveFile.Seek(dwPos, 0) != dwPos)
                     break;
             } else if (std::memcmp(chunk, "data", 4) == 0) {
                 m_dwWaveDataStart = dwPos;
@@ -130,6 +140,8 @@ BOOL CSNDThread::ParseWave()
                 if (dwSize > 0xFFFFFFFFu - dwPos)
                     break;
                 dwPos += dwSize;
+                if (padded(dwSize))
+                    ++dwPos;
                 if (m_WaveFile.Seek(dwPos, 0) != dwPos)
                     break;
             }

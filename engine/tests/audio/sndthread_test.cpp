@@ -168,21 +168,34 @@ TEST_F(WaveFile, TheWaitCursorShowsWhileTheFileIsRead)
 
 TEST_F(WaveFile, ChunksBeforeTheDataAreSkippedByTheirSize)
 {
-    // An odd-sized chunk gets no pad byte; a chunk that claims more than the file ends the walk.
-    for (bool truncated : {false, true}) {
-        SCOPED_TRACE(truncated ? "chunk past the end" : "odd chunk");
+    // An odd-sized chunk with its pad byte (as FFmpeg reads it) or without one (as some writers
+    // leave it); a chunk that claims more than the file ends the walk.
+    const struct {
+        const char* what;
+        uint32_t size;
+        bool pad;
+        bool opens;
+    } cases[] = {
+        {"odd chunk without its pad", 5, false, true},
+        {"odd chunk with its pad", 5, true, true},
+        {"chunk past the end", 0x7FFFFFF0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         const Bytes plain = MakeWave({}, 48000);
         Bytes b(plain.begin(), plain.begin() + 36);
         avitest::PutId(b, "LIST");
-        avitest::Put32(b, truncated ? 0x7FFFFFF0 : 5);
+        avitest::Put32(b, c.size);
         b.insert(b.end(), {'I', 'N', 'F', 'O', 'x'});
+        if (c.pad)
+            b.push_back(0);
         b.insert(b.end(), plain.begin() + 36, plain.end());
         avitest::SaveFile(linux("list.wav"), b);
         win32test::ScriptedMessageBoxes boxes;
         CSNDThread wave;
-        EXPECT_EQ(wave.OpenWave(windows("list.wav").c_str()), !truncated);
-        if (!truncated) {
-            EXPECT_EQ(wave.GetWaveDataStart(), 36u + 13u + 8u);
+        EXPECT_EQ(wave.OpenWave(windows("list.wav").c_str()), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(wave.GetWaveDataStart(), 36u + 13u + (c.pad ? 1u : 0u) + 8u);
             EXPECT_EQ(wave.GetFrameCount(), 25);
         }
     }
