@@ -19,6 +19,8 @@
 #include <win32x/exports.h>
 #include <win32x/windows.h>
 
+#include <RiffWords.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,19 +88,18 @@ bool WriteAll(const char* path, const std::vector<uint8_t>& bytes)
 
 void Put32(std::vector<uint8_t>& b, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
+    b.resize(b.size() + 4);
+    riff::Set32(b.data() + b.size() - 4, v);
 }
 void Put16(std::vector<uint8_t>& b, uint16_t v)
 {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
+    b.resize(b.size() + 2);
+    riff::Set16(b.data() + b.size() - 2, v);
 }
 void PutId(std::vector<uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
 void Patch32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(v >> (8 * i));
+    riff::Set32(b.data() + at, v);
 }
 
 struct Frame {

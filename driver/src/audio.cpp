@@ -40,11 +40,6 @@ bool ControllerBusy()
     return !VPDebiReadIO(kRegStatus, &v, 2) || (v & kControllerBusy);
 }
 
-bool Elapsed(DWORD start, DWORD limit)
-{
-    return timeGetTime() - start >= limit;
-}
-
 // A byte written while the controller leaves its registers alone, within a window of time.
 bool WriteControllerByte(uint16_t address, uint8_t value, DWORD windowMs = kAccessWindowMs)
 {

@@ -11,6 +11,12 @@
 
 namespace kvtx {
 
+// A control word or timecode that holds nothing.
+inline constexpr uint32_t kNone = 0xFFFFFFFF;
+
+// Whether limit milliseconds have passed since start (timeGetTime), across its wrap.
+bool Elapsed(DWORD start, DWORD limit);
+
 // ---- Codec pictures -------------------------------------------------------------------------
 
 inline constexpr uint32_t kPictureWidth = 720;

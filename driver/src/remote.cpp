@@ -13,7 +13,6 @@
 namespace kvtx {
 namespace {
 
-constexpr uint32_t kNone = 0xFFFFFFFF;
 constexpr uint32_t kHistory = 8;
 constexpr uint8_t kPackTimecode = 0x13;
 constexpr uint8_t kPackUserBits = 0x14;

@@ -10,9 +10,14 @@
 #include <win32x/exports.h>
 
 namespace kvtx {
+
+bool Elapsed(DWORD start, DWORD limit)
+{
+    return timeGetTime() - start >= limit;
+}
+
 namespace {
 
-constexpr uint32_t kNone = 0xFFFFFFFF;
 constexpr uint32_t kAnswerTimecode = 12;
 constexpr DWORD kRequestTimeoutMs = 1000;
 // A reading the board gives now and then in place of the deck's; the waiting forms ask again.
@@ -47,11 +52,6 @@ uint32_t GiveUp(bool drop)
     if (drop)
         DropRequest();
     return kNone;
-}
-
-bool Elapsed(DWORD start, DWORD limit)
-{
-    return timeGetTime() - start >= limit;
 }
 
 void PumpOneMessage()

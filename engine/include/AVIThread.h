@@ -42,7 +42,7 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 
-    // ---- jobs ----
+    // ---- jobs (avi/AVIThread.cpp) ----
     // Starts a job on a new worker thread; 0 while one runs. The owner gets the completion.
     virtual BOOL StartJob(int nMode, LPCTSTR lpszFileName, int nIgnored, HWND hOwner);
     virtual void UpdateStatusText(int nIgnored = 0);
@@ -123,9 +123,9 @@ public:
     static void SetAudioRateCode(int nCode);
     static int GetAudioRateCode();
 
-    // ---- playback, jog and shuttle ----
+    // ---- playback, jog and shuttle (playback/Playback.cpp) ----
     // Range, positions and the audio reader for a playback; the audio reader's result.
-    virtual BOOL PreparePlayback();
+    BOOL PreparePlayback();
     // Whether the playback job can run, the frames it queues before starting the board, and
     // one frame of the file into a ring slot.
     virtual BOOL CanPlay() const { return m_bAviOpen; }
@@ -138,8 +138,13 @@ public:
     // The driver's callback messages off while a jog runs fast, and on again after it.
     virtual void JogCallbacksOff();
     virtual void JogCallbacksOn();
+    // Whether the step of 10 that a long-held jog takes after 4 is a change of step that cuts
+    // the board's queue back.
+    virtual BOOL LongHoldCutsQueue() const { return TRUE; }
+    // The frames the jog and the shuttle move through (0: nothing to move through).
+    virtual LONG TransportFrames() const { return HasFrames() ? m_nFrameCount : 0; }
     // Puts one frame on the board's output; non-zero on success.
-    BOOL ShowFrame(LONG nFrame);
+    virtual BOOL ShowFrame(LONG nFrame);
     // Jog on the caller's thread while Shift is held; the command is reposted to the main
     // window when a playback was stopped for a fast jog, so that it resumes.
     virtual void StepBackward(UINT nCommand);
@@ -151,8 +156,9 @@ public:
     virtual void SetNextPlaybackFrame(LONG nFrame) { m_nNextPlaybackFrame = static_cast<DWORD>(nFrame); }
     // Next playback frame := the board's frame + 1; returns it.
     DWORD GetPlaybackFrame();
-    // Shuttle speed + delta, clamped to -9..9; delta 0 stops.
-    void ShuttleStep(int nDelta);
+    // Shuttle speed + delta, clamped to -9..9; delta 0 stops. Returns the sum before the
+    // clamp (0 for delta 0).
+    virtual int ShuttleStep(int nDelta);
     // What a shuttle of another object tells this one as it reads: shuttling and at which speed.
     void SetShuttling(BOOL bShuttling, int nSpeed)
     {
@@ -160,7 +166,7 @@ public:
         m_nShuttleSpeed = nSpeed;
     }
 
-    // ---- tape positions and the deck ----
+    // ---- tape positions and the deck (playback/DeckControl.cpp) ----
     // The tape frame of an absolute track number (by the tape format), or with timecode on of
     // the status mirror's packs; -1 when there is none.
     LONG GetTapeFrame(DWORD dwTrack);
@@ -195,7 +201,7 @@ public:
     static void FrameToTimecode(DWORD dwFrame, WORD* pHour, WORD* pMinute, WORD* pSecond, WORD* pFrame);
     static LONG TimecodeToFrame(LONG nHour, LONG nMinute, LONG nSecond, LONG nFrame);
 
-    // ---- reading ----
+    // ---- reading (avi/AviRead.cpp) ----
     // Opens and parses a DV AVI of the board's standard. An empty name closes everything and
     // returns 1. The measure flag asks for the NTSC audio rate measurement.
     virtual BOOL OpenAvi(LPCTSTR lpszName, BOOL bMeasure);
@@ -215,7 +221,7 @@ public:
     static DWORD FramesInFile(LPCTSTR lpszName);
     void CloseRefSources();
 
-    // ---- capture writing ----
+    // ---- capture writing (capture/CaptureWrite.cpp) ----
     // The 2048-byte header of a capture file, in the class-wide template.
     static void BuildAviHeader();
     BOOL WriteAviHeader();
@@ -255,7 +261,7 @@ public:
     // The template as the copy adjusts it before writing it.
     static BYTE* HeaderTemplate();
 
-    // ---- one target of a batch capture ----
+    // ---- one target of a batch capture (capture/DeckCapture.cpp) ----
     // A job that captures into several files drives one object per file through these. Open:
     // the file created, its header written and the writer begun (start mode as for
     // BeginCaptureFile), with the capture-wave flag its companion WAVE; 0 done, 1 the file could
@@ -272,7 +278,7 @@ public:
     // (capture-wave flag), where they exist.
     void DeleteCaptureFiles() const;
 
-    // ---- temporary and still files ----
+    // ---- temporary and still files (avi/TempFiles.cpp) ----
     // A folder with room for that many DV frames and a fresh temporary name in it; 0 when no
     // folder has room.
     static BOOL MakeTempFileName(CString& strName, DWORD nFrames);
@@ -285,7 +291,7 @@ public:
     bool OpenStillFile(LPCTSTR lpszClipName, LPCTSTR lpszPath);
     const CString& GetStillPath() const { return m_strStillPath; }
 
-    // ---- class-wide state ----
+    // ---- class-wide state (avi/AVIThread.cpp) ----
     // The video standard values, taken from the board (adjustment 1) by every constructor.
     static BOOL s_bPal;
     static int s_nFramesPerSecond;
@@ -304,6 +310,31 @@ public:
     static SharedStateBlock* GetSharedState();
 
 protected:
+    // The board's playback ring runs at most this many frames ahead of the frame on output.
+    static constexpr int kRingAhead = 31;
+    // A capture stops as too slow for the disk once more frames than this wait in the board's
+    // ring; after a stop at most kCaptureDrain frames still held are taken.
+    static constexpr DWORD kCaptureMaxLag = 28;
+    static constexpr DWORD kCaptureDrain = 32;
+    // The driver states of a board that plays (begun, running, paused).
+    static bool IsPlaybackDriverState(DWORD st) { return st >= 17 && st <= 19; }
+
+    // The audio side of PreparePlayback: the reader set to the position and the effective
+    // rate; the reader's result.
+    virtual BOOL PreparePlaybackAudio();
+    // A job that runs ends before a jog or a seek: FALSE when it is one that is left alone (a
+    // capture), and the jog or the seek does nothing.
+    virtual BOOL StopForSeek();
+    // The frame reports of a jog, by the step: before the first, before each frame shown (with
+    // Shift: stepping fast) and after the last.
+    virtual void BeginJogReport() {}
+    virtual void JogStepReport(int nDirection, BOOL bFast, int nCount) {}
+    virtual void EndJogReport() {}
+    // The capture loop's look at the board: the abort request, then on a new count of captured
+    // frames the queued frames, the lag limit (0: none) and Esc on the owner. FALSE when the
+    // loop is to end (the job was stopped).
+    BOOL PollCapture(DWORD& nBoard, DWORD& nLast, DWORD dwMaxLag);
+
     // The bodies of the jobs; InitInstance runs the one of the mode.
     virtual void CaptureJob();
     virtual void DeckCaptureJob();

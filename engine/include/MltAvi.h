@@ -75,7 +75,7 @@ public:
     CMltAvi();
     ~CMltAvi() override;
 
-    // ---- job slots ----
+    // ---- job slots (timeline/MltJobs.cpp) ----
     void SetState(int nState) override { m_nState = nState; }
     int GetState() const override { return m_nState; }
     void SetPosition(LONG nFrame) override { m_nPosition = nFrame; }
@@ -100,7 +100,7 @@ public:
     LONG GetQueuedFrames() const override { return m_nQueuedFrames; }
     BOOL IsWide() const override { return IsWideAtCursor(); }
 
-    // ---- model as a whole ----
+    // ---- model as a whole (timeline/MltAvi.cpp) ----
     // 1 when nothing runs (any more); 0 while a capture runs, which is not stopped.
     BOOL StopJobAndWait();
     void ResetTimeline();
@@ -124,7 +124,7 @@ public:
     void BuildSpanCaches();
     void ClearSpanCaches();
 
-    // ---- main track ----
+    // ---- main track (timeline/MltAviMain.cpp) ----
     BOOL AddClip(LPCTSTR lpszPath, LONG nIn, LONG nOut, BOOL bStreamOff);
     BOOL AddStillClip(LPCTSTR lpszName, const BYTE* pFrame, DWORD nFrameBytes, LONG nLength, LPCTSTR lpszSource);
     BOOL InsertClip(int nIndex, LPCTSTR lpszPath, LONG nIn, LONG nOut);
@@ -143,7 +143,7 @@ public:
     BOOL GetClipAtFrame(LONG nFrame, CString* pPath, int* pIndex, LONG* pIn, LONG* pOut, BOOL bIgnoreTransition);
     int MapFrameToClip(LONG nFrame, LONG* pSource, BOOL bVisible);
 
-    // ---- effect set-up ----
+    // ---- effect set-up (timeline/MltAviMain.cpp) ----
     BOOL RunTransitionSetup(int nTransition, LPCTSTR lpszEffect, CWnd* pParent);
     BOOL RunEffectSetup(CEffectParam* pParam, LONG nLength, LPCTSTR lpszEffect, CWnd* pParent);
     // The preview callback the plug-in calls during its set-up: (side, frame, EFFECT_IMAGE*).
@@ -151,7 +151,7 @@ public:
     // One DV frame of a transition's A (0) or B (1) side at position k of its span.
     BOOL ReadTransitionSourceFrame(int nTransition, int nSide, LONG k, BYTE* pBuffer);
 
-    // ---- level points (main, insert and extra audio twins) ----
+    // ---- level points (main, insert and extra audio twins) (timeline/MltAviMain.cpp) ----
     int SetAudioLevelAtFrame(LONG nFrame, int nLevel);
     int SetClipLevelPoint(int nClip, int nPoint, LONG nFrame, int nLevel);
     void SetClipLevelList(int nClip, int nOffset, const CWordArray& list);
@@ -191,7 +191,7 @@ public:
     void SetExClipLevelAll(int k, int nClip, int nLevel);
     int GetExClipLevel(int k, int nClip, int nPoint) const;
 
-    // ---- insert track ----
+    // ---- insert track (timeline/MltAviTracks.cpp) ----
     BOOL AddInsClip(LPCTSTR lpszPath, LONG nIn, LONG nOut, LONG nPosition);
     BOOL AddInsStillClip(LPCTSTR lpszName, const BYTE* pFrame, DWORD nFrameBytes, LONG nLength, LONG nPosition,
                          LPCTSTR lpszSource);
@@ -212,7 +212,7 @@ public:
     BOOL MapFrameToInsClip(LONG nFrame, LONG* pSource, int* pIndex);
     void SetExcludedInsClip(int n) { m_nExcludedIns = n; }
 
-    // ---- extra audio tracks (k = 0 "Ex Audio1", 1 "Ex Audio2") ----
+    // ---- extra audio tracks (k = 0 "Ex Audio1", 1 "Ex Audio2") (timeline/MltAviTracks.cpp) ----
     BOOL AddExClip(int k, LPCTSTR lpszPath, LONG nIn, LONG nOut, LONG nPosition);
     BOOL InsertExClip(int k, int nIndex, LPCTSTR lpszPath, LONG nIn, LONG nOut, LONG nPosition);
     BOOL SetExClip(int k, int nIndex, LONG nIn, LONG nOut, LONG nPosition);
@@ -237,7 +237,7 @@ public:
 
     void ShiftTimelineAfter(LONG nFrame, LONG nDelta);
 
-    // ---- transitions ----
+    // ---- transitions (timeline/MltAviTransitions.cpp) ----
     // The effect is taken over when the transition is made; a refused add leaves it the caller's.
     int AddTransition(int nClip, LONG nOffset, LONG nLength, CEffectParam* pEffect);
     int GetTransitionCount() const { return static_cast<int>(m_Trans.size()); }
@@ -274,7 +274,7 @@ public:
     // Marks a transition rendered into the segment file of that name (the renderer's end).
     BOOL SetTransitionRendered(int t, LPCTSTR lpszName);
 
-    // ---- titles ----
+    // ---- titles (timeline/MltAviTitles.cpp) ----
     // The blocks and the title object are taken over, also by a refused add (then freed).
     int AddTitle(DWORD nStart, DWORD nInLength, LPCTSTR lpszInName, BYTE* pInData, DWORD nInSize, DWORD nLength,
                  DWORD nOutLength, LPCTSTR lpszOutName, BYTE* pOutData, DWORD nOutSize, CTitleObj* pTitle);
@@ -299,7 +299,7 @@ public:
     void DiscardTitleRendersAcross(LONG nFrame);
     BOOL SetTitleRendered(int n, LPCTSTR lpszName);
 
-    // ---- still and segment files, queries ----
+    // ---- still and segment files, queries (timeline/MltAviFiles.cpp) ----
     void CommitStillFiles();
     void CommitRenderFiles();
     void GetDvfFiles(CStringArray& names) const;
@@ -317,7 +317,7 @@ public:
     BOOL IsWideAtFrame(LONG nFrame) const;
     static int SetStillFieldMode(int nMode);
 
-    // ---- settings the panel and the project reader keep here ----
+    // ---- settings the panel and the project reader keep here (inline) ----
     void SetLoading(BOOL b) { m_bLoading = b; }
     void SetRipple(BOOL b) { m_bRipple = b; }
     BOOL GetRipple() const { return m_bRipple; }
@@ -340,7 +340,7 @@ public:
     BOOL IsMediaCheckArmed() const { return m_bMediaCheckArmed; }
     CEffectEngineDriver& GetEffectDriver() { return m_Effects; }
 
-    // ---- jobs ----
+    // ---- jobs (timeline/MltJobs.cpp) ----
     BOOL StartJob(int nMode, LPCTSTR lpszFileName, int nIgnored, HWND hOwner) override;
     void UpdateStatusText(int nIgnored = 0) override;
     // A stopped play ends the board's playback, unless the owner keeps it begun and paused
@@ -353,7 +353,7 @@ public:
     // this when it links in; without it those modes do nothing.
     static void (*s_pfnDecodeJob)(CMltAvi* pEngine, int nMode);
 
-    // ---- real-time play (mode 2) ----
+    // ---- real-time play (mode 2) (timeline/MltPlay.cpp) ----
     void PlaybackJob() override { PlayTimeline(); }
     void PlayTimeline();
     void PreparePlay();
@@ -366,18 +366,14 @@ public:
     // The still field marking on the frame the board shows.
     void MarkFrameOnOutput();
 
-    // ---- single frames, jog, edit points and shuttle ----
+    // ---- single frames, jog, edit points and shuttle (timeline/MltTransport.cpp) ----
     // One timeline frame composed into the board's ring and reported to the main window (the
     // display frame while the report mode is set; no report while shuttling). Non-zero when it
     // went to the board; 0 when nothing was shown: another program plays, the board refuses,
     // or the frame cannot be composed (no clip there, a failed read).
-    virtual BOOL ShowFrame(LONG nFrame);
+    BOOL ShowFrame(LONG nFrame) override;
     // The same ring handling for a frame already composed; no report.
     BOOL OutputFrame(const BYTE* pFrame, BOOL bSilence);
-    // Keyboard jog on the caller's thread, while Shift is held in steps (4; Space 1, with Ctrl
-    // 4; Ctrl 20; 10 after 90 steps); a play job stopped for it gets its command again.
-    void StepBackward(UINT nCommand) override;
-    void StepForward(UINT nCommand) override;
     // The previous and next edit point (clip starts, transition spans, insert clip ends), and
     // a frame; each stops a play or shuttle job first and shows the frame.
     void GoToStart() override;
@@ -385,8 +381,6 @@ public:
     void GoToFrame(LONG nFrame) override;
     LONG PreviousEditPoint(LONG nPosition);
     LONG NextEditPoint(LONG nPosition);
-    // Delta 0 stops; otherwise speed + delta, clamped to -9..9. The sum before the clamp.
-    int ShuttleStep(int nDelta);
     // The shuttle stops at the first and the last frame (on by default).
     void SetStopAtEnds(BOOL b) { m_bStopAtEnds = b; }
 
@@ -395,16 +389,25 @@ protected:
     void ShuttleLoop() override;
     // Refreshes changed media before the board is taken, then finds the ring slot.
     BYTE* BeginTimelineFrame();
-    // FALSE while a capture runs; otherwise a play or shuttle job has ended.
-    BOOL StopForSeek();
+    // FALSE while a capture runs (in any of its states); otherwise a play or shuttle job has
+    // ended. The render's decode threads are the render's to end.
+    BOOL StopForSeek() override;
+    // The timeline's jog leaves the driver's callback messages on, keeps a long-held step of
+    // 10 after 4 without cutting the queue, and reports the frame on output while Shift is held.
+    void JogCallbacksOff() override {}
+    void JogCallbacksOn() override {}
+    BOOL LongHoldCutsQueue() const override { return FALSE; }
+    LONG TransportFrames() const override { return m_Main.empty() ? 0 : m_nTimelineFrames; }
+    void BeginJogReport() override;
+    void JogStepReport(int nDirection, BOOL bFast, int nCount) override;
+    void EndJogReport() override;
     // Stops for the seek, moves to the edit point the function gives for the position and shows it.
     void GoToEditPoint(LONG (CMltAvi::*pEditPoint)(LONG));
-    void JogTimeline(UINT nCommand, int nDirection);
     void SetMediaShuttling(BOOL bShuttling, int nSpeed);
 
 public:
 
-    // ---- composition and the audio mix ----
+    // ---- composition and the audio mix (timeline/MltCompose.cpp) ----
     // The DV frame of a timeline position into the buffer: the insert track's picture when an
     // insert clip covers it, else the main track's with its transition or title; while playing
     // the audio mix of every track. 0 when no clip covers the frame or a read fails.
@@ -433,7 +436,7 @@ public:
     BOOL IsMixPlaying() const;
     void ResetMixState();
 
-    // ---- project sections of transitions and titles ----
+    // ---- project sections of transitions and titles (timeline/MltAviSections.cpp) ----
     // The effect section of the project file and of the undo snapshots, after the track
     // section: the transitions by Main AV index, then the titles. Loading appends to the lists
     // and reopens the segment files they name; a damaged section throws the archive's exception
@@ -512,6 +515,10 @@ protected:
     void FreeTransition(Transition& t);
     void FreeTitle(Title& t);
     static void CloseSegment(CNoBufferingFile*& pSegment);
+    // The rendered segment of a title or a transition: forgotten (its file closed), or taken from
+    // a file (rendered while the file opens).
+    static void DropRendered(CString*& pName, CNoBufferingFile*& pSegment, WORD& wRendered);
+    static BOOL OpenRendered(LPCTSTR lpszName, CString*& pName, CNoBufferingFile*& pSegment, WORD& wRendered);
 
     // Clip lists shared by the insert and extra audio tracks.
     std::vector<PlacedClip>* PlacedTrack(int nTrack);
@@ -611,6 +618,8 @@ protected:
     LONG m_nCaptureEntry;
     BOOL m_bLoop;
     LONG m_nReportMode;
+    // The board's frame when a jog began.
+    DWORD m_dwJogFirstBoard = 0;
     LONG m_nLastClipA, m_nLastClipB, m_nLastClipIns;
     LONG m_nPanelWord;
     std::atomic<LONG> m_nEndRequest;  // set by the window thread
@@ -671,7 +680,7 @@ protected:
     static CMltAvi* s_pPreviewEngine;
     int m_nPreviewTransition;
 
-    // ---- batch capture ----
+    // ---- batch capture (timeline/MltCapture.cpp) ----
 public:
     // A capture target at the end of the list: an AVI path (or empty), its IN tape frame (-1:
     // the frames follow on from the entry before) and its OUT frame (for IN -1 the frame count).
@@ -697,7 +706,7 @@ protected:
     };
     std::vector<CaptureEntry> m_CaptureList;
 
-    // ---- rendering of transitions and titles (the editor's render library) ----
+    // ---- rendering of transitions and titles (the editor's render library) (render/) ----
 public:
     // Every unrendered transition, then every unrendered title; TRUE when something was
     // rendered and the user did not stop. Shift+Esc ends the run.

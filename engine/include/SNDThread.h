@@ -27,7 +27,8 @@ public:
     // 0 takes channels 1 and 2 of four-channel 32 kHz DV audio, any other value 3 and 4.
     virtual int SetChannelPair(int nValue) { return m_nChannelPair = nValue; }
 
-    BOOL PreparePlayback() override;
+    // The playback reads the WAVE file from the position at its own rate.
+    BOOL PreparePlaybackAudio() override;
     // Two channels of 16 bits at one of the three rates.
     BOOL CanPlay() const override;
     BOOL HasFrames() const override { return m_bWaveOpen; }

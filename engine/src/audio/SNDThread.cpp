@@ -1,6 +1,7 @@
 // WAVE media: the file checked, its format and data chunk found, its length in video frames,
 // and DV frames composed of its samples.
 #include "SNDThread.h"
+#include "MediaMessages.h"
 
 #include "MediaUtil.h"
 #include "RiffWords.h"
@@ -15,7 +16,6 @@
 IMPLEMENT_DYNCREATE(CSNDThread, CAVIThread)
 
 namespace {
-constexpr char kHardwareBusy[] = "他のアプリケーションでハードウェアが使用されています。";
 }
 
 CSNDThread::CSNDThread()
@@ -73,7 +73,7 @@ BOOL CSNDThread::OpenWave(LPCTSTR lpszName)
 {
     const CString strName = lpszName ? lpszName : "";
     if (!strName.IsEmpty() && (strName.GetLength() < 5 || strName.Right(3).CompareNoCase("wav") != 0)) {
-        ShowFileMessage("ＷＡＶＥファイルではありません。", strName);
+        ShowFileMessage(media_msg::kNotWave, strName);
         return FALSE;
     }
     if (m_bWaveOpen) {
@@ -157,7 +157,7 @@ BOOL CSNDThread::ParseWave()
     if (!bFormat || !bData || !bPcm || m_wWaveChannels < 2 ||
         (m_dwWaveRate != 32000 && m_dwWaveRate != 44100 && m_dwWaveRate != 48000) || m_wWaveBits != 16) {
         m_WaveFile.Close();
-        ShowFileMessage("このＷＡＶＥファイルは扱えません。", m_strFileName);
+        ShowFileMessage(media_msg::kCannotUseWave, m_strFileName);
         return FALSE;
     }
     // A writer that could not seek back leaves the data size open (all ones); the samples are
@@ -198,27 +198,13 @@ BOOL CSNDThread::CanPlay() const
            (m_dwWaveRate == 32000 || m_dwWaveRate == 44100 || m_dwWaveRate == 48000);
 }
 
-BOOL CSNDThread::PreparePlayback()
+BOOL CSNDThread::PreparePlaybackAudio()
 {
-    if (!m_bRangeSet) {
-        m_nRangeStart = 0;
-        m_nRangeEnd = m_nFrameCount - 1;
-        if (m_nPosition >= m_nRangeEnd)
-            m_nPosition = 0;
-    }
-    m_nNextSource = m_nPosition;
-    m_nBoardFrame = 0;
-    m_nFramesTaken = 0;
-    m_bPause = FALSE;
-    ReadLockedAudioFlag();
     m_nEffectiveRate = static_cast<int>(m_dwWaveRate);
     const DWORD dwAt = m_dwWaveDataStart + static_cast<DWORD>(AudioBytesAtFrame(m_nPosition, m_nEffectiveRate) / 4) *
                                                m_wWaveChannels * 2u;
     if (m_bWaveOpen)
         m_WaveFile.Seek(dwAt, 0);
-    m_bTwelveBit = m_nEffectiveRate == 32000;
-    if (m_bTwelveBit)
-        std::fill(std::begin(DvAudioData().decode2), std::end(DvAudioData().decode2), int16_t(0));
     return m_bWaveOpen;
 }
 
@@ -228,12 +214,12 @@ void CSNDThread::PutBlankVideo(BYTE* pFrame)
         return;
     // No buffer: the board shows one frame of the ring as it stands, for a second.
     if (!KvtBeginPlayback()) {
-        MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+        MessageBox(m_hOwner, media_msg::kHardwareBusy, AfxGetAppName(), MB_OK);
         return;
     }
     if (!KvtStartPlayback()) {
         KvtEndPlayback();
-        MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+        MessageBox(m_hOwner, media_msg::kHardwareBusy, AfxGetAppName(), MB_OK);
         return;
     }
     KvtPausePlayback(1);

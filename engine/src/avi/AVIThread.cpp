@@ -347,6 +347,25 @@ BOOL CAVIThread::CheckStopRequest()
     return TRUE;
 }
 
+BOOL CAVIThread::PollCapture(DWORD& nBoard, DWORD& nLast, DWORD dwMaxLag)
+{
+    if (InterlockedCompareExchange(&m_nAbortRequest, 0, 0) != 0) {
+        Stop();
+        return FALSE;
+    }
+    nBoard = KvtGetCapturedFrame();
+    if (nBoard == nLast)
+        return TRUE;
+    nLast = nBoard;
+    m_nQueuedFrames = static_cast<LONG>(nBoard - static_cast<DWORD>(m_nFramesTaken));
+    if (dwMaxLag != 0 && static_cast<DWORD>(m_nQueuedFrames) > dwMaxLag) {
+        m_bDiskTooSlow = TRUE;
+        Stop();
+        return FALSE;
+    }
+    return !CheckStopRequest();
+}
+
 void CAVIThread::SetAudioRateCode(int nCode)
 {
     ::SetAudioRateCode(nCode);

@@ -1,6 +1,7 @@
 // Reading DV AVI files and reference AVI files: the headers, the walk to the frames and their
 // index, the offset tables, reference records and source lists, and single frames at random.
 #include "AVIThread.h"
+#include "MediaMessages.h"
 
 #include "MediaUtil.h"
 #include "RiffWords.h"
@@ -11,9 +12,6 @@
 
 namespace {
 
-constexpr char kNotAvi[] = "ＡＶＩファイルではありません。";
-constexpr char kCannotUse[] = "このＡＶＩファイルは扱えません。";
-constexpr char kSourceMissing[] = "参照元のファイルが見つかりません。";
 
 // Longest source name a record or a source list may carry, its NUL included.
 constexpr DWORD kMaxSourceName = MAX_PATH;
@@ -136,7 +134,7 @@ BOOL CAVIThread::OpenAvi(LPCTSTR lpszName, BOOL bMeasure)
 {
     const CString strName = lpszName ? lpszName : "";
     if (!strName.IsEmpty() && (strName.GetLength() < 5 || !EndsWithNoCase(strName, "avi"))) {
-        ShowFileMessage(kNotAvi, strName);
+        ShowFileMessage(media_msg::kNotAvi, strName);
         return FALSE;
     }
     CloseFiles();
@@ -447,7 +445,7 @@ BOOL CAVIThread::ParseAvi()
     } while (false);
 
     if (!bResult)
-        ShowFileMessage(kCannotUse, m_strFileName);
+        ShowFileMessage(media_msg::kCannotUseAvi, m_strFileName);
     return bResult;
 }
 
@@ -507,7 +505,7 @@ BOOL CAVIThread::ReadRefInfo(DWORD nAt)
         const CString strSource = ResolveSourcePath(CString(name));
         const int nSource = FindOrOpenSource(strSource);
         if (nSource < 0) {
-            ShowFileMessage(kSourceMissing, strSource);
+            ShowFileMessage(media_msg::kSourceMissing, strSource);
             return FALSE;
         }
         std::vector<BYTE> offsets(static_cast<size_t>(nFrames) * 4);
@@ -548,7 +546,7 @@ BOOL CAVIThread::ResolveRefFrames()
         const CString strSource = ResolveSourcePath(CString(pName));
         const int nSource = FindOrOpenSource(strSource);
         if (nSource < 0) {
-            ShowFileMessage(kSourceMissing, strSource);
+            ShowFileMessage(media_msg::kSourceMissing, strSource);
             return FALSE;
         }
         m_RefIndex[i] = static_cast<WORD>(nSource);

@@ -1,6 +1,7 @@
 // Temporary DV files of rendered segments and stills: where they go, their names, the clean-up of
 // leftovers, and the still frame file that a media thread presents as an endless clip.
 #include "AVIThread.h"
+#include "MediaMessages.h"
 
 #include "MediaUtil.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 constexpr char kIniFile[] = "sarvico.ini";
 constexpr char kIniSection[] = "Tavik";
-constexpr char kNoRoom[] = "ディスクの空き容量が足りません。";
 
 // The moment this program's engine came up. Temporary files written since then may belong to
 // this run (unsaved segments, stills), so a clean-up for room leaves them alone.
@@ -138,7 +138,7 @@ BOOL CAVIThread::MakeTempFileName(CString& strName, DWORD nFrames)
         strFolder = FindRoom(nNeeded);
     }
     if (strFolder.IsEmpty()) {
-        MessageBox(NULL, kNoRoom, AfxGetAppName(), MB_OK);
+        MessageBox(NULL, media_msg::kNoRoom, AfxGetAppName(), MB_OK);
         return FALSE;
     }
 

@@ -1,6 +1,7 @@
 // The free capture job: frames from the board's capture ring into the capture file until the job
 // is stopped, paused frames taken and dropped, the frames left in the ring taken after a stop.
 #include "AVIThread.h"
+#include "MediaMessages.h"
 
 #include "MediaUtil.h"
 
@@ -8,16 +9,6 @@
 #include <kvtx32_av.h>
 
 #include <algorithm>
-
-namespace {
-
-constexpr char kHardwareBusy[] = "他のアプリケーションでハードウェアが使用されています。";
-// The writer may fall this many frames behind the board before the capture stops.
-constexpr DWORD kMaxLag = 28;
-// Frames the board captured before a stop that are still written.
-constexpr DWORD kMaxDrain = 32;
-
-}  // namespace
 
 BOOL CAVIThread::WriteCapturedFrame(const BYTE* pFrame)
 {
@@ -44,7 +35,7 @@ void CAVIThread::CaptureJob()
 
     // The board first: while another program holds it, the target file stays as it is.
     if (!KvtBeginCapture()) {
-        MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+        MessageBox(m_hOwner, media_msg::kHardwareBusy, AfxGetAppName(), MB_OK);
         return;
     }
     if (!m_AviFile.Open(m_strFileName, CNoBufferingFile::modeCreate)) {
@@ -64,7 +55,7 @@ void CAVIThread::CaptureJob()
         m_bAviOpen = FALSE;
         // Nothing was captured into it: the file that was truncated for the capture goes.
         DeleteFile(m_strFileName);
-        MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+        MessageBox(m_hOwner, media_msg::kHardwareBusy, AfxGetAppName(), MB_OK);
         return;
     }
 
@@ -79,22 +70,8 @@ void CAVIThread::CaptureJob()
     DWORD nBoard = 0;
     DWORD nLast = ~0u;
     while (m_nState == stateCapturing) {
-        if (InterlockedCompareExchange(&m_nAbortRequest, 0, 0) != 0) {
-            Stop();
+        if (!PollCapture(nBoard, nLast, kCaptureMaxLag))
             break;
-        }
-        nBoard = KvtGetCapturedFrame();
-        if (nBoard != nLast) {
-            nLast = nBoard;
-            m_nQueuedFrames = static_cast<LONG>(nBoard - static_cast<DWORD>(m_nFramesTaken));
-            if (static_cast<DWORD>(m_nQueuedFrames) > kMaxLag) {
-                m_bDiskTooSlow = TRUE;
-                Stop();
-                break;
-            }
-            if (CheckStopRequest())
-                break;
-        }
         if (nBoard > static_cast<DWORD>(m_nFramesTaken)) {
             const BYTE* pFrame = static_cast<const BYTE*>(KvtGetCapturedFrameAddr(m_nFramesTaken));
             if (m_bPause) {
@@ -121,7 +98,7 @@ void CAVIThread::CaptureJob()
         // The frames the board had captured when the capture stopped, unless the stop came from
         // frames the capture cannot take.
         if (!m_bPause && !bLimit && !m_bInvalidData && nLast != ~0u) {
-            const DWORD nEnd = std::min(nLast, static_cast<DWORD>(m_nFramesTaken) + kMaxDrain);
+            const DWORD nEnd = std::min(nLast, static_cast<DWORD>(m_nFramesTaken) + kCaptureDrain);
             while (static_cast<DWORD>(m_nFramesTaken) < nEnd) {
                 if (static_cast<DWORD>(m_nFramesTaken) + 1 == nEnd)
                     m_bFinalFlush = TRUE;

@@ -2,6 +2,7 @@
 // a numbered spill file and its "REF " record), the index interleaved by seconds, the cut-back
 // to whole seconds after a failed write, and the finish with its report.
 #include "AVIThread.h"
+#include "MediaMessages.h"
 
 #include "RiffWords.h"
 
@@ -758,11 +759,11 @@ void CAVIThread::FinishCapture()
         WORD hh, mm, ss, ff;
         FrameToTimecode(static_cast<DWORD>(m_nFrameCount), &hh, &mm, &ss, &ff);
         CString strText;
-        strText.Format("Total Time : %02d:%02d:%02d:%02d [Frame : %ld] captured", hh, mm, ss, ff,
+        strText.Format(media_msg::kCapturedTotal, hh, mm, ss, ff,
                        static_cast<long>(m_nFrameCount));
         if (m_bDiskTooSlow) {
             CString strSlow;
-            strSlow.Format("%s\n\n%s", "ディスクの転送速度が遅いのでキャプチャを停止します。", static_cast<LPCTSTR>(strText));
+            strSlow.Format("%s\n\n%s", media_msg::kDiskTooSlow, static_cast<LPCTSTR>(strText));
             MessageBox(m_hOwner, strSlow, AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
             m_bDiskTooSlow = FALSE;
         } else {

@@ -2,23 +2,16 @@
 // frame, the board captures while the deck plays, and the frames from IN to OUT (by the tape
 // position each frame carries) go into the one capture file.
 #include "AVIThread.h"
+#include "MediaMessages.h"
 
 #include <kvtx32.h>
+#include <kvtx32_dvstatus.h>
 
-namespace {
-
-constexpr char kHardwareBusy[] = "他のアプリケーションでハードウェアが使用されています。";
-constexpr char kNoDeck[] = "ＤＶ機器が接続されていません。";
-constexpr char kNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
-constexpr DWORD kMaxLag = 28;
-constexpr DWORD kMirrorTransport = 590;
-
-}  // namespace
 
 int CAVIThread::DeckTransportStatus()
 {
     const volatile BYTE* pMirror = static_cast<const volatile BYTE*>(GetDvmillAddress());
-    return pMirror ? pMirror[kMirrorTransport] : 0;
+    return pMirror ? pMirror[dvstatus::kTransport] : 0;
 }
 
 LONG CAVIThread::CapturedTapeFrame(const BYTE* pFrame)
@@ -85,7 +78,7 @@ BOOL CAVIThread::BeginDeckTarget()
         return TRUE;
     case 2:
         KvtEndCapture();
-        MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+        MessageBox(m_hOwner, media_msg::kHardwareBusy, AfxGetAppName(), MB_OK);
         return FALSE;
     default:
         return FALSE;
@@ -105,7 +98,7 @@ void CAVIThread::EndDeckTarget()
 void CAVIThread::DeckCaptureJob()
 {
     if (!KvtIsConnectedDV()) {
-        MessageBox(m_hOwner, kNoDeck, AfxGetAppName(), MB_OK);
+        MessageBox(m_hOwner, media_msg::kNoDeck, AfxGetAppName(), MB_OK);
         return;
     }
     if (m_strFileName.IsEmpty())
@@ -157,7 +150,7 @@ void CAVIThread::DeckCaptureJob()
             if (nBoard != nLast) {
                 nLast = nBoard;
                 m_nQueuedFrames = static_cast<LONG>(nBoard - k);
-                if (static_cast<DWORD>(m_nQueuedFrames) > kMaxLag) {
+                if (static_cast<DWORD>(m_nQueuedFrames) > kCaptureMaxLag) {
                     m_bDiskTooSlow = TRUE;
                     bAnyLagged = TRUE;
                     break;
@@ -195,7 +188,7 @@ void CAVIThread::DeckCaptureJob()
             }
             if (!bStarted) {
                 if (++nSearched > nSearchLimit) {
-                    MessageBox(m_hOwner, kNoInFrame, AfxGetAppName(), MB_OK);
+                    MessageBox(m_hOwner, media_msg::kNoInFrame, AfxGetAppName(), MB_OK);
                     break;
                 }
             } else if (!m_bPause && nRemaining > 0) {

@@ -1,12 +1,15 @@
 // Captures into a WAVE file: the sound of the DV frames the board delivers, one second at a time,
 // freely or under deck control, and optionally from the first sound to a second of silence.
 #include "SNDThread.h"
+#include "RiffWords.h"
+#include "MediaMessages.h"
 
 #include "MediaUtil.h"
 #include "SharedStateBlock.h"
 
 #include <afxx/wnd.h>
 #include <kvtx32.h>
+#include <kvtx32_dvstatus.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,26 +17,7 @@
 
 namespace {
 
-constexpr char kHardwareBusy[] = "他のアプリケーションでハードウェアが使用されています。";
 constexpr DWORD kHeaderBytes = 44;
-// Frames the board captured before a stop that are still taken.
-constexpr DWORD kMaxDrain = 32;
-// The DV status mirror: transport status, the absolute track number and the status byte.
-constexpr DWORD kMirrorTransport = 590;
-constexpr DWORD kMirrorTrack = 584;
-constexpr DWORD kMirrorStatus = 606;
-constexpr DWORD kNoTrack = 0x7FFFFF;
-
-void Put16(BYTE* p, DWORD v)
-{
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-}
-void Put32(BYTE* p, DWORD v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = BYTE(v >> (8 * i));
-}
 
 bool IsDvInput(DWORD dwChannel)
 {
@@ -48,15 +32,15 @@ void CSNDThread::InitWaveHeader()
 {
     BYTE* h = s_WaveHeader;
     std::memcpy(h, "RIFF", 4);
-    Put32(h + 4, 0);
+    riff::Set32(h + 4, 0);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    Put32(h + 16, 16);
-    Put16(h + 20, 1);
-    Put16(h + 22, 2);
-    Put16(h + 32, 4);
-    Put16(h + 34, 16);
+    riff::Set32(h + 16, 16);
+    riff::Set16(h + 20, 1);
+    riff::Set16(h + 22, 2);
+    riff::Set16(h + 32, 4);
+    riff::Set16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
-    Put32(h + 40, 0);
+    riff::Set32(h + 40, 0);
 }
 
 BOOL CSNDThread::StartJob(int nMode, LPCTSTR lpszFileName, int nIgnored, HWND hOwner)
@@ -167,9 +151,9 @@ BOOL CSNDThread::DeckIsPlaying()
         return FALSE;
     DWORD dwTrack = 0;
     for (int i = 0; i < 4; ++i)
-        dwTrack |= DWORD(pMirror[kMirrorTrack + i]) << (8 * i);
-    return (pMirror[kMirrorStatus] & 0x40) != 0 && pMirror[kMirrorTransport] == 7 &&
-           ((dwTrack >> 1) & kNoTrack) != kNoTrack;
+        dwTrack |= DWORD(pMirror[dvstatus::kTrack + i]) << (8 * i);
+    return (pMirror[dvstatus::kStatus] & dvstatus::kStatusValid) != 0 &&
+           pMirror[dvstatus::kTransport] == dvstatus::kPlaying && ((dwTrack >> 1) & dvstatus::kNoTrack) != dvstatus::kNoTrack;
 }
 
 BOOL CSNDThread::CaptureFrame(const BYTE* pFrame)
@@ -261,10 +245,10 @@ void CSNDThread::FinishWaveHeader()
     DWORD n = 0;
     if (ReadFile(h, head, kHeaderBytes, &n, NULL) && n == kHeaderBytes) {
         const DWORD dwRate = static_cast<DWORD>(m_nEffectiveRate);
-        Put32(head + 4, m_dwWaveDataSize + 36);
-        Put32(head + 40, m_dwWaveDataSize);
-        Put32(head + 24, dwRate);
-        Put32(head + 28, dwRate * 4);
+        riff::Set32(head + 4, m_dwWaveDataSize + 36);
+        riff::Set32(head + 40, m_dwWaveDataSize);
+        riff::Set32(head + 24, dwRate);
+        riff::Set32(head + 28, dwRate * 4);
         SetFilePointer(h, 0, NULL, FILE_BEGIN);
         WriteFile(h, head, kHeaderBytes, &n, NULL);
     }
@@ -273,7 +257,7 @@ void CSNDThread::FinishWaveHeader()
 
 BOOL CSNDThread::DrainCapture(DWORD nBoard)
 {
-    const DWORD nEnd = std::min(nBoard, DWORD(m_nFramesTaken) + kMaxDrain);
+    const DWORD nEnd = std::min(nBoard, DWORD(m_nFramesTaken) + kCaptureDrain);
     while (DWORD(m_nFramesTaken) < nEnd) {
         if (DWORD(m_nFramesTaken) + 1 == nEnd)
             m_bFinalFlush = TRUE;
@@ -312,7 +296,7 @@ void CSNDThread::EndWaveCapture(BOOL bFailed)
         WORD hh, mm, ss, ff;
         FrameToTimecode(DWORD(m_nFrameCount), &hh, &mm, &ss, &ff);
         char text[96];
-        std::snprintf(text, sizeof text, "Total Time : %02d:%02d:%02d:%02d [Frame : %ld] captured", hh, mm, ss, ff,
+        std::snprintf(text, sizeof text, media_msg::kCapturedTotal, hh, mm, ss, ff,
                       static_cast<long>(m_nFrameCount));
         MessageBox(m_hOwner, text, AfxGetAppName(), MB_OK);
     }
@@ -337,24 +321,16 @@ void CSNDThread::CaptureJob()
         m_nState = stateStopped;
         m_WaveFile.Abort(TRUE);
         DeleteFile(m_strFileName);
-        MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+        MessageBox(m_hOwner, media_msg::kHardwareBusy, AfxGetAppName(), MB_OK);
         return;
     }
 
     BOOL bFailed = FALSE, bEnded = FALSE;
     DWORD nBoard = 0, nLast = ~0u;
     while (m_nState == stateCapturing) {
-        if (InterlockedCompareExchange(&m_nAbortRequest, 0, 0) != 0) {
-            Stop();
+        // A WAVE capture writes a second of sound at a time: it has no lag limit.
+        if (!PollCapture(nBoard, nLast, 0))
             break;
-        }
-        nBoard = KvtGetCapturedFrame();
-        if (nBoard != nLast) {
-            nLast = nBoard;
-            m_nQueuedFrames = static_cast<LONG>(nBoard - DWORD(m_nFramesTaken));
-            if (CheckStopRequest())
-                break;
-        }
         if (nBoard > DWORD(m_nFramesTaken)) {
             if (!CaptureFrame(static_cast<const BYTE*>(KvtGetCapturedFrameAddr(m_nFramesTaken)))) {
                 Stop();
@@ -409,7 +385,7 @@ BOOL CSNDThread::BeginDeckTarget()
         m_nState = stateStopped;
         m_WaveFile.Abort(TRUE);
         DeleteFile(m_strFileName);
-        MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+        MessageBox(m_hOwner, media_msg::kHardwareBusy, AfxGetAppName(), MB_OK);
         return FALSE;
     }
     m_bWriteFailed = FALSE;

@@ -6,24 +6,17 @@
 // leaves the state it was in when the wait began (or, for most of them, on the abort request);
 // the deck stops that follow a stop keep waiting until their deadline.
 #include "AVIThread.h"
+#include "MediaMessages.h"
 #include "TapePosition.h"
 #include "TimeCode.h"
 
 #include <kvtx32.h>
+#include <kvtx32_dvstatus.h>
 
 #include <cstdlib>
 
 namespace {
 
-// The DV status mirror: the current subcode packs, the tape format, the absolute track number,
-// the transport status and its valid bit.
-constexpr DWORD kMirrorPacks[3] = {0, 5, 10};
-constexpr DWORD kMirrorFormat = 579;
-constexpr DWORD kMirrorTrack = 584;
-constexpr DWORD kMirrorTransport = 590;
-constexpr DWORD kMirrorStatus = 606;
-constexpr BYTE kStatusValidBit = 0x40;
-constexpr DWORD kNoTrack = 0x7FFFFF;
 constexpr BYTE kTimecodePack = 0x13;
 
 constexpr DWORD kCommandRetryMs = 10000;
@@ -32,21 +25,16 @@ constexpr DWORD kStandingSettleMs = 500;
 constexpr int kMovingChanges = 10;
 constexpr DWORD kStatusValidMs = 10000;
 
-// Transport states the cue and the recording preparation look for.
-enum : int {
-    kEject = 1,
-    kStopped = 2,
-    kRecord = 5,
-    kRecordPause = 6,
-    kPlaying = 7,
-    kPaused = 10,
-    kForward2 = 13,
-    kReversePause = 14,
-    kReverse2 = 22,
-};
+using dvstatus::kEject;
+using dvstatus::kForward2;
+using dvstatus::kPaused;
+using dvstatus::kPlaying;
+using dvstatus::kRecord;
+using dvstatus::kRecordPause;
+using dvstatus::kReverse2;
+using dvstatus::kReversePause;
+using dvstatus::kStopped;
 
-constexpr char kNoDeck[] = "ＤＶ機器が接続されていません。";
-constexpr char kNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
 
 BYTE MirrorByte(DWORD dwOffset)
 {
@@ -58,18 +46,18 @@ DWORD MirrorTrack()
 {
     DWORD word = 0;
     for (int i = 0; i < 4; ++i)
-        word |= DWORD(MirrorByte(kMirrorTrack + i)) << (8 * i);
-    return (word >> 1) & kNoTrack;
+        word |= DWORD(MirrorByte(dvstatus::kTrack + i)) << (8 * i);
+    return (word >> 1) & dvstatus::kNoTrack;
 }
 
 int Transport()
 {
-    return MirrorByte(kMirrorTransport);
+    return MirrorByte(dvstatus::kTransport);
 }
 
 bool StatusValid()
 {
-    return (MirrorByte(kMirrorStatus) & kStatusValidBit) != 0;
+    return (MirrorByte(dvstatus::kStatus) & dvstatus::kStatusValid) != 0;
 }
 
 bool DeckPath()
@@ -87,7 +75,7 @@ LONG PackFrame(const BYTE* pPack)
 
 LONG MirrorPackFrame()
 {
-    for (DWORD at : kMirrorPacks) {
+    for (DWORD at : dvstatus::kPacks) {
         BYTE pack[5];
         for (int i = 0; i < 5; ++i)
             pack[i] = MirrorByte(at + i);
@@ -121,10 +109,10 @@ LONG CAVIThread::GetTapeFrame(DWORD dwTrack)
 {
     if (KvtGetAdjustment(9))
         return MirrorPackFrame();
-    if ((dwTrack & kNoTrack) == kNoTrack)
+    if ((dwTrack & dvstatus::kNoTrack) == dvstatus::kNoTrack)
         return -1;
-    const LONGLONG track = dwTrack & kNoTrack;
-    const int format = MirrorByte(kMirrorFormat) >> 6;
+    const LONGLONG track = dwTrack & dvstatus::kNoTrack;
+    const int format = MirrorByte(dvstatus::kFormat) >> 6;
     LONGLONG frame;
     if (s_bPal) {
         switch (format) {
@@ -223,7 +211,7 @@ BOOL CAVIThread::DeckCommandWait(DWORD dwCode, int nExpected, BOOL bCheckMotion,
         if (bDeckPath)
             return GetFrameTimecode(NULL);
         const DWORD track = MirrorTrack();
-        return track == kNoTrack ? -1 : static_cast<LONG>(track);
+        return track == dvstatus::kNoTrack ? -1 : static_cast<LONG>(track);
     };
     LONG nPosition = position();
     if (bDeckPath && !SendDeckCommand(dwCode) && !bStopCommand)
@@ -488,31 +476,31 @@ BOOL CAVIThread::CueDeck(LONG nIn)
 {
     const int nState = m_nState;
     if (!CueToFrame(nIn)) {
-        MessageBox(m_hOwner, kNoInFrame, AfxGetAppName(), MB_OK);
+        MessageBox(m_hOwner, media_msg::kNoInFrame, AfxGetAppName(), MB_OK);
         return FALSE;
     }
     const bool bDeckPath = DeckPath();
     if (StatusValid() && Transport() == kStopped) {
         if (!PlayToFrame(nIn)) {
-            MessageBox(m_hOwner, kNoInFrame, AfxGetAppName(), MB_OK);
+            MessageBox(m_hOwner, media_msg::kNoInFrame, AfxGetAppName(), MB_OK);
             return FALSE;
         }
     } else if (!DeckCommandWait(bDeckPath ? 135 : 4, kPlaying, TRUE)) {
         // A deck that still answers but does not play (its tape ended before the IN frame) has
         // no IN frame to give; only a deck that no longer answers is missing.
-        MessageBox(m_hOwner, KvtIsConnectedDV() ? kNoInFrame : kNoDeck, AfxGetAppName(), MB_OK);
+        MessageBox(m_hOwner, KvtIsConnectedDV() ? media_msg::kNoInFrame : media_msg::kNoDeck, AfxGetAppName(), MB_OK);
         return FALSE;
     }
     if (!bDeckPath)
         return TRUE;
     if (!PumpFor(1000) || !DeckWaitGoesOn(nState, TRUE)) {
-        MessageBox(m_hOwner, kNoInFrame, AfxGetAppName(), MB_OK);
+        MessageBox(m_hOwner, media_msg::kNoInFrame, AfxGetAppName(), MB_OK);
         return FALSE;
     }
     const DWORD dwStart = timeGetTime();
     while (timeGetTime() - dwStart < 4000) {
         if (!DeckWaitGoesOn(nState, TRUE)) {
-            MessageBox(m_hOwner, kNoInFrame, AfxGetAppName(), MB_OK);
+            MessageBox(m_hOwner, media_msg::kNoInFrame, AfxGetAppName(), MB_OK);
             return FALSE;
         }
         if (StatusValid() && GetFrameTimecode(NULL) != -1)

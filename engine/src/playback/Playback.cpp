@@ -1,6 +1,7 @@
 // Playing a file to the board: the playback job that keeps the board's ring filled ahead of the
 // output, single frames for seeks, the jog on the window thread, and the shuttle job.
 #include "AVIThread.h"
+#include "MediaMessages.h"
 
 #include <algorithm>
 
@@ -9,10 +10,8 @@
 
 namespace {
 
-constexpr char kHardwareBusy[] = "他のアプリケーションでハードウェアが使用されています。";
 
 // The ring runs at most this many frames ahead of the frame on output.
-constexpr DWORD kMaxAhead = 31;
 constexpr int kPreroll = 5;
 constexpr int kPrerollToTape = 31;
 constexpr DWORD kShowWaitMs = 1000;
@@ -27,11 +26,6 @@ constexpr ShuttleGear kShuttleGears[10] = {{0, 0}, {1, 3}, {1, 1}, {1, 0}, {2, 0
 bool KeyDown(int vk)
 {
     return (GetAsyncKeyState(vk) & 0x8000) != 0;
-}
-
-bool IsPlaybackDriverState(DWORD st)
-{
-    return st >= 17 && st <= 19;
 }
 
 }  // namespace
@@ -72,14 +66,19 @@ BOOL CAVIThread::PreparePlayback()
     m_nBoardFrame = 0;
     m_nFramesTaken = 0;
     m_bPause = FALSE;
-    ResetAudioResampler(modePlayback);
-    m_nEffectiveRate = m_nSourceRate;
     ReadLockedAudioFlag();
-    const BOOL bResult = FillAudioBlock(m_nPosition);
+    const BOOL bResult = PreparePlaybackAudio();
     m_bTwelveBit = m_nEffectiveRate == 32000;
     if (m_bTwelveBit)
         std::fill(std::begin(DvAudioData().decode2), std::end(DvAudioData().decode2), int16_t(0));
     return bResult;
+}
+
+BOOL CAVIThread::PreparePlaybackAudio()
+{
+    ResetAudioResampler(modePlayback);
+    m_nEffectiveRate = m_nSourceRate;
+    return FillAudioBlock(m_nPosition);
 }
 
 LONG CAVIThread::PositionOnBoard(DWORD dwBoard) const
@@ -114,13 +113,13 @@ void CAVIThread::PlaybackJob()
     const DWORD dwDriver = KvtGetDriverState();
     if ((IsPlaybackDriverState(dwDriver) && m_nPlaybackState == 0) ||
         (dwDriver != 0 && !IsPlaybackDriverState(dwDriver))) {
-        MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+        MessageBox(m_hOwner, media_msg::kHardwareBusy, AfxGetAppName(), MB_OK);
         return;
     }
     if (dwDriver == 0) {
         m_nPlaybackState = 0;
         if (!KvtBeginPlayback()) {
-            MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+            MessageBox(m_hOwner, media_msg::kHardwareBusy, AfxGetAppName(), MB_OK);
             return;
         }
     } else {
@@ -152,7 +151,7 @@ void CAVIThread::PlaybackJob()
     for (int i = 0; i < nPreroll && nRemaining > 0; ++i) {
         BYTE* pSlot = static_cast<BYTE*>(KvtGetPlaybackFrameAddr(dwTaken));
         if (!pSlot) {
-            MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+            MessageBox(m_hOwner, media_msg::kHardwareBusy, AfxGetAppName(), MB_OK);
             m_nState = stateStopped;
             return;
         }
@@ -216,7 +215,7 @@ void CAVIThread::PlaybackJob()
             }
         }
         if (nRemaining > 0) {
-            if (dwTaken < dwBoard + kMaxAhead) {
+            if (dwTaken < dwBoard + kRingAhead) {
                 if (dwBoard >= dwTaken) {
                     // The board caught up with the ring: go on from where it stands.
                     dwTaken = dwBoard + 1;
@@ -312,7 +311,7 @@ BYTE* CAVIThread::BeginShowFrame(BOOL bThumbnails)
         DWORD dwBoard = KvtGetPlaybackFrame();
         if (dwBoard < m_nNextPlaybackFrame) {
             const DWORD dwStart = timeGetTime();
-            while (dwBoard + kMaxAhead < m_nNextPlaybackFrame && timeGetTime() - dwStart < kShowWaitMs) {
+            while (dwBoard + kRingAhead < m_nNextPlaybackFrame && timeGetTime() - dwStart < kShowWaitMs) {
                 Sleep(1);
                 dwBoard = KvtGetPlaybackFrame();
             }
@@ -445,24 +444,33 @@ void CAVIThread::JogCallbacksOn()
     EnableCallbackWindowHandle();
 }
 
+BOOL CAVIThread::StopForSeek()
+{
+    if (!IsJobRunning())
+        return TRUE;
+    if (m_nState == stateCapturing)
+        return FALSE;
+    StopAndWaitForJob();
+    return TRUE;
+}
+
 void CAVIThread::Jog(UINT nCommand, int nDirection)
 {
-    BOOL bResume = FALSE;
-    if (IsJobRunning()) {
-        if (m_nState == stateCapturing)
-            return;
-        bResume = m_nMode == modePlayback && m_nState == statePlaying && !m_bPause;
-        StopAndWaitForJob();
-    }
-    if (!HasFrames())
+    const BOOL bResume = IsJobRunning() && m_nMode == modePlayback && m_nState == statePlaying && !m_bPause;
+    if (!StopForSeek())
         return;
-    const LONG nLast = m_nFrameCount - 1;
+    const LONG nFrames = TransportFrames();
+    if (nFrames <= 0)
+        return;
+    const LONG nLast = nFrames - 1;
     LONG nPosition = m_nPosition;
     int nStep = 4;
     int nCount = 0;
     BOOL bFast = FALSE;
+    BeginJogReport();
     do {
-        if (!KeyDown(VK_SHIFT)) {
+        const BOOL bShift = KeyDown(VK_SHIFT);
+        if (!bShift) {
             nPosition += nDirection;
         } else {
             nPosition += nDirection * nStep;
@@ -470,15 +478,15 @@ void CAVIThread::Jog(UINT nCommand, int nDirection)
                 JogCallbacksOff();
             bFast = TRUE;
         }
-        if (nPosition < 0)
-            nPosition = 0;
-        if (nPosition > nLast)
-            nPosition = nLast;
+        nPosition = std::clamp<LONG>(nPosition, 0, nLast);
         m_nPosition = nPosition;
-        ShowFrame(nPosition);
-        PumpOneMessage();
+        // The history holds the frame before it is shown: the report of the frame on output
+        // may name it at once.
         m_nHistory[nCount % kHistory] = nPosition;
         ++nCount;
+        JogStepReport(nDirection, bShift, nCount);
+        ShowFrame(nPosition);
+        PumpOneMessage();
 
         int nNext;
         if (KeyDown(VK_SPACE))
@@ -489,11 +497,15 @@ void CAVIThread::Jog(UINT nCommand, int nDirection)
             nNext = 10;
         else
             nNext = 4;
-        if (nNext != nStep && KeyDown(VK_SHIFT))
+        const BOOL bChange = nNext != nStep && (LongHoldCutsQueue() || !(nNext == 10 && nStep == 4));
+        if (bChange && KeyDown(VK_SHIFT)) {
             CutQueue(nCount, nPosition);
+            m_nPosition = nPosition;
+        }
         nStep = nNext;
     } while (KeyDown(VK_SHIFT));
 
+    EndJogReport();
     if (!bFast)
         return;
     if (nCount > 1 && DropQueued(nCount, nPosition)) {
@@ -519,18 +531,15 @@ void CAVIThread::StepForward(UINT nCommand)
 
 // ---- shuttle ----------------------------------------------------------------------------------
 
-void CAVIThread::ShuttleStep(int nDelta)
+int CAVIThread::ShuttleStep(int nDelta)
 {
     if (nDelta == 0) {
         m_nShuttleSpeed = 0;
-        return;
+        return 0;
     }
-    int nSpeed = m_nShuttleSpeed + nDelta;
-    if (nSpeed > 9)
-        nSpeed = 9;
-    if (nSpeed < -9)
-        nSpeed = -9;
-    m_nShuttleSpeed = nSpeed;
+    const int nSum = m_nShuttleSpeed + nDelta;
+    m_nShuttleSpeed = std::clamp(nSum, -9, 9);
+    return nSum;
 }
 
 void CAVIThread::ShuttleJob()

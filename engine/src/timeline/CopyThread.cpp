@@ -1,6 +1,8 @@
 // The copy of a clip's range into a new DV AVI: full frames with their audio in the capture
 // layout, or reference records with one source list per run of frames from one file.
 #include "CopyThread.h"
+#include "RiffWords.h"
+#include "MediaMessages.h"
 
 #include "MediaUtil.h"
 #include "MltAvi.h"
@@ -16,16 +18,7 @@ IMPLEMENT_DYNCREATE(CCopyThread, CAVIThread)
 
 namespace {
 
-constexpr char kNoMemory[] = "メモリが確保できません。";
-constexpr char kWriteFailed[] = "ファイルの書き込みに失敗しました。";
-constexpr char kNameTooLong[] = "ファイル名が長すぎます。";
 constexpr DWORD kHeaderBytes = 2048;
-
-void Put32(BYTE* p, DWORD v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = BYTE(v >> (8 * i));
-}
 
 // A record of a longer source name would pass the reader's largest and read as a frame.
 bool NameFitsRecord(DWORD nLength)
@@ -82,7 +75,7 @@ BOOL CCopyThread::OpenSource()
         return FALSE;
     m_pSource = new CAVIThread;
     if (!m_pSource) {
-        MessageBox(m_hOwner, kNoMemory, AfxGetAppName(), MB_OK);
+        MessageBox(m_hOwner, media_msg::kNoMemory, AfxGetAppName(), MB_OK);
         return FALSE;
     }
     return m_pSource->OpenAvi(m_strSourceName, TRUE);
@@ -91,7 +84,7 @@ BOOL CCopyThread::OpenSource()
 BOOL CCopyThread::StartJob(int nMode, LPCTSTR lpszFileName, int, HWND hOwner)
 {
     if (m_CopyAudio.empty()) {
-        MessageBox(hOwner, kNoMemory, AfxGetAppName(), MB_OK);
+        MessageBox(hOwner, media_msg::kNoMemory, AfxGetAppName(), MB_OK);
         return FALSE;
     }
     if (IsJobRunning())
@@ -120,7 +113,7 @@ BOOL CCopyThread::StartJob(int nMode, LPCTSTR lpszFileName, int, HWND hOwner)
             if (m_pTimeline && m_pTimeline->IsFrameComposed(i))
                 continue;
             if (GetCopyHolder(i, strName, dwOffset, bRef) && !NameFitsRecord(DWORD(strName.GetLength()))) {
-                CAVIThread::ShowFileMessage(kNameTooLong, strName);
+                CAVIThread::ShowFileMessage(media_msg::kNameTooLong, strName);
                 InterlockedExchange(&m_bRunning, 0);
                 return FALSE;
             }
@@ -190,7 +183,7 @@ BOOL CCopyThread::WriteRefChunk(const BYTE* pRecord, DWORD nSize)
         return FALSE;
     BYTE head[8];
     std::memcpy(head, "00db", 4);
-    Put32(head + 4, nSize);
+    riff::Set32(head + 4, nSize);
     if (!m_AviFile.Write(head, 8) || !m_AviFile.Write(pRecord, nSize))
         return FALSE;
     m_VideoOffsets.push_back(m_dwWritePos);
@@ -205,17 +198,17 @@ DWORD CCopyThread::WriteSourceList(const CString& strName, LONG nFirst, LONG nCo
     const DWORD nSize = (nLength & ~3u) + 4 * DWORD(nCount) + 16;
     std::vector<BYTE> list(nSize + 8, 0);
     std::memcpy(list.data(), "JUNK", 4);
-    Put32(list.data() + 4, nSize);
+    riff::Set32(list.data() + 4, nSize);
     std::memcpy(list.data() + 8, "REFI", 4);
-    Put32(list.data() + 12, nField);
+    riff::Set32(list.data() + 12, nField);
     std::memcpy(list.data() + 16, static_cast<LPCTSTR>(strName), nLength);
-    Put32(list.data() + 16 + nField, DWORD(nCount));
+    riff::Set32(list.data() + 16 + nField, DWORD(nCount));
     for (LONG i = 0; i < nCount; ++i) {
         CString strHolder;
         DWORD dwOffset = 0;
         BOOL bRef;
         GetCopyHolder(nFirst + i, strHolder, dwOffset, bRef);
-        Put32(list.data() + 20 + nField + 4 * DWORD(i), dwOffset);
+        riff::Set32(list.data() + 20 + nField + 4 * DWORD(i), dwOffset);
     }
     if (!m_AviFile.Write(list.data(), DWORD(list.size())))
         return 0;
@@ -234,7 +227,7 @@ std::vector<BYTE> CCopyThread::BuildCopyIndex() const
                 continue;
             while (nLeft == 0 && nRun + 1 < m_RunSizes.size())
                 nLeft = m_RunCounts[++nRun];
-            Put32(index.data() + at + 12, m_RunSizes[nRun]);
+            riff::Set32(index.data() + at + 12, m_RunSizes[nRun]);
             if (nLeft > 0)
                 --nLeft;
         }
@@ -340,9 +333,9 @@ BOOL CCopyThread::WriteFrameRecord(LONG nPosition)
     if (m_nChunkSize > sizeof record)
         return FALSE;
     std::memcpy(record, "REF ", 4);
-    Put32(record + 4, dwOffset);
-    Put32(record + 8, bRef ? 0 : DWORD(nPosition));
-    Put32(record + 12, nField);
+    riff::Set32(record + 4, dwOffset);
+    riff::Set32(record + 8, bRef ? 0 : DWORD(nPosition));
+    riff::Set32(record + 12, nField);
     std::memcpy(record + 16, static_cast<LPCTSTR>(strName), nLength);
     if (!WriteRefChunk(record, m_nChunkSize))
         return FALSE;
@@ -361,12 +354,12 @@ BOOL CCopyThread::BeginOutput()
     s_bVideoOnly = FALSE;
     BuildAviHeader();
     BYTE* h = HeaderTemplate();
-    Put32(h + 44, 0x10);   // has an index; not a capture
+    riff::Set32(h + 44, 0x10);   // has an index; not a capture
     if (!m_AviFile.Write(h, kHeaderBytes) || !BeginCaptureFile(kHeaderBytes, -1, m_CopyAudio.data())) {
         m_AviFile.Abort(TRUE);
         m_bAviOpen = FALSE;
         DeleteFile(m_strOutputName);
-        MessageBox(m_hOwner, kWriteFailed, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
+        MessageBox(m_hOwner, media_msg::kWriteFailed, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
     // The copied audio counts as locked: no rate detection.
@@ -534,7 +527,7 @@ void CCopyThread::FinishCopy(LONG nWritten, BOOL bWriteFailed, BOOL bSourceLists
     m_nFrameCount = nWritten;
     if (m_nFrameCount <= 0) {
         if (bWriteFailed)
-            MessageBox(m_hOwner, kWriteFailed, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
+            MessageBox(m_hOwner, media_msg::kWriteFailed, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
         m_AviFile.Abort(TRUE);
         m_bAviOpen = FALSE;
         DiscardOutput();
@@ -553,7 +546,7 @@ void CCopyThread::FinishCopy(LONG nWritten, BOOL bWriteFailed, BOOL bSourceLists
         // records one by one.
         dwEnd = CutBackCopy();
         if (dwEnd == 0) {
-            MessageBox(m_hOwner, kWriteFailed, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
+            MessageBox(m_hOwner, media_msg::kWriteFailed, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
             DiscardOutput();
             return;
         }

@@ -2,6 +2,7 @@
 // change, the sharing of media objects between clips, the media-change check and the small
 // model queries.
 #include "MltAvi.h"
+#include "MediaMessages.h"
 
 #include "DvAudio.h"
 #include "MediaUtil.h"
@@ -20,9 +21,6 @@ CMltAvi* CMltAvi::s_pPreviewEngine = NULL;
 
 namespace {
 
-const char kNoMemory[] = "メモリが確保できません。";
-const char kMissingMedia[] =
-    "プロジェクトで指定されたメディアファイルの一部が見つかりません。\nこれらのファイルを無視して読み込みを続けます。";
 
 template <class T>
 void DeleteAll(std::vector<T*>& list)
@@ -199,7 +197,7 @@ void CMltAvi::FreeMediaPool()
 
 void CMltAvi::NoMemory()
 {
-    MessageBox(NULL, kNoMemory, AfxGetAppName(), MB_OK);
+    MessageBox(NULL, media_msg::kNoMemory, AfxGetAppName(), MB_OK);
 }
 
 BOOL CMltAvi::CheckFileExists(LPCTSTR lpszPath, BOOL bLoadingNotice)
@@ -208,7 +206,7 @@ BOOL CMltAvi::CheckFileExists(LPCTSTR lpszPath, BOOL bLoadingNotice)
     if (lpszPath && OpenFile(lpszPath, &of, OF_EXIST) != HFILE_ERROR)
         return TRUE;
     if (bLoadingNotice && m_bLoading && GetLastError() == ERROR_FILE_NOT_FOUND)
-        MessageBox(NULL, kMissingMedia, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
+        MessageBox(NULL, media_msg::kMissingMedia, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
     else
         ShowLastError();
     return FALSE;

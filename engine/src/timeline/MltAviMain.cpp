@@ -1,6 +1,7 @@
 // The main track: clips laid end to end, their edits with the ripple and the render drops, the
 // frame mapping, the effect set-up with its preview, and the level points of every track.
 #include "MltAvi.h"
+#include "ClipRange.h"
 
 #include "DvAudio.h"
 #include "MediaUtil.h"
@@ -11,28 +12,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-namespace {
-
-// In and out points asked of a clip, made sound against the media's frames: -1 stands for the
-// whole file (0 for in, the last frame for out), and out is never before in.
-void ClampInOut(LONG nFrames, LONG& nIn, LONG& nOut)
-{
-    if (nIn < 0)
-        nIn = 0;
-    if (nOut < 0)
-        nOut = nFrames - 1;
-    if (nOut < nIn)
-        nOut = nIn;
-    if (nIn >= nFrames)
-        nIn = 0;
-    if (nOut >= nFrames)
-        nOut = nFrames - 1;
-    if (nOut < nIn)
-        nOut = nIn;
-}
-
-}  // namespace
 
 BOOL CMltAvi::InsertMain(int nIndex, CAVIThread* pMedia, LONG nIn, LONG nOut, BOOL bStill, LONG nStillLength)
 {

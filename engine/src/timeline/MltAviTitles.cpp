@@ -224,10 +224,7 @@ void CMltAvi::DiscardTitleRender(int n)
     if (!ValidTitle(n))
         return;
     Title& t = m_Titles[n];
-    CloseSegment(t.pSegment);
-    delete t.pRenderedName;
-    t.pRenderedName = NULL;
-    t.wRendered = 0;
+    DropRendered(t.pRenderedName, t.pSegment, t.wRendered);
 }
 
 BOOL CMltAvi::SetTitleRendered(int n, LPCTSTR lpszName)
@@ -235,12 +232,7 @@ BOOL CMltAvi::SetTitleRendered(int n, LPCTSTR lpszName)
     if (!ValidTitle(n) || !lpszName)
         return FALSE;
     Title& t = m_Titles[n];
-    CloseSegment(t.pSegment);
-    delete t.pRenderedName;
-    t.pRenderedName = new CString(lpszName);
-    t.pSegment = new CNoBufferingFile;
-    t.wRendered = t.pSegment->Open(lpszName, CNoBufferingFile::modeRead) ? 1 : 0;
-    return t.wRendered;
+    return OpenRendered(lpszName, t.pRenderedName, t.pSegment, t.wRendered);
 }
 
 void CMltAvi::DiscardTitleRendersInRange(LONG nFrom, LONG nTo, LONG nNewIn, LONG nNewOut, LONG nOldIn, LONG nOldOut)

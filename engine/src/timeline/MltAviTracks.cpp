@@ -1,6 +1,7 @@
 // The positioned tracks: the insert track of AVI and still clips and the two extra audio tracks
 // of WAVE clips, their lookups, and the ripple shift of positioned material.
 #include "MltAvi.h"
+#include "ClipRange.h"
 
 #include <algorithm>
 #include <new>
@@ -18,26 +19,6 @@ const std::vector<CMltAvi::PlacedClip>* CMltAvi::PlacedTrack(int nTrack) const
 {
     return const_cast<CMltAvi*>(this)->PlacedTrack(nTrack);
 }
-
-namespace {
-
-void ClampPlaced(LONG nFrames, LONG& nIn, LONG& nOut)
-{
-    if (nIn < 0)
-        nIn = 0;
-    if (nOut < 0)
-        nOut = nFrames - 1;
-    if (nOut < nIn)
-        nOut = nIn;
-    if (nIn >= nFrames)
-        nIn = 0;
-    if (nOut >= nFrames)
-        nOut = nFrames - 1;
-    if (nOut < nIn)
-        nOut = nIn;
-}
-
-}  // namespace
 
 BOOL CMltAvi::InsertPlaced(int nTrack, int nIndex, CAVIThread* pMedia, LONG nIn, LONG nOut, LONG nPosition,
                            BOOL bStill, LONG nStillLength)
@@ -57,7 +38,7 @@ BOOL CMltAvi::InsertPlaced(int nTrack, int nIndex, CAVIThread* pMedia, LONG nIn,
         nIn = stillIn;
         nLength = nStillLength > 0 ? nStillLength : s_nFramesPerSecond;
     } else {
-        ClampPlaced(pMedia->GetFrameCount(), nIn, nOut);
+        ClampInOut(pMedia->GetFrameCount(), nIn, nOut);
         nLength = nOut - nIn + 1;
     }
     nIndex = std::min(nIndex, static_cast<int>(clips.size()));
@@ -105,7 +86,7 @@ BOOL CMltAvi::SetInsClip(int nIndex, LONG nIn, LONG nOut, LONG nPosition, BOOL b
     if (!ValidIns(nIndex) || !StopJobAndWait())
         return FALSE;
     PlacedClip& c = m_Ins[nIndex];
-    ClampPlaced(c.pMedia->GetFrameCount(), nIn, nOut);
+    ClampInOut(c.pMedia->GetFrameCount(), nIn, nOut);
     if (bInvalidate && c.nLength != CAVIThread::stillFrameCount)
         DiscardTitleRendersInRange(c.nPosition, c.nPosition + c.nLength - 1, -1, -1, -1, -1);
     c.nIn = nIn;
@@ -282,7 +263,7 @@ BOOL CMltAvi::SetExClip(int k, int nIndex, LONG nIn, LONG nOut, LONG nPosition)
     if (!ValidTrack(k) || nIndex < 0 || nIndex >= static_cast<int>(m_Ex[k].size()) || !StopJobAndWait())
         return FALSE;
     PlacedClip& c = m_Ex[k][nIndex];
-    ClampPlaced(c.pMedia->GetFrameCount(), nIn, nOut);
+    ClampInOut(c.pMedia->GetFrameCount(), nIn, nOut);
     c.nIn = nIn;
     c.nLength = nOut - nIn + 1;
     if (nPosition != -1)

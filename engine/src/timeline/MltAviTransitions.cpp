@@ -15,6 +15,24 @@ void CMltAvi::CloseSegment(CNoBufferingFile*& pSegment)
     }
 }
 
+void CMltAvi::DropRendered(CString*& pName, CNoBufferingFile*& pSegment, WORD& wRendered)
+{
+    CloseSegment(pSegment);
+    delete pName;
+    pName = NULL;
+    wRendered = 0;
+}
+
+BOOL CMltAvi::OpenRendered(LPCTSTR lpszName, CString*& pName, CNoBufferingFile*& pSegment, WORD& wRendered)
+{
+    CloseSegment(pSegment);
+    delete pName;
+    pName = new CString(lpszName);
+    pSegment = new CNoBufferingFile;
+    wRendered = pSegment->Open(lpszName, CNoBufferingFile::modeRead) ? 1 : 0;
+    return wRendered;
+}
+
 void CMltAvi::FreeTransition(Transition& t)
 {
     delete t.pEffect;
@@ -674,10 +692,7 @@ void CMltAvi::DiscardTransitionRender(int t)
     if (!ValidTransition(t) || m_bKeepRenders)
         return;
     Transition& tr = m_Trans[t];
-    CloseSegment(tr.pSegment);
-    delete tr.pRenderedName;
-    tr.pRenderedName = NULL;
-    tr.wRendered = 0;
+    DropRendered(tr.pRenderedName, tr.pSegment, tr.wRendered);
 }
 
 BOOL CMltAvi::SetTransitionRendered(int t, LPCTSTR lpszName)
@@ -685,10 +700,5 @@ BOOL CMltAvi::SetTransitionRendered(int t, LPCTSTR lpszName)
     if (!ValidTransition(t) || !lpszName)
         return FALSE;
     Transition& tr = m_Trans[t];
-    CloseSegment(tr.pSegment);
-    delete tr.pRenderedName;
-    tr.pRenderedName = new CString(lpszName);
-    tr.pSegment = new CNoBufferingFile;
-    tr.wRendered = tr.pSegment->Open(lpszName, CNoBufferingFile::modeRead) ? 1 : 0;
-    return tr.wRendered;
+    return OpenRendered(lpszName, tr.pRenderedName, tr.pSegment, tr.wRendered);
 }

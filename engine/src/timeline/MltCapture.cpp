@@ -3,27 +3,20 @@
 // cued on the deck and start at that frame; entries without one take the frames that follow the
 // entry before, so that the board captures on without a gap from one file into the next.
 #include "MltAvi.h"
+#include "MediaMessages.h"
 
 #include <kvtx32.h>
 #include <kvtx32_av.h>
+#include <kvtx32_dvstatus.h>
 
 #include <algorithm>
 
 namespace {
 
-constexpr char kNotAvi[] = "ＡＶＩファイルではありません。";
-constexpr char kNoDeck[] = "ＤＶ機器が接続されていません。";
-constexpr char kNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
-constexpr char kWriteError[] = "書き込みエラーが発生しました。キャプチャを中止します。";
-constexpr char kDiskTooSlow[] = "ディスクの転送速度が遅いのでキャプチャを停止します。";
-constexpr char kTotal[] = "Total Time : %02d:%02d:%02d:%02d [Frame : %ld] captured";
-// The writer may fall this far behind the board before a cued entry ends, and a seamless list.
-constexpr LONG kMaxLag = 28;
-// Deck transport states: stopped, playing, paused, paused in reverse.
-constexpr int kStopped = 2;
-constexpr int kPlaying = 7;
-constexpr int kPaused = 10;
-constexpr int kReversePause = 14;
+using dvstatus::kPaused;
+using dvstatus::kPlaying;
+using dvstatus::kReversePause;
+using dvstatus::kStopped;
 
 }  // namespace
 
@@ -31,7 +24,7 @@ BOOL CMltAvi::AppendAviFile(LPCTSTR lpszPath, LONG nIn, LONG nOut)
 {
     const CString strPath = lpszPath ? lpszPath : "";
     if (!strPath.IsEmpty() && (strPath.GetLength() < 5 || strPath.Right(3).CompareNoCase("avi") != 0)) {
-        MessageBox(NULL, kNotAvi, AfxGetAppName(), MB_OK);
+        MessageBox(NULL, media_msg::kNotAvi, AfxGetAppName(), MB_OK);
         return FALSE;
     }
     CAVIThread* pMedia = NewObject<CAVIThread>();
@@ -53,7 +46,7 @@ void CMltAvi::CaptureJob()
         return;
     m_bCaptureFailed = FALSE;
     if (m_CaptureList[0].nIn != -1 && !KvtIsConnectedDV()) {
-        MessageBox(m_hOwner, kNoDeck, AfxGetAppName(), MB_OK);
+        MessageBox(m_hOwner, media_msg::kNoDeck, AfxGetAppName(), MB_OK);
         m_bCaptureFailed = TRUE;
         return;
     }
@@ -87,7 +80,7 @@ void CMltAvi::CaptureJob()
         DeckCommandWait(bDeckPath ? 135 : 4, kPlaying, TRUE);
 
     const LONG nThreshold = m_nBufferThreshold;
-    const LONG nRaised = std::min<LONG>(nThreshold + 10, kMaxLag);
+    const LONG nRaised = std::min<LONG>(nThreshold + 10, LONG(kCaptureMaxLag));
     LONG nLagLimit = nThreshold;
     m_nEndRequest = 0;
     m_bDiskTooSlow = FALSE;
@@ -140,7 +133,7 @@ void CMltAvi::CaptureJob()
         }
         const bool bLast = i == nLastOpen;
         if (bLast)
-            nLagLimit = kMaxLag;
+            nLagLimit = LONG(kCaptureMaxLag);
         m_bSkipRequest = FALSE;
         if (nRemaining == 1)
             pTarget->SetFinalFlush();
@@ -159,22 +152,22 @@ void CMltAvi::CaptureJob()
                 m_nQueuedFrames = m_nQueuedAhead = nQueued;
                 if (bSeamless) {
                     if (nQueued > nLagLimit) {
-                        if (nQueued >= kMaxLag + 1) {
+                        if (nQueued >= LONG(kCaptureMaxLag) + 1) {
                             m_bDiskTooSlow = TRUE;
                             bEndList = TRUE;
                             break;
                         }
                         // The next file goes on with the stream, with more room to catch up.
-                        nLagLimit = nLagLimit == nThreshold ? nRaised : kMaxLag;
+                        nLagLimit = nLagLimit == nThreshold ? nRaised : LONG(kCaptureMaxLag);
                         break;
                     }
                     if (!bLast) {
                         if (nLagLimit == nRaised && nQueued < nThreshold - 5)
                             nLagLimit = nThreshold;
-                        else if (nLagLimit == kMaxLag && nQueued < nRaised - 5)
+                        else if (nLagLimit == LONG(kCaptureMaxLag) && nQueued < nRaised - 5)
                             nLagLimit = nRaised;
                     }
-                } else if (nQueued > kMaxLag) {
+                } else if (nQueued > LONG(kCaptureMaxLag)) {
                     m_bDiskTooSlow = TRUE;
                     break;
                 }
@@ -212,7 +205,7 @@ void CMltAvi::CaptureJob()
                 }
                 nLastTape = nTape;
                 if (!bStarted && ++nSearched >= nSearchLimit) {
-                    MessageBox(m_hOwner, kNoInFrame, AfxGetAppName(), MB_OK);
+                    MessageBox(m_hOwner, media_msg::kNoInFrame, AfxGetAppName(), MB_OK);
                     break;
                 }
             }
@@ -245,7 +238,7 @@ void CMltAvi::CaptureJob()
         if (bWriteError) {
             if (!bSeamless)
                 DeckCommandWait(bDeckPath ? 66 : 2, kStopped, TRUE);
-            MessageBox(m_hOwner, kWriteError, AfxGetAppName(), MB_OK | MB_ICONSTOP);
+            MessageBox(m_hOwner, media_msg::kWriteError, AfxGetAppName(), MB_OK | MB_ICONSTOP);
             Stop();
             nEnded = i;
             break;
@@ -288,10 +281,10 @@ void CMltAvi::CaptureJob()
         WORD hh, mm, ss, ff;
         FrameToTimecode(static_cast<DWORD>(m_nTotalCaptured), &hh, &mm, &ss, &ff);
         CString strTotal;
-        strTotal.Format(kTotal, hh, mm, ss, ff, static_cast<long>(m_nTotalCaptured));
+        strTotal.Format(media_msg::kCapturedTotal, hh, mm, ss, ff, static_cast<long>(m_nTotalCaptured));
         if (m_bDiskTooSlow) {
             CString strText;
-            strText.Format("%s\n\n%s", kDiskTooSlow, static_cast<LPCTSTR>(strTotal));
+            strText.Format("%s\n\n%s", media_msg::kDiskTooSlow, static_cast<LPCTSTR>(strTotal));
             MessageBox(m_hOwner, strText, AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
             m_bDiskTooSlow = FALSE;
         } else {

@@ -1,5 +1,6 @@
 // CMltAvi: playing the timeline to the board in real time.
 #include "MltAvi.h"
+#include "MediaMessages.h"
 
 #include "DvAudio.h"
 
@@ -11,19 +12,8 @@
 
 namespace {
 
-constexpr char kHardwareBusy[] = "他のアプリケーションでハードウェアが使用されています。";
-
-// The ring runs at most this many frames ahead of the frame on output.
-constexpr LONG kMaxAhead = 31;
-constexpr int kPreroll = 5;
-constexpr int kPrerollToTape = 31;
 // How long the last frame of the range holds, paused, before the play stops.
 constexpr DWORD kOutPointHoldMs = 1000;
-
-bool IsPlaybackDriverState(DWORD st)
-{
-    return st >= 17 && st <= 19;
-}
 
 }  // namespace
 
@@ -80,7 +70,7 @@ void CMltAvi::PlayTimeline()
 
     // 3.
     if (KvtGetDriverState() != 0) {
-        MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+        MessageBox(m_hOwner, media_msg::kHardwareBusy, AfxGetAppName(), MB_OK);
         ClearSpanCaches();
         return;
     }
@@ -106,13 +96,13 @@ void CMltAvi::PlayTimeline()
     SetMediaMode(statePlaying);
 
     // 5.
-    const int nPreroll = m_bRecordToTape ? kPrerollToTape : kPreroll;
+    const int nPreroll = PlaybackPreroll();
     SetPreRoll(TRUE);
     for (int i = 0; i < nPreroll && nRemaining > 0; ++i) {
         BYTE* pSlot = static_cast<BYTE*>(KvtGetPlaybackFrameAddr(m_nNextRingFrame));
         if (!pSlot) {
             SetPreRoll(FALSE);
-            MessageBox(m_hOwner, kHardwareBusy, AfxGetAppName(), MB_OK);
+            MessageBox(m_hOwner, media_msg::kHardwareBusy, AfxGetAppName(), MB_OK);
             m_nState = stateStopped;
             SetStillFieldMode(nSavedMarking);
             SetMediaMode(0);
@@ -165,7 +155,7 @@ void CMltAvi::PlayTimeline()
     LONG nMarked = -1;
     // The ring frames where the range start was queued again and the board has not reached: with
     // a range shorter than the queue several wait at once.
-    LONG nLoopBoards[kMaxAhead + 1];
+    LONG nLoopBoards[kRingAhead + 1];
     int nLoopHead = 0, nLoopCount = 0;
     LONG nBoard = nBoardAtStart;
     while (m_nState == statePlaying) {
@@ -184,7 +174,7 @@ void CMltAvi::PlayTimeline()
             while (nLoopCount > 0 && nBoard >= nLoopBoards[nLoopHead]) {
                 nFirstPosition = m_nRangeStart;
                 nFirstBoard = nLoopBoards[nLoopHead] - 1;
-                nLoopHead = (nLoopHead + 1) % (kMaxAhead + 1);
+                nLoopHead = (nLoopHead + 1) % (kRingAhead + 1);
                 --nLoopCount;
             }
             LONG nPosition = std::max(m_nRangeStart, nBoard - nFirstBoard + nFirstPosition - 1);
@@ -218,8 +208,8 @@ void CMltAvi::PlayTimeline()
         // e.
         if (nRemaining == 0) {
             if (!m_bRecordToTape && m_bLoop) {
-                if (nLoopCount <= kMaxAhead) {
-                    nLoopBoards[(nLoopHead + nLoopCount) % (kMaxAhead + 1)] = m_nNextRingFrame;
+                if (nLoopCount <= kRingAhead) {
+                    nLoopBoards[(nLoopHead + nLoopCount) % (kRingAhead + 1)] = m_nNextRingFrame;
                     ++nLoopCount;
                 }
                 nCompose = m_nRangeStart;
@@ -244,7 +234,7 @@ void CMltAvi::PlayTimeline()
             continue;
         }
         // f.
-        if (m_nNextRingFrame >= nBoard + kMaxAhead) {
+        if (m_nNextRingFrame >= nBoard + kRingAhead) {
             PumpOneMessage();
             std::this_thread::yield();
             continue;

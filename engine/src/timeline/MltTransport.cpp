@@ -10,27 +10,13 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-bool KeyDown(int vk)
-{
-    return (GetAsyncKeyState(vk) & 0x8000) != 0;
-}
-
-bool AnotherOwnerPlays(DWORD dwDriver)
-{
-    return dwDriver >= 17 && dwDriver <= 19;
-}
-
-}  // namespace
-
 // ---- single frames ----------------------------------------------------------------------------
 
 BYTE* CMltAvi::BeginTimelineFrame()
 {
     // Files closed for another program are looked at again (and reopened) before a frame is
     // composed from them; on a board another program plays nothing is shown anyway.
-    if (m_bMediaCheckArmed && !(m_nPlaybackState == 0 && AnotherOwnerPlays(KvtGetDriverState())))
+    if (m_bMediaCheckArmed && !(m_nPlaybackState == 0 && IsPlaybackDriverState(KvtGetDriverState())))
         RefreshChangedMedia();
     return BeginShowFrame(m_bFilmStrip);
 }
@@ -182,91 +168,27 @@ void CMltAvi::GoToEnd()
 
 // ---- jog --------------------------------------------------------------------------------------
 
-void CMltAvi::JogTimeline(UINT nCommand, int nDirection)
+void CMltAvi::BeginJogReport()
 {
-    const BOOL bResume = IsJobRunning() && m_nMode == modePlayback && m_nState == statePlaying && !m_bPause;
-    if (!StopForSeek())
-        return;
-    if (m_Main.empty() || m_nTimelineFrames <= 0)
-        return;
-    int nStep = 4;
-    const DWORD dwFirstBoard = KvtGetPlaybackFrame();
-    LONG nPosition = m_nPosition;
-    int nCount = 0;
-    BOOL bFast = FALSE;
-    do {
-        const LONG nLast = m_nTimelineFrames - 1;
-        if (KeyDown(VK_SHIFT)) {
-            bFast = TRUE;
-            m_nReportMode = nDirection > 0 ? 1 : 2;
-            nPosition += nDirection * nStep;
-        } else {
-            nPosition += nDirection;
-        }
-        nPosition = std::clamp<LONG>(nPosition, 0, std::max<LONG>(nLast, 0));
-        m_nPosition = nPosition;
-        m_nHistory[nCount % kHistory] = nPosition;
-        ++nCount;
-        // The report names the frame on output: the one shown as many steps after the first as
-        // the board has gone on since.
-        const DWORD dwOnOutput = KvtGetPlaybackFrame() - dwFirstBoard;
-        m_nDisplayFrame = m_nHistory[std::min<DWORD>(dwOnOutput, static_cast<DWORD>(nCount - 1)) % kHistory];
-        ShowFrame(nPosition);
-        PumpOneMessage();
+    m_dwJogFirstBoard = KvtGetPlaybackFrame();
+}
 
-        int nNext;
-        if (KeyDown(VK_SPACE))
-            nNext = KeyDown(VK_CONTROL) ? 4 : 1;
-        else if (KeyDown(VK_CONTROL))
-            nNext = 20;
-        else if (nCount > 90)
-            nNext = 10;
-        else
-            nNext = 4;
-        // The long-held step of 10 follows 4 without a change of speed the viewer asked for.
-        const BOOL bChange = nNext != nStep && !(nNext == 10 && nStep == 4);
-        if (bChange && KeyDown(VK_SHIFT)) {
-            CutQueue(nCount, nPosition);
-            m_nPosition = nPosition;
-        }
-        nStep = nNext;
-    } while (KeyDown(VK_SHIFT));
+void CMltAvi::JogStepReport(int nDirection, BOOL bFast, int nCount)
+{
+    if (bFast)
+        m_nReportMode = nDirection > 0 ? 1 : 2;
+    // The report names the frame on output: the one shown as many steps after the first as
+    // the board has gone on since.
+    const DWORD dwOnOutput = KvtGetPlaybackFrame() - m_dwJogFirstBoard;
+    m_nDisplayFrame = m_nHistory[std::min<DWORD>(dwOnOutput, static_cast<DWORD>(nCount - 1)) % kHistory];
+}
 
+void CMltAvi::EndJogReport()
+{
     m_nReportMode = 0;
-    if (!bFast)
-        return;
-    if (nCount > 1 && DropQueued(nCount, nPosition)) {
-        m_nPosition = nPosition;
-        ReportFrame(nPosition);
-    }
-    m_nPosition = nPosition;
-    if (bResume)
-        if (HWND hMain = MainWindow())
-            PostMessage(hMain, WM_COMMAND, nCommand, 0);
-}
-
-void CMltAvi::StepBackward(UINT nCommand)
-{
-    JogTimeline(nCommand, -1);
-}
-
-void CMltAvi::StepForward(UINT nCommand)
-{
-    JogTimeline(nCommand, 1);
 }
 
 // ---- shuttle ----------------------------------------------------------------------------------
-
-int CMltAvi::ShuttleStep(int nDelta)
-{
-    if (nDelta == 0) {
-        m_nShuttleSpeed = 0;
-        return 0;
-    }
-    const int nSum = m_nShuttleSpeed + nDelta;
-    m_nShuttleSpeed = std::clamp(nSum, -9, 9);
-    return nSum;
-}
 
 void CMltAvi::SetMediaShuttling(BOOL bShuttling, int nSpeed)
 {

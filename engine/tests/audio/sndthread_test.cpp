@@ -137,6 +137,40 @@ TEST_F(WaveFile, FormatsAndLengthsDecideWhatOpens)
     }
 }
 
+// A WAVE file that opens with no whole frame gives the jog nothing to move through: the position
+// stays at frame 0 in both directions.
+TEST_F(WaveFile, AJogOverAFileWithoutFramesLeavesThePositionAtZero)
+{
+    avitest::SaveFile(linux("e.wav"), MakeWave({}, 0));
+    CSNDThread wave;
+    ASSERT_TRUE(wave.OpenWave(windows("e.wav").c_str()));
+    ASSERT_EQ(wave.GetFrameCount(), 0);
+    wave.StepForward(32770);
+    EXPECT_EQ(wave.GetPosition(), 0);
+    wave.StepBackward(32770);
+    EXPECT_EQ(wave.GetPosition(), 0);
+}
+
+// The shuttle step of every media thread: the speed clamped to -9..9, the sum before the clamp
+// returned, delta 0 stopping.
+TEST_F(WaveFile, TheShuttleStepClampsTheSpeedAndReturnsTheSum)
+{
+    struct Case {
+        int speed, delta, sum, after;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 1}, {8, 3, 11, 9}, {-9, -1, -10, -9}, {5, 0, 0, 0}, {-3, 2, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed * 100 + c.delta);
+        ShuttlingWave wave;
+        wave.shuttle(FALSE, c.speed);
+        CAVIThread& media = wave;
+        EXPECT_EQ(media.ShuttleStep(c.delta), c.sum);
+        EXPECT_EQ(media.GetShuttleSpeed(), c.after);
+    }
+}
+
 // The file is read under the wait cursor, which is still up when a refusal is shown and gone after.
 TEST_F(WaveFile, TheWaitCursorShowsWhileTheFileIsRead)
 {

@@ -1,0 +1,198 @@
+#include "EditorApp.h"
+
+#include "MainFrm.h"
+#include "StartupInterlock.h"
+#include "TesmarDoc.h"
+#include "TesmarView.h"
+#include "Timecode.h"
+#include "resource.h"
+
+#include <afxole.h>
+#include <kvtx32.h>
+#include <pixlo.h>
+
+
+CEditorApp theApp;
+CRITICAL_SECTION g_JobLock;
+
+BEGIN_MESSAGE_MAP(CEditorApp, CWinApp)
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+    ON_COMMAND(ID_FILE_NEW, CWinApp::OnFileNew)
+    ON_COMMAND(ID_FILE_OPEN, CWinApp::OnFileOpen)
+END_MESSAGE_MAP()
+
+namespace {
+
+SharedStateBlock* SharedBlock()
+{
+    auto* common = static_cast<CommonMemory*>(::KvtGetCommonMem());
+    return common != NULL ? &common->block : NULL;
+}
+
+}  // namespace
+
+BOOL CEditorApp::InitInstance()
+{
+    // 1. The image library; without it the program ends silently.
+    if (!::IMG_Initialize())
+        return FALSE;
+    m_bImageLibrary = TRUE;
+
+    // 2. The board connection.
+    m_bBoardOpen = ::VPOpen(1);
+    if (!m_bBoardOpen) {
+        ::MessageBox(NULL, "ハードウェアに正しくアクセスできません。\nプログラムを強制終了します。", m_pszAppName,
+                     MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+
+    // 3. Only one program of the suite starts at a time.
+    SharedStateBlock* pBlock = SharedBlock();
+    if (!CStartupInterlock::Begin(pBlock))
+        return FALSE;
+
+    // 4. OLE.
+    if (!AfxOleInit()) {
+        ::MessageBox(NULL, "Fail of OLE Sysytem initialize", m_pszAppName, MB_OK);
+        CStartupInterlock::End(pBlock);
+        return FALSE;
+    }
+
+    // 5. The command line.
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+
+    // 6, 7. The 3-D look and the job lock.
+    Enable3dControlsStatic();
+    ::InitializeCriticalSection(&g_JobLock);
+    m_bLockInitialised = TRUE;
+
+    // 8. The recent files.
+    LoadStdProfileSettings(GetProfileInt("Config", "MRU", 8));
+
+    // 9, 10. The document template and the shell file types.
+    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CTesmarDoc), RUNTIME_CLASS(CMainFrame),
+                                          RUNTIME_CLASS(CTesmarView)));
+    EnableShellOpen();
+    RegisterShellFileTypes(TRUE);
+
+    // 11. Always a new, empty project: a file named on the command line opens after the first
+    // paint, once the board is held.
+    OnFileNew();
+
+    // 12.
+    if (m_pMainWnd == NULL) {
+        CStartupInterlock::End(pBlock);
+        return FALSE;
+    }
+
+    // 13.
+    if (cmdInfo.m_nShellCommand != CCommandLineInfo::FileNew && cmdInfo.m_nShellCommand != CCommandLineInfo::FileNothing &&
+        !cmdInfo.m_strFileName.IsEmpty()) {
+        m_bCommandLineFile = TRUE;
+        m_strCommandLineFile = cmdInfo.m_strFileName;
+    }
+
+    // 14.
+    m_pMainWnd->DragAcceptFiles();
+
+    // 15. The wheel: native on Windows 98 and NT 4 and later.
+    OSVERSIONINFO vi{};
+    vi.dwOSVersionInfoSize = sizeof vi;
+    if (::GetVersionEx(&vi)) {
+        bool native = vi.dwPlatformId == VER_PLATFORM_WIN32_NT ? vi.dwMajorVersion >= 4
+                      : vi.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS
+                          ? (vi.dwMajorVersion > 4 || (vi.dwMajorVersion == 4 && vi.dwMinorVersion >= 10))
+                          : false;
+        if (native) {
+            m_nWheelMode = 1;
+            m_nWheelMessage = WM_MOUSEWHEEL;
+        }
+    }
+    return TRUE;
+}
+
+int CEditorApp::ExitInstance()
+{
+    if (m_bImageLibrary)
+        ::IMG_Terminate();
+    if (m_bLockInitialised)
+        ::DeleteCriticalSection(&g_JobLock);
+    if (m_bBoardOpen) {
+        ::VPClose();
+        m_bBoardOpen = FALSE;
+    }
+    return CWinApp::ExitInstance();
+}
+
+BOOL CEditorApp::PreTranslateMessage(MSG* pMsg)
+{
+    CMainFrame* pFrame = static_cast<CMainFrame*>(m_pMainWnd);
+    CTesmarView* pView = pFrame != NULL ? pFrame->GetTesmarView() : NULL;
+    if (m_nWheelMode != 0 && pMsg->message == m_nWheelMessage && pView != NULL) {
+        if (m_bInWheel)
+            return TRUE;
+        m_bInWheel = TRUE;
+        short delta = static_cast<short>(HIWORD(pMsg->wParam));
+        if (!pView->IsTakeBackRunning())
+            pView->OnSliderAction(delta > 0 ? 0 : 1, 0);
+        m_bInWheel = FALSE;
+        return TRUE;
+    }
+    if (pMsg->message == WM_KEYDOWN && pView != NULL) {
+        bool ctrl = ::GetKeyState(VK_CONTROL) < 0, shift = ::GetKeyState(VK_SHIFT) < 0;
+        if (pMsg->wParam == 0xDB && ctrl) {
+            pView->SendMessage(WM_COMMAND, ID_FADEIN_DEFAULT);
+            return TRUE;
+        }
+        if (pMsg->wParam == 0xDD && ctrl && shift) {
+            pView->SendMessage(WM_COMMAND, ID_FADEOUT_DEFAULT);
+            return TRUE;
+        }
+    }
+    return CWinApp::PreTranslateMessage(pMsg);
+}
+
+// The About box: free memory, free disk space and how long a capture fits on it.
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        CString text, format;
+        MEMORYSTATUS ms{};
+        ms.dwLength = sizeof ms;
+        ::GlobalMemoryStatus(&ms);
+        // The memory a capture can still use: what is available, not what the machine has.
+        format.LoadString(IDS_FREE_MEMORY);
+        text.Format(format, static_cast<unsigned long>(ms.dwAvailPhys / 1024));
+        SetDlgItemText(IDC_FREE_MEMORY, text);
+        char dir[MAX_PATH] = {0};
+        ::GetCurrentDirectory(sizeof dir, dir);
+        ULARGE_INTEGER freeBytes{}, total{}, totalFree{};
+        char root[4] = {dir[0], ':', '\\', 0};
+        LONGLONG free = -1;
+        if (::GetDiskFreeSpaceEx(root, &freeBytes, &total, &totalFree))
+            free = static_cast<LONGLONG>(freeBytes.QuadPart);
+        if (free >= 0) {
+            format.LoadString(IDS_FREE_DISK);
+            text.Format(format, static_cast<unsigned long>(free / 1024), dir[0]);
+        } else {
+            text.LoadString(IDS_UNKNOWN);
+            free = 0;
+        }
+        SetDlgItemText(IDC_FREE_DISK, text);
+        LONGLONG room = (free & ~0xFFFFLL) - 2056;
+        LONG frames = room < 0 ? 0 : static_cast<LONG>(room / 126448);
+        text.Format("%s   [ %08ld frame ]", static_cast<LPCTSTR>(FormatTimecode(frames)), static_cast<long>(frames));
+        SetDlgItemText(IDC_FREE_CAPTURE, text);
+        return TRUE;
+    }
+};
+
+void CEditorApp::OnAppAbout()
+{
+    CAboutDlg dlg;
+    dlg.DoModal();
+}

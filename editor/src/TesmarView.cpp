@@ -1,0 +1,492 @@
+#include "TesmarView.h"
+
+#include "EditorApp.h"
+#include "MainFrm.h"
+#include "StartupInterlock.h"
+#include "TesmarDoc.h"
+#include "Timecode.h"
+#include "resource.h"
+
+#include <AVIThread.h>
+#include <kvtx32.h>
+#include <kvtxdd.h>
+
+#include <atomic>
+
+IMPLEMENT_DYNCREATE(CTesmarView, CView)
+
+BEGIN_MESSAGE_MAP(CTesmarView, CView)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_SIZE()
+    ON_WM_TIMER()
+    ON_COMMAND_RANGE(ID_SCALE_1F, ID_SCALE_1M, OnScale)
+    ON_COMMAND_RANGE(ID_SCALE_5S, ID_SCALE_15S, OnScale)
+    ON_COMMAND_RANGE(ID_SCALE_2S, ID_SCALE_2S, OnScale)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_SCALE_1F, ID_SCALE_1M, OnUpdateScaleRange)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_SCALE_5S, ID_SCALE_15S, OnUpdateScaleRange)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_SCALE_2S, ID_SCALE_2S, OnUpdateScaleRange)
+END_MESSAGE_MAP()
+
+namespace {
+constexpr UINT_PTR kTakeBackTimer = 2;
+}
+
+CTesmarView::CTesmarView()
+{
+    g_VideoStandard.bDropFrame = ::KvtGetAdjustment(4) != 0;
+    g_VideoStandard.bPal = ::KvtGetAdjustment(1) != 0;
+    CWinApp* pApp = AfxGetApp();
+    const BOOL bPal = g_VideoStandard.bPal;
+    m_nReleaseOverlay = pApp->GetProfileInt("Config", "ReleaseOverlay", 1);
+    m_nSquarePixel = pApp->GetProfileInt("Config", "SquarePixel", 0);
+    m_nRepeat = pApp->GetProfileInt("Config", "Repeat", 0);
+    m_nSamplingRate = pApp->GetProfileInt("Config", "SamplingRate", 48000);
+    if (m_nSamplingRate == 44100 && ::KvtGetAdjustment(8) == 0)
+        m_nSamplingRate = 48000;
+    m_nSamplingBits = pApp->GetProfileInt("Config", "SamplingBits", 16);
+    m_nInputChannel = pApp->GetProfileInt("Config", "InputChannel", 0);
+    m_nSplitX = pApp->GetProfileInt("Config", "SplitPointX", 363);
+    m_nSplitY = pApp->GetProfileInt("Config", "SplitPointY", bPal ? 291 : 243);
+    m_nPrivateSplitX = pApp->GetProfileInt("Config", "PrivateSplitPointX", 363);
+    m_nPrivateSplitY = pApp->GetProfileInt("Config", "PrivateSplitPointY", bPal ? 291 : 243);
+    m_nUndoCount = pApp->GetProfileInt("Config", "UndoCount", 100);
+    m_bShowFilmStrip = pApp->GetProfileInt("Config", "ShowFilmStrip", 1) != 0;
+    m_nLines = bPal ? 576 : 480;
+    m_wndTimeline.m_bShowFilmStrip = m_bShowFilmStrip;
+    // The shared state block; this program counts as one more user of the board.
+    m_pCommon = static_cast<CommonMemory*>(::KvtGetCommonMem());
+    if (m_pCommon != NULL) {
+        m_pShared = &m_pCommon->block;
+        std::atomic_ref<int32_t>(m_pCommon->useCount).fetch_add(1);
+    }
+    m_pDvmill = static_cast<const BYTE*>(::GetDvmillAddress());
+}
+
+CTesmarView::~CTesmarView()
+{
+    CWinApp* pApp = AfxGetApp();
+    pApp->WriteProfileInt("Config", "SplitPointX", m_nSplitX);
+    pApp->WriteProfileInt("Config", "SplitPointY", m_nSplitY);
+    ShutdownBoard();
+}
+
+CTesmarDoc* CTesmarView::GetDocument() const
+{
+    return static_cast<CTesmarDoc*>(m_pDocument);
+}
+
+int CTesmarView::OnCreate(LPCREATESTRUCT lpcs)
+{
+    if (CView::OnCreate(lpcs) == -1)
+        return -1;
+    CRect rc;
+    GetClientRect(&rc);
+    const int x = m_nSplitX, y = m_nSplitY;
+    if (!m_wndPreview.CreatePanel(this, CRect(0, 0, x - 3, y - 3)) ||
+        !m_wndBin.CreatePanel(this, CRect(x + 3, 0, rc.right, y - 3)) ||
+        !m_wndTimeline.CreatePanel(this, CRect(0, y + 3, rc.right, rc.bottom)))
+        return -1;
+    m_wndPreview.m_pView = this;
+    m_wndBin.m_pView = this;
+    m_wndTimeline.m_pView = this;
+    return 0;
+}
+
+void CTesmarView::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+    if (CMainFrame* pFrame = static_cast<CMainFrame*>(GetParentFrame())) {
+        pFrame->m_wndSliderBar.m_pOwner = this;
+        pFrame->m_wndDeckBar.m_pOwner = this;
+        m_wndTimeline.m_pPositionSlider = &pFrame->m_wndSliderBar.m_wndSlider;
+    }
+}
+
+void CTesmarView::LayoutPanels(BOOL bMovePreview)
+{
+    if (m_wndTimeline.m_hWnd == NULL)
+        return;
+    CRect rc;
+    GetClientRect(&rc);
+    const int x = m_nSplitX, y = m_nSplitY;
+    CRect preview(0, 0, x - 3, y - 3);
+    CRect now;
+    m_wndPreview.GetWindowRect(&now);
+    ScreenToClient(&now);
+    if (bMovePreview && now != preview)
+        m_wndPreview.MoveWindow(preview.left, preview.top, preview.Width(), preview.Height());
+    m_wndBin.MoveWindow(x + 3, 0, rc.right - (x + 3), y - 3);
+    m_wndTimeline.MoveWindow(0, y + 3, rc.right, rc.bottom - (y + 3));
+    m_wndTimeline.Relayout();
+}
+
+void CTesmarView::OnSize(UINT nType, int cx, int cy)
+{
+    CView::OnSize(nType, cx, cy);
+    LayoutPanels();
+    PositionOverlay(TRUE);
+}
+
+void CTesmarView::OnDraw(CDC* pDC)
+{
+    CRect rc;
+    GetClientRect(&rc);
+    pDC->FillSolidRect(&rc, ::GetSysColor(COLOR_BTNFACE));
+    const int x = m_nSplitX, y = m_nSplitY;
+    CPen light(PS_SOLID, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+    CPen shadow(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW));
+    CPen* old = pDC->SelectObject(&light);
+    pDC->MoveTo(x - 2, 0);
+    pDC->LineTo(x - 2, y - 2);
+    pDC->MoveTo(0, y - 2);
+    pDC->LineTo(x - 2, y - 2);
+    pDC->MoveTo(x + 3, y - 2);
+    pDC->LineTo(rc.right, y - 2);
+    pDC->SelectObject(&shadow);
+    pDC->MoveTo(x + 2, 0);
+    pDC->LineTo(x + 2, y + 2);
+    pDC->MoveTo(0, y + 2);
+    pDC->LineTo(rc.right, y + 2);
+    pDC->SelectObject(old);
+
+    if (!m_bFirstPaintDone) {
+        // 1. The board is this program's from here on.
+        m_bFirstPaintDone = TRUE;
+        if (m_pCommon != NULL)
+            std::atomic_ref<int32_t>(m_pCommon->boardReleased).store(0);
+        CStartupInterlock::End(m_pShared);
+        // 2, 3. The overlay in the preview panel behind a key colour.
+        if (!m_wndPreview.m_bHasKey) {
+            m_wndPreview.m_KeyColour = FindColourKey();
+            m_wndPreview.m_bHasKey = TRUE;
+            ::InvalidateRect(m_wndPreview.m_hWnd, NULL, FALSE);
+        }
+        CRect pr;
+        m_wndPreview.GetClientRect(&pr);
+        m_bOverlayOpen = OpenOverlay(pr, m_wndPreview.m_KeyColour);
+        if (!m_bOverlayOpen) {
+            CloseOverlay(FALSE);
+            m_nTakeBackTicks = 0;
+            m_bWasPlaying = FALSE;
+            m_nTakeBackTimer = SetTimer(kTakeBackTimer, 100, NULL);
+            m_bReleased = FALSE;
+        } else {
+            DWORD state = ::KvtGetDriverState();
+            if (state < 17 || state > 19)
+                ::KvtSetInputChannel(m_nInputChannel);
+        }
+        // 5. The input pane and the editor's window in the shared block.
+        CMainFrame* pFrame = static_cast<CMainFrame*>(AfxGetMainWnd());
+        if (pFrame != NULL) {
+            pFrame->ShowInputSource(m_nInputChannel);
+            pFrame->ShowTotalTime(0);
+        }
+        if (m_pShared != NULL && pFrame != NULL)
+            std::atomic_ref<uint32_t>(m_pShared->editorWindow)
+                .store(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pFrame->m_hWnd)));
+        // 6. Audio mix and loop.
+        CWinApp* pApp = AfxGetApp();
+        ::KvtSetAudioMix(pApp->GetProfileInt("Config", "AudioMix", 0));
+        m_wndTimeline.m_Model.SetLoopPlay(m_nRepeat);
+        // 7. Leftover temporary files of an earlier run.
+        CAVIThread::DeleteTempFiles("tmp");
+        // 9. The board's interrupts come to the main window.
+        if (pFrame != NULL) {
+            ::SetCallbackWindowHandle(pFrame->m_hWnd);
+            m_bCallbackRegistered = TRUE;
+        }
+        // 10. The file named on the command line.
+        if (theApp.m_bCommandLineFile && pFrame != NULL)
+            pFrame->PostMessage(WM_COMMAND, ID_OPEN_STARTUP_FILE);
+    } else if (m_bReopenOverlay) {
+        m_bReopenOverlay = FALSE;
+        if (!m_bOverlayOpen) {
+            CRect pr;
+            m_wndPreview.GetClientRect(&pr);
+            m_bOverlayOpen = OpenOverlay(pr, m_wndPreview.m_KeyColour);
+            if (!m_bOverlayOpen)
+                CloseOverlay(FALSE);
+        }
+    }
+}
+
+COLORREF CTesmarView::FindColourKey()
+{
+    // The first dark blue that the display tells apart from black.
+    CClientDC screen(NULL);
+    CDC mem;
+    mem.CreateCompatibleDC(&screen);
+    CBitmap bm;
+    bm.CreateCompatibleBitmap(&screen, 10, 10);
+    CBitmap* old = mem.SelectObject(&bm);
+    COLORREF found = RGB(0, 0, 1);
+    for (int b = 1; b <= 255; ++b) {
+        COLORREF c = RGB(0, 0, b);
+        mem.FillSolidRect(0, 0, 8, 8, c);
+        COLORREF back = mem.GetPixel(0, 0);
+        if (back != 0 && back != CLR_INVALID) {
+            found = back == 0x100000 ? 0x0F0000 : c;
+            break;
+        }
+    }
+    mem.SelectObject(old);
+    return found;
+}
+
+BOOL CTesmarView::OpenOverlay(const RECT& rect, COLORREF key)
+{
+    if (!::DDOpen(0))
+        return FALSE;
+    DWORD support = 0;
+    if (!::DDCanOverlay(&support, 0) || support == 0)
+        return FALSE;
+    DWORD type = m_bShowFilmStrip ? 0 : (::KvtGetAdjustment(2) == 1 ? 2 : 1);
+    if (!::DDCreateOverlay(m_hWnd, 720, m_nLines, type))
+        return FALSE;
+    DDINFORMATION info{};
+    if (!::DDGetInformation(&info, 0)) {
+        ::DDDestroyOverlay(0);
+        return FALSE;
+    }
+    const int r = GetRValue(key), g = GetGValue(key), b = GetBValue(key);
+    DWORD packed;
+    switch (info.dwBitsPerPixel) {
+    case 8:
+        packed = info.dwKeyColor;
+        break;
+    case 15:
+    case 16:
+        if (info.dwRedMask == 0x7C00 && info.dwGreenMask == 0x3E0 && info.dwBlueMask == 0x1F)
+            packed = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        else if (info.dwRedMask == 0xF800 && info.dwGreenMask == 0x7E0 && info.dwBlueMask == 0x1F)
+            packed = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+        else
+            packed = info.dwKeyColor;
+        break;
+    case 24:
+    case 32:
+        packed = (r << 16) | (g << 8) | b;
+        break;
+    default:
+        packed = info.dwKeyColor;
+        break;
+    }
+    if (info.dwBitsPerPixel == 0)
+        return FALSE;
+    if (!::DDSetColorKey(packed, packed, 0))
+        return FALSE;
+    m_pOverlaySurface = info.lpSurface;
+    m_nOverlayWord = static_cast<DWORD>(reinterpret_cast<uintptr_t>(info.lpSurface));
+    m_bOverlayOpen = TRUE;
+    return PositionOverlay(FALSE);
+}
+
+BOOL CTesmarView::PositionOverlay(BOOL bRestart)
+{
+    if (bRestart && !m_bOverlayOpen)
+        return FALSE;
+    if (m_wndPreview.m_hWnd == NULL)
+        return FALSE;
+    CRect pc;
+    m_wndPreview.GetClientRect(&pc);
+    const int cw = pc.Width(), ch = pc.Height();
+    const BOOL bPal = g_VideoStandard.bPal;
+    int W, H;
+    if (m_bWideSource) {
+        W = bPal ? 1024 : 856;
+        H = bPal ? 576 : 480;
+    } else if (bPal) {
+        W = 720;
+        H = m_nSquarePixel ? 540 : 576;
+    } else {
+        W = m_nSquarePixel ? 640 : 720;
+        H = 480;
+    }
+    int fw, fh;
+    if (static_cast<double>(ch) / H <= static_cast<double>(cw) / W) {
+        fw = static_cast<int>(static_cast<double>(ch) / H * W);
+        fh = ch;
+    } else {
+        fw = cw;
+        fh = static_cast<int>(static_cast<double>(cw) / W * H);
+    }
+    CRect dest((cw - fw) / 2, (ch - fh) / 2, (cw - fw) / 2 + fw, (ch - fh) / 2 + fh);
+    m_wndPreview.ClientToScreen(&dest);
+    const int lines = m_nLines;
+    int sw, sh, kind;
+    if (!m_bShowFilmStrip) {
+        sw = fw < 720 ? fw : 720;
+        sh = fh < lines ? fh : lines;
+        kind = 1;
+    } else {
+        sw = fw >= 360 ? 360 : (fw >= 180 ? 180 : fw);
+        if (fh >= lines)
+            sh = lines;
+        else if (fh >= lines / 2)
+            sh = lines / 2;
+        else
+            sh = fh < lines / 4 ? fh : lines / 4;
+        kind = 0;
+    }
+    CRect source(0, 0, sw, sh);
+    if (bRestart)
+        ::KvtStopOverlay();
+    m_OverlaySource = source;
+    m_OverlayDest = dest;
+    if (!::DDEnableOverlay(&source, &dest, 0))
+        return FALSE;
+    ::KvtStartOverlay(m_hWnd, m_nOverlayWord, sw < 45 ? 45 : sw, sh < 30 ? 30 : sh, kind);
+    return TRUE;
+}
+
+void CTesmarView::CloseOverlay(BOOL bStop)
+{
+    if (bStop)
+        ::KvtStopOverlay();
+    ::DDDisableOverlay(&m_OverlaySource, &m_OverlayDest, 0);
+    ::DDDestroyOverlay(0);
+    ::DDClose(0);
+    m_bOverlayOpen = FALSE;
+}
+
+void CTesmarView::RestartOverlay()
+{
+    if (m_bOverlayOpen)
+        CloseOverlay(TRUE);
+    CRect pr;
+    m_wndPreview.GetClientRect(&pr);
+    m_bOverlayOpen = OpenOverlay(pr, m_wndPreview.m_KeyColour);
+}
+
+void CTesmarView::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != kTakeBackTimer) {
+        CView::OnTimer(nIDEvent);
+        return;
+    }
+    // Taking the board back: try to open the overlay again.
+    ++m_nTakeBackTicks;
+    if (!m_bOverlayOpen) {
+        CRect pr;
+        m_wndPreview.GetClientRect(&pr);
+        m_bOverlayOpen = OpenOverlay(pr, m_wndPreview.m_KeyColour);
+        if (!m_bOverlayOpen) {
+            CloseOverlay(FALSE);
+            if (m_nTakeBackTicks <= 50)
+                return;
+        }
+    }
+    KillTimer(kTakeBackTimer);
+    m_nTakeBackTimer = 0;
+}
+
+void CTesmarView::OnDestroy()
+{
+    CWnd* pMain = AfxGetMainWnd();
+    if (m_bCallbackRegistered && pMain != NULL && ::GetCallbackWindowHandle() == pMain->m_hWnd)
+        ::SetCallbackWindowHandle(NULL);
+    m_bCallbackRegistered = FALSE;
+    if (m_nTakeBackTimer != 0) {
+        KillTimer(kTakeBackTimer);
+        m_nTakeBackTimer = 0;
+    }
+    CView::OnDestroy();
+}
+
+void CTesmarView::ShutdownBoard()
+{
+    if (!theApp.m_bBoardOpen || m_bBoardShutDown)
+        return;
+    m_bBoardShutDown = TRUE;
+    CWnd* pMain = AfxGetMainWnd();
+    if (pMain != NULL && ::GetCallbackWindowHandle() == pMain->m_hWnd)
+        ::SetCallbackWindowHandle(NULL);
+    if (m_pShared != NULL)
+        std::atomic_ref<uint32_t>(m_pShared->editorWindow).store(0);
+    if (m_wndTimeline.m_Model.GetPlaybackState() != 0)
+        ::KvtEndPlayback();
+    ::KvtSetInputChannel(m_nInputChannel);
+    if (m_bOverlayOpen)
+        CloseOverlay(TRUE);
+    if (m_pCommon != NULL) {
+        std::atomic_ref<int32_t>(m_pCommon->boardReleased).store(1);
+        // One user fewer, never below 0.
+        std::atomic_ref<int32_t> use(m_pCommon->useCount);
+        int32_t n = use.load();
+        while (n > 0 && !use.compare_exchange_weak(n, n - 1)) {
+        }
+    }
+}
+
+void CTesmarView::OpenStartupFile()
+{
+    CString name = theApp.m_strCommandLineFile;
+    if (name.GetLength() > 4) {
+        CString ext = name.Right(4);
+        ext.MakeLower();
+        if (ext == ".avi") {
+            CTimelinePnl& t = m_wndTimeline;
+            if (t.m_Model.AddClip(name, -1, -1, FALSE)) {
+                t.FitScale();
+                if (CMainFrame* pFrame = static_cast<CMainFrame*>(AfxGetMainWnd()))
+                    pFrame->ShowTotalTime(t.m_Model.GetFrameCount());
+                RefreshSlider();
+                ::InvalidateRect(t.m_hWnd, NULL, FALSE);
+            }
+        } else if (ext == ".tsm") {
+            theApp.OpenDocumentFile(name);
+        }
+    }
+    theApp.m_bCommandLineFile = FALSE;
+}
+
+void CTesmarView::RefreshSlider()
+{
+    CSliderCtrl* pSlider = m_wndTimeline.m_pPositionSlider;
+    if (pSlider == NULL || pSlider->m_hWnd == NULL)
+        return;
+    LONG count = m_wndTimeline.m_Model.GetFrameCount();
+    pSlider->SetRange(0, count > 0 ? count - 1 : 0, TRUE);
+    pSlider->SetPos(m_wndTimeline.m_Model.GetPosition());
+}
+
+void CTesmarView::OnSliderAction(int nAction, int nPos)
+{
+    if (IsTakeBackRunning())
+        return;
+    // The transport actions come with the transport commands.
+}
+
+namespace {
+// Frames per column of a time scale command; 0 for other ids.
+uint32_t ScaleOfCommand(UINT nID, int fps)
+{
+    switch (nID) {
+    case ID_SCALE_1F: return 1;
+    case ID_SCALE_10F: return 10;
+    case ID_SCALE_1S: return fps;
+    case ID_SCALE_2S: return 2 * fps;
+    case ID_SCALE_5S: return 5 * fps;
+    case ID_SCALE_10S: return 10 * fps;
+    case ID_SCALE_15S: return 15 * fps;
+    case ID_SCALE_30S: return 30 * fps;
+    case ID_SCALE_1M: return 60 * fps;
+    default: return 0;
+    }
+}
+}  // namespace
+
+void CTesmarView::OnScale(UINT nID)
+{
+    uint32_t s = ScaleOfCommand(nID, m_wndTimeline.m_nFramesPerSecond);
+    if (s != 0)
+        m_wndTimeline.SetTimeScale(s);
+}
+
+void CTesmarView::OnUpdateScaleRange(UINT nID, CCmdUI* pCmdUI)
+{
+    uint32_t s = ScaleOfCommand(nID, m_wndTimeline.m_nFramesPerSecond);
+    pCmdUI->Enable(s != 0);
+    pCmdUI->SetCheck(s != 0 && s == m_wndTimeline.m_Geometry.framesPerColumn);
+}
