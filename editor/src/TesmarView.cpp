@@ -26,6 +26,8 @@ BEGIN_MESSAGE_MAP(CTesmarView, CView)
     ON_UPDATE_COMMAND_UI_RANGE(ID_SCALE_1F, ID_SCALE_1M, OnUpdateScaleRange)
     ON_UPDATE_COMMAND_UI_RANGE(ID_SCALE_5S, ID_SCALE_15S, OnUpdateScaleRange)
     ON_UPDATE_COMMAND_UI_RANGE(ID_SCALE_2S, ID_SCALE_2S, OnUpdateScaleRange)
+    ON_COMMAND(ID_TL_PLAY, OnPlay)
+    ON_COMMAND(ID_TL_STOP, OnStop)
 END_MESSAGE_MAP()
 
 namespace {
@@ -489,4 +491,33 @@ void CTesmarView::OnUpdateScaleRange(UINT nID, CCmdUI* pCmdUI)
     uint32_t s = ScaleOfCommand(nID, m_wndTimeline.m_nFramesPerSecond);
     pCmdUI->Enable(s != 0);
     pCmdUI->SetCheck(s != 0 && s == m_wndTimeline.m_Geometry.framesPerColumn);
+}
+
+void CTesmarView::OnPlay()
+{
+    // Nothing while the board is being taken back.
+    if (IsTakeBackRunning())
+        return;
+    CMltAvi& model = m_wndTimeline.m_Model;
+    if (model.GetClipCount() == 0)
+        return;
+    // A running play pauses or goes on.
+    if (model.IsJobRunning()) {
+        model.TogglePause();
+        return;
+    }
+    CWnd* pMain = AfxGetMainWnd();
+    if (pMain == NULL || !model.StartJob(2, NULL, 0, pMain->m_hWnd))
+        return;
+    if (CMainFrame* pFrame = static_cast<CMainFrame*>(pMain)) {
+        pFrame->SetPlayButtonState(TRUE);
+        pFrame->SetTransportText("PLAY");
+    }
+}
+
+void CTesmarView::OnStop()
+{
+    if (IsTakeBackRunning())
+        return;
+    m_wndTimeline.m_Model.StopJobAndWait();
 }

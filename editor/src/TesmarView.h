@@ -78,6 +78,8 @@ public:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnScale(UINT nID);
+    afx_msg void OnPlay();
+    afx_msg void OnStop();
     afx_msg void OnUpdateScaleRange(UINT nID, CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 };

@@ -307,6 +307,25 @@ TEST_F(EditorProgram, AClipNamedOnTheCommandLineLiesOnMainAVInItsAudioColour)
     EXPECT_EQ(filled, 600 - 66);
     EXPECT_EQ(screen.rgb(t.left + 66, t.top + t.stripBottom + 6 + 21), Rgb(GetSysColor(COLOR_BTNHIGHLIGHT)))
         << "the 100 % level line";
+
+    // Play: every frame of the clip reaches the board's monitor, with its sound.
+    const std::string monitor = root.path() + "/monitor.log";
+    auto soundFrames = [&] {
+        std::ifstream in(monitor);
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line))
+            n += line.find("rate 48000") != std::string::npos;
+        return n;
+    };
+    const int before = soundFrames();
+    ::PostMessageA(editor, WM_COMMAND, 32779, 0);
+    int played = before;
+    for (int i = 0; i < 600 && played - before < 60; ++i) {
+        ::Sleep(50);
+        played = soundFrames();
+    }
+    EXPECT_GE(played - before, 60) << "frames of the clip on the monitor";
     ::PostMessageA(editor, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(), 0u);
 }

@@ -1,5 +1,7 @@
 #include <win32x/handles.h>
 
+#include "core/core.h"
+
 #include <win32/winerror.h>
 
 #include <atomic>
@@ -20,6 +22,23 @@ struct Table {
     uintptr_t next = 0x100;
 };
 
+// The table's lock, never held by a thread that another one suspends.
+struct Locked {
+    explicit Locked(Table& t) : table(t)
+    {
+        core::HoldPark();
+        table.lock.lock();
+    }
+    ~Locked()
+    {
+        table.lock.unlock();
+        core::ReleasePark();
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    Table& table;
+};
+
 Table& table()
 {
     static Table* t = new Table;  // never destroyed: handles may be closed during exit
@@ -33,7 +52,7 @@ std::atomic<PseudoHandleResolver> g_pseudo{nullptr};
 HANDLE AllocHandle(std::shared_ptr<KernelObject> object, bool inheritable)
 {
     Table& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
+    Locked guard(t);
     uintptr_t value;
     do {
         value = t.next;
@@ -49,7 +68,7 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE handle)
 {
     {
         Table& t = table();
-        std::lock_guard<std::mutex> guard(t.lock);
+        Locked guard(t);
         auto it = t.entries.find(reinterpret_cast<uintptr_t>(handle));
         if (it != t.entries.end())
             return it->second.object;
@@ -64,7 +83,7 @@ std::shared_ptr<KernelObject> FreeHandle(HANDLE handle)
     Table& t = table();
     std::shared_ptr<KernelObject> object;
     {
-        std::lock_guard<std::mutex> guard(t.lock);
+        Locked guard(t);
         auto it = t.entries.find(reinterpret_cast<uintptr_t>(handle));
         if (it == t.entries.end())
             return nullptr;
@@ -77,7 +96,7 @@ std::shared_ptr<KernelObject> FreeHandle(HANDLE handle)
 bool IsHandleInheritable(HANDLE handle)
 {
     Table& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
+    Locked guard(t);
     auto it = t.entries.find(reinterpret_cast<uintptr_t>(handle));
     return it != t.entries.end() && it->second.inheritable;
 }

@@ -77,6 +77,11 @@ void NoteMutexReleased(ObjectTable& table, uint32_t index);
 // Abandons the mutexes the calling thread still owns (its end).
 void AbandonOwnedMutexes();
 
+// Around a lock of the layer: a SuspendThread that meets the thread in between takes effect
+// when the last hold is let go (the thread never stops with the lock held).
+void HoldPark();
+void ReleasePark();
+
 // The object of the calling thread and of this process (made on first use).
 std::shared_ptr<ThreadObject> CurrentThreadObject();
 std::shared_ptr<ProcessObject> CurrentProcessObject();

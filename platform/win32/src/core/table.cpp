@@ -1,4 +1,5 @@
 #include "table.h"
+#include "core.h"
 
 #include <win32/winerror.h>
 #include <win32x/clock.h>
@@ -232,6 +233,7 @@ bool ObjectTable::attach(const std::string& root)
 
 void ObjectTable::lock()
 {
+    HoldPark();
     int rc;
     while ((rc = pthread_mutex_lock(&layout_->header.lock)) == EINTR) {
     }
@@ -245,6 +247,7 @@ void ObjectTable::lock()
 void ObjectTable::unlock()
 {
     pthread_mutex_unlock(&layout_->header.lock);
+    ReleasePark();
 }
 
 TableGuard::TableGuard(ObjectTable& table) : table_(table)

@@ -89,22 +89,36 @@ int ParkSignal()
     return SIGRTMIN + 7;
 }
 
+// Holds of the layer's locks by this thread: a suspension waits until the last is let go, as a
+// thread suspended on Windows never stops inside the kernel's own locks. A thread parked with
+// the object table's lock would stop every thread of the machine that signals or waits.
+__attribute__((tls_model("initial-exec"))) thread_local int t_parkHolds = 0;
+__attribute__((tls_model("initial-exec"))) thread_local bool t_parkDeferred = false;
+
+void ParkWhileSuspended(ThreadObject* self)
+{
+    // Acknowledged at every look that finds the thread suspended, not only on entry: a
+    // SuspendThread that follows a ResumeThread before this has left finds the thread parked
+    // here still, while its own signal stays pending until the handler returns. The wait is on
+    // the change counter, so no change between the look and the wait is missed.
+    for (;;) {
+        uint32_t seq = Atomic(self->parkSeq).load();
+        if (!Atomic(self->suspendCount).load())
+            break;
+        Atomic(self->parkAck).fetch_add(1);
+        FutexWake(&self->parkAck, INT_MAX, false);
+        FutexWait(&self->parkSeq, seq, -1, false);
+    }
+}
+
 void ParkHandler(int)
 {
     int saved = errno;
     if (ThreadObject* self = t_self) {
-        // Acknowledged at every look that finds the thread suspended, not only on entry: a
-        // SuspendThread that follows a ResumeThread before this handler has left finds the thread
-        // parked here still, while its own signal stays pending until the handler returns. The
-        // wait is on the change counter, so no change between the look and the wait is missed.
-        for (;;) {
-            uint32_t seq = Atomic(self->parkSeq).load();
-            if (!Atomic(self->suspendCount).load())
-                break;
-            Atomic(self->parkAck).fetch_add(1);
-            FutexWake(&self->parkAck, INT_MAX, false);
-            FutexWait(&self->parkSeq, seq, -1, false);
-        }
+        if (t_parkHolds > 0)
+            t_parkDeferred = true;  // parks when it lets the last lock go
+        else
+            ParkWhileSuspended(self);
     }
     errno = saved;
 }
@@ -259,6 +273,26 @@ bool TlsIndexValid(DWORD index, uint32_t& gen)
 }
 
 }  // namespace
+
+void HoldPark()
+{
+    ++t_parkHolds;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void ReleasePark()
+{
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (--t_parkHolds == 0 && t_parkDeferred) {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        t_parkDeferred = false;
+        if (ThreadObject* self = t_self) {
+            int saved = errno;
+            ParkWhileSuspended(self);
+            errno = saved;
+        }
+    }
+}
 
 std::shared_ptr<ThreadObject> CurrentThreadObject()
 {

@@ -121,8 +121,10 @@ DWORD AttributesOf(const struct stat& st)
     DWORD a = 0;
     if (S_ISDIR(st.st_mode))
         a |= FILE_ATTRIBUTE_DIRECTORY;
-    else
+    else if (S_ISREG(st.st_mode))
         a |= FILE_ATTRIBUTE_ARCHIVE;  // what Windows shows for a file that was written
+    else
+        a |= FILE_ATTRIBUTE_DEVICE;  // a pipe, socket or device node: reading it may block or never end
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         a |= FILE_ATTRIBUTE_READONLY;
     return a;

@@ -230,3 +230,34 @@ TEST_F(Threads, TlsValuesArePerThreadAndAReusedIndexStartsEmpty)
 }
 
 }  // namespace
+
+// A thread that waits for a start event and signals a done event, suspended as soon as it has
+// signalled (as a pool of worker threads is parked between jobs): the suspension must not stop
+// it inside the layer's locks, where the next signal to it would wait for it forever.
+TEST_F(Threads, ASuspensionNeverStopsAThreadInsideTheLayersLocks)
+{
+    static HANDLE s_start, s_done;
+    static std::atomic<bool> s_quit;
+    s_quit = false;
+    s_start = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    s_done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE t = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
+        while (WaitForSingleObject(s_start, INFINITE) == WAIT_OBJECT_0 && !s_quit)
+            SetEvent(s_done);
+        return 0;
+    }, nullptr, 0, nullptr);
+    ASSERT_TRUE(t);
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_TRUE(SetEvent(s_start)) << "cycle " << i;
+        ASSERT_EQ(ResumeThread(t), i ? 1u : 0u) << "cycle " << i;
+        ASSERT_EQ(WaitForSingleObject(s_done, INFINITE), (DWORD)WAIT_OBJECT_0) << "cycle " << i;
+        ASSERT_EQ(SuspendThread(t), 0u) << "cycle " << i;
+    }
+    s_quit = true;
+    SetEvent(s_start);
+    ResumeThread(t);
+    EXPECT_EQ(WaitForSingleObject(t, INFINITE), (DWORD)WAIT_OBJECT_0);
+    CloseHandle(t);
+    CloseHandle(s_start);
+    CloseHandle(s_done);
+}

@@ -2,6 +2,8 @@
 // dispositions, errors, sharing, read-only files, moving, copying, folders and file times.
 #include "filetest.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -231,6 +233,20 @@ TEST_F(FilesTest, ReadOnlyFilesRefuseWritingAndDeleting)
     EXPECT_TRUE(WriteFile(h, "abc", 3, &n, nullptr));
     h.reset();
     EXPECT_NE(GetFileAttributesA(kFile) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST_F(FilesTest, PipesAndDeviceNodesShowAsDevicesNotFiles)
+{
+    // Code that opens whatever path a file names tells these apart before an open that would
+    // block (a pipe without a writer) or a read that never ends (a device).
+    const std::string fifo = linuxOf("C:\\Data\\pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const DWORD pipe = GetFileAttributesA("C:\\Data\\pipe");
+    EXPECT_NE(pipe, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(pipe & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE), (DWORD)FILE_ATTRIBUTE_DEVICE);
+    EXPECT_EQ(GetFileAttributesA("Z:\\dev\\null") & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_ARCHIVE), (DWORD)FILE_ATTRIBUTE_DEVICE);
+    put(kFile, "data");
+    EXPECT_EQ(GetFileAttributesA(kFile) & FILE_ATTRIBUTE_DEVICE, 0u);
 }
 
 TEST_F(FilesTest, DeleteFileErrors)
