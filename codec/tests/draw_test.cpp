@@ -214,7 +214,7 @@ TEST_F(CodecDraw, WriterWaitsForTheBoardGivesUpAfterTwoSecondsAndTheCloseDrainsN
         const DWORD reported = Reported();
         auto draw = std::async(std::launch::async, [&] { return Draw(h, Frame(next).data(), 144000); });
         while (draw.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-            clock.advance(50);
+            win32test::AdvanceClock(50);
         result = draw.get();
         if (result == ICERR_OK) {
             EXPECT_EQ(Reported(), reported + 1);

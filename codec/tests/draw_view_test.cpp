@@ -247,7 +247,7 @@ TEST_F(CodecDrawView, TheAboutBoxShowsTheDriversTextsOverTheCallersWindow)
             });
             const auto start = std::chrono::steady_clock::now();
             while (!otherDone->load() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-                std::this_thread::yield();
+                Sleep(0);
             if (otherDone->load())
                 other.join();
             else

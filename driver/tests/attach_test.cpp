@@ -15,6 +15,8 @@ using drivertest::WriteStatus;
 
 class Loading : public LibraryTest
 {
+protected:
+    Loading() { ownedClock = true; }
 };
 
 TEST_F(Loading, RefusesToLoadOutsideWindowsNt)
@@ -33,6 +35,8 @@ struct StatusCase {
 
 class StartupStatus : public LibraryTest, public ::testing::WithParamInterface<StatusCase>
 {
+protected:
+    StartupStatus() { ownedClock = true; }
 };
 
 // The lowest set bit speaks, in the system's language; the library stays loaded without board.
@@ -197,6 +201,8 @@ struct SavedKey {
 
 class SavedFormat : public LibraryTest, public ::testing::WithParamInterface<SavedKey>
 {
+protected:
+    SavedFormat() { ownedClock = true; }
 };
 
 // The last detach writes the settings back in their save formats.

@@ -116,7 +116,7 @@ protected:
                     lastPosition = position;
                 }
             }
-            std::this_thread::yield();
+            Sleep(0);
         }
         return lost;
     }
@@ -181,7 +181,7 @@ TEST_F(Figures, PlaybackCostPerFrame)
     while ((played = KvtGetPlaybackFrame()) < kFrames && timeGetTime() - began < 600000) {
         while (next - played < kRing - 1)
             queue(next++);
-        std::this_thread::yield();
+        Sleep(0);
     }
     const uint64_t irqCpu = ThreadCpuNs(irq) - irqCpu0;
     const uint32_t interrupts = KvtGetInterruptCounter() - irq0;

@@ -28,6 +28,8 @@ LRESULT CALLBACK Record(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 class Callback : public LibraryTest
 {
 protected:
+    Callback() { ownedClock = true; }
+protected:
     void SetUp() override
     {
         WriteSetting("IrqTest", "0");
@@ -80,7 +82,7 @@ TEST_F(Callback, TheWindowHearsEveryInterruptWithTheCounter)
             MSG msg;
             while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageA(&msg);
-            std::this_thread::yield();
+            Sleep(0);
         }
         ASSERT_EQ(Count(), before + 1) << frame;
         std::vector<LPARAM> seen = Seen();

@@ -40,7 +40,7 @@ protected:
             }
             if (timeGetTime() - start > 60000)
                 return false;
-            std::this_thread::yield();
+            Sleep(0);
         }
         return true;
     }

@@ -82,7 +82,7 @@ TEST_F(Capture, TheReaderTakesEveryFrameOfTheRingInTurn)
             EXPECT_EQ(KvtSetCapturedFrame(next + 1), next + 1);
             EXPECT_EQ(Word(0xC004), next + 1);
         }
-        std::this_thread::yield();
+        Sleep(0);
     }
 
     ASSERT_TRUE(KvtStopCapture());

@@ -196,7 +196,7 @@ TEST_P(CodecBoardTest, AFrameTooLateAnswersNoLaterPicture)
             std::thread clock([&] {
                 while (!returned.load()) {
                     win32test::AdvanceClock(10);
-                    std::this_thread::yield();
+                    Sleep(0);
                 }
             });
             const DWORD start = timeGetTime();

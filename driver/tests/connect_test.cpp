@@ -95,6 +95,8 @@ std::vector<uint32_t> ProgramInArea(const boardsim::Board& board, const std::vec
 class Connect : public LibraryTest
 {
 protected:
+    Connect() { ownedClock = true; }
+protected:
     void OpenQuietly()
     {
         WriteSetting("IrqTest", "0");
@@ -105,6 +107,8 @@ protected:
 
 class BringUp : public LibraryTest, public ::testing::WithParamInterface<bool>
 {
+protected:
+    BringUp() { ownedClock = true; }
 };
 
 TEST_P(BringUp, ConfiguresTheBoardAndStartsTheIdleProgram)
@@ -149,6 +153,8 @@ struct RevisionCase {
 
 class Revision : public LibraryTest, public ::testing::WithParamInterface<RevisionCase>
 {
+protected:
+    Revision() { ownedClock = true; }
 };
 
 // "SetZunType" overrides what board register 0x1012 says; a 0x101 board has no digital audio
@@ -287,6 +293,8 @@ boardsim::BoardFaults Faults(void (*set)(boardsim::BoardFaults&))
 
 class BringUpFailure : public LibraryTest, public ::testing::WithParamInterface<Failure>
 {
+protected:
+    BringUpFailure() { ownedClock = true; }
 };
 
 // Each failure says what went wrong and takes back its bring-up, so that the next VPOpen runs
@@ -360,6 +368,8 @@ struct EepromCase {
 
 class Eeprom : public LibraryTest, public ::testing::WithParamInterface<EepromCase>
 {
+protected:
+    Eeprom() { ownedClock = true; }
 };
 
 // The word of bytes 59-62 comes from the board's EEPROM, or from the built-in image (zero there)
@@ -529,6 +539,8 @@ TEST_F(Connect, KvtInitializeCountsOnlyAnOpenThatWorked)
 // which the board library finds by name; its splash is a top-most dialog window.
 class Splash : public LibraryTest
 {
+protected:
+    Splash() { ownedClock = true; }
 protected:
     void TearDown() override { Detach(); }
     static HWND SplashWindow()

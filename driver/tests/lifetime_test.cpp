@@ -29,7 +29,7 @@ bool OpenPersistently()
     while (std::chrono::steady_clock::now() < limit) {
         if (VPOpen(0))
             return true;
-        std::this_thread::yield();
+        Sleep(0);
     }
     return false;
 }
@@ -102,7 +102,7 @@ TEST_F(Lifetime, AnOpenDuringTheLastCloseGetsARunningBoard)
             // The opener starts when the close has counted its connection off.
             std::jthread opener([&] {
                 while (Word(0xC020) != 0)
-                    std::this_thread::yield();
+                    Sleep(0);
                 opened = OpenPersistently();
             });
             ASSERT_TRUE(VPClose());
@@ -224,7 +224,7 @@ TEST_P(ThreadTakenOver, TheNextStartHereRunsAThreadHere)
                     word(shared->interruptThread).store(0);
                 return;
             }
-            std::this_thread::yield();
+            Sleep(0);
         }
     });
 

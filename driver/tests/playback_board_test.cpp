@@ -61,7 +61,7 @@ protected:
                 Queue(next, from + (next - first)), ++next;
             during(board);
             ASSERT_LT(timeGetTime() - start, 120000u) << "the playback does not move";
-            std::this_thread::yield();
+            Sleep(0);
         }
         ASSERT_TRUE(KvtStopPlayback());
     }

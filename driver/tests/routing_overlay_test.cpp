@@ -133,7 +133,7 @@ TEST_F(Overlay, AStopWaitingForTheMutexLeavesTheCountToItsTurn)
     BOOL stopped = FALSE;
     std::thread stopper([&] { stopped = KvtStopOverlay(); });
     while (win32test::ClockWaiters() <= waiting)
-        std::this_thread::yield();
+        Sleep(0);
     EXPECT_EQ(Word(0xC04C), 1u) << "lowered before the mutex was had";
     EXPECT_TRUE(KvtStartOverlay(nullptr, kSurface, 720, 480, 1));
     holder.reset();

@@ -94,7 +94,7 @@ protected:
             if (HasFatalFailure())
                 return;
             ASSERT_LT(timeGetTime() - began, 120000u) << "the playback does not move";
-            std::this_thread::yield();
+            Sleep(0);
         }
     }
 

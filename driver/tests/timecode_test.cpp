@@ -31,7 +31,7 @@ protected:
         server = std::jthread([this, answers, clear, ready](std::stop_token stop) {
             for (const auto& [code, bcd] : answers) {
                 while (!stop.stop_requested() && !(Word(kRequest) == 1 && ready()))
-                    std::this_thread::yield();
+                    Sleep(0);
                 if (stop.stop_requested())
                     return;
                 SetWord(kTimecode, bcd);

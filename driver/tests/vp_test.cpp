@@ -16,6 +16,8 @@ using namespace boardsim::saa7146;
 class Bus : public LibraryTest
 {
 protected:
+    Bus() { ownedClock = true; }
+protected:
     void SetUp() override
     {
         WriteSetting("IrqTest", "0");

@@ -252,7 +252,7 @@ protected:
                 if (rest.count() > 0)
                     std::this_thread::sleep_for(rest);
                 else
-                    std::this_thread::yield();
+                    Sleep(0);
             }
         });
     }

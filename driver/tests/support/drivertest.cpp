@@ -77,19 +77,31 @@ SharedView::~SharedView()
         win32::detail::DetachSharedSection(kvtx::kSharedSectionName, data_);
 }
 
-Ticker::Ticker(boardsim::Board& board) : board_(board)
+Ticker::Ticker(boardsim::Board& board, kvtxkrnl::TestBoard& hook, bool owned) : board_(board), hook_(hook), owned_(owned)
 {
-    thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+    if (!owned_)
+        thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
 
 Ticker::~Ticker()
 {
+    if (owned_) {
+        Resume();
+        return;
+    }
     thread_.request_stop();
     changed_.notify_all();
 }
 
 void Ticker::Pause()
 {
+    if (owned_) {
+        std::lock_guard lock(mutex_);
+        if (!held_)
+            win32test::HoldClock();
+        held_ = true;
+        return;
+    }
     std::unique_lock lock(mutex_);
     paused_ = true;
     changed_.wait(lock, [&] { return !stepping_; });
@@ -98,6 +110,12 @@ void Ticker::Pause()
 void Ticker::Resume()
 {
     std::lock_guard lock(mutex_);
+    if (owned_) {
+        if (held_)
+            win32test::ReleaseClock();
+        held_ = false;
+        return;
+    }
     paused_ = false;
     changed_.notify_all();
 }
@@ -105,6 +123,7 @@ void Ticker::Resume()
 void Ticker::SetClockStep(uint64_t ms)
 {
     clockStep_ = ms;
+    hook_.SetClockStep(owned_ ? ms : 1);
 }
 
 void Ticker::SetGate(std::function<bool()> mayStep)
@@ -146,6 +165,24 @@ void Ticker::Run(std::stop_token stop)
 
 LibraryTest::LibraryTest() = default;
 
+void LibraryTest::TestClock::Install(bool ownedClock)
+{
+    if (installed)
+        return;
+    installed = true;
+    owned = ownedClock;
+    if (owned)
+        win32test::UseOwnedClock();
+    else
+        win32test::UseManualClock();
+}
+
+LibraryTest::TestClock::~TestClock()
+{
+    if (installed)
+        win32test::UseRealClock();
+}
+
 LibraryTest::~LibraryTest()
 {
     Detach();
@@ -155,17 +192,19 @@ LibraryTest::~LibraryTest()
 
 void LibraryTest::LoadLibraryOnly()
 {
+    clock.Install(ownedClock);
     root.appendMachineIni("[System]\nPlatform=" + platform + "\nLanguage=" + std::to_string(language) + "\n");
     library = LoadLibraryA("kvtx32.dll");
 }
 
 void LibraryTest::Attach(const boardsim::BoardSettings& settings)
 {
+    clock.Install(ownedClock);
     ticker.reset();
     hook.reset();
     board = std::make_unique<boardsim::Board>(settings);
     hook = std::make_unique<kvtxkrnl::TestBoard>(*board);
-    ticker = std::make_unique<Ticker>(*board);
+    ticker = std::make_unique<Ticker>(*board, *hook, clock.owned);
     LoadLibraryOnly();
     ASSERT_NE(library, nullptr);
 }

@@ -67,12 +67,16 @@ private:
     kvtx::BoardSharedData* data_;
 };
 
-// Moves the board's time and the layer's manual clock forward together, a millisecond a step, as
-// fast as the test's threads let it: the library's polls of time and of the board both advance.
+// The board's time for a test. On the owned clock (the default, see LibraryTest) the board is a
+// source of the layer's clock and needs no thread: its fields come when every thread waits.
+// Pause holds the clock (the test looks at the board between two of its events, or steps it by
+// hand), Resume lets it go. The ticker of old remains for fixtures that run on the manual clock:
+// it moves the board's time and the layer's clock forward together, a millisecond a step, on a
+// thread of its own.
 class Ticker
 {
 public:
-    explicit Ticker(boardsim::Board& board);
+    Ticker(boardsim::Board& board, kvtxkrnl::TestBoard& hook, bool owned);
     ~Ticker();
     Ticker(const Ticker&) = delete;
     Ticker& operator=(const Ticker&) = delete;
@@ -82,18 +86,19 @@ public:
     void Resume();
     // Milliseconds of the layer clock per millisecond of the board (a broken timer).
     void SetClockStep(uint64_t ms);
-    // The board steps only while mayStep answers true (null: always), so that a test can keep it
-    // from running ahead of a program that feeds it more slowly than the ticker goes.
+    // The manual clock's ticker only: the board steps only while mayStep answers true (null:
+    // always), so that it does not run ahead of a program that feeds it more slowly; the real
+    // time between steps (20 µs).
     void SetGate(std::function<bool()> mayStep);
-    // The real time between steps (20 µs: the board runs about fifty times faster than it would).
-    // A test whose program waits on the layer clock in tight windows may run the board nearer
-    // real time, so that a program held up by a loaded machine does not see its windows pass.
     void SetRest(std::chrono::microseconds rest);
 
 private:
     void Run(std::stop_token stop);
 
     boardsim::Board& board_;
+    kvtxkrnl::TestBoard& hook_;
+    const bool owned_;
+    bool held_ = false;
     std::mutex mutex_;
     std::condition_variable_any changed_;
     bool paused_ = false;
@@ -126,7 +131,8 @@ protected:
     // stop signal, as a program hung on its bus would be; the library still takes the program it
     // started for the running one.
     void RunDeafProgram() const;
-    // Runs the calling thread's messages until pred holds or the layer clock passed ms.
+    // Runs the calling thread's messages until pred holds or the layer clock passed ms. Between
+    // looks it waits for a message or a millisecond of the layer's clock.
     template <class Pred>
     bool PumpUntil(Pred pred, DWORD ms)
     {
@@ -137,7 +143,10 @@ protected:
                 DispatchMessageA(&msg);
             if (timeGetTime() - start > ms)
                 return pred();
-            std::this_thread::yield();
+            if (clock.owned)
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+            else
+                std::this_thread::yield();
         }
         return true;
     }
@@ -147,7 +156,17 @@ protected:
     std::unique_ptr<boardsim::Board> board;
     std::unique_ptr<kvtxkrnl::TestBoard> hook;
     win32test::ScriptedMessageBoxes boxes;
-    win32test::ManualClock clock;
+    // The test's time: the owned clock where the fixture sets ownedClock in its constructor,
+    // else the manual clock with the ticker of old (the fixtures not moved yet: those that run
+    // the library on std::thread, whose waits the owned clock does not see, or step the layer's
+    // clock apart from the board's). Installed at the first Attach or LoadLibraryOnly.
+    bool ownedClock = false;
+    struct TestClock {
+        ~TestClock();
+        void Install(bool owned);
+        bool installed = false;
+        bool owned = false;
+    } clock;
     std::unique_ptr<Ticker> ticker;
     HMODULE library = nullptr;
 };

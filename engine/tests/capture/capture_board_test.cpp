@@ -90,7 +90,7 @@ protected:
                 board->AdvanceTime(std::chrono::milliseconds(1));
                 win32test::AdvanceClock(1);
             }
-            std::this_thread::yield();
+            Sleep(0);
         }
         ticker->Resume();
         worker.join();

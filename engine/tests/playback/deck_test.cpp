@@ -70,7 +70,7 @@ TEST_F(DeckOnBoard, CommandWaitsEndOnTheStatusTheirJobKeepsOrTheirDeadline)
         std::jthread stopper([&] {
             const DWORD at = timeGetTime();
             while (timeGetTime() - at < 2000)
-                std::this_thread::yield();
+                Sleep(0);
             media->SetState(CAVIThread::stateStopped);
         });
         const DWORD began = timeGetTime();

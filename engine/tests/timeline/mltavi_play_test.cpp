@@ -359,7 +359,7 @@ TEST_P(TimelinePlay, EveryFrameReachesTheMonitorInOrderWithItsMixAndTheLastHolds
     EXPECT_EQ(pack[3], 0x5C) << "the held frame is marked for still display";
     win32test::AdvanceClock(990);
     for (int i = 0; i < 50; ++i)
-        std::this_thread::yield();
+        Sleep(0);
     EXPECT_TRUE(engine->IsJobRunning()) << "the hold lasts a second";
     EXPECT_TRUE(Done().empty());
     win32test::AdvanceClock(20);

@@ -1,5 +1,6 @@
-// The multimedia header of the layer: windows.h and the time functions.
+// The multimedia header of the layer: windows.h, the time functions and wave output.
 #pragma once
 
 #include <windows.h>
 #include <win32/timeapi.h>
+#include <win32/waveout.h>

@@ -45,7 +45,7 @@ WIN32_CXXAPI void UseOwnedClock();
 // Calls the handler (on the clock's thread) in place of the default; null: the default again.
 WIN32_CXXAPI void SetClockStallHandler(void (*handler)(const char* report));
 // The calling thread holds time still while a hold counts (as a runnable thread does): a test
-// looks at the board between two of its events.
+// looks at the board between two of its events, or steps it by hand. Sleep(0) only yields then.
 WIN32_CXXAPI void HoldClock();
 WIN32_CXXAPI void ReleaseClock();
 // Threads the owned clock knows, and how many of them block in a wait of the layer right now.

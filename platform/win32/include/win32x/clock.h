@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace win32::detail {
 
@@ -81,8 +82,40 @@ private:
     bool timed_ = false;
 };
 
-// True when the owned clock knows the calling thread.
+// True when the owned clock knows the calling thread; true while a test holds the owned clock.
 WIN32_CXXAPI bool ClockIsKnownThread();
+WIN32_CXXAPI bool ClockIsHeld();
+
+// A recursive mutex whose blocked lock is a wait of the owned clock (the loader's lock: a thread
+// that ends waits there for its detach notifications while another thread loads a library).
+// Held only briefly by a running thread, so a blocked lock looks again every 50 µs of real time.
+class ClockedRecursiveMutex {
+public:
+    void lock()
+    {
+        if (m_.try_lock())
+            return;
+        ClockWaitScope scope;
+        if (ClockIsOwned())
+            scope.Begin("the loader's lock", kClockNever, nullptr);
+        if (!scope.Active()) {
+            m_.lock();
+            return;
+        }
+        for (;;) {
+            const uint64_t look = scope.Look();
+            if (m_.try_lock())
+                return;
+            scope.Sleeping(look);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+    bool try_lock() { return m_.try_lock(); }
+    void unlock() { m_.unlock(); }
+
+private:
+    std::recursive_mutex m_;
+};
 
 // Waits on cv until pred() holds or the process clock reaches deadlineMs (kClockNever: no limit).
 // Returns pred(). `what` names the wait in the owned clock's stall report.

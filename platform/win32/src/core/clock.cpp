@@ -426,6 +426,13 @@ void DropNewThread(void* token)
     delete k;
 }
 
+bool ClockIsHeld()
+{
+    Owned& o = owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    return o.on && o.holds > 0;
+}
+
 bool ClockIsKnownThread()
 {
     Owned& o = owned();
@@ -708,7 +715,8 @@ WIN32_API void WINAPI Sleep(DWORD dwMilliseconds)
 {
     if (dwMilliseconds == 0) {
         // A poll of time: on the owned clock it waits for the next millisecond.
-        if (win32::detail::ClockIsOwned() && win32::detail::ClockIsKnownThread())
+        // While a test holds the clock no millisecond can pass: then it only yields.
+        if (win32::detail::ClockIsOwned() && win32::detail::ClockIsKnownThread() && !win32::detail::ClockIsHeld())
             dwMilliseconds = 1;
         else {
             ::sched_yield();

@@ -3,6 +3,7 @@
 // declaration. An image is keyed by its base address, which is also its HMODULE.
 #pragma once
 
+#include <win32x/clock.h>
 #include <win32x/exports.h>
 
 #include <cstdint>
@@ -49,7 +50,7 @@ struct Image {
 // The table lock guards the map, the names and the exports; it is never held while an entry
 // point, a dlopen or a dlclose runs. The loader lock (recursive: entry points load and free
 // libraries) serialises loading, unloading and every entry-point call.
-std::recursive_mutex& LoaderLock();
+win32::detail::ClockedRecursiveMutex& LoaderLock();
 std::mutex& TableLock();
 std::map<uintptr_t, std::unique_ptr<Image>>& Images();
 

@@ -88,7 +88,7 @@ void ExitDetach(void* base);
 
 void ExitDetach(void* base)
 {
-    std::lock_guard<std::recursive_mutex> loader(LoaderLock());
+    std::lock_guard<ClockedRecursiveMutex> loader(LoaderLock());
     Image* image;
     {
         std::lock_guard<std::mutex> guard(TableLock());
@@ -145,9 +145,9 @@ void SetExiting()
     g_exiting = true;
 }
 
-std::recursive_mutex& LoaderLock()
+ClockedRecursiveMutex& LoaderLock()
 {
-    static auto* lock = new std::recursive_mutex;
+    static auto* lock = new ClockedRecursiveMutex;
     return *lock;
 }
 
@@ -260,7 +260,7 @@ namespace win32::detail {
 
 WIN32_CXXAPI bool TryWithLoaderLock(const std::function<void()>& work)
 {
-    std::unique_lock<std::recursive_mutex> loader(LoaderLock(), std::try_to_lock);
+    std::unique_lock<ClockedRecursiveMutex> loader(LoaderLock(), std::try_to_lock);
     if (!loader.owns_lock())
         return false;
     work();
@@ -276,7 +276,7 @@ namespace {
 std::string LoadedModulePath(const std::string& name)
 {
     std::string stem = ModuleStem(name);
-    std::lock_guard<std::recursive_mutex> loader(LoaderLock());
+    std::lock_guard<ClockedRecursiveMutex> loader(LoaderLock());
     std::lock_guard<std::mutex> guard(TableLock());
     const Image* best = nullptr;
     for (auto& [base, image] : Images()) {
@@ -312,7 +312,7 @@ WIN32_API HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
         return nullptr;
     }
 
-    std::lock_guard<std::recursive_mutex> loader(LoaderLock());
+    std::lock_guard<ClockedRecursiveMutex> loader(LoaderLock());
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
@@ -353,7 +353,7 @@ WIN32_API HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWOR
 
 WIN32_API BOOL WINAPI FreeLibrary(HMODULE hLibModule)
 {
-    std::lock_guard<std::recursive_mutex> loader(LoaderLock());
+    std::lock_guard<ClockedRecursiveMutex> loader(LoaderLock());
     Image* image = hLibModule ? LookupModule(hLibModule) : nullptr;
     if (!image || (!image->linked && image->loadCount <= 0)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
@@ -458,7 +458,7 @@ WIN32_API DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWO
 
 WIN32_API BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule)
 {
-    std::lock_guard<std::recursive_mutex> loader(LoaderLock());
+    std::lock_guard<ClockedRecursiveMutex> loader(LoaderLock());
     Image* image = hLibModule ? LookupModule(hLibModule) : nullptr;
     if (!image) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -505,7 +505,7 @@ namespace {
 // An entry point may load or free libraries, so each image is looked up again before its call.
 void NotifyThread(DWORD reason)
 {
-    std::lock_guard<std::recursive_mutex> loader(LoaderLock());
+    std::lock_guard<ClockedRecursiveMutex> loader(LoaderLock());
     std::vector<uintptr_t> bases = AttachedImages();
     if (reason == DLL_THREAD_DETACH)
         std::reverse(bases.begin(), bases.end());

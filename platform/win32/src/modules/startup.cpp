@@ -21,7 +21,7 @@ using namespace modules;
 // and never freed, then the program's own.
 void DetachAllAtExit()
 {
-    std::lock_guard<std::recursive_mutex> loader(LoaderLock());
+    std::lock_guard<ClockedRecursiveMutex> loader(LoaderLock());
     SetExiting();
     std::vector<uintptr_t> bases = AttachedImages();
     for (auto it = bases.rbegin(); it != bases.rend(); ++it)
@@ -55,7 +55,7 @@ void EnsureProcessExitHook()
 
 bool AttachLinkedModules(std::string& failedModule)
 {
-    std::lock_guard<std::recursive_mutex> loader(LoaderLock());
+    std::lock_guard<ClockedRecursiveMutex> loader(LoaderLock());
     ProgramImage();
     LayerImage();
     std::vector<Image*> linked;

@@ -1,0 +1,948 @@
+// The device of the Tavik family: the board plays DV frames from the driver's ring of 32; the
+// device keeps a ring of 32 pictures beside it, packs each frame's audio into its DV frame, and
+// paints the still picture into the client's window while the output is off.
+#include "devices.h"
+#include "volx.h"
+
+#include <hal/audiofeed.h>
+#include <hal/deck.h>
+#include <hal/dvaudio.h>
+
+#include <SharedStateBlock.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace hal {
+namespace {
+
+constexpr int kRing = 32;
+constexpr UINT_PTR kReleaseTimer = 65261;
+constexpr int kWidth = 720;
+
+std::atomic_ref<int32_t> Word(int32_t& w)
+{
+    return std::atomic_ref<int32_t>(w);
+}
+
+// Class-wide: one set for every device of the process.
+struct TavikClass {
+    int resources = 0;
+    bool pal = false;
+    int lines = 480;
+    size_t frameBytes = 120000;
+    size_t pictureBytes = 691200;
+    uint8_t* ring = nullptr;
+    int32_t writePos = 0, runStart = 0, audioPos = 0;
+    bool ringBegun = false;
+    int enabledCount = 0;
+    int32_t mode = kHalModeStill;
+    int32_t playedCache = 0;
+    int32_t appliedRate = 48000, appliedAspect = 0;
+    HFONT font = nullptr;
+    HBRUSH keyBrush = nullptr;
+    HWND timerWindow = nullptr;
+    HWND enabledWindow = nullptr;
+    int32_t statusOn = 0;
+    int32_t mute = 0;
+    CommonMemory* common = nullptr;
+    uint8_t* dvmill = nullptr;
+    uint8_t* rgb = nullptr;
+    AudioFeed feed;
+    std::unique_ptr<DeckControl> deck;
+    uint8_t blankDv[144000] = {};
+};
+TavikClass* g_tavik = nullptr;
+
+TavikClass& C()
+{
+    if (!g_tavik)
+        g_tavik = new TavikClass();
+    return *g_tavik;
+}
+
+
+int32_t PrintToTapeArmed()
+{
+    return Word(C().common->block.realtimePlaying).load(std::memory_order_relaxed);
+}
+
+uint32_t State()
+{
+    return g_kvt.KvtGetDriverState();
+}
+
+uint32_t Counter()
+{
+    return g_kvt.KvtGetPlaybackFrame();
+}
+
+uint8_t* DvFrame(int32_t n)
+{
+    return static_cast<uint8_t*>(g_kvt.KvtGetPlaybackFrameAddr(DWORD(n)));
+}
+
+uint8_t* Picture(int32_t n)
+{
+    return C().ring + size_t(uint32_t(n) % kRing) * C().pictureBytes;
+}
+
+void CALLBACK ReleaseTimer(HWND, UINT, UINT_PTR, DWORD);
+
+class TavikDevice final : public IHal, public IHalAudio, private AudioTarget
+{
+public:
+    TavikDevice()
+    {
+        Locked output(g_outputLock), state(g_stateLock);
+        if (!SetUp()) {
+            FreeClassIfUnused();
+            throw std::runtime_error("the board cannot be opened");
+        }
+        feedState_.rate = 48000;
+    }
+
+    ~TavikDevice() override
+    {
+        Locked output(g_outputLock), state(g_stateLock);
+        delete[] stillPicture_;
+        delete[] stillDvFrame_;
+        packer_.reset();
+        TearDown();
+        FreeClassIfUnused();
+    }
+
+    void* GetInterface(int32_t id) override
+    {
+        switch (id) {
+        case 0:
+        case 2: return static_cast<IHal*>(this);
+        case 1:
+        case 3: return static_cast<IHalAudio*>(this);
+        default: return nullptr;
+        }
+    }
+
+    int32_t Initialize(HWND window, int32_t rate, uint32_t flags) override
+    {
+        Locked output(g_outputLock), state(g_stateLock);
+        if (!Ready())
+            return 0;
+        if (!C().timerWindow && IsWindow(window))
+            C().timerWindow = window;
+        feedState_.rate = rate;
+        aspect_ = flags & 1;
+        sizeFlags_ = flags & 6;
+        return 1;
+    }
+
+    int32_t Enable(HWND window, int32_t on) override
+    {
+        Locked output(g_outputLock), state(g_stateLock);
+        if (!Ready())
+            return 0;
+        TavikClass& c = C();
+        if ((on ? 1 : 0) == outputOn_)
+            return c.ringBegun;
+        if (on) {
+            if (c.common->block.busy) {
+                KillReleaseTimer();
+                return c.ringBegun;
+            }
+            KillReleaseTimer();
+            if (c.common->useCount > 1)
+                for (int i = 0; i < 50 && Word(c.common->boardReleased).load() == 0 && !c.ringBegun; ++i)
+                    Sleep(100);
+            Word(c.common->boardReleased).store(1);
+            clientWindow_ = window;
+            c.appliedRate = feedState_.rate;
+            c.appliedAspect = aspect_;
+            bool output = true;
+            if (!c.ringBegun) {
+                const uint32_t s = State();
+                if (s == 17 || s == 18 || s == 19) {
+                    output = false;
+                } else {
+                    Sleep(100);
+                    c.ringBegun = g_kvt.KvtBeginPlayback() != 0;
+                    if (c.ringBegun) {
+                        StillBuffers();
+                        c.writePos = c.runStart = c.audioPos = 0;
+                    } else {
+                        output = false;
+                    }
+                }
+            }
+            if (output) {
+                Word(c.common->boardReleased).store(0);
+                feedState_.cacheBlock = -1;
+                feedState_.speed = 1;
+                feedState_.volume = 4096;
+                feedState_.audioFrame = 0;
+                feedState_.source = nullptr;
+                const bool m1 = (g_kvt.KvtGetAdjustment(8) & 0xFFFF) == 0;
+                packer_ = std::make_unique<DvAudioPacker>(feedState_.rate, c.pal, aspect_ != 0, m1, false);
+                outputOn_ = 1;
+                windowSetupPending_ = 1;
+                ++c.enabledCount;
+                c.mode = kHalModeStill;
+                int32_t p = 1;
+                if (!PrintToTapeArmed()) {
+                    const int32_t e = int32_t(Counter());
+                    StillBuffers();
+                    for (int32_t f = 0; f < kRing; ++f) {
+                        std::memcpy(Picture(f), stillPicture_, c.pictureBytes);
+                        if (f != e % kRing)
+                            std::memcpy(DvFrame(f), stillDvFrame_, c.frameBytes);
+                    }
+                    if (State() != 18)
+                        g_kvt.KvtStartPlayback();
+                    p = e + 2;
+                }
+                c.writePos = p;
+                g_kvt.KvtSetPlaybackFrame(DWORD(p));
+                c.runStart = c.audioPos = p;
+            }
+            c.enabledWindow = window;
+            return c.ringBegun;
+        }
+        if (!PrintToTapeArmed() && c.ringBegun && clientWindow_ == reinterpret_cast<HWND>(-1))
+            TakeStill(int32_t(Counter()));
+        StillPaint(clientWindow_);
+        outputOn_ = 0;
+        --c.enabledCount;
+        c.mode = kHalModeStill;
+        c.enabledWindow = nullptr;
+        packer_.reset();
+        if (c.timerWindow)
+            SetTimer(c.timerWindow, kReleaseTimer, 50, ReleaseTimer);
+        return c.ringBegun;
+    }
+
+    int32_t Update(int32_t showStill) override
+    {
+        Locked state(g_stateLock);
+        if (!Ready())
+            return 0;
+        TavikClass& c = C();
+        if (!outputOn_) {
+            if (feedState_.cacheBlock == -1 && clientWindow_ != c.enabledWindow)
+                StillPaint(clientWindow_);
+            return 1;
+        }
+        if (!c.ringBegun)
+            return 1;
+        if (showStill) {
+            StillBuffers();
+            if (State() != 18)
+                g_kvt.KvtStartPlayback();
+            if (PrintToTapeArmed()) {
+                // The still DV frame into the ring, the still picture into the picture place
+                // of the same frame.
+                auto* dv = static_cast<uint8_t*>(GetNextFrameBuffer());
+                std::memcpy(dv, stillDvFrame_, c.frameBytes);
+                std::memcpy(Picture(c.writePos - 1), stillPicture_, c.pictureBytes);
+            } else {
+                std::memcpy(GetNextFrameBuffer(), stillPicture_, c.pictureBytes);
+                std::memcpy(DvFrame(c.writePos - 1), stillDvFrame_, c.frameBytes);
+            }
+        }
+        g_kvt.KvtSetPlaybackFrame(DWORD(c.writePos));
+        if (State() != 18 && !PrintToTapeArmed())
+            g_kvt.KvtStartPlayback();
+        if (windowSetupPending_) {
+            if (!PrintToTapeArmed()) {
+                SetWindow(clientWindow_, &pictureRect_);
+            } else if (c.mode == kHalModePlaying) {
+                SetWindow(clientWindow_, &pictureRect_);
+                if (g_kvt.KvtSyncRecStart(DWORD(rangeOut_ - startFrame_))) {
+                    const uint32_t d = Counter();
+                    g_kvt.KvtSetPlaybackFrame(DWORD(c.writePos));
+                    while (Counter() == d && int32_t(d) < c.writePos)
+                        Sleep(10);
+                }
+                windowSetupPending_ = 0;
+            }
+        }
+        if (c.statusOn)
+            DrawStatus();
+        return 1;
+    }
+
+    int32_t Release() override
+    {
+        {
+            Locked output(g_outputLock), state(g_stateLock);
+            if (!Ready())
+                return 0;
+            C().mode = kHalModeStill;
+        }
+        delete this;
+        return 1;
+    }
+
+    int32_t Delete() override
+    {
+        // The destructor takes the output lock first, then the state lock.
+        if (Ready())
+            delete this;
+        return 0;
+    }
+
+    int32_t SetWindow(HWND window, const RECT* rect) override
+    {
+        Locked state(g_stateLock);
+        if (!Ready() || (window && window == C().timerWindow))
+            return 0;
+        if (rect)
+            pictureRect_ = *rect;
+        clientWindow_ = window;
+        if (outputOn_ && !PrintToTapeArmed())
+            windowSetupPending_ = 0;
+        return 1;
+    }
+
+    int32_t Paint() override
+    {
+        Locked state(g_stateLock);
+        if (!Ready() || !IsWindow(clientWindow_))
+            return 0;
+        StillBuffers();
+        return PaintYuy2(clientWindow_, pictureRect_, stillPicture_, kWidth, C().lines, C().rgb) ? 1 : 0;
+    }
+
+    int32_t Play(int32_t a, int32_t b, int32_t start) override
+    {
+        Locked output(g_outputLock), state(g_stateLock);
+        if (!Ready() || !outputOn_)
+            return 0;
+        TavikClass& c = C();
+        c.writePos = c.runStart = c.audioPos = int32_t(Counter()) + 1;
+        for (int i = 0; i < 10 && State() == 0; ++i)
+            Sleep(100);
+        uint32_t s = State();
+        if (s != 0 && (s < 17 || s > 19)) {
+            g_kvt.KvtEndPlayback();
+            g_kvt.KvtBeginPlayback();
+        }
+        s = State();
+        if (s < 17 || s > 19)
+            return 0;
+        if (PrintToTapeArmed()) {
+            if (s == 18 || s == 19)
+                g_kvt.KvtStopPlayback();
+            c.deck->Prepare();
+            c.writePos = c.runStart = c.audioPos = int32_t(Counter()) + 1;
+        } else {
+            g_kvt.KvtStopPlayback();
+            g_kvt.KvtStartPlayback();
+            bool running = false;
+            for (int i = 0; i < 100 && !(running = State() == 18); ++i)
+                Sleep(100);
+            if (running)
+                c.writePos = c.runStart = c.audioPos = int32_t(Counter()) + 1;
+        }
+        g_kvt.KvtSetPlaybackFrame(DWORD(c.writePos));
+        rangeIn_ = std::min(a, b);
+        rangeOut_ = std::max(a, b);
+        feedState_.rangeIn = rangeIn_;
+        feedState_.rangeOut = rangeOut_;
+        c.mode = kHalModePlaying;
+        startFrame_ = start;
+        c.playedCache = 0;
+        audioStartState_ = 0;
+        return 1;
+    }
+
+    int32_t Stop() override
+    {
+        Locked state(g_stateLock);
+        if (!Ready() || !outputOn_)
+            return 0;
+        TavikClass& c = C();
+        if (PrintToTapeArmed())
+            FinishPrintToTape();
+        int32_t p = c.writePos;
+        if (c.mode == kHalModePlaying || clientWindow_ == reinterpret_cast<HWND>(-1)) {
+            g_kvt.KvtPausePlayback(1);
+            Sleep(40);
+            p = int32_t(Counter()) + 1;
+            g_kvt.KvtSetPlaybackFrame(DWORD(p));
+            g_kvt.KvtPausePlayback(0);
+            c.playedCache = p - c.runStart;
+        }
+        c.writePos = c.runStart = c.audioPos = p;
+        c.mode = kHalModeStill;
+        feedState_.cacheBlock = -2;
+        audioStartState_ = 0;
+        feedState_.source = nullptr;
+        return 1;
+    }
+
+    int32_t Resume() override
+    {
+        Locked state(g_stateLock);
+        TavikClass& c = C();
+        if (!Ready() || !c.ringBegun || c.mode != kHalModePlaying)
+            return 0;
+        c.mode = kHalModeStill;
+        feedState_.speed = 1;
+        if (State() == 17)
+            g_kvt.KvtStartPlayback();
+        return 1;
+    }
+
+    int32_t Mute(int32_t on) override
+    {
+        Locked state(g_stateLock);
+        if (!Ready())
+            return 0;
+        C().mute = on;
+        return 1;
+    }
+
+    int32_t GetBufferLevel() override
+    {
+        Locked state(g_stateLock);
+        TavikClass& c = C();
+        if (!Ready() || !c.ringBegun)
+            return 0;
+        const int32_t counter = int32_t(Counter());
+        if (c.mode != kHalModePlaying)
+            return std::max(2, c.writePos - counter);
+        const int32_t level = c.writePos - counter - 2;
+        if (PrintToTapeArmed() && level <= 0)
+            return g_kvt.KvtIsSyncRec() ? kHalLevelRecording : 0;
+        return level;
+    }
+
+    int32_t IsPrintToTape() override
+    {
+        Locked state(g_stateLock);
+        return Ready() ? PrintToTapeArmed() : 0;
+    }
+
+    int32_t GetPlayedFrames() override
+    {
+        if (!Ready())
+            return 0;
+        TavikClass& c = C();
+        if (!c.ringBegun) {
+            const int32_t last = c.playedCache;
+            c.playedCache = 0;
+            return last;
+        }
+        if (c.mode == kHalModePlaying)
+            c.playedCache = int32_t(Counter()) - c.runStart + 1;
+        return c.playedCache;
+    }
+
+    void* GetNextFrameBuffer() override
+    {
+        Locked state(g_stateLock);
+        if (!Ready())
+            return nullptr;
+        TavikClass& c = C();
+        if (!outputOn_) {
+            StillBuffers();
+            return stillPicture_;
+        }
+        while (State() == 18 && c.writePos > int32_t(Counter()) + 30)
+            Sleep(1);
+        const int32_t n = c.writePos++;
+        return PrintToTapeArmed() ? static_cast<void*>(DvFrame(n)) : static_cast<void*>(Picture(n));
+    }
+
+    void* GetCurrentFrameBuffer() override
+    {
+        Locked state(g_stateLock);
+        if (!Ready())
+            return nullptr;
+        if (!outputOn_)
+            return stillPicture_;
+        TavikClass& c = C();
+        c.writePos = c.runStart = c.audioPos = int32_t(Counter()) + 1;
+        return GetNextFrameBuffer();
+    }
+
+    void* GetBlankFrameBuffer() override
+    {
+        StillBuffers();
+        return stillPicture_;
+    }
+
+    int32_t WriteAudio(const int16_t* samples, int32_t count, int32_t frameNumber, int32_t useBuffers) override
+    {
+        Locked output(g_outputLock), state(g_stateLock), overlay(g_overlayLock);
+        if (!Ready() || !samples)
+            return 0;
+        TavikClass& c = C();
+        int32_t used = 0;
+        while (c.audioPos < c.writePos && count > 0) {
+            uint8_t* target = nullptr;
+            if (useBuffers) {
+                void* picture = nullptr;
+                void* dv = nullptr;
+                GetBuffers(&picture, &dv);
+                target = static_cast<uint8_t*>(dv);
+            } else {
+                target = DvFrame(c.audioPos + 1);
+            }
+            const int32_t n = std::min(count, SamplesPerFrame(uint32_t(frameNumber), feedState_.rate, c.pal));
+            if (packer_ && target) {
+                // The blank frame's size is the standard's: an NTSC frame is not overrun.
+                std::memcpy(target, c.blankDv, c.frameBytes);
+                packer_->MarkAspect(target);
+                packer_->PackAudio(target, uint32_t(c.audioPos), samples, n);
+            }
+            ++c.audioPos;
+            samples += 2 * n;
+            ++frameNumber;
+            count -= n;
+            used += n;
+        }
+        return used;
+    }
+
+    int32_t ShowStatus(int32_t on) override
+    {
+        C().statusOn = on;
+        return 1;
+    }
+    int32_t GetVideoStandard() override { return Ready() ? int32_t(g_kvt.KvtGetAdjustment(1) & 0xFFFF) : 0; }
+    int32_t IsVideoOutputOn() override { return 0; }
+    int32_t GetOutputPosition() override
+    {
+        Locked state(g_stateLock);
+        TavikClass& c = C();
+        if (!Ready() || !c.ringBegun)
+            return 0;
+        return int32_t(Counter()) + kRing - c.writePos - 2;
+    }
+    int32_t GetPauseField() override
+    {
+        Locked state(g_stateLock);
+        return Ready() ? int32_t(g_kvt.KvtGetAdjustment(7) & 0xFFFF) : 0;
+    }
+    const HalBoardInfo* GetBoardInfo() override { return BoardInfoOf(g_boardKind); }
+    int32_t SetLeadFrames(int32_t n) override
+    {
+        Locked output(g_outputLock), state(g_stateLock);
+        if (!Ready() || !outputOn_)
+            return 0;
+        TavikClass& c = C();
+        const int32_t p = int32_t(Counter());
+        const int32_t w = std::min(std::max(c.writePos - 1, p + 1), p + n);
+        c.writePos = w;
+        g_kvt.KvtSetPlaybackFrame(DWORD(w));
+        const int32_t answer = w - c.runStart;
+        c.runStart = c.audioPos = w;
+        return answer;
+    }
+    int32_t GetBuffers(void** picture, void** dvFrame) override
+    {
+        Locked output(g_outputLock), state(g_stateLock);
+        void* p = nullptr;
+        void* d = nullptr;
+        if (Ready()) {
+            if (PrintToTapeArmed()) {
+                d = GetNextFrameBuffer();
+                p = outputOn_ ? Picture(C().writePos - 1) : nullptr;
+            } else {
+                p = GetNextFrameBuffer();
+                d = outputOn_ ? DvFrame(C().writePos - 1) : nullptr;
+            }
+        }
+        if (picture)
+            *picture = p;
+        if (dvFrame)
+            *dvFrame = d;
+        return 0;
+    }
+    int32_t GetAudioMode() override
+    {
+        if (!Ready())
+            return 0;
+        const uint32_t mode = g_kvt.KvtGetAdjustment(8);
+        return mode == 0 ? 1 : mode == 64 ? 2 : 0;
+    }
+
+    // IHalAudio.
+    int32_t FeedAudio(HalAudioReader reader) override
+    {
+        Locked output(g_outputLock);
+        if (!Ready() || !outputOn_)
+            return 0;
+        TavikClass& c = C();
+        if (packer_) {
+            if (c.audioPos + 30 < c.writePos - 1) {
+                const int32_t jump = (c.writePos - 31) - c.audioPos;
+                c.audioPos += jump;
+                feedState_.audioFrame += jump;
+            }
+            while (c.audioPos < c.writePos - 1) {
+                feedState_.audioFrame =
+                    AudioFeed::Wrap(feedState_, c.feed.Fill(feedState_, c.audioPos, feedState_.audioFrame, reader,
+                                                             c.mute != 0, c.pal, *this));
+                ++c.audioPos;
+            }
+        }
+        Sleep(1);
+        return 1;
+    }
+    int32_t PrimeAudio(void*, int32_t, int32_t) override { return 1; }
+    int32_t StartAudio(void* source, int32_t frame, HalAudioReader reader) override
+    {
+        Locked output(g_outputLock), state(g_stateLock);
+        if (!Ready() || !outputOn_)
+            return 0;
+        TavikClass& c = C();
+        feedState_.audioFrame = frame;
+        feedState_.cacheBlock = -1;
+        c.audioPos = c.runStart;
+        feedState_.source = source;
+        feedState_.speedPhase = 0;
+        audioStartState_ = 1;
+        if (PrintToTapeArmed())
+            CopyFirstFrameBack();
+        FeedAudio(reader);
+        audioStartState_ = 2;
+        return 1;
+    }
+    int32_t CueAudio(void* source, int32_t frame, HalAudioReader reader) override
+    {
+        Locked output(g_outputLock);
+        if (!Ready() || !outputOn_)
+            return 0;
+        TavikClass& c = C();
+        c.mode = kHalModeStill;
+        feedState_.audioFrame = frame;
+        feedState_.source = source;
+        c.audioPos = c.writePos - 1;
+        feedState_.speedPhase = 0;
+        if (packer_)
+            c.feed.Fill(feedState_, c.audioPos, frame, reader, c.mute != 0, c.pal, *this);
+        return 1;
+    }
+    int32_t FeedAudio2(HalAudioReader2 reader, int32_t step) override
+    {
+        Locked output(g_outputLock);
+        if (!Ready() || !outputOn_)
+            return 0;
+        TavikClass& c = C();
+        int32_t target = c.writePos - 1;
+        if (audioStartState_ != 1)
+            target = std::min(target, int32_t(Counter()) + 5);
+        if (packer_)
+            while (c.audioPos < target) {
+                feedState_.audioFrame = AudioFeed::Wrap(
+                    feedState_, c.feed.Fill2(feedState_, c.audioPos, feedState_.audioFrame, step, reader, c.mute != 0,
+                                             c.pal, *this));
+                ++c.audioPos;
+            }
+        Sleep(1);
+        return 1;
+    }
+    int32_t StartAudio2(void* source, int32_t frame, HalAudioReader2 reader, int32_t step) override
+    {
+        Locked output(g_outputLock), state(g_stateLock);
+        if (!Ready() || !outputOn_)
+            return 0;
+        TavikClass& c = C();
+        feedState_.audioFrame = frame;
+        feedState_.cacheBlock = -1;
+        c.audioPos = c.runStart;
+        feedState_.source = source;
+        feedState_.speedPhase = 0;
+        audioStartState_ = 1;
+        if (PrintToTapeArmed())
+            CopyFirstFrameBack();
+        FeedAudio2(reader, step);
+        audioStartState_ = 2;
+        return 1;
+    }
+    int32_t CueAudio2(void* source, int32_t frame, HalAudioReader2 reader, int32_t step) override
+    {
+        Locked output(g_outputLock);
+        if (!Ready() || !outputOn_)
+            return 0;
+        TavikClass& c = C();
+        c.mode = kHalModeStill;
+        feedState_.audioFrame = frame;
+        feedState_.source = source;
+        c.audioPos = c.writePos - 1;
+        feedState_.speedPhase = 0;
+        if (packer_)
+            c.feed.Fill2(feedState_, c.audioPos, frame, step, reader, c.mute != 0, c.pal, *this);
+        return 1;
+    }
+    int32_t SetVolume(int32_t percent) override
+    {
+        Locked output(g_outputLock);
+        feedState_.volume = percent * 4096 / 100;
+        return 0;
+    }
+    int32_t SetAudioRange(int32_t a, int32_t start, int32_t b, int32_t speed, int32_t) override
+    {
+        Locked output(g_outputLock), state(g_stateLock);
+        rangeIn_ = feedState_.rangeIn = std::min(a, b);
+        rangeOut_ = feedState_.rangeOut = std::max(a, b);
+        startFrame_ = start;
+        feedState_.speed = speed;
+        return 0;
+    }
+
+    int32_t volume() const { return feedState_.volume; }
+
+private:
+    static bool Ready() { return g_tavik && g_tavik->resources > 0; }
+
+    // The DV packer as the audio feed's target: the frame's aspect, then its samples.
+    void Write(int32_t r, const int16_t* pairs, int32_t count, bool) override
+    {
+        if (!packer_)
+            return;
+        uint8_t* frame = DvFrame(r);
+        if (!frame)
+            return;
+        packer_->MarkAspect(frame);
+        packer_->PackAudio(frame, uint32_t(r), pairs, count);
+    }
+
+    // Printing to tape, the run's first frame is also the one before it, with silence.
+    void CopyFirstFrameBack()
+    {
+        TavikClass& c = C();
+        uint8_t* before = DvFrame(c.runStart - 1);
+        std::memcpy(before, DvFrame(c.runStart), c.frameBytes);
+        std::memcpy(Picture(c.runStart - 1), Picture(c.runStart), c.pictureBytes);
+        if (packer_) {
+            packer_->MarkAspect(before);
+            const int32_t count = SamplesPerFrame(0, feedState_.rate, c.pal);
+            std::vector<int16_t> silence(size_t(count) * 2, 0);
+            packer_->PackAudio(before, 0, silence.data(), count);
+        }
+    }
+
+    void StillBuffers()
+    {
+        TavikClass& c = C();
+        if (!stillPicture_) {
+            stillPicture_ = new uint8_t[c.pictureBytes];
+            for (size_t i = 0; i < c.pictureBytes; i += 2)
+                stillPicture_[i] = 0x00, stillPicture_[i + 1] = 0x80;
+        }
+        if (!stillDvFrame_)
+            stillDvFrame_ = new uint8_t[c.frameBytes]();
+    }
+
+    void TakeStill(int32_t f)
+    {
+        TavikClass& c = C();
+        if (!c.ringBegun || clientWindow_ != c.enabledWindow)
+            return;
+        StillBuffers();
+        std::memcpy(stillPicture_, Picture(f), c.pictureBytes);
+        std::memcpy(stillDvFrame_, DvFrame(f), c.frameBytes);
+        if (packer_) {
+            packer_->MarkAspect(stillDvFrame_);
+            std::vector<int16_t> silence(size_t(SamplesPerFrame(uint32_t(f), feedState_.rate, c.pal)) * 2, 0);
+            packer_->PackAudio(stillDvFrame_, uint32_t(f), silence.data(), int32_t(silence.size() / 2));
+        }
+    }
+
+    void StillPaint(HWND window)
+    {
+        if (!stillPicture_ || !IsWindow(window) || window == C().timerWindow)
+            return;
+        PaintYuy2(window, pictureRect_, stillPicture_, kWidth, C().lines, C().rgb);
+    }
+
+    void DrawStatus()
+    {
+        TavikClass& c = C();
+        if (!IsWindow(clientWindow_))
+            return;
+        HDC dc = GetDC(clientWindow_);
+        if (!dc)
+            return;
+        const int32_t queued = c.writePos - int32_t(Counter());
+        char text[64];
+        std::snprintf(text, sizeof text, "%03d/%03d,x%-3d", queued, kRing, feedState_.speed);
+        IntersectClipRect(dc, pictureRect_.left, pictureRect_.top, pictureRect_.right, pictureRect_.bottom);
+        HGDIOBJ old = c.font ? SelectObject(dc, c.font) : nullptr;
+        SetBkColor(dc, uint32_t(queued) < 3 ? RGB(255, 0, 0) : RGB(255, 255, 255));
+        TextOutA(dc, pictureRect_.left, pictureRect_.top, text, int(std::strlen(text)));
+        if (old)
+            SelectObject(dc, old);
+        ReleaseDC(clientWindow_, dc);
+    }
+
+    // The end of a print to tape: the deck stops recording (every wait bounded), the board's
+    // playback starts again on the still picture.
+    void FinishPrintToTape()
+    {
+        TavikClass& c = C();
+        Word(c.common->block.realtimePlaying).store(0);
+        const int32_t wanted = rangeOut_ - startFrame_;
+        if (c.writePos - c.runStart < wanted) {
+            g_kvt.KvtSyncRecAbort();
+            c.deck->CommandAndWait((g_kvt.KvtGetAdjustment(10) & 0xFFFF) ? 130 : 2, kDeckModeStop, true);
+        } else {
+            // The rest of the recording, and 20 s for a deck that stopped answering.
+            const DWORD limit = DWORD(std::max(0, wanted)) * (c.pal ? 40 : 34) + 20000;
+            const DWORD begun = timeGetTime();
+            while (g_kvt.KvtIsSyncRec() && timeGetTime() - begun < limit)
+                Sleep(100);
+        }
+        Sleep(340);
+        g_kvt.KvtStopPlayback();
+        g_kvt.KvtEndPlayback();
+        Word(c.common->block.realtimePlaying).store(0);
+        g_kvt.KvtBeginPlayback();
+        StillBuffers();
+        std::memcpy(Picture(0), stillPicture_, c.pictureBytes);
+        std::memcpy(DvFrame(0), stillDvFrame_, c.frameBytes);
+        g_kvt.KvtStartPlayback();
+        for (int i = 0; i < 100 && State() != 18; ++i)
+            Sleep(60);
+    }
+
+    static void KillReleaseTimer()
+    {
+        if (C().timerWindow)
+            KillTimer(C().timerWindow, kReleaseTimer);
+    }
+
+    // The class-wide state goes with the last device, so that nothing stays when the library is
+    // unloaded.
+    static void FreeClassIfUnused()
+    {
+        if (g_tavik && g_tavik->resources == 0) {
+            delete[] g_tavik->rgb;
+            delete g_tavik;
+            g_tavik = nullptr;
+        }
+    }
+
+    static bool SetUp()
+    {
+        TavikClass& c = C();
+        if (c.resources >= 1) {
+            ++c.resources;
+            return true;
+        }
+        if (!g_kvt.VPOpen || !g_kvt.VPOpen(0))
+            return false;
+        c.common = static_cast<CommonMemory*>(g_kvt.KvtGetCommonMem());
+        Word(c.common->block.realtimePlaying).store(0);
+        Word(c.common->block.realtimeDeviceActive).store(1);
+        c.pal = (g_kvt.KvtGetAdjustment(1) & 0xFFFF) == 1;
+        c.lines = c.pal ? 576 : 480;
+        c.frameBytes = c.pal ? 144000 : 120000;
+        c.pictureBytes = size_t(kWidth) * size_t(c.lines) * 2;
+        if (!c.ring) {
+            c.ring = new uint8_t[c.pictureBytes * kRing];
+            for (size_t i = 0; i < c.pictureBytes * kRing; i += 2)
+                c.ring[i] = 0x00, c.ring[i + 1] = 0x80;
+        }
+        c.font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, nullptr);
+        c.dvmill = static_cast<uint8_t*>(g_kvt.GetDvmillAddress());
+        DeckCore core;
+        core.deckControl = g_kvt.KvtDeckControl;
+        core.getTimecode = g_kvt.KvtGetTimecode;
+        core.getAdjustment = g_kvt.KvtGetAdjustment;
+        // Preparing as form A, waits by the rules of form B; the deck is not asked first.
+        c.deck = std::make_unique<DeckControl>(core, DeckAdjustments{4, 9, 10, 18}, c.dvmill, c.pal,
+                                               DeckOptions{DeckForm::A, DeckForm::B, false});
+        if (Word(c.common->useCount).load() != 0)
+            for (int i = 0; i < 50 && Word(c.common->boardReleased).load() == 0; ++i)
+                Sleep(100);
+        Word(c.common->boardReleased).store(1);
+        Word(c.common->useCount).fetch_add(1);
+        c.resources = 1;
+        return true;
+    }
+
+    static void TearDown()
+    {
+        TavikClass& c = C();
+        if (c.resources > 1) {
+            --c.resources;
+            return;
+        }
+        if (c.resources != 1)
+            return;
+        KillReleaseTimer();
+        if (c.ringBegun) {
+            if (State() != 0 && g_kvt.KvtStopPlayback() && g_kvt.KvtEndPlayback())
+                c.ringBegun = false;
+            Word(c.common->boardReleased).store(1);
+        }
+        delete[] c.rgb;
+        c.rgb = nullptr;
+        if (c.font)
+            DeleteObject(c.font);
+        c.font = nullptr;
+        Word(c.common->block.realtimeDeviceActive).store(0);
+        Word(c.common->block.realtimePlaying).store(0);
+        if (Word(c.common->useCount).load() != 0 && Word(c.common->useCount).fetch_sub(1) == 1)
+            Word(c.common->boardReleased).store(1);
+        delete[] c.ring;
+        c.ring = nullptr;
+        c.deck.reset();
+        c.resources = g_kvt.VPClose() ? 0 : 1;
+    }
+
+    int32_t aspect_ = 0;
+    uint32_t sizeFlags_ = 0;
+    int32_t outputOn_ = 0;
+    RECT pictureRect_{};
+    int32_t rangeIn_ = 0, rangeOut_ = 0, startFrame_ = 0;
+    AudioFeedState feedState_;
+    uint8_t* stillPicture_ = nullptr;
+    uint8_t* stillDvFrame_ = nullptr;
+    HWND clientWindow_ = nullptr;
+    int32_t windowSetupPending_ = 0;
+    std::unique_ptr<DvAudioPacker> packer_;
+    int32_t audioStartState_ = 0;
+};
+
+void CALLBACK ReleaseTimer(HWND window, UINT, UINT_PTR id, DWORD)
+{
+    Locked state(g_stateLock);
+    if (!g_tavik || g_tavik->resources <= 0 || g_tavik->enabledCount > 0) {
+        KillTimer(window, id);
+        return;
+    }
+    TavikClass& c = *g_tavik;
+    if (c.ringBegun && Word(c.common->boardReleased).load() == 0) {
+        KillTimer(window, id);
+        uint32_t s = State();
+        if (s == 18 || s == 19)
+            for (int i = 0; i < 10 && State() != 17; ++i) {
+                g_kvt.KvtStopPlayback();
+                Sleep(100);
+            }
+        for (int i = 0; i < 10 && State() != 0; ++i) {
+            g_kvt.KvtEndPlayback();
+            Sleep(100);
+        }
+        c.ringBegun = false;
+        Word(c.common->boardReleased).store(1);
+    }
+}
+
+}  // namespace
+
+IHal* CreateTavikDevice(void*)
+{
+    return new TavikDevice();
+}
+
+}  // namespace hal

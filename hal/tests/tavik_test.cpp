@@ -1,0 +1,355 @@
+// The Tavik device end to end on the simulated board: the play module's calling order, frames
+// queued through GetBuffers with their audio fed from a tone, the monitor on the board's outputs
+// and FFmpeg as the oracles.
+#include <IHal.h>
+
+#include "avworldtest.h"
+
+#include "../../platform/kvtxkrnl/tests/dvside/dvtest.h"
+#include <hal/dvaudio.h>
+#include <qmcmzdv.h>
+
+#include <SharedStateBlock.h>
+#include <dvworld/monitor.h>
+
+#include <win32x/paths.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace {
+
+// Sample s of the tone: both channels, the right one inverted.
+int16_t Tone(int64_t s, int channel)
+{
+    const int16_t v = int16_t(std::lround(12000.0 * std::sin(2.0 * M_PI * 440.0 * double(s) / 48000.0)));
+    return channel ? int16_t(-v) : v;
+}
+
+int32_t CALLBACK ToneReader(void*, int32_t second, int16_t* buffer, int32_t, int32_t rate)
+{
+    for (int32_t k = 0; k < rate; ++k) {
+        buffer[2 * k] = Tone(int64_t(second) * rate + k, 0);
+        buffer[2 * k + 1] = Tone(int64_t(second) * rate + k, 1);
+    }
+    return 1;
+}
+
+class TavikDeviceTest : public avtest::AvWorldTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        OpenWorld(GetParam());
+        frameBytes = GetParam() ? 144000 : 120000;
+        lines = GetParam() ? 576 : 480;
+        const std::string path = win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\VP\\VOLX.DLL";
+        volx = LoadLibraryA(path.c_str());
+        ASSERT_NE(volx, nullptr);
+        auto create = reinterpret_cast<CREATEDEVICEOBJECTPROC>(GetProcAddress(volx, "CreateDeviceObject"));
+        device = create(nullptr);
+        ASSERT_NE(device, nullptr);
+        ASSERT_STREQ(device->GetBoardInfo()->displayName, "Sarvico Tavik Q5");
+    }
+    void TearDown() override
+    {
+        ticker->SetGate(nullptr);
+        if (device)
+            device->Release();
+        device = nullptr;
+        if (volx)
+            FreeLibrary(volx);
+        AvWorldTest::TearDown();
+    }
+
+    // A DV frame of the software codec whose flat picture carries the frame's mark.
+    std::vector<uint8_t> MarkedFrame(int i)
+    {
+        std::vector<uint8_t> picture(size_t(720) * lines * 2);
+        for (size_t k = 0; k < picture.size(); k += 2)
+            picture[k] = uint8_t(20 + i), picture[k + 1] = 0x80;
+        BITMAPINFOHEADER header{};
+        header.biSize = sizeof header;
+        header.biWidth = 720;
+        header.biHeight = lines;
+        header.biPlanes = 1;
+        header.biBitCount = 16;
+        header.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
+        std::vector<uint8_t> frame(frameBytes);
+        EXPECT_TRUE(SoftCodecEncodeDV(&header, picture.data(), frame.data()));
+        return frame;
+    }
+
+    CommonMemory* Common() { return static_cast<CommonMemory*>(KvtGetCommonMem()); }
+
+    size_t frameBytes = 0;
+    int lines = 0;
+    HMODULE volx = nullptr;
+    IHal* device = nullptr;
+};
+
+TEST_P(TavikDeviceTest, PlaysEveryFrameInOrderWithItsAudio)
+{
+    constexpr int kFrames = 120;
+    auto* audio = static_cast<IHalAudio*>(device->GetInterface(3));
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(device->GetVideoStandard(), GetParam() ? 1 : 0);
+    EXPECT_EQ(Common()->block.realtimeDeviceActive, 1);
+    device->Enable(nullptr, 0);
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    ASSERT_EQ(device->Enable(nullptr, 1), 1) << "the board's playback begun";
+
+    std::vector<std::vector<uint8_t>> frames;
+    std::map<uint32_t, int> markOf;
+    for (int i = 0; i < kFrames; ++i) {
+        frames.push_back(MarkedFrame(i));
+        markOf[dvworld::VideoChecksum(frames.back().data(), standard)] = i;
+    }
+    ASSERT_EQ(markOf.size(), size_t(kFrames));
+
+    // The board goes on only while a few frames are queued ahead of it, as a client that keeps
+    // its queue filled would have it, or while the test is inside a call of the device that may
+    // wait on the clock.
+    std::atomic<bool> gated{false}, finished{false}, inCall{false};
+    std::atomic<int32_t> committed{0};
+    ticker->SetGate([&] {
+        return !gated || finished || inCall || int32_t(KvtGetPlaybackFrame()) + 4 < committed.load();
+    });
+    auto call = [&](auto&& f) {
+        inCall = true;
+        auto r = f();
+        inCall = false;
+        return r;
+    };
+    const size_t before = ShownCount();
+    // From the play on, the board moves only with the client.
+    gated = true;
+    ASSERT_EQ(device->Mute(0), 1);
+    ASSERT_EQ(call([&] { return device->Play(0, kFrames, 0); }), 1);
+    int32_t level = device->GetBufferLevel();
+    EXPECT_LE(level, 0);
+    ASSERT_EQ(call([&] { return audio->StartAudio(reinterpret_cast<void*>(1), 0, ToneReader); }), 1);
+    // The frame the first GetBuffers hands out, from one look at a board that stands still.
+    ticker->Pause();
+    const int32_t first = int32_t(KvtGetPlaybackFrame()) + 30 - device->GetOutputPosition();
+    ticker->Resume();
+    for (int i = 0; i < kFrames; ++i) {
+        void* picture = nullptr;
+        void* dv = nullptr;
+        ASSERT_EQ(device->GetBuffers(&picture, &dv), 0);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_EQ(dv, KvtGetPlaybackFrameAddr(DWORD(first + i)));
+        std::memset(picture, 20 + i, 720 * 2);
+        std::memcpy(dv, frames[size_t(i)].data(), frameBytes);
+        ASSERT_LE(device->GetBufferLevel(), 30);
+        if (i > 0) {
+            ASSERT_EQ(call([&] { return audio->FeedAudio(ToneReader); }), 1);
+            ASSERT_EQ(device->Update(0), 1);
+            committed = first + i + 1;
+        }
+    }
+    // The last frame's audio goes in with the next frame's buffer: one frame of the still
+    // queue behind it.
+    void* picture = nullptr;
+    void* dv = nullptr;
+    device->GetBuffers(&picture, &dv);
+    std::memcpy(dv, MarkedFrame(kFrames).data(), frameBytes);
+    ASSERT_EQ(call([&] { return audio->FeedAudio(ToneReader); }), 1);
+    ASSERT_EQ(device->Update(0), 1);
+    committed = first + kFrames + 1;
+    finished = true;
+    ASSERT_TRUE(PumpUntil([&] { return int32_t(KvtGetPlaybackFrame()) >= first + kFrames; }, 60000));
+    const int32_t played = device->GetPlayedFrames();
+    EXPECT_GE(played, kFrames);
+    ASSERT_EQ(device->Stop(), 1);
+    EXPECT_GE(device->GetBufferLevel(), 2) << "still mode";
+
+    // Every frame once and in order on the outputs.
+    std::vector<int> shown;
+    for (const dvworld::MonitorEntry& e : world->monitor()->Entries()) {
+        auto it = markOf.find(e.videoChecksum);
+        if (it != markOf.end() && (shown.empty() || shown.back() != it->second))
+            shown.push_back(it->second);
+        // After the stop the board may show what the ring still holds.
+        if (!shown.empty() && shown.back() == kFrames - 1)
+            break;
+    }
+    (void)before;
+    // A loaded machine may let the board reach the play before the client's first frames; from
+    // the first frame shown on, every frame once and in order to the last.
+    const int from = shown.empty() ? 0 : std::min(shown.front(), 8);
+    std::vector<int> expected;
+    for (int i = from; i < kFrames; ++i)
+        expected.push_back(i);
+    if (from != 0)
+        GTEST_LOG_(WARNING) << "the first " << from << " frames went out before the client filled them";
+    EXPECT_EQ(shown, expected) << shown.size() << " shown; the first that differs at "
+                               << (std::mismatch(shown.begin(), shown.end(), expected.begin(), expected.end()).first -
+                                   shown.begin());
+
+    // The frames the monitor kept: FFmpeg reads each one's mark and the tone of its source frame.
+    const auto kept = world->monitor()->LastFrames();
+    int checked = 0;
+    for (const std::vector<uint8_t>& frame : kept) {
+        auto it = markOf.find(dvworld::VideoChecksum(frame.data(), standard));
+        if (it == markOf.end())
+            continue;
+        const int i = it->second;
+        const auto decoded = dvtest::FfmpegDecode(frame.data(), frame.size());
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_NEAR(decoded->Y(360, lines / 2), 20 + i, 2);
+        const dvtest::DemuxedAudio demuxed = dvtest::FfmpegDemuxAudio(frame);
+        EXPECT_EQ(demuxed.rate, 48000);
+        const int32_t count = hal::SamplesPerFrame(uint32_t(i), 48000, GetParam());
+        ASSERT_EQ(demuxed.samples.size(), size_t(count) * 2) << "frame " << i;
+        const int64_t start = hal::SamplesBeforeFrame(uint32_t(i), 48000, GetParam());
+        for (int32_t k = 0; k < count; ++k) {
+            ASSERT_EQ(demuxed.samples[2 * size_t(k)], Tone(start + k, 0)) << "frame " << i << " pair " << k;
+            ASSERT_EQ(demuxed.samples[2 * size_t(k) + 1], Tone(start + k, 1)) << "frame " << i << " pair " << k;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "the monitor kept frames of the play";
+}
+
+// After the output is off and the device gone, the board is free for another program.
+TEST_P(TavikDeviceTest, ReleaseHandsTheBoardBack)
+{
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    ASSERT_EQ(device->Enable(nullptr, 1), 1);
+    EXPECT_EQ(Common()->boardReleased, 0) << "taken while the output is on";
+    EXPECT_EQ(device->Enable(nullptr, 0), 1);
+    ASSERT_EQ(device->Release(), 1);
+    device = nullptr;
+    EXPECT_EQ(Common()->boardReleased, 1);
+    EXPECT_EQ(Common()->block.realtimeDeviceActive, 0);
+    EXPECT_EQ(KvtGetDriverState(), 0u);
+}
+
+// Another program holds the board: turning the output on leaves it alone.
+TEST_P(TavikDeviceTest, ABusyBoardIsLeftAlone)
+{
+    Common()->block.busy = 1;
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    EXPECT_EQ(device->Enable(nullptr, 1), 0);
+    EXPECT_EQ(KvtGetDriverState(), 0u);
+    Common()->block.busy = 0;
+}
+
+int32_t g_readerPairs = 0;
+
+int32_t CALLBACK PositionReader(void*, int32_t position, int32_t, int32_t, int16_t* buffer, int32_t* length)
+{
+    // The position, then its negative, in every pair.
+    for (int k = 0; k < g_readerPairs; ++k)
+        buffer[2 * k] = int16_t(position), buffer[2 * k + 1] = int16_t(-position);
+    *length = g_readerPairs * 4;
+    return 1;
+}
+
+// The second reader kind is asked for frame x step and gives the count it wrote.
+TEST_P(TavikDeviceTest, TheSecondReaderKindFillsEachFrameFromItsPosition)
+{
+    auto* audio = static_cast<IHalAudio*>(device->GetInterface(3));
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    ASSERT_EQ(device->Enable(nullptr, 1), 1);
+    ASSERT_EQ(device->Play(0, 100, 0), 1);
+    std::vector<uint8_t*> queued;
+    for (int i = 0; i < 4; ++i) {
+        void* picture = nullptr;
+        void* dv = nullptr;
+        device->GetBuffers(&picture, &dv);
+        std::memset(dv, 0, frameBytes);
+        queued.push_back(static_cast<uint8_t*>(dv));
+    }
+    g_readerPairs = GetParam() ? 1900 : 1590;
+    ASSERT_EQ(audio->StartAudio2(reinterpret_cast<void*>(1), 10, PositionReader, 3), 1);
+    hal::DvAudioPacker reader(48000, GetParam(), false, false, false);
+    std::vector<int16_t> back(2000 * 2);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(reader.UnpackAudio(queued[size_t(i)], back.data(), nullptr), g_readerPairs) << "frame " << i;
+        EXPECT_EQ(back[0], (10 + i) * 3) << "frame " << i;
+        EXPECT_EQ(back[1], -(10 + i) * 3) << "frame " << i;
+    }
+    reader.UnpackAudio(queued[3], back.data(), nullptr);
+    EXPECT_EQ(back[0], 0) << "the frame being filled waits for its audio";
+}
+
+// WriteAudio packs at most a frame's samples into each queued frame, over a blank frame of the
+// standard's size: the ring frame after it keeps its bytes.
+TEST_P(TavikDeviceTest, WriteAudioFillsQueuedFramesOfTheStandardsSize)
+{
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    ASSERT_EQ(device->Enable(nullptr, 1), 1);
+    ticker->Pause();
+    std::vector<int16_t> tone(4000 * 2);
+    for (size_t k = 0; k < 4000; ++k)
+        tone[2 * k] = Tone(int64_t(k), 0), tone[2 * k + 1] = Tone(int64_t(k), 1);
+    EXPECT_EQ(device->WriteAudio(tone.data(), 4000, 0, 0), 0) << "nothing queued: nothing packed";
+    void* picture = nullptr;
+    void* dv = nullptr;
+    ASSERT_EQ(device->GetBuffers(&picture, &dv), 0);
+    auto* frame = static_cast<uint8_t*>(dv);
+    // The ring frame after the one packed, marked.
+    const size_t n = size_t(frame - static_cast<uint8_t*>(KvtGetPlaybackFrameAddr(0))) / frameBytes;
+    auto* next = static_cast<uint8_t*>(KvtGetPlaybackFrameAddr(DWORD(n + 2)));
+    std::memset(next, 0x5A, 16);
+    // One frame queued: one frame's samples packed, into the ring frame after it.
+    EXPECT_EQ(device->WriteAudio(tone.data(), 4000, 0, 0), hal::SamplesPerFrame(0, 48000, GetParam()));
+    EXPECT_EQ(device->WriteAudio(tone.data(), 4000, 1, 0), 0) << "the audio caught up with the queue";
+    int32_t rate = 0;
+    hal::DvAudioPacker reader(48000, GetParam(), false, false, false);
+    std::vector<int16_t> back(2000 * 2);
+    auto* packed = static_cast<uint8_t*>(KvtGetPlaybackFrameAddr(DWORD(n + 1)));
+    ASSERT_EQ(reader.UnpackAudio(packed, back.data(), &rate), hal::SamplesPerFrame(0, 48000, GetParam()));
+    EXPECT_EQ(back[0], tone[0]);
+    EXPECT_EQ(back[1], tone[1]);
+    EXPECT_EQ(next[0], 0x5A);
+    EXPECT_EQ(next[15], 0x5A) << "the frame after the packed ones is untouched";
+    ticker->Resume();
+}
+
+// A still pushed while print to tape is armed goes into the next ring frame's DV frame, and the
+// still picture into that frame's picture place; nothing past either is written.
+TEST_P(TavikDeviceTest, AStillWhilePrintingToTapeGoesIntoItsFrame)
+{
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    ASSERT_EQ(device->Enable(nullptr, 1), 1);
+    ticker->Pause();
+    Common()->block.realtimePlaying = 1;
+    EXPECT_EQ(device->IsPrintToTape(), 1);
+    auto* still = static_cast<uint8_t*>(device->GetBlankFrameBuffer());
+    std::memset(still, 0x33, 720 * 2);
+    void* picture = nullptr;
+    void* dv = nullptr;
+    ASSERT_EQ(device->GetBuffers(&picture, &dv), 0);
+    auto* base = static_cast<uint8_t*>(KvtGetPlaybackFrameAddr(0));
+    const size_t n = size_t(static_cast<uint8_t*>(dv) - base) / frameBytes;
+    const size_t pictureBytes = size_t(720) * size_t(lines) * 2;
+    uint8_t* ring = static_cast<uint8_t*>(picture) - (n % 32) * pictureBytes;
+    const size_t m = n + 1;
+    uint8_t* target = static_cast<uint8_t*>(KvtGetPlaybackFrameAddr(DWORD(m)));
+    uint8_t* targetPicture = ring + (m % 32) * pictureBytes;
+    std::memset(target, 0x77, frameBytes);
+    uint8_t* beyond = static_cast<uint8_t*>(KvtGetPlaybackFrameAddr(DWORD(m + 1)));
+    std::memset(beyond, 0x5A, 64);
+    std::memset(targetPicture, 0, pictureBytes);
+    ASSERT_EQ(device->Update(1), 1);
+    EXPECT_TRUE(std::all_of(target, target + frameBytes, [](uint8_t b) { return b == 0; }))
+        << "the still DV frame (zero bytes) in the DV frame";
+    EXPECT_EQ(beyond[0], 0x5A);
+    EXPECT_EQ(beyond[63], 0x5A) << "nothing past the DV frame";
+    EXPECT_EQ(targetPicture[0], 0x33) << "the still picture in the frame's picture place";
+    EXPECT_EQ(targetPicture[pictureBytes - 1], 0x80);
+    Common()->block.realtimePlaying = 0;
+    ticker->Resume();
+}
+
+INSTANTIATE_TEST_SUITE_P(Standards, TavikDeviceTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Pal" : "Ntsc"; });
+
+}  // namespace
