@@ -61,3 +61,8 @@
 #  define AFX_IDP_FAILED_TO_OPEN_DOC 0xF003
 #  define AFX_IDP_FAILED_TO_SAVE_DOC 0xF004
 #endif
+// The title of the dialog that asks a document's file name, and its filter of every file.
+#ifndef AFX_IDS_SAVEFILE
+#  define AFX_IDS_SAVEFILE 0xF005
+#  define AFX_IDS_ALLFILTER 0xF006
+#endif

@@ -412,3 +412,16 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const
 {
     return GetThisMessageMap();
 }
+
+// The application's map is the window half's (its commands are window work); without that half
+// the chain goes on at the thread's.
+const AFX_MSGMAP* PASCAL CWinApp::GetThisMessageMap()
+{
+    const afx::detail::AppFrameworkHooks* fw = g_framework.load();
+    return fw && fw->messageMap ? fw->messageMap() : CWinThread::GetThisMessageMap();
+}
+
+const AFX_MSGMAP* CWinApp::GetMessageMap() const
+{
+    return GetThisMessageMap();
+}

@@ -1,5 +1,7 @@
 // The drawing calls on a 720 x 576 picture against QPainter and QImage doing the same directly:
-// fills, blits, the two stretch modes of a 24-bit bottom-up frame to 360 x 288, and text.
+// fills, blits, the two stretch modes of a 24-bit bottom-up frame to 360 x 288, the pictures the
+// previews draw every frame (24-bit and 32-bit top-down DIBs one to one, a 32-bit DIB section
+// blitted; each beside QtDrawImage), and text.
 // Run with a machine root of its own (TAVIK_ROOT) and QT_QPA_PLATFORM=offscreen.
 #include <windows.h>
 
@@ -93,6 +95,31 @@ void StretchDIBitsMode(benchmark::State& st, int mode) {
     for (auto _ : st)
         StretchDIBits(G().dc, 0, 0, W / 2, H / 2, 0, 0, W, H, f.bits.data(), &f.bi, DIB_RGB_COLORS, SRCCOPY);
 }
+// One to one: a 24-bit bottom-up frame, a 32-bit top-down one (the previews' pictures).
+void StretchDIBitsOneToOne(benchmark::State& st, int bpp) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), W, bpp == 32 ? -H : H, 1, WORD(bpp), BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<unsigned char> bits(size_t(((W * bpp + 31) / 32) * 4) * H);
+    for (size_t i = 0; i < bits.size(); ++i) bits[i] = (unsigned char)(i * 7);
+    for (auto _ : st)
+        StretchDIBits(G().dc, 0, 0, W, H, 0, 0, W, H, bits.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+}
+void GdiStretchDIBits24(benchmark::State& st) { StretchDIBitsOneToOne(st, 24); }
+void GdiStretchDIBits32(benchmark::State& st) { StretchDIBitsOneToOne(st, 32); }
+// BitBlt from a 32-bit top-down DIB section (GdiBitBlt: from a compatible bitmap).
+void GdiBitBltDibSection32(benchmark::State& st) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), W, -H, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(G().src, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC mem = CreateCompatibleDC(G().src);
+    HGDIOBJ old = SelectObject(mem, section);
+    std::memset(bits, 0x5A, size_t(W) * H * 4);
+    for (auto _ : st) BitBlt(G().dc, 0, 0, W, H, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(section);
+}
 void GdiStretchHalftone(benchmark::State& st) { StretchDIBitsMode(st, HALFTONE); }
 void GdiStretchColorOnColor(benchmark::State& st) { StretchDIBitsMode(st, COLORONCOLOR); }
 
@@ -135,6 +162,9 @@ BENCHMARK(QtFillRect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GdiFillRect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QtDrawImage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GdiBitBlt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GdiStretchDIBits24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GdiStretchDIBits32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GdiBitBltDibSection32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QtScaledSmooth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GdiStretchHalftone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QtScaledFast)->Unit(benchmark::kMicrosecond);

@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <cstdlib>
@@ -39,6 +40,8 @@ struct Process {
     std::map<HWND, Form*> forms;
     std::map<HWND, FlushState> flushes;
     std::map<HWND, QPointer<QWidget>> attached;  // widgets kept over child windows
+    std::vector<HWND> stack;  // the forms from the bottom up, as this process last stacked them
+    std::vector<std::pair<QPointer<QWidget>, HWND>> keptAbove;  // Qt's own windows and their owners
     DWORD guiThread = 0;
     QObject* gui = nullptr;  // lives on the GUI thread: queued work goes through it
     bool ownsApp = false;
@@ -100,6 +103,67 @@ void DirtyHook(HWND top, const RECT& r)
     }, Qt::QueuedConnection);
 }
 
+// An owned window lies above its owner, always. A window manager keeps the desktop's windows so
+// when it knows the owner (the transient parent); without one, nobody restacks them but the
+// program: each raise of a form raises its owned forms after it, in their own order.
+Form* OwnerForm(HWND hwnd)
+{
+    HWND owner = win32::detail::OwnerOf(hwnd);
+    return owner ? FindForm(win32::detail::TopLevelWindowOf(owner)) : nullptr;
+}
+
+void Tie(Form* form)
+{
+    Form* owner = OwnerForm(form->hwnd());
+    if (!owner || owner == form)
+        return;
+    owner->winId();
+    form->winId();
+    if (form->windowHandle() && form->windowHandle()->transientParent() != owner->windowHandle())
+        form->windowHandle()->setTransientParent(owner->windowHandle());
+}
+
+void ToTop(HWND hwnd)
+{
+    std::lock_guard<std::mutex> guard(P().lock);
+    auto& stack = P().stack;
+    stack.erase(std::remove(stack.begin(), stack.end(), hwnd), stack.end());
+    stack.push_back(hwnd);
+}
+
+void RaiseOwned(HWND hwnd, int depth = 0)
+{
+    if (depth > 32)
+        return;
+    std::vector<HWND> owned;
+    {
+        std::lock_guard<std::mutex> guard(P().lock);
+        for (HWND h : P().stack)
+            if (h != hwnd && win32::detail::OwnerOf(h) && win32::detail::TopLevelWindowOf(win32::detail::OwnerOf(h)) == hwnd)
+                owned.push_back(h);
+    }
+    for (HWND h : owned) {
+        Form* form = FindForm(h);
+        if (!form || !form->isVisible())
+            continue;
+        ToTop(h);
+        form->raise();
+        RaiseOwned(h, depth + 1);
+    }
+    std::vector<QPointer<QWidget>> kept;
+    {
+        std::lock_guard<std::mutex> guard(P().lock);
+        auto& all = P().keptAbove;
+        all.erase(std::remove_if(all.begin(), all.end(), [](auto& k) { return !k.first; }), all.end());
+        for (auto& [w, owner] : all)
+            if (owner == hwnd)
+                kept.push_back(w);
+    }
+    for (auto& w : kept)
+        if (w && w->isVisible())
+            w->raise();
+}
+
 class Backend : public win32::detail::WindowBackend {
 public:
     Backend() { timer_.setSingleShot(true); timer_.setTimerType(Qt::PreciseTimer); }
@@ -110,9 +174,11 @@ public:
             return true;  // children draw into their top-level window's surface
         auto* form = new Form(hwnd);
         DWORD style = static_cast<DWORD>(cs.style), ex = cs.dwExStyle;
-        Qt::WindowFlags flags = Qt::Window;
+        // An owned window is one the desktop keeps above its owner (a transient window); a
+        // window of the plain kind is never one.
+        Qt::WindowFlags flags = cs.hwndParent ? Qt::Dialog : Qt::Window;
         if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION)
-            flags = Qt::Window | Qt::FramelessWindowHint;
+            flags |= Qt::FramelessWindowHint;
         else if (ex & WS_EX_TOOLWINDOW)
             flags = Qt::Tool;
         if (!(flags & Qt::FramelessWindowHint)) {
@@ -152,6 +218,7 @@ public:
                 P().forms.erase(it);
             }
             P().flushes.erase(hwnd);
+            P().stack.erase(std::remove(P().stack.begin(), P().stack.end(), hwnd), P().stack.end());
             auto a = P().attached.find(hwnd);
             if (a != P().attached.end()) {
                 attached = a->second;
@@ -176,12 +243,18 @@ public:
             // Some platforms activate every window they show: a window shown without activation
             // ignores that until it is clicked or activated by the program.
             form->setProperty("quiet", quiet);
-            if (!visible)
+            if (!visible) {
                 form->hide();
-            else if (cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE)
+                return;
+            }
+            Tie(form);
+            if (cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE)
                 form->showMinimized();
             else
                 form->show();
+            // A window mapped comes up on top of the others; what it owns stays above it.
+            ToTop(hwnd);
+            RaiseOwned(hwnd);
             return;
         }
         if (QWidget* w = Attached(hwnd))
@@ -226,7 +299,9 @@ public:
     {
         if (Form* form = FindForm(hwnd)) {
             form->setProperty("quiet", false);
+            ToTop(hwnd);
             form->raise();
+            RaiseOwned(hwnd);
             form->activateWindow();
         }
     }
@@ -313,8 +388,11 @@ public:
         if (Form* form = FindForm(hwnd)) {
             bool shown = form->isVisible();
             form->setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
-            if (shown)
+            if (shown) {
+                Tie(form);  // the native window was made again
                 form->show();  // changing the flags hides a shown widget
+                RaiseOwned(hwnd);
+            }
         }
     }
 
@@ -410,6 +488,20 @@ void OnGui(std::function<void()> fn)
         fn();
     else
         QMetaObject::invokeMethod(P().gui, std::move(fn), Qt::QueuedConnection);
+}
+
+void KeepAbove(QWidget* window, HWND owner)
+{
+    HWND top = owner && IsWindow(owner) ? win32::detail::TopLevelWindowOf(owner) : nullptr;
+    Form* form = top ? FindForm(top) : nullptr;
+    if (!window || !form)
+        return;
+    form->winId();
+    window->winId();
+    if (window->windowHandle() && !window->parentWidget())
+        window->windowHandle()->setTransientParent(form->windowHandle());
+    std::lock_guard<std::mutex> guard(P().lock);
+    P().keptAbove.emplace_back(window, top);
 }
 
 // ---- forms ----

@@ -170,10 +170,11 @@ int RunDialog(QDialog* dialog, HWND owner)
 {
     auto done = std::make_shared<int>(-1);
     QObject::connect(dialog, &QDialog::finished, dialog, [done](int result) { *done = result; });
+    HWND top = owner && IsWindow(owner) ? win32::detail::TopLevelWindowOf(owner) : nullptr;
+    KeepAbove(dialog, top);
     dialog->open();
     dialog->raise();
     dialog->activateWindow();
-    HWND top = owner && IsWindow(owner) ? win32::detail::TopLevelWindowOf(owner) : nullptr;
     win32::detail::RunModalLoop(top, [done] { return *done >= 0; });
     dialog->hide();
     if (top && IsWindow(top))

@@ -98,6 +98,10 @@ Form* FindForm(HWND topLevel);
 DWORD GuiThread();
 bool OnGuiThread();
 
+// A window of Qt's own (a message box, a file dialog) owned by a top-level window: the desktop
+// keeps it above its owner, and each raise of the owner raises it after.
+void KeepAbove(QWidget* window, HWND owner);
+
 // Runs fn on the GUI thread (at once when called there).
 void OnGui(std::function<void()> fn);
 

@@ -80,10 +80,11 @@ int RunBox(const win32::detail::MessageBoxRequest& r)
         if (!*answer)
             *answer = escape ? escape : -1;
     });
+    HWND owner = r.owner && IsWindow(r.owner) ? win32::detail::TopLevelWindowOf(r.owner) : nullptr;
+    KeepAbove(box, owner);
     box->show();
     box->raise();
     box->activateWindow();
-    HWND owner = r.owner && IsWindow(r.owner) ? win32::detail::TopLevelWindowOf(r.owner) : nullptr;
     win32::detail::RunModalLoop(owner, [answer] { return *answer != 0; });
     box->hide();
     box->deleteLater();

@@ -1,6 +1,7 @@
 // The desktop path: a window on a real X display (an Xvfb of the test's own), read back from the
 // screen with xwd.
 #include "guitest.h"
+#include "xscreen.h"
 
 #include <winqt/winqt.h>
 #include <win32x/windows.h>
@@ -35,52 +36,6 @@
 #include <unistd.h>
 
 namespace {
-
-// An Xvfb on a display it picks itself; ended by its pid.
-class Xvfb {
-public:
-    bool start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            int out = fds[1];
-            if (fds[0] != 3)
-                close(fds[0]);
-            if (out != 3) {
-                dup2(out, 3);
-                close(out);
-            }
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        // Xvfb writes the display number once it accepts clients.
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
-            return false;
-        display_ = ":" + number;
-        return true;
-    }
-    ~Xvfb()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 uint32_t Be32(const std::vector<unsigned char>& b, size_t at)
 {
@@ -168,9 +123,9 @@ class Desktop : public usertest::UserTest {};
 
 TEST_F(Desktop, WindowShowsWhereItWasPlacedWithWhatItDrew)
 {
-    Xvfb x;
-    ASSERT_TRUE(x.start());
-    setenv("DISPLAY", x.display().c_str(), 1);
+    xscreen::Display x;
+    ASSERT_TRUE(x.start(false));
+    setenv("DISPLAY", x.name().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     static int argc = 1;
     static char name[] = "winqt_desktop_tests";
@@ -193,7 +148,7 @@ TEST_F(Desktop, WindowShowsWhereItWasPlacedWithWhatItDrew)
     std::string file = root.path() + "/screen.xwd";
     Shot shot;
     bool seen = guitest::PumpGui([&] {
-        return shot.take(x.display(), file) && shot.rgb(100 + 30, 120 + 20) == 0xFF0000u &&
+        return shot.take(x.name(), file) && shot.rgb(100 + 30, 120 + 20) == 0xFF0000u &&
                shot.rgb(100 + 150, 120 + 80) == 0x0000FFu;
     });
     ASSERT_TRUE(seen);
@@ -208,12 +163,12 @@ TEST_F(Desktop, WindowShowsWhereItWasPlacedWithWhatItDrew)
     // A move follows on the screen.
     MoveWindow(w, 300, 200, 200, 100, TRUE);
     bool moved = guitest::PumpGui([&] {
-        return shot.take(x.display(), file) && shot.rgb(300 + 30, 200 + 20) == 0xFF0000u;
+        return shot.take(x.name(), file) && shot.rgb(300 + 30, 200 + 20) == 0xFF0000u;
     });
     ASSERT_TRUE(moved);
 
     // A key held while the GUI thread is busy (not pumping) reads down: the display is asked.
-    xcb_connection_t* other = xcb_connect(x.display().c_str(), nullptr);
+    xcb_connection_t* other = xcb_connect(x.name().c_str(), nullptr);
     ASSERT_FALSE(xcb_connection_has_error(other));
     xcb_window_t rootWindow = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
     EXPECT_FALSE(GetAsyncKeyState(VK_ESCAPE) & 0x8000);

@@ -184,6 +184,11 @@ void AFXAPI AfxSetResourceHandle(HINSTANCE hInstResource);
 // its own _tcsdup copy in its place before the names are used) and freed by the destructor.
 class CWinApp : public CWinThread {
     DECLARE_DYNAMIC(CWinApp)
+protected:
+    // The standard commands of the application (Exit, the recent files), as its message map.
+    static const AFX_MSGMAP* PASCAL GetThisMessageMap();
+    const AFX_MSGMAP* GetMessageMap() const override;
+
 public:
     explicit CWinApp(LPCTSTR lpszAppName = NULL);
     ~CWinApp() override;
@@ -237,6 +242,11 @@ public:
     HICON LoadStandardIcon(LPCTSTR lpszIconName) const;
     HCURSOR LoadCursor(UINT nIDResource) const;
     HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) const;
+    // Asks for a document's file name with the file dialog: the filter of pTemplate (or of every
+    // template when it is NULL) and all files; fileName goes in as the proposed name and comes
+    // back as the chosen path. FALSE when the user cancels.
+    BOOL DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
+                          CDocTemplate* pTemplate);
     // Closes every document (asking to save each); FALSE when the user cancels.
     BOOL SaveAllModified();
     void CloseAllDocuments(BOOL bEndSession);

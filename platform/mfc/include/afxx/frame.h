@@ -119,6 +119,8 @@ public:
     afx_msg void OnFileSave();
     afx_msg void OnFileSaveAs();
     afx_msg void OnFileClose();
+    // Save, Save As and Close as the document's message map.
+    DECLARE_MESSAGE_MAP()
 
     CString m_strTitle;
     CString m_strPathName;
@@ -292,6 +294,10 @@ public:
     void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
     afx_msg LRESULT OnMenuSelectMsg(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnExitMenuLoop(WPARAM wParam, LPARAM lParam);
+    // The View menu's bar items (ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, the ids of the bars):
+    // checked while the bar shows; the command shows or hides it.
+    afx_msg void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
+    afx_msg void OnBarCheck(UINT nID);
     // Updates the items of a popup menu: each item through CCmdUI, a popup item through the
     // first command of its popup (or, for update handlers that name it, by its position).
     void OnInitMenuPopup(HMENU hPopup, UINT nIndex, BOOL bSysMenu);

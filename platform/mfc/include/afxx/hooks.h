@@ -9,6 +9,7 @@ class CWinThread;
 class CWinApp;
 class CDocument;
 struct AFX_CMDHANDLERINFO;
+struct AFX_MSGMAP;
 
 namespace afx::detail {
 
@@ -42,6 +43,7 @@ struct AppFrameworkHooks {
     CDocument* (*openDocument)(CWinApp* pApp, LPCTSTR lpszFileName);
     void (*addRecent)(CWinApp* pApp, LPCTSTR lpszPathName);
     void (*destroy)(CWinApp* pApp);
+    const AFX_MSGMAP* (*messageMap)();  // the standard commands of the application
 };
 void SetAppFrameworkHooks(const AppFrameworkHooks* hooks);
 

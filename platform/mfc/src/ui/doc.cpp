@@ -5,6 +5,8 @@
 
 #include "framework.h"
 
+#include <win32/commdlg.h>
+
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
 
@@ -231,14 +233,22 @@ BOOL CDocument::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
 {
     CString path = lpszPathName ? lpszPathName : "";
     if (path.IsEmpty()) {
-        // A document without a file is saved under its title in the current folder: the
-        // file dialog that asks for a name belongs to the program's Save As.
-        path = m_strTitle;
-        CString ext;
-        if (m_pDocTemplate && m_pDocTemplate->GetDocString(ext, CDocTemplate::filterExt) && !ext.IsEmpty() &&
-            path.Right(ext.GetLength()).CompareNoCase(ext) != 0)
-            path += ext;
-        if (path.IsEmpty())
+        // No file yet, or Save As: the user names it in the file dialog, proposed as the file it
+        // has or as its title with the type's extension. Cancelled, nothing is written.
+        path = m_strPathName;
+        if (path.IsEmpty()) {
+            path = m_strTitle;
+            // Characters a file name cannot hold go from the proposal.
+            for (const char* bad = "\\/:*?\"<>|"; *bad; ++bad)
+                path.Remove(*bad);
+            CString ext;
+            if (m_pDocTemplate && m_pDocTemplate->GetDocString(ext, CDocTemplate::filterExt) && !ext.IsEmpty() &&
+                path.Right(ext.GetLength()).CompareNoCase(ext) != 0)
+                path += ext;
+        }
+        CWinApp* app = AfxGetApp();
+        if (!app || !app->DoPromptFileName(path, AFX_IDS_SAVEFILE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, FALSE,
+                                           m_pDocTemplate))
             return FALSE;
     }
     if (!OnSaveDocument(path))
@@ -264,6 +274,12 @@ void CDocument::OnFileClose()
         return;
     OnCloseDocument();
 }
+
+BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
+    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+    ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+    ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+END_MESSAGE_MAP()
 
 BOOL CDocument::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {

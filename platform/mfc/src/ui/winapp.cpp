@@ -85,7 +85,21 @@ void AppDestroy(CWinApp* app)
     app->m_pRecentFileList = nullptr;
 }
 
-const afx::detail::AppFrameworkHooks kHooks = {&AppIdle, &AppExit, &AppOpenDocument, &AppAddRecent, &AppDestroy};
+// Exit and the recent files, live in every program with the ordinary File menu.
+const AFX_MSGMAP* AppMessageMap()
+{
+    using ThisClass = CWinApp;
+    static const AFX_MSGMAP_ENTRY entries[] = {
+        ON_COMMAND(ID_APP_EXIT, OnAppExit)
+        ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
+        ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, OnUpdateRecentFileMenu)
+        {0, 0, 0, 0, AfxSig_end, (AFX_PMSG)0}};
+    static const AFX_MSGMAP map = {&CWinThread::GetThisMessageMap, &entries[0]};
+    return &map;
+}
+
+const afx::detail::AppFrameworkHooks kHooks = {&AppIdle, &AppExit, &AppOpenDocument, &AppAddRecent, &AppDestroy,
+                                               &AppMessageMap};
 
 [[gnu::constructor]] void InstallFrameworkHooks()
 {
@@ -156,28 +170,48 @@ void CWinApp::OnFileNew()
 
 void CWinApp::OnFileOpen()
 {
-    // The file dialog with the templates' filters, then the chosen file as the document.
-    std::string filter;
+    CString name;
+    if (DoPromptFileName(name, 0, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST, TRUE, nullptr))
+        OpenDocumentFile(name);
+}
+
+BOOL CWinApp::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
+                               CDocTemplate* pTemplate)
+{
+    // Each template's type (filterName, *filterExt), then every file.
+    std::string filter, defExt;
     for (POSITION p = GetFirstDocTemplatePosition(); p;) {
         CDocTemplate* t = GetNextDocTemplate(p);
+        if (pTemplate && t != pTemplate)
+            continue;
         CString name, ext;
         if (t->GetDocString(name, CDocTemplate::filterName) && t->GetDocString(ext, CDocTemplate::filterExt) &&
             !name.IsEmpty() && !ext.IsEmpty()) {
             filter += std::string(name) + '\0' + "*" + std::string(ext) + '\0';
+            if (defExt.empty())
+                defExt = ext[0] == '.' ? std::string(ext.Mid(1)) : std::string(ext);
         }
     }
-    CString all;
-    filter += std::string("*.*") + '\0' + "*.*" + '\0' + '\0';
+    CString all = afx::detail::LibraryPrompt(AFX_IDS_ALLFILTER);
+    if (all.IsEmpty())
+        all = "*.*";
+    filter += std::string(all) + '\0' + "*.*" + '\0' + '\0';
+    CString title = nIDSTitle ? afx::detail::LibraryPrompt(nIDSTitle) : CString();
     char file[MAX_PATH] = "";
+    std::strncpy(file, fileName, sizeof file - 1);
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr;
     ofn.lpstrFilter = filter.c_str();
     ofn.lpstrFile = file;
     ofn.nMaxFile = sizeof file;
-    ofn.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
-    if (::GetOpenFileNameA(&ofn))
-        OpenDocumentFile(file);
+    ofn.lpstrTitle = title.IsEmpty() ? nullptr : static_cast<LPCSTR>(title);
+    ofn.lpstrDefExt = defExt.empty() || bOpenFileDialog ? nullptr : defExt.c_str();
+    ofn.Flags = lFlags | (bOpenFileDialog ? 0 : OFN_OVERWRITEPROMPT);
+    if (!(bOpenFileDialog ? ::GetOpenFileNameA(&ofn) : ::GetSaveFileNameA(&ofn)))
+        return FALSE;
+    fileName = file;
+    return TRUE;
 }
 
 void CWinApp::OnAppExit()

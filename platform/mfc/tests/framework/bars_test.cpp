@@ -211,6 +211,31 @@ TEST_F(BarsTest, TheToolbarComesFromItsResourceAndASeparatorLeavesRoomForAChild)
     EXPECT_EQ(image, 2);
 }
 
+TEST_F(BarsTest, TheViewMenusBarItemsAreCheckedWhileTheBarShowsAndToggleIt)
+{
+    struct Item : CCmdUI {
+        int checked = -1, enabled = -1;
+        void Enable(BOOL on) override { enabled = on ? 1 : 0, m_bEnableChanged = TRUE; }
+        void SetCheck(int n) override { checked = n; }
+        void SetText(LPCTSTR) override {}
+    };
+    for (UINT id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+        CControlBar* bar = frame->GetControlBar(id);
+        ASSERT_NE(bar, nullptr) << id;
+        Item item;
+        item.m_nID = id;
+        item.DoUpdate(frame, TRUE);
+        EXPECT_EQ(item.checked, 1) << id;
+        EXPECT_NE(item.enabled, 0) << id;
+        frame->SendMessage(WM_COMMAND, id);
+        EXPECT_FALSE(bar->GetStyle() & WS_VISIBLE) << id;
+        item.DoUpdate(frame, TRUE);
+        EXPECT_EQ(item.checked, 0) << id;
+        frame->SendMessage(WM_COMMAND, id);
+        EXPECT_TRUE(bar->GetStyle() & WS_VISIBLE) << id;
+    }
+}
+
 TEST_F(BarsTest, ButtonsFollowTheirCommandsAtTheNextIdlePassAndSendThem)
 {
     CToolBar& bar = frame->m_wndToolBar;

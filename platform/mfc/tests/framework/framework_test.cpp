@@ -5,6 +5,8 @@
 // program's start and its idle work.
 #include <afxwin.h>
 
+#include <win32/commdlg.h>
+#include <win32test/commdlg.h>
 #include <win32test/msgbox.h>
 #include <win32x/input.h>
 #include <win32x/windows.h>
@@ -599,6 +601,88 @@ TEST_F(FrameworkTest, AModifiedDocumentAsksBeforeItGoes)
     theApp.OpenDocumentFile(Path("other.fwd").c_str());  // fails: no such file
     ASSERT_TRUE(Doc(frame)->OnOpenDocument(Path("kept.fwd").c_str()));
     EXPECT_EQ(Doc(frame)->m_count, 5);
+}
+
+TEST_F(FrameworkTest, SavingAnUntitledDocumentAsksForItsNameAndACancelWritesNothing)
+{
+    CFwFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    Doc(frame)->m_count = 3;
+    Doc(frame)->SetModifiedFlag();
+    win32test::ScriptedCommonDialogs dialogs;
+    // Save of a document without a file: the Save As dialog with the template's type, the title
+    // proposed; cancelled, no file is written and the document stays as it was.
+    dialogs.cancelNext();
+    EXPECT_FALSE(Doc(frame)->DoFileSave());
+    ASSERT_EQ(dialogs.fileRequests().size(), 1u);
+    auto r = dialogs.fileRequests()[0];
+    EXPECT_TRUE(r.save);
+    EXPECT_EQ(r.title, "Save As");
+    EXPECT_EQ(r.fileName, "Untitled.fwd");
+    EXPECT_EQ(r.defExt, "fwd");
+    EXPECT_NE(r.flags & OFN_OVERWRITEPROMPT, 0u);
+    ASSERT_EQ(r.filters.size(), 2u);
+    EXPECT_EQ(r.filters[0].description, "Frame Files (*.fwd)");
+    EXPECT_EQ(r.filters[0].patterns, "*.fwd");
+    EXPECT_EQ(r.filters[1].description, "All Files (*.*)");
+    EXPECT_EQ(r.filters[1].patterns, "*.*");
+    EXPECT_TRUE(Doc(frame)->IsModified());
+    EXPECT_STREQ(Doc(frame)->GetPathName(), "");
+    EXPECT_EQ(GetFileAttributesA("Untitled.fwd"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA("C:\\Untitled.fwd"), INVALID_FILE_ATTRIBUTES);
+    // The question before it goes: Yes asks too, and a cancelled name keeps the document.
+    win32test::ScriptedMessageBoxes boxes;
+    boxes.answer(IDYES);
+    dialogs.cancelNext();
+    EXPECT_FALSE(Doc(frame)->SaveModified());
+    EXPECT_EQ(dialogs.fileRequests().size(), 2u);
+    // The chosen name is where it goes, and the document's name from then on.
+    dialogs.answerFiles({"C:\\Take one"});
+    frame->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+    EXPECT_STREQ(Doc(frame)->GetPathName(), "C:\\Take one.fwd");
+    EXPECT_FALSE(Doc(frame)->IsModified());
+    EXPECT_NE(GetFileAttributesA("C:\\Take one.fwd"), INVALID_FILE_ATTRIBUTES);
+    // Save of a named document asks nothing; Save As asks with its name.
+    frame->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+    EXPECT_EQ(dialogs.fileRequests().size(), 3u);
+    dialogs.answerFiles({"C:\\copy.fwd"});
+    frame->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
+    ASSERT_EQ(dialogs.fileRequests().size(), 4u);
+    EXPECT_EQ(dialogs.fileRequests()[3].fileName, "Take one.fwd");
+    EXPECT_EQ(dialogs.fileRequests()[3].initialDir, "C:\\");
+    EXPECT_STREQ(Doc(frame)->GetPathName(), "C:\\copy.fwd");
+}
+
+TEST_F(FrameworkTest, TheBaseClassesTakeTheStandardFileAndApplicationCommands)
+{
+    CFwFrame* frame = Start(RUNTIME_CLASS(CFwPlainDoc));
+    ASSERT_NE(frame, nullptr);
+    // Save, Save As, Close (the document's) and Exit (the application's) are live without a
+    // handler of the program's own.
+    for (UINT id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_APP_EXIT}) {
+        CRecordingCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(frame, TRUE);
+        EXPECT_EQ(ui.enabled, 1) << id;
+    }
+    // The recent files' item follows the list: greyed while it is empty, then live.
+    theApp.LoadStdProfileSettings(4);
+    CRecordingCmdUI recent;
+    recent.m_nID = ID_FILE_MRU_FILE1;
+    recent.DoUpdate(frame, TRUE);
+    EXPECT_EQ(recent.enabled, 0);
+    ASSERT_TRUE(Doc(frame)->OnSaveDocument(Path("recent.fwd").c_str()));
+    theApp.AddToRecentFileList(Path("recent.fwd").c_str());
+    theApp.OnFileNew();
+    frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1);
+    EXPECT_STREQ(Doc(frame)->GetPathName(), "C:\\recent.fwd");
+    // Exit closes the main frame (asking first for a modified document).
+    Doc(frame)->SetModifiedFlag();
+    win32test::ScriptedMessageBoxes boxes;
+    boxes.answer(IDCANCEL);
+    frame->SendMessage(WM_COMMAND, ID_APP_EXIT);
+    EXPECT_TRUE(::IsWindow(frame->m_hWnd));
+    EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
 class FrameworkJapaneseTest : public FrameworkTest {

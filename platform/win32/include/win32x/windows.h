@@ -162,6 +162,8 @@ WIN32_CXXAPI HWND ChildFromScreenPoint(HWND top, POINT pt);
 WIN32_CXXAPI HWND HitTestScreenPoint(HWND top, POINT pt, LRESULT& hit);
 // The top-level window a window belongs to (itself for a top-level window).
 WIN32_CXXAPI HWND TopLevelWindowOf(HWND hwnd);
+// The owner of a top-level window of this process (null for a child or an unowned window).
+WIN32_CXXAPI HWND OwnerOf(HWND hwnd);
 // Puts what the top-level window of hwnd painted on screen now (UpdateWindow, after painting).
 WIN32_CXXAPI void UpdateFormNow(HWND hwnd);
 

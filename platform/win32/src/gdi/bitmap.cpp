@@ -921,6 +921,29 @@ WIN32_API HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, 
     return bm;
 }
 
+// 32-bit pixels in the DIB layout (blue, green, red, unused) that a one-to-one SRCCOPY copies row
+// by row into an RGB32 target: the pictures drawn every frame take this way. `row(y)` is the
+// first pixel of row y (top-down) of the w x h source; false when the target is of another
+// format (the caller takes the general way).
+bool CopyRows32(Target& t, QPoint at, int w, int h, const std::function<const uint32_t*(int)>& row) {
+    if (t.image->format() != QImage::Format_RGB32 || t.bpp != 32) return false;
+    QRegion area = t.clip & QRegion(QRect(at, QSize(w, h))) & QRegion(t.image->rect());
+    for (const QRect& r : area) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const uint32_t* src = row(y - at.y()) + (r.left() - at.x());
+            uint32_t* dst = reinterpret_cast<uint32_t*>(t.image->scanLine(y)) + r.left();
+            for (int x = 0, n = r.width(); x < n; ++x) dst[x] = src[x] | 0xFF000000u;
+        }
+        t.dirty |= r;
+    }
+    return true;
+}
+
+bool PlainRgb32(int bpp, DWORD compression, const DWORD* masks) {
+    return bpp == 32 && (compression == BI_RGB ||
+                         (compression == BI_BITFIELDS && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF));
+}
+
 WIN32_API BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
                                  int wSrc, int hSrc, DWORD rop) {
     auto dst = FindDC(hdcDest);
@@ -973,6 +996,31 @@ WIN32_API BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, i
             }
         });
         return TRUE;
+    }
+    // A 32-bit DIB section one to one: its rows straight from the caller's memory.
+    if (rop == SRCCOPY && src->type == DC::Memory && dst->type != DC::Screen && src->bitmap && src->bitmap->dib &&
+        src->bitmap->dibBits && (dst->type != DC::Memory || (dst->bitmap && dst->bitmap != src->bitmap)) &&
+        db - da == sb - sa && !srcMirrorX && !srcMirrorY && dstBpp == 32 &&
+        PlainRgb32(src->bitmap->header.biBitCount, src->bitmap->header.biCompression, src->bitmap->masks) &&
+        QRect(0, 0, src->bitmap->width, src->bitmap->height).contains(srcRect)) {
+        auto sbm = src->bitmap;
+        std::unique_lock<std::recursive_mutex> g1(sbm->lock, std::defer_lock);
+        if (dst->type == DC::Memory) {
+            std::unique_lock<std::recursive_mutex> g2(dst->bitmap->lock, std::defer_lock);
+            std::lock(g1, g2);
+        } else {
+            g1.lock();
+        }
+        bool copied = false;
+        WithTarget(*dst, [&](Target& t) {
+            copied = CopyRows32(t, da + t.origin, srcRect.width(), srcRect.height(), [&](int y) {
+                int line = srcRect.top() + y;
+                if (sbm->bottomUp) line = sbm->height - 1 - line;
+                return reinterpret_cast<const uint32_t*>(sbm->dibBits + size_t(line) * size_t(sbm->dibStride)) +
+                       srcRect.left();
+            });
+        });
+        if (copied) return TRUE;
     }
     QImage pixels = ReadSource(*src, srcRect, *dst, dstBpp);
     if (srcMirrorX || srcMirrorY) pixels = pixels.mirrored(srcMirrorX, srcMirrorY);
@@ -1043,6 +1091,22 @@ WIN32_API int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth,
     if (!ParseDib(lpbmi, iUsage, d, dc.get())) return 0;
     if (!lpBits) return 0;
     QPoint a = ToDevice(dc->s, xDest, yDest), b = ToDevice(dc->s, xDest + DestWidth, yDest + DestHeight);
+    if (rop == SRCCOPY && SrcWidth > 0 && SrcHeight > 0 && b.x() - a.x() == SrcWidth && b.y() - a.y() == SrcHeight &&
+        PlainRgb32(d.bpp, d.compression, d.masks) && DeviceBpp(*dc) == 32 &&
+        QRect(0, 0, d.width, d.height).contains(QRect(xSrc, ySrc, SrcWidth, SrcHeight))) {
+        // A 32-bit picture one to one: its rows as they are.
+        const int top = d.bottomUp ? d.height - ySrc - SrcHeight : ySrc;
+        const auto* base = static_cast<const unsigned char*>(lpBits);
+        bool copied = false;
+        WithTarget(*dc, [&](Target& t) {
+            copied = CopyRows32(t, a + t.origin, SrcWidth, SrcHeight, [&](int y) {
+                int line = top + y;
+                if (d.bottomUp) line = d.height - 1 - line;
+                return reinterpret_cast<const uint32_t*>(base + size_t(line) * size_t(d.stride)) + xSrc;
+            });
+        });
+        if (copied) return SrcHeight;
+    }
     const bool directMode = dc->s.stretchMode == HALFTONE || dc->s.stretchMode == COLORONCOLOR;
     if (SrcWidth > 0 && SrcHeight > 0 && b.x() > a.x() && b.y() > a.y() &&
         (directMode || (b.x() - a.x() >= SrcWidth && b.y() - a.y() >= SrcHeight))) {

@@ -178,7 +178,28 @@ std::shared_ptr<Realised> FontOf(DC& dc) {
     return Realise(lf, ScaleY(dc.s), ScaleX(dc.s));
 }
 
-int DeviceWidth(const Realised& r, const QString& s) { return QFontMetrics(r.font, MetricsDevice()).horizontalAdvance(s); }
+// The advance of each character (a surrogate pair is one, its advance on its first unit and 0 on
+// the second), in whole device pixels. Text is laid out as GDI lays it out: no kerning, each
+// character at the sum of the advances before it.
+std::vector<int> Advances(const Realised& r, const QString& s) {
+    QFontMetrics fm(r.font, MetricsDevice());
+    std::vector<int> out(size_t(s.size()), 0);
+    for (int i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size()) {
+            out[size_t(i)] = fm.horizontalAdvance(s.mid(i, 2));
+            ++i;
+        } else {
+            out[size_t(i)] = fm.horizontalAdvance(s[i]);
+        }
+    }
+    return out;
+}
+
+int DeviceWidth(const Realised& r, const QString& s) {
+    int w = 0;
+    for (int a : Advances(r, s)) w += a;
+    return w;
+}
 
 int ToLogicalX(DC& dc, int device) { return int(std::lround(device / std::fabs(ScaleX(dc.s)))); }
 int ToLogicalY(DC& dc, int device) { return int(std::lround(device / std::fabs(ScaleY(dc.s)))); }
@@ -207,9 +228,13 @@ void PaintText(DC& dc, Target& t, const Realised& r, QPoint at, const QString& t
     if (text.isEmpty()) return;
     p.setFont(r.font);
     p.setPen(QColor::fromRgb(DeviceColor(dc.s.textColor, t.bpp, &dc)));
+    std::vector<int> own;
+    if (!advances) {
+        own = Advances(r, text);
+        advances = &own;
+    }
     int width = 0;
-    if (advances) for (int a : *advances) width += a;
-    else width = DeviceWidth(r, text);
+    for (int a : *advances) width += a;
     const int height = r.ascent + r.descent;
     // The box before rotation, relative to the reference point.
     int x0 = 0, y0 = 0;
@@ -224,13 +249,15 @@ void PaintText(DC& dc, Target& t, const Realised& r, QPoint at, const QString& t
     QRect box(x0, y0, width, height);
     if (fillBackground) p.fillRect(box, QColor::fromRgb(bk));
     std::vector<std::pair<QPoint, QString>> upright;
-    if (r.vertical || advances) {
-        // Character by character: given advances, or upright CJK characters in a column.
+    {
+        // Character by character, each at the sum of the advances before it; upright CJK
+        // characters in a column.
         int x = x0;
         for (int i = 0; i < text.size(); ++i) {
             QString ch = text.mid(i, 1);
+            const size_t at = size_t(i);
             if (text[i].isHighSurrogate() && i + 1 < text.size()) ch = text.mid(i++, 2);
-            int adv = advances && size_t(i) < advances->size() ? (*advances)[size_t(i)] : DeviceWidth(r, ch);
+            int adv = at < advances->size() ? (*advances)[at] : DeviceWidth(r, ch);
             if (r.vertical && esc == 2700 && IsUprightInColumn(ch[0])) {
                 // Upright on the page: the cell's centre found in the turned column, the
                 // character drawn unturned around it (the same pixels as horizontal text).
@@ -242,8 +269,6 @@ void PaintText(DC& dc, Target& t, const Realised& r, QPoint at, const QString& t
             }
             x += adv;
         }
-    } else {
-        p.drawText(QPoint(x0, y0 + r.ascent), text);
     }
     QRect bounds = p.transform().mapRect(box.adjusted(-2, -2, 2, 2));
     p.end();
@@ -487,22 +512,28 @@ WIN32_API int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lpr
             lines.push_back(line);
         }
     }
+    if (format & DT_END_ELLIPSIS) {
+        // A line wider than the rectangle ends in "..." where it is cut, so that it fits.
+        const QString dots = QStringLiteral("...");
+        const int room = rect.width();
+        for (QString& l : lines) {
+            if (DeviceWidth(*r, l) <= room) continue;
+            std::vector<int> adv = Advances(*r, l);
+            int keep = 0, used = DeviceWidth(*r, dots);
+            while (keep < l.size() && used + adv[size_t(keep)] <= room) used += adv[size_t(keep++)];
+            if (keep > 0 && l[keep - 1].isHighSurrogate()) --keep;
+            l = l.left(keep) + dots;
+        }
+    }
     const int lineHeight = r->ascent + r->descent + ((format & DT_EXTERNALLEADING) ? r->leading : 0);
     const int total = lineHeight * int(lines.size());
     int widest = 0;
     for (auto& l : lines) widest = std::max(widest, DeviceWidth(*r, l));
     if (format & DT_CALCRECT) {
-        // The rectangle grows or shrinks to the text: widest line, lines x height.
+        // The rectangle grows or shrinks to the text: its right side to the widest line, its
+        // bottom to the lines' height. The left and top stay, whatever the alignment.
         int wLog = ToLogicalX(*dc, widest), hLog = ToLogicalY(*dc, total);
-        if (format & DT_CENTER) {
-            int mid = (lprc->left + lprc->right) / 2;
-            lprc->left = mid - wLog / 2;
-            lprc->right = lprc->left + wLog;
-        } else if (format & DT_RIGHT) {
-            lprc->left = lprc->right - wLog;
-        } else {
-            lprc->right = lprc->left + wLog;
-        }
+        lprc->right = lprc->left + wLog;
         lprc->bottom = lprc->top + hLog;
         return hLog;
     }

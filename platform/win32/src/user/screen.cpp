@@ -432,6 +432,15 @@ HWND TopLevelWindowOf(HWND hwnd)
     return nullptr;
 }
 
+HWND OwnerOf(HWND hwnd)
+{
+    auto w = FindLocal(hwnd);
+    if (!w)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(WindowsLock());
+    return (w->style & WS_CHILD) ? nullptr : ToHwnd(w->owner);
+}
+
 HWND ChildFromScreenPoint(HWND top, POINT pt)
 {
     auto w = FindLocal(top);

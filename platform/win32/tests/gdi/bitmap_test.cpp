@@ -148,6 +148,51 @@ TEST_F(GdiTest, DibLayoutsGiveTheSamePixels) {
     DeleteObject(section);
 }
 
+// The one-to-one ways of 32-bit pictures (StretchDIBits of a DIB, BitBlt of a DIB section), top
+// down and bottom up: each pixel where it belongs, the unused byte ignored, the clip kept.
+TEST_F(GdiTest, ThirtyTwoBitPicturesOneToOneLandWhereTheyBelongWithinTheClip) {
+    constexpr int w = 40, h = 30;
+    for (bool topDown : {true, false}) {
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, topDown ? -h : h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        std::vector<uint32_t> bits(size_t(w) * h);
+        // Picture row y (from the top), column x: red x, green y, blue 7; the unused byte varies.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bits[size_t(topDown ? y : h - 1 - y) * w + x] = (uint32_t(x * 3) << 16) | (uint32_t(y * 5) << 8) | 7u |
+                                                               (uint32_t(x + y) << 24);
+        void* sectionBits = nullptr;
+        MemDC src(1, 1);
+        HBITMAP section = CreateDIBSection(src.dc, &bi, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
+        ASSERT_TRUE(section);
+        std::memcpy(sectionBits, bits.data(), bits.size() * 4);
+        HGDIOBJ oldSection = SelectObject(src.dc, section);
+        for (int way = 0; way < 2; ++way) {
+            MemDC m(60, 50);
+            PatBlt(m.dc, 0, 0, 60, 50, BLACKNESS);
+            IntersectClipRect(m.dc, 0, 0, 30, 50);  // the right part of the picture is clipped away
+            // The source rectangle from (4, 3) of the picture (counted from its top), 30 x 20.
+            if (way == 0)
+                StretchDIBits(m.dc, 10, 5, 30, 20, 4, topDown ? 3 : h - 3 - 20, 30, 20, bits.data(), &bi, DIB_RGB_COLORS,
+                              SRCCOPY);
+            else
+                BitBlt(m.dc, 10, 5, 30, 20, src.dc, 4, 3, SRCCOPY);
+            SelectClipRgn(m.dc, nullptr);
+            int wrong = 0;
+            for (int y = 0; y < 50; ++y)
+                for (int x = 0; x < 60; ++x) {
+                    COLORREF want = RGB(0, 0, 0);
+                    if (x >= 10 && x < 30 && y >= 5 && y < 25)
+                        want = RGB((x - 10 + 4) * 3, (y - 5 + 3) * 5, 7);
+                    wrong += GetPixel(m.dc, x, y) != want;
+                }
+            EXPECT_EQ(wrong, 0) << (topDown ? "top-down " : "bottom-up ") << (way ? "BitBlt" : "StretchDIBits");
+        }
+        SelectObject(src.dc, oldSection);
+        DeleteObject(section);
+    }
+}
+
 TEST_F(GdiTest, StretchModesHalftoneAveragesColorOnColorPicks) {
     // A one-pixel checkerboard of black and white, 8 x 8, 24 bits bottom-up.
     unsigned char bits[8 * 24] = {};

@@ -192,6 +192,124 @@ TEST_F(GdiTest, DrawTextMeasuresAndPlacesLines) {
     DeleteObject(font);
 }
 
+// Text is laid out as GDI lays it out: the extent of a string is the sum of its characters'
+// advances (no kerning), and each glyph lands at the extent of the text before it.
+TEST_F(GdiTest, TextIsLaidOutAtTheSumOfItsCharactersAdvances) {
+    struct Case {
+        const char* face;
+        int height;
+        const char* text;
+    } cases[] = {
+        {"Courier New", -11, "clip0001.avi 12s"},
+        {"Arial", -13, "Interview take 3"},
+        {"Arial", -13, "AVAWAY To Ty"},  // pairs a kerning layout moves together
+        {"Arial", -12, "Create a new timeline"},
+        {"MS UI Gothic", -12, "無題のタイムライン 1"},
+    };
+    for (const Case& c : cases) {
+        MemDC one(300, 24), each(300, 24);
+        HFONT font = Font(c.height, c.face);
+        HGDIOBJ old1 = SelectObject(one.dc, font), old2 = SelectObject(each.dc, font);
+        std::string text = c.text;
+        // The characters of the UTF-8 text: their byte ranges.
+        std::vector<std::pair<size_t, size_t>> chars;
+        for (size_t i = 0; i < text.size();) {
+            size_t n = (text[i] & 0x80) == 0 ? 1 : (text[i] & 0xE0) == 0xC0 ? 2 : (text[i] & 0xF0) == 0xE0 ? 3 : 4;
+            chars.emplace_back(i, n);
+            i += n;
+        }
+        SIZE whole{};
+        ASSERT_TRUE(GetTextExtentPoint32A(one.dc, text.c_str(), int(text.size()), &whole));
+        LONG sum = 0;
+        PatBlt(one.dc, 0, 0, 300, 24, WHITENESS);
+        PatBlt(each.dc, 0, 0, 300, 24, WHITENESS);
+        SetBkMode(one.dc, TRANSPARENT);
+        SetBkMode(each.dc, TRANSPARENT);
+        TextOutA(one.dc, 3, 4, text.c_str(), int(text.size()));
+        for (auto [at, n] : chars) {
+            SIZE prefix{}, ch{};
+            GetTextExtentPoint32A(each.dc, text.c_str(), int(at), &prefix);
+            GetTextExtentPoint32A(each.dc, text.c_str() + at, int(n), &ch);
+            EXPECT_EQ(prefix.cx, sum) << c.face << " " << c.text << " at " << at;
+            TextOutA(each.dc, 3 + prefix.cx, 4, text.c_str() + at, int(n));
+            sum += ch.cx;
+        }
+        EXPECT_EQ(whole.cx, sum) << c.face << " " << c.text;
+        int differ = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 300; ++x)
+                differ += GetPixel(one.dc, x, y) != GetPixel(each.dc, x, y);
+        EXPECT_EQ(differ, 0) << c.face << " " << c.text;
+        SelectObject(one.dc, old1);
+        SelectObject(each.dc, old2);
+        DeleteObject(font);
+    }
+}
+
+// DT_END_ELLIPSIS cuts a line too wide for the rectangle and ends it in "..."; DT_CALCRECT moves
+// only the right side (and the bottom), whatever the alignment.
+TEST_F(GdiTest, DrawTextEndsACutLineInAnEllipsisAndCalcRectKeepsTheLeft) {
+    MemDC m(200, 40), expected(200, 40);
+    HFONT font = Font(-12, "Arial");
+    HGDIOBJ old1 = SelectObject(m.dc, font), old2 = SelectObject(expected.dc, font);
+    const std::string name = "Interview with the director, take 3";
+    RECT box{4, 4, 104, 24};
+    std::string kept;
+    // The longest start of the name that fits with the dots.
+    for (size_t n = name.size(); n > 0; --n) {
+        SIZE e{};
+        std::string t = name.substr(0, n) + "...";
+        GetTextExtentPoint32A(m.dc, t.c_str(), int(t.size()), &e);
+        if (e.cx <= box.right - box.left) {
+            kept = t;
+            break;
+        }
+    }
+    ASSERT_FALSE(kept.empty());
+    for (HDC dc : {m.dc, expected.dc}) {
+        PatBlt(dc, 0, 0, 200, 40, WHITENESS);
+        SetBkMode(dc, TRANSPARENT);
+    }
+    DrawTextA(m.dc, name.c_str(), -1, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    TextOutA(expected.dc, box.left, box.top, kept.c_str(), int(kept.size()));
+    int differ = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x)
+            differ += GetPixel(m.dc, x, y) != GetPixel(expected.dc, x, y);
+    EXPECT_EQ(differ, 0);
+    // Text that fits is drawn whole.
+    for (HDC dc : {m.dc, expected.dc})
+        PatBlt(dc, 0, 0, 200, 40, WHITENESS);
+    DrawTextA(m.dc, "take 3", -1, &box, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS);
+    TextOutA(expected.dc, box.left, box.top, "take 3", 6);
+    differ = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x)
+            differ += GetPixel(m.dc, x, y) != GetPixel(expected.dc, x, y);
+    EXPECT_EQ(differ, 0);
+
+    SIZE e{};
+    GetTextExtentPoint32A(m.dc, "take 3", 6, &e);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(m.dc, &tm);
+    for (UINT align : {UINT(DT_LEFT), UINT(DT_CENTER), UINT(DT_RIGHT)}) {
+        RECT r{20, 5, 180, 30};
+        DrawTextA(m.dc, "take 3", -1, &r, DT_CALCRECT | DT_SINGLELINE | align);
+        EXPECT_EQ(r.left, 20) << align;
+        EXPECT_EQ(r.top, 5) << align;
+        EXPECT_EQ(r.right, 20 + e.cx) << align;
+        EXPECT_EQ(r.bottom, 5 + tm.tmHeight) << align;
+        RECT two{20, 5, 180, 30};
+        DrawTextA(m.dc, "take 3\nlast", -1, &two, DT_CALCRECT | align);
+        EXPECT_EQ(two.left, 20) << align;
+        EXPECT_EQ(two.right, 20 + e.cx) << align;
+        EXPECT_EQ(two.bottom, 5 + 2 * tm.tmHeight) << align;
+    }
+    SelectObject(m.dc, old1);
+    SelectObject(expected.dc, old2);
+    DeleteObject(font);
+}
+
 TEST_F(GdiTest, ExtTextOutClipsAndFillsItsRectangle) {
     MemDC m(60, 30);
     PatBlt(m.dc, 0, 0, 60, 30, WHITENESS);

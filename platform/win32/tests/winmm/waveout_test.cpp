@@ -143,6 +143,8 @@ TEST_F(WaveOutTest, BuffersPlayAtTheClocksPaceIntoAWaveFile)
     ASSERT_TRUE(Eventually([] { return win32test::ClockWaiters() > 0; }));
     clock.advance(50);
     ASSERT_TRUE(Eventually([&] { return (headers[1].dwFlags & WHDR_DONE) != 0; }));
+    // The buffer is marked done before its WOM_DONE is called back: wait for the call too.
+    ASSERT_TRUE(Eventually([&] { return events.Get().size() >= 3; }));
     const auto got = events.Get();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[1], std::make_pair(UINT(WOM_DONE), DWORD_PTR(&headers[0])));

@@ -77,6 +77,17 @@ void Adjust(HWND hwnd, const Tab& t, bool larger, RECT& r)
     }
 }
 
+// The focus, the selection and the tabs' texts show in the row of tabs only: that row is drawn
+// again, never the display area, where a page may lie (a page made after the tabs lies below
+// them and is not clipped out of their painting).
+void InvalidateRow(HWND hwnd, const Tab& t, bool erase = true)
+{
+    RECT row;
+    GetClientRect(hwnd, &row);
+    row.bottom = std::min<LONG>(row.bottom, kRowTop + RowHeight(hwnd, t) + 2);
+    InvalidateRect(hwnd, &row, erase);
+}
+
 void Paint(HWND hwnd, HDC hdc)
 {
     auto t = StateOf<Tab>(hwnd);
@@ -132,7 +143,7 @@ void Choose(HWND hwnd, const std::shared_ptr<Tab>& t, int i)
     if (!IsWindow(hwnd))
         return;
     t->sel = t->focus = i;
-    InvalidateRect(hwnd, nullptr, TRUE);
+    InvalidateRow(hwnd, *t);
     SendNotify(hwnd, TCN_SELCHANGE);
 }
 
@@ -179,7 +190,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-        InvalidateRect(hwnd, nullptr, FALSE);
+        InvalidateRow(hwnd, *t, false);
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
@@ -205,14 +216,14 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             t->sel = t->focus = 0;
         else if (at <= t->sel)
             ++t->sel;
-        InvalidateRect(hwnd, nullptr, TRUE);
+        InvalidateRow(hwnd, *t);
         return at;
     }
     case TCM_SETITEMA: {
         if (!lp || wp >= t->items.size())
             return FALSE;
         Fill(t->items[wp], *reinterpret_cast<const TCITEMA*>(lp));
-        InvalidateRect(hwnd, nullptr, TRUE);
+        InvalidateRow(hwnd, *t);
         return TRUE;
     }
     case TCM_GETITEMA: {
@@ -241,13 +252,13 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             --t->sel;
         if (t->focus >= static_cast<int>(t->items.size()))
             t->focus = t->sel;
-        InvalidateRect(hwnd, nullptr, TRUE);
+        InvalidateRow(hwnd, *t);
         return TRUE;
     }
     case TCM_DELETEALLITEMS:
         t->items.clear();
         t->sel = t->focus = -1;
-        InvalidateRect(hwnd, nullptr, TRUE);
+        InvalidateRow(hwnd, *t);
         return TRUE;
     case TCM_GETITEMRECT: {
         auto rects = ItemRects(hwnd, *t);
@@ -265,7 +276,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         int before = t->sel;
         t->sel = t->focus = i;
         if (before != i)
-            InvalidateRect(hwnd, nullptr, TRUE);
+            InvalidateRow(hwnd, *t);
         return before;
     }
     case TCM_GETCURFOCUS:
