@@ -102,8 +102,9 @@ TEST_F(SerialPorts, PortsAreTheLinesOfTheMachineRoot)
         SCOPED_TRACE(name);
         Handle port(OpenPort(name));
         ASSERT_TRUE(port.valid()) << GetLastError();
-        if (std::string(name) == "COM3")
+        if (std::string(name) == "COM3") {
             ASSERT_TRUE(device.Accept());
+        }
     }
     struct stat st{};
     ASSERT_EQ(::stat((root.path() + "/serial").c_str(), &st), 0);
