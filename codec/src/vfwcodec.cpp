@@ -95,7 +95,13 @@ void Put16(std::vector<uint8_t>& b, uint16_t v)
     b.resize(b.size() + 2);
     riff::Set16(b.data() + b.size() - 2, v);
 }
-void PutId(std::vector<uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
+// Grown first, then written: GCC 12 at -O2 takes an insert into the still empty vector for a
+// write past its end (a false stringop-overflow).
+void PutId(std::vector<uint8_t>& b, const char* id)
+{
+    b.resize(b.size() + 4);
+    riff::SetId(b.data() + b.size() - 4, id);
+}
 void Patch32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
     riff::Set32(b.data() + at, v);
