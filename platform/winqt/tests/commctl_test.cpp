@@ -93,6 +93,7 @@ TEST_F(CommonControlsOnScreen, FileDialogAsksBeforeReplacingAnExistingFile)
     // not show it: the completion list may put its own there), then Enter until it goes.
     QTimer timer;
     QPointer<QFileDialog> typedIn;
+    size_t boxesSeen = 0;
     QString name;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -101,11 +102,15 @@ TEST_F(CommonControlsOnScreen, FileDialogAsksBeforeReplacingAnExistingFile)
                 continue;
             auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
             ASSERT_TRUE(edit);
-            if (typedIn != d) {
+            // A new dialog, or the same one shown again after the replace prompt: the next name.
+            if ((typedIn != d || boxes.boxes().size() > boxesSeen) && !names.isEmpty()) {
+                if (typedIn != d) {
+                    folder = d->directory().absolutePath();
+                    title = d->windowTitle();
+                    filter = d->selectedNameFilter();
+                }
                 typedIn = d;
-                folder = d->directory().absolutePath();
-                title = d->windowTitle();
-                filter = d->selectedNameFilter();
+                boxesSeen = boxes.boxes().size();
                 name = names.takeFirst();
             }
             // The completion list that typing opened goes first, as a user would close it.
