@@ -134,6 +134,10 @@ TEST_F(Routing, TheSameRouteAgainLeavesTheBoardAlone)
 {
     Open();
     ASSERT_TRUE(KvtSetInputChannel(16));
+    // The first switch is done once its timed mute has run out (the board unmutes then) and the
+    // program has forwarded what it kept.
+    ASSERT_TRUE(PumpUntil([&] { return Word(0xC0B0) == 0 && Word(0xC0B4) == 0; }, 10000));
+    Settle();
     TakeI2c();
     TakeLog();
     registers->Take();
