@@ -1,5 +1,6 @@
 #include "RtEngine.h"
 
+#include "FieldRenderThread.h"
 #include "RtCutList.h"
 #include "RtObject.h"
 
@@ -224,6 +225,9 @@ void RtEngine::Shutdown(BOOL bForce)
 
 void RtEngine::End()
 {
+    m_bStopFlag = TRUE;
+    WaitForRenderThread();
+    m_nFirstStart = -1;
     FreePool();
     DeleteCriticalSection(&m_PoolLock);
     DeleteCriticalSection(&m_FrameLock);
@@ -407,10 +411,15 @@ void RtEngine::Stop(RtCutList* pList)
     // A rate change in progress finishes first (at most 10 s).
     for (int wait = 0; wait < 1000 && m_bHold; ++wait)
         Sleep(10);
+    const BOOL wasRunning = m_hRenderThread != nullptr;
+    const BOOL stopFlag = m_bStopFlag;
+    m_bStopFlag = TRUE;
+    WaitForRenderThread();
+    m_pActive = nullptr;
     const int reason = m_nStopReason;
     switch (reason) {
     case stopFrameDrop:
-        if (m_bStopFlag)
+        if (stopFlag)
             RtMessage(rtsFrameDrop, MB_ICONINFORMATION);
         break;
     case stopBusUnderrun:
@@ -428,7 +437,239 @@ void RtEngine::Stop(RtCutList* pList)
     m_nStopReason = stopNone;
     if (pList && pList->m_pHeld && pList->m_pHeld->Content())
         pList->m_pHeld->Content()->EndPlay();
+    m_bStopFlag = FALSE;
+    if (wasRunning && pList)
+        ShowCurrentFrame(pList, FALSE, FALSE);
     SuspendAllReaders();
     if (pList && pList->Hal())
         pList->Hal()->Stop();
+}
+
+int RtEngine::RingPlace(int nFrame, int nRate)
+{
+    // Reverse play steps by a negative rate; the place is taken from the step count's magnitude.
+    const int rate = nRate < 0 ? -nRate : nRate ? nRate : 1;
+    const int steps = nFrame / rate;
+    return ((steps % ringFrames) + ringFrames) % ringFrames;
+}
+
+int RtEngine::BankOf(int nFrame, int nRate) { return RingPlace(nFrame, nRate) / framesPerBank; }
+
+void RtEngine::RequestStop(int nReason)
+{
+    m_nStopReason = nReason;
+    m_bStopFlag = TRUE;
+}
+
+BOOL RtEngine::Play(RtCutList* pList, int nStart, int nCurrent, int nEnd, BOOL bLoop, int nRate, int nDivisor)
+{
+    if (!pList || m_nRefs <= 0 || !pList->Hal() || nRate == 0)
+        return FALSE;
+    WaitForRenderThread();
+    IHal* hal = pList->Hal();
+    const BOOL forward = nRate > 0;
+    // 1. A single clip plays on from its first start.
+    if (!pList->m_bTimeline && HostVersion() >= 3) {
+        if (m_nFirstStart < 0)
+            m_nFirstStart = nStart;
+        else if (nStart < m_nFirstStart)
+            nStart = m_nFirstStart;
+    }
+    // 2.
+    if (!bLoop || !pList->m_bTimeline)
+        nEnd += forward ? 1 : -1;
+    // 4.
+    nEnd = std::max(nEnd, -1);
+    nStart = std::max(nStart, 0);
+    if (nStart == nEnd) {
+        nEnd = nStart + 1;
+        nCurrent = nStart;
+    }
+    if (forward)
+        nCurrent = std::clamp(nCurrent, nStart, std::max(nStart, nEnd - 1));
+    else if (nCurrent > nStart)
+        nCurrent = nStart;
+    else if (nCurrent <= nEnd)
+        nCurrent = nEnd + 1;
+    m_pActive = pList;
+    m_nStart = nStart;
+    m_nCurrent = nCurrent;
+    m_nEnd = nEnd;
+    m_bLoop = bLoop;
+    m_nRate = std::clamp(nRate, -32, 32);
+    m_nDivisor = std::max(nDivisor, 1);
+    // 5.
+    m_bStopFlag = FALSE;
+    m_nStopReason = stopNone;
+    // 6.
+    BOOL enabled = hal->Enable(pList->m_hWindow, 1);
+    if (!enabled) {
+        Sleep(60);
+        enabled = hal->Enable(pList->m_hWindow, 1);
+    }
+    if (!enabled) {
+        RtMessage(rtsHardwareBusy, MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    // 7. Sound plays along at the small rates without repeats (on NT at every rate); else muted.
+    const BOOL sound = m_nDivisor == 1 && ((m_nRate >= -4 && m_nRate <= 4) || m_bNT);
+    hal->Mute(sound ? 0 : 1);
+    // 9.
+    BOOL playing = hal->Play(nStart, nEnd, nCurrent);
+    if (!playing) {
+        Sleep(60);
+        playing = hal->Play(nStart, nEnd, nCurrent);
+    }
+    if (!playing) {
+        RtMessage(rtsHardwareBusy, MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    PrRTTrace("PlayRate = x%d / %d\n", m_nRate, m_nDivisor);
+    m_nRenderState = stateRunning;
+    m_hRenderThread = CreateThread(nullptr, 0, &RenderThreadProc, this, 0, nullptr);
+    if (!m_hRenderThread) {
+        m_nRenderState = stateIdle;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD WINAPI RtEngine::RenderThreadProc(LPVOID pEngine)
+{
+    static_cast<RtEngine*>(pEngine)->RenderLoop();
+    return 0;
+}
+
+BOOL RtEngine::CheckBufferLevel(RtSegment* pSegment, int nFrame, int nMade)
+{
+    IHal* hal = m_pActive->Hal();
+    const int level = hal->GetBufferLevel();
+    if (level > 1 || nMade < 2)
+        return TRUE;
+    const BOOL printToTape = hal->IsPrintToTape() != 0;
+    if (level >= -256 && pSegment) {
+        if (pSegment->m_nOverride != 1) {
+            pSegment->m_nOverride = 1;
+            const PrTimelineGroup* timeline = m_pActive->Host() && m_pActive->Host()->utilities
+                                                  ? m_pActive->Host()->utilities->timeline
+                                                  : nullptr;
+            if (HostVersion() >= 3 && !(m_nBoardFlags & kHalBoardSoftPlayback) && timeline && timeline->invalidateRange)
+                timeline->invalidateRange(0, pSegment->m_nStart * m_pActive->m_nFrameDuration,
+                                          pSegment->m_nEnd * m_pActive->m_nFrameDuration, 1, "frame drop");
+        }
+    }
+    const BOOL stopAtDrop = RtModule().settings.stopAtFrameDrop != 0;
+    if (!stopAtDrop && !printToTape && level >= -256)
+        return TRUE;
+    switch (level) {
+    case kHalLevelUnderrun:
+        m_nStopReason = stopBusUnderrun;
+        break;
+    case kHalLevelRecording:
+        m_nStopReason = stopSyncRecDrop;
+        break;
+    case kHalLevelDeckGone:
+        m_nStopReason = stopDeviceGone;
+        break;
+    default:
+        m_nStopReason = printToTape ? stopSyncRecDrop : stopFrameDrop;
+        break;
+    }
+    m_bStopFlag = TRUE;
+    hal->Stop();
+    (void)nFrame;
+    return FALSE;
+}
+
+void RtEngine::RenderLoop()
+{
+    RtCutList* list = m_pActive;
+    IHal* hal = list->Hal();
+    IHalAudio* audio = list->HalAudio();
+    const BOOL printToTape = hal->IsPrintToTape() != 0;
+    if (!printToTape)
+        hal->ShowStatus(RtModule().settings.bufferStatus);
+    const int lead = (printToTape || (GetKeyState(VK_SHIFT) & 0x8000)) ? hal->GetOutputPosition() : 10;
+    const BOOL forward = m_nRate > 0;
+    std::vector<RtSegment*> played;
+    for (RtSegment* s : list->m_Segments) {
+        const int lo = forward ? m_nStart : m_nEnd + 1, hi = forward ? m_nEnd - 1 : m_nStart;
+        if (s->m_nEnd >= lo && s->m_nStart <= hi && s->m_pRoot) {
+            s->m_pRoot->BeginPlay();
+            played.push_back(s);
+        }
+    }
+    int made = 0;
+    int hint = 0;
+    BOOL audioStarted = FALSE;
+    int t = m_nCurrent;
+    for (;;) {
+        if (forward ? t >= m_nEnd : t <= m_nEnd) {
+            if (!m_bLoop || m_bStopFlag)
+                break;
+            t = m_nStart;
+            continue;
+        }
+        if (m_bStopFlag)
+            break;
+        RtSegment* segment = list->Lookup(t, &hint);
+        const BOOL queued = made < lead;
+        if (!queued && !audioStarted && (m_nBoardFlags & (kHalBoardSoftPlayback | kHalBoardDvFrames)) && audio &&
+            m_pAudio) {
+            if (list->m_bOption1 && !printToTape)
+                audio->StartAudio2(list->m_pHostReference, t, m_pAudio->reader2, list->m_nFrameDuration);
+            else
+                audio->StartAudio(list->m_pHostReference, t, m_pAudio->reader);
+            audioStarted = TRUE;
+        }
+        if (!queued && m_nRate == 1 && m_nDivisor == 1 && !CheckBufferLevel(segment, t, made))
+            break;
+        void* picture = nullptr;
+        void* dv = nullptr;
+        hal->GetBuffers(&picture, &dv);
+        if (picture && segment && segment->m_pRoot) {
+            segment->m_pRoot->Request(t, picture, dv);
+            segment->m_pRoot->Render(t, picture, dv);
+            if (!forward)
+                std::memmove(picture, static_cast<BYTE*>(picture) + 1440, size_t(m_nPictureSize) - 1440);
+        }
+        ++made;
+        list->m_nCurrentFrame = t;
+        // Slow play repeats the frame in the following ring places.
+        for (int k = 1; k < m_nDivisor; ++k) {
+            void* picture2 = nullptr;
+            void* dv2 = nullptr;
+            hal->GetBuffers(&picture2, &dv2);
+            if (picture && picture2)
+                std::memcpy(picture2, picture, size_t(m_nPictureSize));
+            if (dv && dv2)
+                std::memcpy(dv2, dv, size_t(m_nDvSize));
+        }
+        if (!queued)
+            hal->Update(0);
+        t += m_nRate;
+    }
+    m_nRenderState = stateDraining;
+    // The board plays out what it holds (at most 10 s), unless play was stopped.
+    for (int wait = 0; wait < 1000 && !m_bStopFlag && hal->GetBufferLevel() > 1; ++wait)
+        Sleep(10);
+    hal->Stop();
+    for (RtSegment* s : played)
+        if (s->m_pRoot)
+            s->m_pRoot->EndPlay();
+    hal->Enable(list->m_hWindow, int32_t(list->m_nActive != 0));
+    if (!printToTape)
+        hal->ShowStatus(0);
+    if (!m_bStopFlag)
+        list->m_nCurrentFrame = forward ? m_nEnd - 1 : m_nEnd + 1;
+    m_nRenderState = stateIdle;
+}
+
+void RtEngine::WaitForRenderThread()
+{
+    if (!m_hRenderThread)
+        return;
+    WaitForSingleObject(m_hRenderThread, INFINITE);
+    CloseHandle(m_hRenderThread);
+    m_hRenderThread = nullptr;
 }

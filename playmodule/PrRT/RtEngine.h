@@ -110,6 +110,16 @@ public:
     // Stops play and reports the stop reason.
     void Stop(RtCutList* pList);
 
+    // Starts play of the cut list over frames [start, end) (end exclusive; backward when the rate
+    // is negative) from `current`; FALSE when the device refused.
+    BOOL Play(RtCutList* pList, int nStart, int nCurrent, int nEnd, BOOL bLoop, int nRate, int nDivisor);
+    // The stop request of the notification entry and of the Escape key.
+    void RequestStop(int nReason);
+    int StopReason() const { return m_nStopReason; }
+    // The frame a ring place and a bank belong to (|rate| steps, never negative).
+    static int RingPlace(int nFrame, int nRate);
+    static int BankOf(int nFrame, int nRate);
+
     CRITICAL_SECTION m_FrameLock;
 
 private:
@@ -131,6 +141,17 @@ private:
     int m_nDvSize = 120000;
     int m_nPictureSize = 480 * 1440;
 
+    static DWORD WINAPI RenderThreadProc(LPVOID pEngine);
+    void RenderLoop();
+    // The buffer-level check at normal speed: FALSE when it stopped play.
+    BOOL CheckBufferLevel(RtSegment* pSegment, int nFrame, int nMade);
+    void WaitForRenderThread();
+
+    RtCutList* m_pActive = nullptr;
+    int m_nStart = 0, m_nCurrent = 0, m_nEnd = 0, m_nRate = 1, m_nDivisor = 1;
+    BOOL m_bLoop = FALSE;
+    int m_nFirstStart = -1;
+    HANDLE m_hRenderThread = nullptr;
     volatile LONG m_nRenderState = stateNone;
     volatile BOOL m_bHold = FALSE;
     int m_nStopReason = stopNone;

@@ -770,3 +770,181 @@ TEST_F(PreviewTest, APictureIsCentredWithItsEdgesRepeatedAndBlackWithoutOne)
 }
 
 }  // namespace
+
+// ---- the engine's play ----
+
+namespace {
+
+// A render object that notes the frames it renders.
+class FrameLog : public RtObject {
+public:
+    FrameLog(RtCutList* pOwner, std::vector<int>* pFrames) : RtObject(pOwner, 0, rtTypeBlack), m_pFrames(pFrames)
+    {
+        m_nStatus = 0;
+    }
+    void Render(int nFrame, void* pPicture, void* pDv) override
+    {
+        m_pFrames->push_back(nFrame);
+        std::memset(pPicture, 0, size_t(RtEngine::Get().PictureSize()));
+        static_cast<BYTE*>(pPicture)[1440] = BYTE(nFrame);  // the second line carries the frame
+    }
+    BOOL IsPassThrough() const override { return TRUE; }
+    RtObject* Clone(RtSegment*) const override { return new FrameLog(m_pOwner, m_pFrames); }
+    std::vector<int>* m_pFrames;
+};
+
+class PlayTest : public CutListTest {
+protected:
+    void Log(RtCutList& list)
+    {
+        RtSegment* s = list.m_Segments[0];
+        delete s->m_pRoot;
+        s->m_pRoot = new FrameLog(&list, &frames);
+    }
+    static void WaitIdle()
+    {
+        while (RtEngine::Get().RenderState() != RtEngine::stateIdle)
+            Sleep(1);
+    }
+    std::vector<int> frames;
+};
+
+}  // namespace
+
+TEST_F(PlayTest, RatesStepThroughTheRangeInTheirDirection)
+{
+    struct Case {
+        int start, current, end, rate;
+        std::vector<int> frames;
+    };
+    auto range = [](int from, int to, int step) {
+        std::vector<int> v;
+        for (int t = from; step > 0 ? t <= to : t >= to; t += step)
+            v.push_back(t);
+        return v;
+    };
+    const Case cases[] = {
+        {0, 0, 30, 1, range(0, 30, 1)},
+        {100, 100, 50, -2, range(100, 50, -2)},
+        {0, 0, 100, 8, range(0, 96, 8)},
+        {10, 10, 10, 1, {10}},  // start = end shows one frame
+        {0, 5, 20, 1, range(5, 20, 1)},
+    };
+    host.settings.stopAtFrameDrop = 0;
+    for (const Case& c : cases) {
+        RecordingHal hal;
+        auto list = Make(hal);
+        Log(*list);
+        frames.clear();
+        ASSERT_TRUE(RtEngine::Get().Play(list.get(), c.start, c.current, c.end, FALSE, c.rate, 1));
+        WaitIdle();
+        EXPECT_EQ(frames, c.frames) << c.rate;
+        const BYTE lifted = hal.picture[0], second = hal.picture[1440];
+        RtEngine::Get().Stop(list.get());
+        EXPECT_EQ(hal.Calls("Play"), (std::vector<std::string>{"Play(" + std::to_string(c.start) + "," +
+                                                              std::to_string(c.start == c.end ? c.end + 1 : c.end + (c.rate > 0 ? 1 : -1)) +
+                                                              "," + std::to_string(c.current) + ")"}));
+        // Every frame after the lead is put out; reverse play lifts the picture by a line.
+        EXPECT_EQ(hal.Calls("Update(0)").size(), c.frames.size() > 10 ? c.frames.size() - 10 + 1 : 1u);
+        if (c.rate < 0)
+            EXPECT_EQ(lifted, BYTE(c.frames.back()));
+        else
+            EXPECT_EQ(second, BYTE(c.frames.back()));
+        // The stop shows the frame play ended on.
+        EXPECT_EQ(frames.back(), c.rate > 0 ? std::max(c.end, c.start) : c.end) << c.rate;
+    }
+}
+
+TEST_F(PlayTest, SoundPlaysAlongWithoutRepeatsAtSmallRatesOrOnNT)
+{
+    host.settings.stopAtFrameDrop = 0;
+    struct Case {
+        bool nineX;
+        int rate, divisor;
+        const char* mute;
+    };
+    const Case cases[] = {{false, 1, 1, "Mute(0)"}, {false, 8, 1, "Mute(0)"}, {false, 1, 2, "Mute(1)"},
+                          {true, -4, 1, "Mute(0)"}, {true, 8, 1, "Mute(1)"},  {true, 1, 2, "Mute(1)"}};
+    for (const Case& c : cases) {
+        if (c.nineX)
+            root.appendMachineIni("[System]\nPlatform=9x\n");
+        RecordingHal hal;
+        auto list = Make(hal);
+        hal.calls.clear();
+        ASSERT_TRUE(RtEngine::Get().Play(list.get(), 0, 0, 3, FALSE, c.rate, c.divisor));
+        WaitIdle();
+        RtEngine::Get().Stop(list.get());
+        ASSERT_FALSE(hal.Calls("Mute").empty());
+        EXPECT_EQ(hal.Calls("Mute")[0], c.mute) << c.rate << "/" << c.divisor << (c.nineX ? " 9x" : " NT");
+        list.reset();
+        RtEngine::Get().Shutdown(TRUE);
+    }
+}
+
+TEST_F(PlayTest, ADroppingBoardStopsPlayWithItsReasonAndMessage)
+{
+    struct Case {
+        int32_t level;
+        int reason;
+        int text;
+    };
+    const Case cases[] = {{kHalLevelUnderrun, RtEngine::stopBusUnderrun, rtsBusBusy},
+                          {kHalLevelRecording, RtEngine::stopSyncRecDrop, rtsSyncRecDrop},
+                          {kHalLevelDeckGone, RtEngine::stopDeviceGone, rtsDeviceGone},
+                          {0, RtEngine::stopFrameDrop, rtsFrameDrop}};
+    for (const Case& c : cases) {
+        RecordingHal hal;
+        hal.bufferLevel = c.level;
+        auto list = Make(hal);
+        Log(*list);
+        frames.clear();
+        const size_t before = boxes.boxes().size();
+        ASSERT_TRUE(RtEngine::Get().Play(list.get(), 0, 0, 100, FALSE, 1, 1));
+        WaitIdle();
+        EXPECT_EQ(RtEngine::Get().StopReason(), c.reason);
+        EXPECT_EQ(frames.size(), 10u);  // the lead, then the first check stops
+        RtEngine::Get().Stop(list.get());
+        ASSERT_EQ(boxes.boxes().size(), before + 1) << c.level;
+        EXPECT_EQ(boxes.boxes().back().text, RtString(c.text));
+        EXPECT_EQ(RtEngine::Get().StopReason(), 0);
+    }
+    // A drop without the stop choice marks the span for the host to render and plays on.
+    host.settings.stopAtFrameDrop = 0;
+    RecordingHal hal;
+    auto list = Make(hal);
+    Log(*list);
+    const PrCutRecord cut = Black(20, 29);
+    list->InsertSegment(&cut);
+    host.invalidations.clear();
+    ASSERT_TRUE(RtEngine::Get().Play(list.get(), 0, 0, 40, FALSE, 1, 1));
+    WaitIdle();
+    RtEngine::Get().Stop(list.get());
+    EXPECT_EQ(list->m_Segments[0]->m_nOverride, 1);
+    EXPECT_EQ(list->m_Segments[1]->m_nOverride, 1);
+    EXPECT_EQ(host.invalidations,
+              (std::vector<std::pair<int32_t, int32_t>>{{0, 1900}, {2000, 2900}, {3000, 0x0FFFFFFF / 100 * 100}}));
+}
+
+TEST_F(PlayTest, RingPlacesAndBanksStayInTheRingAtEveryRate)
+{
+    for (int rate : {1, 2, 8, 32, -1, -2, -8, -32})
+        for (int frame : {0, 15, 16, 63, 64, 100, 1023, 1 << 20}) {
+            const int place = RtEngine::RingPlace(frame, rate);
+            EXPECT_TRUE(place >= 0 && place < 64) << frame << " " << rate;
+            EXPECT_EQ(RtEngine::BankOf(frame, rate), place / 16);
+            EXPECT_EQ(place, RtEngine::RingPlace(frame, -rate));
+        }
+}
+
+TEST_F(PlayTest, ShutdownWithForceEndsPlayFromAnyReferenceCount)
+{
+    host.settings.stopAtFrameDrop = 0;
+    RecordingHal hal;
+    hal.bufferLevel = 5;  // the board never drains
+    auto list = Make(hal);
+    auto second = Make(hal);
+    ASSERT_TRUE(RtEngine::Get().Play(list.get(), 0, 0, 1000000, TRUE, 1, 1));
+    RtEngine::Get().Shutdown(TRUE);
+    EXPECT_EQ(RtEngine::Get().References(), 0);
+    EXPECT_EQ(RtEngine::Get().RenderState(), RtEngine::stateNone);
+}
