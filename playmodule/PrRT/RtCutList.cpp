@@ -21,15 +21,6 @@ const PrTimelineGroup* Timeline(const PrHostRecord* pHost)
 
 uint32_t Le32(const BYTE* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-BOOL IsClipCompression(uint32_t code)
-{
-    for (uint32_t dv : {PrFourCc('M', 'Z', 'D', 'V'), PrFourCc('D', 'V', 'S', 'D'), PrFourCc('m', 'z', 'd', 'v'),
-                        PrFourCc('d', 'v', 's', 'd'), PrFourCc('n', 'v', 's', 'd')})
-        if (code == dv)
-            return TRUE;
-    return FALSE;
-}
-
 }  // namespace
 
 RtModuleState& RtModule()
@@ -148,7 +139,7 @@ RtCutList::RtCutList(const PrHostRecord* pHost, const PrCutDescription* pCut, CR
             reader->m_nRefCount = 1;
             BOOL accepted = reader->Open(pszClipPath, DvAviReader::openParse);
             if (accepted && !engine.IsPal())
-                accepted = IsClipCompression(reader->GetVideoCompression());
+                accepted = RtIsDvCode(reader->GetVideoCompression());
             if (accepted) {
                 AddSharedReader(pszClipPath, reader);
             } else {

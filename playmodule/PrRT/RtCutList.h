@@ -45,6 +45,9 @@ struct RtModuleState {
     };
     std::vector<SavedClass> savedClasses;
     BOOL bHaveSavedClasses = FALSE;
+    // The filter plug-ins bound at start-up (null when not loaded).
+    PrFilterEntry videoFilter = nullptr;
+    PrFilterEntry titleMotionFilter = nullptr;
 };
 RtModuleState& RtModule();
 // The defaults of the settings record.

@@ -20,15 +20,6 @@ void FillBlack(void* pPicture)
     std::fill(words, words + FrameBytes() / 4, kRtBlack);
 }
 
-BOOL IsDvCode(uint32_t code)
-{
-    for (uint32_t dv : {PrFourCc('M', 'Z', 'D', 'V'), PrFourCc('m', 'z', 'd', 'v'), PrFourCc('d', 'v', 's', 'd'),
-                        PrFourCc('D', 'V', 'S', 'D'), PrFourCc('n', 'v', 's', 'd')})
-        if (code == dv)
-            return TRUE;
-    return FALSE;
-}
-
 // The reader map: 17 buckets by the path's hash.
 struct SharedReader {
     std::string path;
@@ -38,6 +29,15 @@ constexpr unsigned kBuckets = 17;
 std::vector<SharedReader> g_readers[kBuckets];
 
 }  // namespace
+
+BOOL RtIsDvCode(uint32_t code)
+{
+    for (uint32_t dv : {PrFourCc('M', 'Z', 'D', 'V'), PrFourCc('m', 'z', 'd', 'v'), PrFourCc('d', 'v', 's', 'd'),
+                        PrFourCc('D', 'V', 'S', 'D'), PrFourCc('n', 'v', 's', 'd')})
+        if (code == dv)
+            return TRUE;
+    return FALSE;
+}
 
 unsigned HashPath(const char* pszText)
 {
@@ -172,7 +172,7 @@ RtClipObject::RtClipObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerCod
     m_nLength = pBody->length / scale;
 
     RtEngine& engine = RtEngine::Get();
-    BOOL realtime = pBody->fileType == kPrFileTypeAviv && IsDvCode(pBody->subtype) && pBody->speed == 1.0;
+    BOOL realtime = pBody->fileType == kPrFileTypeAviv && RtIsDvCode(pBody->subtype) && pBody->speed == 1.0;
     const int allowed = pBody->speed == 1.0 ? 0x101 : 0x141;
     if (m_nOptionBits & ~allowed) {
         realtime = FALSE;
@@ -409,6 +409,299 @@ void RtLayerStackObject::EndPlay()
         m_pTree->EndPlay();
 }
 
+// ---- RtFilterObject ----
+
+namespace {
+
+constexpr char kVideoFilterName[] = "fl-Sarvico Video Filter";
+constexpr char kTitleMotionName[] = "fl-Sarvico Title Motion Filter";
+
+PrMemoryGroup* HostMemory(const RtCutList* pOwner)
+{
+    const PrHostRecord* host = pOwner ? pOwner->Host() : nullptr;
+    return host && host->utilities ? host->utilities->memory : nullptr;
+}
+
+}  // namespace
+
+RtKeyframeBlock* RtKeyframeBlock::Build(const PrFilterBody* pBody, int nScale, PrMemoryGroup* pMemory)
+{
+    RtKeyframeBlock* block = new RtKeyframeBlock;
+    block->pMemory = pMemory;
+    const int count = pBody->keyframes ? std::clamp(pBody->keyframeCount, 0, 4096) : 0;
+    for (int i = 0; i < count; ++i) {
+        const PrKeyframe& key = pBody->keyframes[i];
+        block->times.push_back(key.time / (nScale ? nScale : 1));
+        void** copy = nullptr;
+        if (key.data && pMemory && pMemory->getHandleSize && pMemory->newHandle && pMemory->lockHandle &&
+            pMemory->unlockHandle) {
+            const int32_t size = pMemory->getHandleSize(key.data);
+            copy = size > 0 ? pMemory->newHandle(size) : nullptr;
+            if (copy) {
+                void* to = pMemory->lockHandle(copy);
+                const void* from = pMemory->lockHandle(key.data);
+                if (to && from)
+                    std::memcpy(to, from, size_t(size));
+                pMemory->unlockHandle(key.data);
+                pMemory->unlockHandle(copy);
+            }
+        }
+        block->handles.push_back(copy);
+    }
+    return block;
+}
+
+void RtKeyframeBlock::Release()
+{
+    if (--nRefs > 0)
+        return;
+    for (void** handle : handles)
+        if (handle && pMemory && pMemory->disposeHandle)
+            pMemory->disposeHandle(handle);
+    delete this;
+}
+
+RtFilterObject::RtFilterObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerCode, int nDepth, int nOptionBits,
+                               const PrClipRecord* pRecord, int nTransType, const void* pReverse, int bOpaque)
+    : RtObject(pOwner, nLayerCode, rtTypeFilter), m_nOptionBits(nOptionBits)
+{
+    if (nDepth >= kRtMaxDepth)
+        return;
+    const PrFilterBody* body = PrFilterBodyOf(pRecord);
+    const int scale = pSegment && pSegment->m_nScale ? pSegment->m_nScale : 1;
+    m_nStart = body->start / scale;
+    m_nLength = body->length / scale;
+    m_Name.assign(body->name, strnlen(body->name, sizeof body->name));
+    RtModuleState& module = RtModule();
+    m_bVideoFilter = m_Name == kVideoFilterName && module.videoFilter;
+    m_bTitleMotion = m_Name == kTitleMotionName && module.titleMotionFilter;
+    m_bOpacityPass = m_bTitleMotion;
+    m_pEntry = m_bVideoFilter ? module.videoFilter : m_bTitleMotion ? module.titleMotionFilter : nullptr;
+    m_pKeyframes = RtKeyframeBlock::Build(body, scale, HostMemory(pOwner));
+    m_pInput = CreateRenderObject(pOwner, pSegment, nLayerCode, nDepth + 1, body->input, nTransType, pReverse, bOpaque);
+    if (!m_pInput) {
+        m_nStatus = rtStatusBroken;
+        return;
+    }
+    if (m_pInput->GetStatus() != rtStatusRealtime)
+        return;
+    if (m_bVideoFilter) {
+        const BOOL changes = QueryPlugin();
+        if (m_pInput->IsDirectSource() && (!changes || bOpaque || m_pInput->GetAlphaMode() == 0))
+            m_nStatus = rtStatusRealtime;
+        m_bBlackFill = m_pInput->GetLayerCode() <= 3 ? changes : FALSE;
+    } else if (m_bTitleMotion) {
+        if (m_pInput->GetType() == rtTypeTitle || m_pInput->GetAlphaPlane())
+            m_nStatus = rtStatusRealtime;
+        m_bBlackFill = m_pInput->GetLayerCode() < 4;
+    }
+}
+
+RtFilterObject::RtFilterObject(const RtFilterObject& other, RtSegment* pSegment)
+    : RtObject(other, other.m_nLayerCode, rtTypeFilter), m_pInput(CloneRenderObject(other.m_pInput, pSegment)),
+      m_Name(other.m_Name), m_pKeyframes(other.m_pKeyframes), m_bVideoFilter(other.m_bVideoFilter),
+      m_bTitleMotion(other.m_bTitleMotion), m_bOpacityPass(other.m_bOpacityPass), m_pEntry(other.m_pEntry),
+      m_nOptionBits(other.m_nOptionBits), m_bBlackFill(other.m_bBlackFill)
+{
+    if (m_pKeyframes)
+        m_pKeyframes->AddRef();
+}
+
+RtFilterObject::~RtFilterObject()
+{
+    EndPlay();
+    delete m_pInput;
+    if (m_pKeyframes)
+        m_pKeyframes->Release();
+}
+
+BOOL RtFilterObject::IsSameAs(const RtObject* pOther) const
+{
+    if (!pOther || pOther->GetType() != rtTypeFilter)
+        return FALSE;
+    const RtFilterObject* other = static_cast<const RtFilterObject*>(pOther);
+    return other->m_bVideoFilter == m_bVideoFilter && other->m_bTitleMotion == m_bTitleMotion &&
+           other->m_bBlackFill == m_bBlackFill && other->m_nOptionBits == m_nOptionBits && m_pInput &&
+           other->m_pInput && m_pInput->IsSameAs(other->m_pInput);
+}
+
+void RtFilterObject::SetStart(int nFrame)
+{
+    if (m_pInput)
+        m_pInput->SetStart(nFrame);
+    RtObject::SetStart(nFrame);
+}
+
+void RtFilterObject::Shift(int nFrames)
+{
+    if (m_pInput)
+        m_pInput->Shift(nFrames);
+    RtObject::Shift(nFrames);
+}
+
+void RtFilterObject::SetEnd(int nFrame)
+{
+    if (m_pInput)
+        m_pInput->SetEnd(nFrame);
+    RtObject::SetEnd(nFrame);
+}
+
+void RtFilterObject::AttachToSegment(RtSegment* pSegment)
+{
+    if (m_pInput)
+        m_pInput->AttachToSegment(pSegment);
+}
+
+void RtFilterObject::SetOpacity(const int16_t* pPair)
+{
+    m_Opacity[0] = pPair[0];
+    m_Opacity[1] = pPair[1];
+}
+
+BOOL RtFilterObject::Prepare(void* pSource, void* pDestination, int nFrame, const int16_t* pOpacity)
+{
+    if (!m_pEntry)
+        return FALSE;
+    RtEngine& engine = RtEngine::Get();
+    if (!m_pRecord) {
+        m_pRecord = new PrFilterRecord{};
+        for (PrFrameDescriptor* d : {&m_Source, &m_Destination}) {
+            *d = PrFrameDescriptor{};
+            d->width = 720;
+            d->height = engine.Lines();
+            d->rowBytes = 720 * 2;
+        }
+        RECT rect;
+        if (m_pInput)
+            m_pInput->GetRect(&rect);
+        else
+            RtObject::GetRect(&rect);
+        m_Source.rect[0] = rect.left, m_Source.rect[1] = rect.top;
+        m_Source.rect[2] = rect.right, m_Source.rect[3] = rect.bottom;
+        m_pRecord->source = &m_Source;
+        m_pRecord->destination = &m_Destination;
+        m_pRecord->startup = engine.MemoryRecord();
+        m_pRecord->parameters = m_pKeyframes && !m_pKeyframes->handles.empty() ? m_pKeyframes->handles[0] : nullptr;
+    }
+    for (int f = 0; f < 2; ++f) {
+        m_Source.opacity[f] = pOpacity[f];
+        m_Destination.opacity[f] = int16_t(4096 - pOpacity[f]);
+    }
+    m_Source.picture = pSource;
+    m_Destination.picture = pDestination;
+    const uint16_t* alpha = m_pInput ? m_pInput->GetAlphaPlane() : nullptr;
+    m_Source.alpha = alpha ? alpha + size_t(m_Source.rect[1]) * 720 + size_t(m_Source.rect[0]) : nullptr;
+    m_pRecord->frame = nFrame - m_nStart;
+    m_pRecord->length = GetLength();
+    return TRUE;
+}
+
+int32_t RtFilterObject::Call(int32_t nSelector)
+{
+    PrFilterRecord* record = m_pRecord;
+    return m_pEntry && record ? m_pEntry(nSelector, &record) : 0;
+}
+
+BOOL RtFilterObject::QueryPlugin()
+{
+    static const int16_t opaque[2] = {4096, 4096};
+    if (!Prepare(nullptr, nullptr, m_nStart - 1, opaque))
+        return FALSE;
+    return Call(kPrFilterQuery) != 0;
+}
+
+void RtFilterObject::BeginPlay()
+{
+    if (m_pInput)
+        m_pInput->BeginPlay();
+    static const int16_t opaque[2] = {4096, 4096};
+    if (Prepare(nullptr, nullptr, m_nStart - 1, m_bTitleMotion ? m_Opacity : opaque))
+        Call(kPrFilterProcess);
+}
+
+void RtFilterObject::Request(int nFrame, void* pPicture, void* pDv)
+{
+    if (!RtEngine::Get().IsPlaying())
+        return;
+    if (!m_pWork)
+        m_pWork = RtEngine::Get().TakePicture();
+    if (m_pInput)
+        m_pInput->Request(nFrame, m_pWork, pDv);
+}
+
+void RtFilterObject::ApplyOpacityPass()
+{
+    const uint16_t* alpha = m_pInput ? m_pInput->GetAlphaPlane() : nullptr;
+    if (!alpha || (m_Opacity[0] == 4096 && m_Opacity[1] == 4096)) {
+        if (alpha)
+            m_Source.alpha = alpha + size_t(m_Source.rect[1]) * 720 + size_t(m_Source.rect[0]);
+        return;
+    }
+    if (!m_pScaled)
+        m_pScaled = RtEngine::Get().TakePicture();
+    if (!m_pScaled)
+        return;
+    uint16_t* scaled = static_cast<uint16_t*>(m_pScaled);
+    if (m_Applied[0] != m_Opacity[0] || m_Applied[1] != m_Opacity[1]) {
+        for (int y = m_Source.rect[1]; y < m_Source.rect[3]; ++y) {
+            const int opacity = m_Opacity[y & 1];
+            for (int x = m_Source.rect[0]; x < m_Source.rect[2]; ++x) {
+                const size_t at = size_t(y) * 720 + size_t(x);
+                scaled[at] = uint16_t(alpha[at] * opacity / 4096);
+            }
+        }
+        m_Applied[0] = m_Opacity[0];
+        m_Applied[1] = m_Opacity[1];
+    }
+    m_Source.alpha = scaled + size_t(m_Source.rect[1]) * 720 + size_t(m_Source.rect[0]);
+}
+
+void RtFilterObject::Render(int nFrame, void* pPicture, void* pDv)
+{
+    RtEngine& engine = RtEngine::Get();
+    // A still outside play asked for no work picture beforehand: it takes one here.
+    const BOOL ownWork = !m_pWork;
+    if (ownWork)
+        m_pWork = engine.TakePicture();
+    static const int16_t opaque[2] = {4096, 4096};
+    if (m_pInput && m_pWork)
+        m_pInput->Render(nFrame, m_pWork, pDv);
+    if (pPicture) {
+        if (m_pWork && (m_bVideoFilter || m_bTitleMotion) && Prepare(m_pWork, pPicture, nFrame, m_bBlackFill ? opaque : m_Opacity)) {
+            if (m_bBlackFill)
+                FillBlack(pPicture);
+            if (m_bOpacityPass && !m_bBlackFill)
+                ApplyOpacityPass();
+            Call(kPrFilterProcess);
+        } else {
+            std::memcpy(pPicture, engine.ErrorPicture(), FrameBytes());
+        }
+    }
+    if (m_pWork) {
+        engine.ReturnPicture(m_pWork);
+        m_pWork = nullptr;
+    }
+}
+
+void RtFilterObject::EndPlay()
+{
+    if (m_pInput)
+        m_pInput->EndPlay();
+    if (m_pRecord) {
+        if (m_pRecord->privateData) {
+            Call(kPrFilterCleanUp);
+            m_pRecord->privateData = nullptr;
+        }
+        delete m_pRecord;
+        m_pRecord = nullptr;
+    }
+    if (m_pScaled) {
+        RtEngine::Get().ReturnPicture(m_pScaled);
+        m_pScaled = nullptr;
+    }
+    m_Applied[0] = m_Applied[1] = 4097;
+}
+
 // ---- the factory ----
 
 RtObject* CreateRenderObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerCode, int nDepth,
@@ -425,8 +718,10 @@ RtObject* CreateRenderObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerC
             return new RtUnrenderedObject(pOwner, pSegment);
         return new RtClipObject(pOwner, pSegment, nLayerCode, nDepth, &pClip->body, pClip->body.optionBits);
     case 1:
+        return new RtFilterObject(pOwner, pSegment, nLayerCode, nDepth, pClip->body.optionBits, pClip, nTransType,
+                                  pReverse, bOpaque);
     case 2:
-        // Filters and transitions: the host renders the span.
+        // Transitions come with the transition object; until then the host renders the span.
         return new RtUnrenderedObject(pOwner, pSegment);
     case 3: {
         PrCutRecord nested;

@@ -159,6 +159,73 @@ private:
     BOOL FirstFrameCheck();
 };
 
+// The keyframes of a filter: deep copies of the host's parameter data, shared by the filter and
+// its copies.
+struct RtKeyframeBlock {
+    LONG nRefs = 1;
+    std::vector<int> times;
+    std::vector<void**> handles;
+    PrMemoryGroup* pMemory = nullptr;
+    static RtKeyframeBlock* Build(const PrFilterBody* pBody, int nScale, PrMemoryGroup* pMemory);
+    void AddRef() { ++nRefs; }
+    void Release();
+};
+
+// One of the maker's two filter plug-ins over its input.
+class RtFilterObject : public RtObject {
+public:
+    RtFilterObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerCode, int nDepth, int nOptionBits,
+                   const PrClipRecord* pRecord, int nTransType, const void* pReverse, int bOpaque);
+    RtFilterObject(const RtFilterObject& other, RtSegment* pSegment);
+    ~RtFilterObject() override;
+
+    BOOL IsSameAs(const RtObject* pOther) const override;
+    int GetAlphaMode() const override { return m_pInput ? m_pInput->GetAlphaMode() : 0; }
+    RECT* GetRect(RECT* pRect) const override { return m_pInput ? m_pInput->GetRect(pRect) : RtObject::GetRect(pRect); }
+    const uint16_t* GetAlphaPlane() const override { return m_pInput ? m_pInput->GetAlphaPlane() : nullptr; }
+    void SetStart(int nFrame) override;
+    void Shift(int nFrames) override;
+    void SetEnd(int nFrame) override;
+    int GetLayerCode() const override { return m_pInput ? m_pInput->GetLayerCode() : m_nLayerCode; }
+    int CountSources() const override { return m_pInput ? m_pInput->CountSources() : 0; }
+    void AttachToSegment(RtSegment* pSegment) override;
+    void BeginPlay() override;
+    void Request(int nFrame, void* pPicture, void* pDv) override;
+    void Render(int nFrame, void* pPicture, void* pDv) override;
+    void EndPlay() override;
+    int CanSupplyDv() const override { return m_pInput ? m_pInput->CanSupplyDv() : 0; }
+    RtObject* Clone(RtSegment* pSegment) const override { return new RtFilterObject(*this, pSegment); }
+
+    virtual void SetOpacity(const int16_t* pPair);
+    virtual BOOL IsTitleMotion() const { return m_bTitleMotion; }
+    virtual BOOL IsVideoFilter() const { return m_bVideoFilter; }
+    // Whether the plug-in's parameters change the picture.
+    virtual BOOL QueryPlugin();
+
+    RtObject* m_pInput = nullptr;
+    std::string m_Name;
+    RtKeyframeBlock* m_pKeyframes = nullptr;
+    BOOL m_bVideoFilter = FALSE;
+    BOOL m_bTitleMotion = FALSE;
+    BOOL m_bOpacityPass = FALSE;
+    PrFilterEntry m_pEntry = nullptr;
+    PrFilterRecord* m_pRecord = nullptr;
+    PrFrameDescriptor m_Source{};
+    PrFrameDescriptor m_Destination{};
+    int m_nOptionBits = 0;
+    void* m_pWork = nullptr;
+    int16_t m_Opacity[2] = {4096, 4096};
+    int16_t m_Applied[2] = {4097, 4097};
+    BOOL m_bBlackFill = FALSE;
+    void* m_pScaled = nullptr;
+
+private:
+    // The record's set-up on first use, and the pictures, opacities and frame of one call.
+    BOOL Prepare(void* pSource, void* pDestination, int nFrame, const int16_t* pOpacity);
+    int32_t Call(int32_t nSelector);
+    void ApplyOpacityPass();
+};
+
 // The layers of a span (or of a nested sequence), built from the bottom up.
 class RtLayerStackObject : public RtObject {
 public:
@@ -192,6 +259,9 @@ public:
 RtObject* CreateRenderObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerCode, int nDepth,
                              const PrClipRecord* pClip, int nTransType, const void* pReverse, int bOpaque);
 RtObject* CloneRenderObject(const RtObject* pObject, RtSegment* pSegment);
+
+// The DV codes of the board's clips (as four-character codes).
+BOOL RtIsDvCode(uint32_t code);
 
 // Sum over the text's bytes (signed) of c x c x position.
 unsigned HashPath(const char* pszText);

@@ -10,9 +10,13 @@
 #include "RtObject.h"
 
 #include <win32test/msgbox.h>
+#include <win32x/paths.h>
+
+#include "qmcmzdv.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -947,4 +951,207 @@ TEST_F(PlayTest, ShutdownWithForceEndsPlayFromAnyReferenceCount)
     RtEngine::Get().Shutdown(TRUE);
     EXPECT_EQ(RtEngine::Get().References(), 0);
     EXPECT_EQ(RtEngine::Get().RenderState(), RtEngine::stateNone);
+}
+
+// ---- filters ----
+
+namespace {
+
+// A cut record: one opaque layer holding a filter over a DV clip, its parameters a gain and an
+// offset in one host handle.
+struct FilterHolder {
+    PrCutRecord cut{};
+    PrLayerNode node{};
+    PrClipRecord filter{};
+    PrClipRecord clip{};
+    PrKeyframe keyframe{};
+};
+
+class FilterTest : public CutListTest {
+protected:
+    void SetUp() override
+    {
+        CutListTest::SetUp();
+        const std::string path =
+            win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\Plug-ins\\fl-Sarvico Video Filter.prm";
+        module_ = LoadLibraryA(path.c_str());
+        ASSERT_NE(module_, nullptr) << path;
+        entry_ = reinterpret_cast<PrFilterEntry>(GetProcAddress(module_, "xFilter"));
+        ASSERT_NE(entry_, nullptr);
+        RtModule().videoFilter = entry_;
+    }
+    void TearDown() override
+    {
+        CutListTest::TearDown();
+        for (void** h : params_)
+            host.memory.disposeHandle(h);
+        RtModule().videoFilter = nullptr;
+        if (module_)
+            FreeLibrary(module_);
+    }
+    std::unique_ptr<FilterHolder> Filter(const std::string& path, int s, int e, int32_t gain, int32_t offset,
+                                         const char* name = "fl-Sarvico Video Filter")
+    {
+        auto h = std::make_unique<FilterHolder>();
+        auto clip = Clip(path, s, e);
+        h->cut = clip->cut;
+        h->clip = clip->clip;
+        h->cut.layers = &h->node;
+        h->node.clip = &h->filter;
+        h->filter.type = 1;
+        PrFilterBody body{};
+        std::strncpy(body.name, name, sizeof body.name);
+        body.input = &h->clip;
+        body.start = s * 100;
+        body.length = (e - s + 1) * 100;
+        body.keyframeCount = 1;
+        body.keyframes = &h->keyframe;
+        std::memcpy(&h->filter.body, &body, sizeof body);
+        void** data = host.memory.newHandle(8);
+        std::memcpy(*data, &gain, 4);
+        std::memcpy(static_cast<char*>(*data) + 4, &offset, 4);
+        params_.push_back(data);
+        h->keyframe.data = data;
+        return h;
+    }
+    // An NTSC clip of real DV frames, each the encoded luma ramp of its number.
+    std::string RampClip(int frames, std::vector<Bytes>* dv = nullptr)
+    {
+        avitest::AviSpec s = readertest::Spec(false, frames);
+        const BITMAPINFOHEADER header = avitest::Yuy2Header(480);
+        for (int i = 0; i < frames; ++i) {
+            Bytes picture(480 * 1440);
+            for (size_t p = 0; p < picture.size(); p += 2) {
+                picture[p] = BYTE(16 + (p / 2 % 720) * 200 / 720 + i);
+                picture[p + 1] = 128;
+            }
+            s.chunks[size_t(i)].data.assign(120000, 0);
+            EXPECT_TRUE(SoftCodecEncodeDV(&header, picture.data(), s.chunks[size_t(i)].data.data()));
+            if (dv)
+                dv->push_back(s.chunks[size_t(i)].data);
+        }
+        return save("ramp.avi", readertest::Build(s));
+    }
+    static const RtFilterObject* FilterOf(const RtSegment* s)
+    {
+        const RtObject* root = s->Content();
+        if (root && root->GetType() == rtTypeLayerStack)
+            root = static_cast<const RtLayerStackObject*>(root)->m_pTree;
+        return root && root->GetType() == rtTypeFilter ? static_cast<const RtFilterObject*>(root) : nullptr;
+    }
+
+    HMODULE module_ = nullptr;
+    PrFilterEntry entry_ = nullptr;
+    std::vector<void**> params_;
+};
+
+}  // namespace
+
+TEST_F(FilterTest, TheFlagsNeedTheNameAndTheLoadedPluginAndDecideTheStatus)
+{
+    RecordingHal hal;
+    const std::string path = NtscClip();
+    auto list = Make(hal);
+    struct Case {
+        const char* name;
+        bool loaded;
+        int32_t gain;
+        BOOL video;
+        int status;
+        BOOL blackFill;
+    };
+    const Case cases[] = {
+        {"fl-Sarvico Video Filter", true, 512, TRUE, 0, TRUE},
+        {"fl-Sarvico Video Filter", true, 256, TRUE, 0, FALSE},
+        {"fl-Sarvico Video Filter", false, 512, FALSE, 1, FALSE},
+        {"fl-Sarvico Video Filter ", true, 512, FALSE, 1, FALSE},
+        {"fl-Sarvico Title Motion Filter", true, 512, FALSE, 1, FALSE},
+        {"some other filter", true, 512, FALSE, 1, FALSE},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        RtModule().videoFilter = c.loaded ? entry_ : nullptr;
+        auto h = Filter(path, 10 * n, 10 * n + 9, c.gain, 0, c.name);
+        RtSegment holder(list.get(), nullptr);
+        holder.m_nScale = 100;
+        std::unique_ptr<RtObject> object(CreateRenderObject(list.get(), &holder, 0, 1, &h->filter, 0, nullptr, 0));
+        ASSERT_TRUE(object && object->GetType() == rtTypeFilter) << c.name;
+        const RtFilterObject* filter = static_cast<const RtFilterObject*>(object.get());
+        RtSegment segment(list.get(), &h->cut);
+        EXPECT_EQ(filter->IsVideoFilter(), c.video) << c.name;
+        EXPECT_EQ(filter->GetStatus(), c.status) << c.name;
+        EXPECT_EQ(filter->m_bBlackFill, c.blackFill) << c.name;
+        EXPECT_EQ(segment.m_pRoot->GetType(), c.status == 0 ? rtTypeLayerStack : rtTypeUnrendered) << c.name;
+        ++n;
+    }
+}
+
+TEST_F(FilterTest, TheFilterShowsTheSourceUnderItsGainAndPassesTheSourcesDv)
+{
+    RecordingHal hal;
+    std::vector<Bytes> dv;
+    const std::string path = RampClip(4, &dv);
+    auto list = Make(hal);
+    auto h = Filter(path, 0, 3, 384, -8);
+    list->InsertSegment(&h->cut);
+    RtSegment* segment = list->m_Segments[0];
+    const RtFilterObject* filter = FilterOf(segment);
+    ASSERT_TRUE(filter);
+    ASSERT_EQ(filter->GetStatus(), 0);
+    std::vector<BYTE> picture(480 * 1440), out(144000), plain(480 * 1440);
+    segment->m_pRoot->BeginPlay();
+    segment->m_pRoot->Render(2, picture.data(), out.data());
+    segment->m_pRoot->EndPlay();
+    EXPECT_EQ(std::memcmp(out.data(), dv[2].data(), 120000), 0);
+    BITMAPINFOHEADER header = avitest::Yuy2Header(480);
+    header.biSize = 0xC4000000u;
+    ASSERT_TRUE(SoftCodecDecodeDV(dv[2].data(), &header, plain.data()));
+    size_t wrong = 0;
+    for (size_t p = 0; p < plain.size(); p += 2) {
+        wrong += picture[p] != BYTE(std::clamp(plain[p] * 384 / 256 - 8, 0, 255));
+        wrong += picture[p + 1] != plain[p + 1];
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(filter->m_pRecord, nullptr);  // freed, and the plug-in's data with it
+}
+
+TEST_F(FilterTest, KeyframesAreDeepCopiesSharedByTheFiltersCopies)
+{
+    RecordingHal hal;
+    const std::string path = NtscClip();
+    auto list = Make(hal);
+    const int before = host.handles;
+    auto h = Filter(path, 10, 29, 300, 0);
+    list->InsertSegment(&h->cut);
+    EXPECT_EQ(host.handles, before + 2);  // the host's own and the module's copy
+    const RtFilterObject* filter = FilterOf(list->m_Segments[1]);
+    ASSERT_TRUE(filter);
+    ASSERT_EQ(filter->m_pKeyframes->handles.size(), 1u);
+    void** copy = filter->m_pKeyframes->handles[0];
+    EXPECT_NE(copy, h->keyframe.data);
+    EXPECT_EQ(std::memcmp(*copy, *h->keyframe.data, 8), 0);
+    // A split shares the block.
+    const PrCutRecord hole = Black(15, 16);
+    list->InsertSegment(&hole);
+    const RtFilterObject* tail = FilterOf(list->m_Segments[3]);
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->m_pKeyframes, filter->m_pKeyframes);
+    EXPECT_EQ(filter->m_pKeyframes->nRefs, 2);
+    EXPECT_TRUE(tail->IsSameAs(filter));
+    list.reset();
+    EXPECT_EQ(host.handles, before + 1);
+}
+
+TEST_F(FilterTest, ASoftwarePlaybackBoardRendersFilterSpansOnTheHost)
+{
+    RecordingHal hal(false, 1, kHalBoardSoftPlayback);
+    const std::string path = NtscClip();
+    auto list = Make(hal);
+    auto plain = Clip(path, 0, 9);
+    auto filtered = Filter(path, 10, 19, 512, 0);
+    list->InsertSegment(&plain->cut);
+    list->InsertSegment(&filtered->cut);
+    EXPECT_EQ(list->m_Segments[0]->NeedsHostRender(), 0);
+    EXPECT_EQ(list->m_Segments[1]->NeedsHostRender(), 1);
+    EXPECT_EQ(list->m_Segments[1]->GetStatus(), 0);
 }

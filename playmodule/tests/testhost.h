@@ -157,6 +157,22 @@ public:
             ++current->releases;
             std::free(p);
         };
+        // A handle is the address of a block's address; its size stands before the block.
+        memory.newHandle = [](int32_t size) -> void** {
+            ++current->handles;
+            auto* box = static_cast<int32_t*>(std::malloc(sizeof(void*) + 16 + size_t(size)));
+            box[0] = size;
+            void** handle = reinterpret_cast<void**>(box + 4);
+            *handle = reinterpret_cast<char*>(box) + 16 + sizeof(void*);
+            return handle;
+        };
+        memory.disposeHandle = [](void** h) {
+            --current->handles;
+            std::free(reinterpret_cast<int32_t*>(h) - 4);
+        };
+        memory.getHandleSize = [](void** h) -> int32_t { return (reinterpret_cast<int32_t*>(h) - 4)[0]; };
+        memory.lockHandle = [](void** h) -> void* { return *h; };
+        memory.unlockHandle = [](void**) {};
         timeline.rebuild = [](int32_t a, int32_t s, int32_t e, int32_t all) -> int32_t {
             current->rebuilds.push_back({a, s, e, all});
             return 0;
@@ -199,6 +215,7 @@ public:
     std::vector<int32_t> asked;
     int allocations = 0;
     int releases = 0;
+    int handles = 0;
     std::vector<std::vector<int32_t>> rebuilds;
     std::vector<std::pair<int32_t, int32_t>> invalidations;
     PrMemoryGroup memory{};

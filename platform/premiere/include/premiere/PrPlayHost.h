@@ -188,7 +188,6 @@ struct PrClipRecord {
     int32_t type;  // 0 clip or title, 1 filter, 2 transition, 3 nested sequence
     PrClipBody body;
 };
-#pragma pack(pop)
 
 static_assert(offsetof(PrClipBody, path) == 16 && offsetof(PrClipBody, fileType) == 272 &&
                   offsetof(PrClipBody, subtype) == 276 && offsetof(PrClipBody, inPoint) == 284 &&
@@ -208,6 +207,71 @@ static_assert(offsetof(PrLayerNode, layerCode) == 8 && offsetof(PrLayerNode, cli
               "layer node: the pointer fields widened in place");
 static_assert(offsetof(PrCutDescription, frameDuration) == 4 && offsetof(PrCutDescription, window) == 8,
               "cut description");
+
+// The body of a filter (clip type 1), read over the same bytes as PrClipBody: the name, the
+// filtered clip record, the span and the keyframe list.
+struct PrKeyframe {
+    int32_t time;
+    void** data;  // the host's handle of the keyframe's parameters, or null
+};
+struct PrFilterBody {
+    uint8_t reserved0[8];
+    char name[256];         // 8
+    PrClipRecord* input;    // 264
+    int32_t start;          // 264 + pointer
+    int32_t length;
+    int32_t keyframeCount;
+    PrKeyframe* keyframes;
+};
+static_assert(offsetof(PrFilterBody, input) == 264 && offsetof(PrFilterBody, start) == 264 + sizeof(void*) &&
+                  sizeof(PrFilterBody) <= offsetof(PrClipBody, optionBits),
+              "filter body: the pointer fields widened in place, clear of the option bits");
+inline const PrFilterBody* PrFilterBodyOf(const PrClipRecord* record)
+{
+    return reinterpret_cast<const PrFilterBody*>(&record->body);
+}
+#pragma pack(pop)
+
+// The frame descriptor a filter plug-in gets for its source and its destination.
+struct PrFrameDescriptor {
+    int32_t width;
+    int32_t height;
+    void* picture;
+    const void* alpha;    // the source's alpha plane at its rectangle's origin, or null
+    int32_t rect[4];      // left, top, right, bottom
+    int16_t opacity[2];   // the two fields, 0 .. 4096
+    int32_t values[4];
+    uint8_t reserved[64];
+    int32_t rowBytes;
+};
+static_assert(sizeof(PrFrameDescriptor) == 128 && offsetof(PrFrameDescriptor, rect) == 24 &&
+                  offsetof(PrFrameDescriptor, opacity) == 40 && offsetof(PrFrameDescriptor, rowBytes) == 124,
+              "frame descriptor: the pointer fields widened in place");
+
+#pragma pack(push, 1)
+// The record the filter and effect plug-ins work on.
+struct PrFilterRecord {
+    void** parameters;              // keyframe 0's parameter data
+    PrFrameDescriptor* source;
+    PrFrameDescriptor* destination;
+    int32_t frame;                  // within the object
+    int32_t length;
+    uint8_t reserved0;
+    int32_t reserved1[3];
+    int16_t reserved2[2];
+    int32_t reserved3[2];
+    void* privateData;              // the plug-in's; non-zero: it must be told to clean up
+    const PrMemoryRecord* startup;
+    uint8_t reserved4[36];
+};
+#pragma pack(pop)
+static_assert(offsetof(PrFilterRecord, frame) == 3 * sizeof(void*) && offsetof(PrFilterRecord, privateData) == 57 &&
+                  sizeof(PrFilterRecord) == 109,
+              "filter record: 89 bytes with the four pointer fields widened in place");
+
+// The plug-ins' single entry.
+enum : int32_t { kPrFilterProcess = -1, kPrFilterQuery = -2, kPrFilterCleanUp = -4 };
+typedef int32_t(CALLBACK* PrFilterEntry)(int32_t selector, PrFilterRecord** record);
 
 // The play module's settings record, 256 bytes, kept by the host per project. The choices keep
 // their 32-bit places; the two entries of the module (device factory, notification) are native
