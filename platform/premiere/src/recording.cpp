@@ -11,18 +11,16 @@ constexpr int kMargin = 8;
 constexpr int kButtonId = 100;
 RecordSession* g_current = nullptr;  // the session whose window is up (one a process)
 
+// Registered at every open: a class already there is kept (the machine may have changed since).
 void RegisterWindowClass(WNDPROC proc)
 {
-    static bool registered = false;
-    if (registered)
-        return;
     WNDCLASSA wc{};
     wc.lpfnWndProc = proc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kWindowClass;
     wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
-    registered = RegisterClassA(&wc) != 0;
+    RegisterClassA(&wc);
 }
 
 }  // namespace
@@ -71,6 +69,8 @@ int32_t WINAPI RecordSession::StatusCallback(void* data, const char* text, int32
     auto* self = static_cast<RecordSession*>(data);
     self->lastFrame_ = frame;
     ++self->statusCalls_;
+    if (self->onStatus_)
+        self->onStatus_(frame);
     return self->stop_ ? 1 : 0;
 }
 
@@ -177,6 +177,8 @@ int32_t RecordSession::Capture(const CaptureRequest& request)
     int32_t result = Call(recPrepare, instance, reinterpret_cast<intptr_t>(&setup_));
     if (result != recNoError)
         return result;
+    if (beforeStart_)
+        beforeStart_();
     result = Call(recRecord, instance);
     if (result == recNoError) {
         while (result == recNoError && !stop_) {

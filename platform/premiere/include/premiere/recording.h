@@ -6,6 +6,7 @@
 #include "premiere/recmod.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 namespace premiere {
@@ -44,6 +45,9 @@ public:
 
     // The user's stop: Esc in the capture window or its close box.
     void RequestStop() { stop_ = true; }
+    // Called between the prepare and the start of a capture, and at every status callback.
+    void SetBeforeStart(std::function<void()> hook) { beforeStart_ = std::move(hook); }
+    void SetOnStatus(std::function<void(int32_t)> hook) { onStatus_ = std::move(hook); }
     // What the abort callback answers at the next start.
     void SetAbortAnswer(int32_t answer) { abortAnswer_ = answer; }
 
@@ -79,6 +83,8 @@ private:
     int32_t lastFrame_ = -1;
     long statusCalls_ = 0;
     long abortCalls_ = 0;
+    std::function<void()> beforeStart_;
+    std::function<void(int32_t)> onStatus_;
 };
 
 }  // namespace premiere
