@@ -108,8 +108,12 @@ TEST_F(TavikOnScreen, ThePlayedPictureShowsAndStaysAsTheStill)
     ASSERT_EQ(device->SetWindow(view, &rect), 1);
     ASSERT_EQ(device->Enable(view, 1), 1);
     ASSERT_EQ(device->Play(0, 100, 0), 1);
-    // Pictures whose left half is light grey and right half dark.
-    for (int i = 0; i < 3; ++i) {
+    // Pictures whose left half is light grey and right half dark: ten committed, and ten more
+    // filled behind them (on real time the simulated board may run past what was committed).
+    for (int i = 0; i < 20; ++i) {
+        if (i == 10) {
+            ASSERT_EQ(device->Update(0), 1);
+        }
         void* picture = nullptr;
         void* dv = nullptr;
         ASSERT_EQ(device->GetBuffers(&picture, &dv), 0);
@@ -120,7 +124,6 @@ TEST_F(TavikOnScreen, ThePlayedPictureShowsAndStaysAsTheStill)
                 p[size_t(y) * 1440 + size_t(x) * 2 + 1] = 128;
             }
     }
-    ASSERT_EQ(device->Update(0), 1);
     QImage screen;
     auto shows = [&] {
         screen = guitest::ScreenOf(view);
