@@ -161,6 +161,12 @@ struct PrCutRecord {
     PrLayerNode* layers;
 };
 
+// One entry of a filter's keyframe list.
+struct PrKeyframe {
+    int32_t time;
+    void** data;  // the host's handle of the keyframe's parameters, or null
+};
+
 #pragma pack(push, 1)
 // The body of a DV clip (clip type 0 without title data).
 struct PrClipBody {
@@ -210,10 +216,6 @@ static_assert(offsetof(PrCutDescription, frameDuration) == 4 && offsetof(PrCutDe
 
 // The body of a filter (clip type 1), read over the same bytes as PrClipBody: the name, the
 // filtered clip record, the span and the keyframe list.
-struct PrKeyframe {
-    int32_t time;
-    void** data;  // the host's handle of the keyframe's parameters, or null
-};
 struct PrFilterBody {
     uint8_t reserved0[8];
     char name[256];         // 8
