@@ -10,6 +10,8 @@
 #include <premiere/host.h>
 #include <premiere/recording.h>
 
+#include <win32x/paths.h>
+
 #include <unistd.h>
 
 #include <chrono>
@@ -46,14 +48,7 @@ protected:
         std::filesystem::remove_all(folder);
         MediaWorldTest::TearDown();
     }
-    std::string Windows(const std::string& name) const
-    {
-        std::string path = "Z:" + folder + "/" + name;
-        for (char& c : path)
-            if (c == '/')
-                c = '\\';
-        return path;
-    }
+    std::string Windows(const std::string& name) const { return win32::detail::ToWindowsPath(folder + "/" + name); }
     // Board time at speed times the wall clock from now on.
     void Pace(double speed)
     {
