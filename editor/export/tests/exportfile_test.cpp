@@ -2,14 +2,9 @@
 // place and with its marks, the display aspect of the 16:9 switch, the timeline's audio sample
 // for sample (PCM) or following it closely (MPEG audio), the written file opened through the
 // shell afterwards, and what the libraries saw of the host while encoding.
-#include "ExportHost.h"
-
-#include "DvAudio.h"
-#include "media_board_stub.h"
-#include "mltavi_fixture.h"
+#include "export_fixture.h"
 
 #include <SharedStateBlock.h>
-#include <kvtx32.h>
 #include <win32test/dialoguser.h>
 #include <winqt/winqt.h>
 
@@ -24,6 +19,7 @@ extern "C" {
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,25 +29,8 @@ extern "C" {
 
 namespace {
 
-HWND g_callbackWindow = nullptr;
-
-}  // namespace
-
-extern "C" {
-HWND WINAPI GetCallbackWindowHandle(void) { return g_callbackWindow; }
-BOOL WINAPI SetCallbackWindowHandle(HWND window)
-{
-    g_callbackWindow = window;
-    return TRUE;
-}
-BOOL WINAPI KvtIsSyncRec(void) { return FALSE; }
-}
-
-namespace {
-
 using namespace mltavitest;
-
-const HWND kMainWindow = reinterpret_cast<HWND>(uintptr_t(0x4321));
+using namespace exporttest;
 
 // What FFmpeg reads of a file: the video frames' luma, size and aspect, and the audio as
 // 16-bit left samples.
@@ -174,7 +153,7 @@ double BestCorrelation(const std::vector<int16_t>& a, const std::vector<int16_t>
     return best;
 }
 
-class ExportFiles : public MltAviTest {
+class ExportFiles : public ExportTimelineTest {
 protected:
     void SetUp() override
     {
@@ -185,49 +164,20 @@ protected:
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         winqt::Start(argc, argv);
         MltAviTest::SetUp();
-        ResetDvAudioData();
-        ReadDvAudioAdjustments();
-        CAVIThread::SetAudioRateCode(48000);
-        enginetest::ResetBoardCalls();
-        enginetest::SetDriverState(0);
-        g_callbackWindow = kMainWindow;
-        ::SetCurrentDirectoryA("C:\\clips");
         // The shell opens exported files with the recorder.
-        for (const char* ext : {".asf", ".mov", ".mpg"}) {
+        for (const char* ext : {".asf", ".mov", ".mpg"})
             ::RegSetValueA(HKEY_CLASSES_ROOT, ext, REG_SZ, "exportfile", 10);
-        }
         const char* command = "open_recorder.exe \"%1\"";
         ::RegSetValueA(HKEY_CLASSES_ROOT, "exportfile\\shell\\open\\command", REG_SZ, command,
                        static_cast<DWORD>(std::strlen(command)));
-        // Two clips of 50 frames with 48 kHz DV audio: 100 frames.
-        for (int f = 0; f < 2; ++f) {
-            const std::string path = WriteDvAudioAvi("c" + std::to_string(f) + ".avi", f, 50);
-            ASSERT_TRUE(engine.AddClip(path.c_str(), 0, 49, FALSE));
-        }
+        // Two clips of 50 frames: 100 frames.
+        MakeTimeline(2, 50);
         ASSERT_EQ(engine.GetFrameCount(), 100);
-        source.pEngine = &engine;
-        source.hMainWnd = kMainWindow;
-        source.bPal = TRUE;
     }
     void TearDown() override
     {
-        engine.SetState(0);
-        engine.SetMediaMode(0);
-        CMltAvi::SetStillFieldMode(0);
-        ResetDvAudioData();
-        MltAviTest::TearDown();
+        ExportTimelineTest::TearDown();
         QApplication::processEvents();
-    }
-    std::vector<int16_t> TimelineAudio()
-    {
-        engine.PrepareOutput(2);
-        std::vector<int16_t> all, pairs(4000 * 2);
-        for (LONG f = 0; f < engine.GetFrameCount(); ++f) {
-            int n = engine.GetAudioAtFrame(f, reinterpret_cast<BYTE*>(pairs.data()));
-            all.insert(all.end(), pairs.begin(), pairs.begin() + size_t(n) * 2);
-        }
-        engine.PrepareOutput(0);
-        return all;
     }
     std::pair<int, int> ComposedMarks(LONG frame)
     {
@@ -257,8 +207,6 @@ protected:
                  }}};
     }
 
-    CMltAvi engine;
-    ExportSource source;
 };
 
 TEST_F(ExportFiles, AsfAndQuickTimeHoldEveryFrameAndTheTimelinesSamples)

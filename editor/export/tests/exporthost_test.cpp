@@ -2,12 +2,8 @@
 // the records it is given, the order of its entries and what each refusal skips, the board
 // and the engine around the encoding call, the pictures and audio of the callbacks (with the
 // ends of the timeline and of the ring), and the failures the host reports.
-#include "ExportHost.h"
+#include "export_fixture.h"
 #include "exptest.h"
-
-#include "DvAudio.h"
-#include "media_board_stub.h"
-#include "mltavi_fixture.h"
 
 #include <SharedStateBlock.h>
 #include <kvtx32.h>
@@ -23,26 +19,8 @@
 
 namespace {
 
-HWND g_callbackWindow = nullptr;
-BOOL g_syncRec = FALSE;
-
-}  // namespace
-
-extern "C" {
-HWND WINAPI GetCallbackWindowHandle(void) { return g_callbackWindow; }
-BOOL WINAPI SetCallbackWindowHandle(HWND window)
-{
-    g_callbackWindow = window;
-    return TRUE;
-}
-BOOL WINAPI KvtIsSyncRec(void) { return g_syncRec; }
-}
-
-namespace {
-
 using namespace mltavitest;
-
-const HWND kMainWindow = reinterpret_cast<HWND>(uintptr_t(0x4321));
+using namespace exporttest;
 
 bool Busy() { return sharedstate::IsBusy(sharedstate::Block(enginetest::CommonMemory())); }
 
@@ -65,18 +43,11 @@ std::string SystemText(DWORD error)
     return s;
 }
 
-class ExportHost : public MltAviTest {
+class ExportHost : public ExportTimelineTest {
 protected:
     void SetUp() override
     {
         MltAviTest::SetUp();
-        ResetDvAudioData();
-        ReadDvAudioAdjustments();
-        CAVIThread::SetAudioRateCode(48000);
-        enginetest::ResetBoardCalls();
-        enginetest::SetDriverState(0);
-        g_syncRec = FALSE;
-        g_callbackWindow = kMainWindow;
         const std::string system = root.driveC() + "/Windows/System32";
         std::filesystem::create_directories(system);
         std::filesystem::copy_file(EXPTEST_LIBRARY, system + "/exptest.so");
@@ -87,44 +58,19 @@ protected:
         std::bit_cast<ExpTestSetProbeProc>(::GetProcAddress(library, "ExpTestSetProbe"))(Probe);
         procs = reinterpret_cast<EXPORT_PROCS*>(::GetProcAddress(library, "ExportProcs"));
         ASSERT_NE(procs, nullptr);
-        ::SetCurrentDirectoryA("C:\\clips");
-        // Two clips of 20 frames with 48 kHz DV audio.
-        for (int f = 0; f < 2; ++f) {
-            const std::string path = WriteDvAudioAvi("c" + std::to_string(f) + ".avi", f, 20);
-            ASSERT_TRUE(engine.AddClip(path.c_str(), 0, 19, FALSE));
-        }
-        source.pEngine = &engine;
-        source.hMainWnd = kMainWindow;
-        source.bPal = TRUE;
+        // Two clips of 20 frames.
+        MakeTimeline(2, 20);
     }
     void TearDown() override
     {
-        engine.SetState(0);
-        engine.SetMediaMode(0);
-        CMltAvi::SetStillFieldMode(0);
         if (library)
             ::FreeLibrary(library);
-        ResetDvAudioData();
-        MltAviTest::TearDown();
-    }
-    // What the timeline plays, frame by frame, as the export asks for it.
-    std::vector<int16_t> TimelineAudio(LONG frames)
-    {
-        engine.PrepareOutput(2);
-        std::vector<int16_t> all, pairs(4000 * 2);
-        for (LONG f = 0; f < frames; ++f) {
-            int n = engine.GetAudioAtFrame(f, reinterpret_cast<BYTE*>(pairs.data()));
-            all.insert(all.end(), pairs.begin(), pairs.begin() + size_t(n) * 2);
-        }
-        engine.PrepareOutput(0);
-        return all;
+        ExportTimelineTest::TearDown();
     }
 
-    CMltAvi engine;
     HMODULE library = nullptr;
     ExpTestScript* script = nullptr;
     EXPORT_PROCS* procs = nullptr;
-    ExportSource source;
 };
 
 TEST_F(ExportHost, TheLibraryGetsTheRecordsAndPullsEveryPictureAndPairInTurn)
@@ -173,7 +119,7 @@ TEST_F(ExportHost, TheLibraryGetsTheRecordsAndPullsEveryPictureAndPairInTurn)
     ASSERT_GE(script->audioCounts.size(), 2u);
     EXPECT_EQ(script->audioCounts.front(), 4000u);
     EXPECT_EQ(script->audioCounts.back(), 800u);
-    const std::vector<int16_t> want = TimelineAudio(40);
+    const std::vector<int16_t> want = TimelineAudio();
     ASSERT_EQ(want.size(), size_t(40) * 1920 * 2);
     ASSERT_EQ(script->samples.size(), want.size());
     EXPECT_TRUE(std::equal(script->samples.begin(), script->samples.end(), want.begin()));
@@ -286,7 +232,7 @@ TEST_F(ExportHost, TheEncoderGetsItsRecordAndRequestsLargerThanTheRingAreMet)
     EXPECT_EQ(script->pictures, (std::vector<bool>{true, true, false}));
     // 60000 pairs at once, then what is left, then nothing past the total.
     EXPECT_EQ(script->audioCounts, (std::vector<DWORD>{60000, 16800, 0}));
-    const std::vector<int16_t> want = TimelineAudio(40);
+    const std::vector<int16_t> want = TimelineAudio();
     ASSERT_EQ(script->samples.size(), want.size());
     EXPECT_TRUE(std::equal(want.begin(), want.end(), script->samples.begin()));
 }
