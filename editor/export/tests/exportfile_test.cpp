@@ -320,4 +320,72 @@ TEST_F(ExportFiles, ThirtyTwoKilohertzRunsAsItsSixteenBitCode)
     EXPECT_EQ(d.pairs.size(), size_t(128000) * 2);
 }
 
+// NTSC: 480 lines at 30000/1001 frames a second, the locked 48 kHz audio of the standard.
+TEST_F(ExportFiles, NtscAsfHoldsEveryFrameAndTheTimelinesSamples)
+{
+    enginetest::SetBoardAdjustments(0, 0);
+    CMltAvi ntsc;
+    std::vector<std::vector<BYTE>> pictures;
+    {
+        ResetDvAudioData();
+        ReadDvAudioAdjustments();
+        CDvAudio packer;
+        const BITMAPINFOHEADER header = avitest::Yuy2Header(480);
+        avitest::AviSpec spec;
+        spec.pal = false;
+        spec.height = 480;
+        std::vector<uint8_t> picture(size_t(1440) * 480);
+        std::vector<int16_t> pairs(4000 * 2);
+        int64_t at = 0;
+        for (int i = 0; i < 60; ++i) {
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 720; ++x) {
+                    picture[(size_t(y) * 720 + x) * 2] = static_cast<uint8_t>(x < 360 ? 60 : 30 + 3 * i);
+                    picture[(size_t(y) * 720 + x) * 2 + 1] = 128;
+                }
+            Bytes frame(120000);
+            ASSERT_TRUE(SoftCodecEncodeDV(&header, picture.data(), frame.data()));
+            const int n = packer.SamplesPerFrame(i, 48000);
+            for (int j = 0; j < n; ++j) {
+                pairs[size_t(j) * 2] = Sample(0, at + j);
+                pairs[size_t(j) * 2 + 1] = static_cast<int16_t>(-pairs[size_t(j) * 2]);
+            }
+            at += n;
+            packer.EncodeDvAudio(i, frame.data(), pairs.data(), n, 48000);
+            spec.chunks.push_back({"00dc", frame});
+        }
+        avitest::SaveFile(root.onDriveC("C:\\clips\\ntsc.avi"), avitest::BuildAvi(spec));
+    }
+    ASSERT_TRUE(ntsc.AddClip("C:\\clips\\ntsc.avi", 0, 59, FALSE));
+    ASSERT_EQ(ntsc.GetFrameCount(), 60);
+    ntsc.PrepareOutput(2);
+    std::vector<int16_t> want, pairs(4000 * 2);
+    for (LONG f = 0; f < 60; ++f) {
+        int n = ntsc.GetAudioAtFrame(f, reinterpret_cast<BYTE*>(pairs.data()));
+        want.insert(want.end(), pairs.begin(), pairs.begin() + size_t(n) * 2);
+    }
+    ntsc.PrepareOutput(0);
+    ASSERT_EQ(want.size(), size_t(ntsc.AudioBytesAtFrame(60, 48000) / 2));
+
+    source.pEngine = &ntsc;
+    source.bPal = FALSE;
+    win32test::ScriptedUser user(PressOk("ASF Export"));
+    ASSERT_TRUE(RunExportPlugin(source, "expasf.dll"));
+    const Decoded d = Decode(root.onDriveC("C:\\clips\\Untitled.asf"));
+    EXPECT_EQ(d.width, 720);
+    EXPECT_EQ(d.height, 480);
+    ASSERT_EQ(d.luma.size(), 60u);
+    EXPECT_NEAR(double(d.sar.num) / d.sar.den * 720.0 / 480.0, 4.0 / 3.0, 0.01);
+    for (int k : {0, 31, 59}) {
+        SCOPED_TRACE(k);
+        const auto got = AverageMarks([&](int x, int y) { return int(d.luma[size_t(k)][size_t(y) * 720 + x]); });
+        EXPECT_NEAR(got.first, 60, 4);
+        EXPECT_NEAR(got.second, 30 + 3 * k, 4);
+    }
+    ASSERT_EQ(d.pairs.size(), want.size());
+    EXPECT_TRUE(d.pairs == want);
+    ntsc.SetState(0);
+    enginetest::SetBoardAdjustments(1, 0);
+}
+
 }  // namespace
