@@ -190,9 +190,10 @@ protected:
     std::string OpenedDocument()
     {
         const std::string log = root.path() + "/shell-open.log";
-        for (int i = 0; i < 1000 && !std::filesystem::exists(log); ++i)
+        std::string text;
+        // The recorder's line is whole once it ends in a line break.
+        for (int i = 0; i < 1000 && (text = ReadText(log)).find('\n') == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::string text = ReadText(log);
         while (!text.empty() && text.back() == '\n')
             text.pop_back();
         return text;
@@ -211,8 +212,11 @@ protected:
 
 TEST_F(ExportFiles, AsfAndQuickTimeHoldEveryFrameAndTheTimelinesSamples)
 {
+    // A transition of six frames between the two clips.
+    ASSERT_EQ(engine.AddTransition(0, -1, 6, nullptr), 0);
+    const int frames = engine.GetFrameCount();
     const std::vector<int16_t> want = TimelineAudio();
-    ASSERT_EQ(want.size(), size_t(100) * 1920 * 2);
+    ASSERT_EQ(want.size(), size_t(frames) * 1920 * 2);
     const struct {
         const char* library;
         const char* caption;
@@ -237,16 +241,18 @@ TEST_F(ExportFiles, AsfAndQuickTimeHoldEveryFrameAndTheTimelinesSamples)
         const std::string name = std::string(c.library).substr(0, std::string(c.library).find('.'));
         const auto encode = LogLines(log, name + " encode");
         ASSERT_EQ(encode.size(), 1u) << log;
-        EXPECT_NE(encode[0].find("frames=100 rate=48000 total=192000"), std::string::npos) << encode[0];
+        EXPECT_NE(encode[0].find("frames=" + std::to_string(frames) + " rate=48000 total=" + std::to_string(frames * 1920)),
+                  std::string::npos)
+            << encode[0];
 
         const Decoded d = Decode(root.onDriveC(c.file));
         EXPECT_EQ(d.width, 720);
         EXPECT_EQ(d.height, 576);
-        ASSERT_EQ(d.luma.size(), 100u);
+        ASSERT_EQ(d.luma.size(), size_t(frames));
         // 4:3 or 16:9 on screen.
         const double aspect = double(d.sar.num) / d.sar.den * 720.0 / 576.0;
         EXPECT_NEAR(aspect, c.wide ? 16.0 / 9.0 : 4.0 / 3.0, 0.01);
-        for (LONG k : {0L, 1L, 49L, 50L, 77L, 99L}) {
+        for (LONG k : std::vector<LONG>{0, 1, 44, 46, 48, 50, 77, frames - 1}) {
             SCOPED_TRACE(k);
             auto want = ComposedMarks(k);
             if (d.fullRange)
