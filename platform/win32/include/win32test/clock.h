@@ -4,6 +4,7 @@
 #include <win32/types.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace win32test {
 
@@ -68,6 +69,25 @@ public:
     ~ClockHold() { ReleaseClock(); }
     ClockHold(const ClockHold&) = delete;
     ClockHold& operator=(const ClockHold&) = delete;
+};
+
+// A thread of the layer (CreateThread) for a test's own work beside the product's: the owned
+// clock knows it, so its waits count and the test's join is a wait of the layer (a std::thread
+// is outside the clock, and a join of one holds time). The destructor joins.
+class WIN32_CXXAPI ClockThread {
+public:
+    explicit ClockThread(std::function<void()> body);
+    ClockThread(ClockThread&& other) noexcept;
+    ~ClockThread();
+    ClockThread(const ClockThread&) = delete;
+    ClockThread& operator=(const ClockThread&) = delete;
+    ClockThread& operator=(ClockThread&&) = delete;
+    // Waits for the thread to end (once; the destructor then does nothing).
+    void join();
+    struct State;
+
+private:
+    State* state_;
 };
 
 // The manual clock for the life of a scope.

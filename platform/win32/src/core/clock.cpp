@@ -3,6 +3,8 @@
 #include <win32test/clock.h>
 #include <win32/timeapi.h>
 #include <win32/synchapi.h>
+#include <win32/handleapi.h>
+#include <win32/processthreadsapi.h>
 
 #include "core.h"
 #include "futex.h"
@@ -17,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <sched.h>
@@ -221,12 +224,17 @@ void RunOwned()
     Owned& o = owned();
     ClockState& c = clock();
     std::unique_lock<std::mutex> l(o.lock);
+    // The round begun by the last move: when no thread left a wait since, the looks the move
+    // asked for are this round's.
+    uint64_t carried = 0, carriedStart = 0;
     while (o.on) {
         o.changed.wait(l, [&] { return !o.on || AllBlocked(o); });
         if (!o.on)
             break;
-        const uint64_t round = ++o.round;
-        const uint64_t start = o.transitions;
+        const bool carry = carried && o.transitions == carriedStart;
+        const uint64_t round = carry ? carried : ++o.round;
+        const uint64_t start = carry ? carriedStart : o.transitions;
+        carried = 0;
         bool settled = false;
         for (int tries = 0; o.on; ++tries) {
             if (PokeLaggards(o, round)) {
@@ -285,7 +293,8 @@ void RunOwned()
         WakeOutside();
         l.lock();
         // Every waiter looks again at the new time: those whose deadline came leave their waits.
-        ++o.round;
+        carried = ++o.round;
+        carriedStart = o.transitions;
         for (const auto& k : o.threads)
             if (k->depth > 0 && k->poke)
                 k->poke();
@@ -666,6 +675,43 @@ void UseRealClock()
         c.offsetNs.fetch_add(manual - real);
     c.manual.store(false);
     AdvanceClock(0);
+}
+
+struct ClockThread::State {
+    std::function<void()> body;
+    HANDLE thread = nullptr;
+};
+
+namespace {
+DWORD WINAPI RunClockThread(LPVOID arg)
+{
+    static_cast<ClockThread::State*>(arg)->body();
+    return 0;
+}
+}  // namespace
+
+ClockThread::ClockThread(std::function<void()> body) : state_(new State{std::move(body)})
+{
+    state_->thread = CreateThread(nullptr, 0, RunClockThread, state_, 0, nullptr);
+    if (!state_->thread)
+        std::abort();
+}
+
+ClockThread::ClockThread(ClockThread&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+
+ClockThread::~ClockThread()
+{
+    join();
+    delete state_;
+}
+
+void ClockThread::join()
+{
+    if (!state_ || !state_->thread)
+        return;
+    WaitForSingleObject(state_->thread, INFINITE);
+    CloseHandle(state_->thread);
+    state_->thread = nullptr;
 }
 
 int ClockWaiters()
