@@ -129,7 +129,8 @@ TEST_F(Routing, TheSameRouteAgainLeavesTheBoardAlone)
     Open();
     ASSERT_TRUE(KvtSetInputChannel(16));
     Settle();
-    // No board time passes from here on: what the board sees is the second switch's alone.
+    // The idle program writes the serial and the kept registers every frame: the board is held
+    // while the second switch runs, so that only what the library does reaches the record.
     ticker->Pause();
     TakeI2c();
     TakeLog();
