@@ -406,6 +406,8 @@ struct InterruptCase {
 
 class InterruptTest : public LibraryTest, public ::testing::WithParamInterface<InterruptCase>
 {
+protected:
+    InterruptTest() { ownedClock = true; }
 };
 
 // The first bring-up after the driver started runs a second of interrupts. A failure shows the

@@ -126,6 +126,9 @@ void Ticker::SetClockStep(uint64_t ms)
 {
     clockStep_ = ms;
     hook_.SetClockStep(owned_ ? ms : 1);
+    // As the ticker of old: the layer's clock jumps by the step at once.
+    if (owned_)
+        win32test::SetClockGrain(ms);
 }
 
 void Ticker::StandStill(bool still)

@@ -84,7 +84,8 @@ public:
     // Pause returns when no step is in progress; the test may then step the board itself.
     void Pause();
     void Resume();
-    // Milliseconds of the layer clock per millisecond of the board (a broken timer).
+    // Milliseconds of the layer clock per millisecond of the board (a broken timer); the layer's
+    // clock then moves in steps of as many milliseconds.
     void SetClockStep(uint64_t ms);
     // The owned clock only: the board stands still while the layer's time moves on (its frames
     // do not come), and goes on again.

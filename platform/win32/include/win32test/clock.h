@@ -11,7 +11,9 @@ namespace win32test {
 // Replaces the process clock by a manual one that starts where the clock is now and moves only
 // through AdvanceClock.
 WIN32_CXXAPI void UseManualClock();
-// Steps the manual clock by ms and wakes every waiter whose deadline passed.
+// Steps the manual clock by ms and wakes every waiter whose deadline passed. On the owned clock
+// only while it is held (HoldClock): time jumps by ms and the clock's sources stay where they
+// are (a test that stepped the board by hand moves the layer's time after it).
 WIN32_CXXAPI void AdvanceClock(uint64_t ms);
 // Back to real time from the manual or the owned clock; the clock does not go backwards (it
 // keeps any lead the steps gave it).
@@ -49,6 +51,9 @@ WIN32_CXXAPI void SetClockStallHandler(void (*handler)(const char* report));
 // looks at the board between two of its events, or steps it by hand. Sleep(0) only yields then.
 WIN32_CXXAPI void HoldClock();
 WIN32_CXXAPI void ReleaseClock();
+// A coarse timer on the owned clock: each move is a whole number of ms (a poll of the clock sees
+// it jump by ms at once); 0 or 1: exact again. Reset when the owned clock is installed.
+WIN32_CXXAPI void SetClockGrain(uint64_t ms);
 // Threads the owned clock knows, and how many of them block in a wait of the layer right now.
 WIN32_CXXAPI int ClockThreads();
 WIN32_CXXAPI int ClockBlocked();

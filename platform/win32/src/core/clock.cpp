@@ -97,6 +97,7 @@ struct Owned {
     std::atomic<uint64_t> round{1};
     uint64_t transitions = 0;  // waits left, threads come and gone: each ends the round
     int holds = 0;
+    uint64_t grainNs = 0;  // a coarse timer: moves are whole multiples of it (0: exact)
     uint64_t moves = 0;
     uint64_t lastWokeNs = 0;  // clock time when a thread last left a wait
     void (*stallHandler)(const char*) = nullptr;
@@ -281,6 +282,8 @@ void RunOwned()
             continue;
         }
         target = std::max(target, now);
+        if (o.grainNs > 1 && target > now)
+            target = now + (target - now + o.grainNs - 1) / o.grainNs * o.grainNs;
         c.manualNs.store(target);
         o.moves++;
         l.unlock();
@@ -559,8 +562,28 @@ void UseManualClock()
 void AdvanceClock(uint64_t ms)
 {
     auto& c = win32::detail::clock();
-    if (!c.manual.load() || c.owned.load())
+    if (!c.manual.load())
         return;
+    if (c.owned.load()) {
+        // A jump of the held clock: the test steps time past the sources (they stay where they
+        // are), and every waiter looks again.
+        auto& o = win32::detail::owned();
+        {
+            std::lock_guard<std::mutex> g(o.lock);
+            if (!o.on || o.holds == 0 || ms == 0)
+                return;
+            c.manualNs.fetch_add(ms * 1000000);
+            o.moves++;
+            o.transitions++;
+            ++o.round;
+            for (const auto& k : o.threads)
+                if (k->depth > 0 && k->poke)
+                    k->poke();
+            o.changed.notify_all();
+        }
+        win32::detail::WakeOutside();
+        return;
+    }
     c.manualNs.fetch_add(ms * 1000000);
     std::vector<void (*)()> stepped;
     {
@@ -590,6 +613,7 @@ void UseOwnedClock()
     o.threads.clear();
     o.blocked = 0;
     o.holds = 0;
+    o.grainNs = 0;
     o.lastWokeNs = c.manualNs.load();
     t_known = Know(o, "the test's thread");
     o.on = true;
@@ -602,6 +626,13 @@ void SetClockStallHandler(void (*handler)(const char* report))
     auto& o = win32::detail::owned();
     std::lock_guard<std::mutex> g(o.lock);
     o.stallHandler = handler;
+}
+
+void SetClockGrain(uint64_t ms)
+{
+    auto& o = win32::detail::owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    o.grainNs = ms * 1000000;
 }
 
 void HoldClock()
