@@ -5,8 +5,9 @@
 namespace {
 
 constexpr UINT kDeck1 = 32913, kDeck2 = 32914, kDeckProperties = 32871;
+// The capture program's deck items.
+constexpr UINT kVideoDeck1 = 32857, kVideoDeck2 = 32858;
 constexpr UINT kJogChanged = 32772;
-constexpr UINT kDeckPopupMenu = 132;
 
 }  // namespace
 
@@ -17,8 +18,9 @@ BEGIN_MESSAGE_MAP(CSliderToolBar, CToolBar)
     ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
-BOOL CSliderToolBar::Create(CFrameWnd* pFrame, UINT nIDResource, UINT nID)
+BOOL CSliderToolBar::Create(CFrameWnd* pFrame, UINT nIDResource, UINT nID, int nSliderItem)
 {
+    m_nSliderItem = nSliderItem;
     if (!CreateEx(pFrame, 0, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC,
                   CRect(0, 0, 0, 0), nID) ||
         !LoadToolBar(nIDResource))
@@ -31,11 +33,11 @@ BOOL CSliderToolBar::Create(CFrameWnd* pFrame, UINT nIDResource, UINT nID)
     m_wndSlider.SetLineSize(1);
     m_wndSlider.SetPageSize(300);
     m_wndSlider.SetRange(0, 0);
-    if (GetCount() <= kSliderItem)
+    if (GetCount() <= m_nSliderItem)
         return FALSE;
-    SetButtonInfo(kSliderItem, GetItemID(kSliderItem), TBBS_SEPARATOR, 1000);
+    SetButtonInfo(m_nSliderItem, GetItemID(m_nSliderItem), TBBS_SEPARATOR, 1000);
     CRect r;
-    GetItemRect(kSliderItem, &r);
+    GetItemRect(m_nSliderItem, &r);
     r.top -= 2;
     m_wndSlider.MoveWindow(r.left, r.top, r.Width(), r.Height());
     m_wndSlider.ShowWindow(SW_SHOW);
@@ -47,13 +49,13 @@ void CSliderToolBar::SetCompact(BOOL bCompact)
     if (m_bCompact == bCompact)
         return;
     m_bCompact = bCompact;
-    SetButtonInfo(kSliderItem, GetItemID(kSliderItem), TBBS_SEPARATOR, bCompact ? 9 : 1000);
+    SetButtonInfo(m_nSliderItem, GetItemID(m_nSliderItem), TBBS_SEPARATOR, bCompact ? 9 : 1000);
     if (m_wndSlider.m_hWnd != NULL) {
         if (bCompact) {
             m_wndSlider.ShowWindow(SW_HIDE);
         } else {
             CRect r;
-            GetItemRect(kSliderItem, &r);
+            GetItemRect(m_nSliderItem, &r);
             r.top -= 2;
             m_wndSlider.MoveWindow(r.left, r.top, r.Width(), r.Height());
             m_wndSlider.ShowWindow(SW_SHOW);
@@ -77,7 +79,7 @@ CSize CSliderToolBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
 
 void CSliderToolBar::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
 {
-    if (m_pOwner == NULL)
+    if (m_pOwner == NULL || m_pOwner->OnSliderScroll(nSBCode, m_wndSlider.GetPos()))
         return;
     int action;
     switch (nSBCode) {
@@ -289,6 +291,8 @@ BEGIN_MESSAGE_MAP(CDeckControlBar, CToolBar)
     ON_WM_RBUTTONUP()
     ON_COMMAND(kDeck1, OnDeck1)
     ON_COMMAND(kDeck2, OnDeck2)
+    ON_COMMAND(kVideoDeck1, OnDeck1)
+    ON_COMMAND(kVideoDeck2, OnDeck2)
     ON_COMMAND(kDeckProperties, OnProperties)
 END_MESSAGE_MAP()
 
@@ -339,17 +343,17 @@ void CDeckControlBar::TrackPopup(CPoint point)
 {
     m_bRightCapture = FALSE;
     ::ReleaseCapture();
-    HMENU hMenu = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(kDeckPopupMenu));
+    HMENU hMenu = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(m_nPopupMenu));
     if (hMenu == NULL)
         return;
     HMENU hPopup = ::GetSubMenu(hMenu, 0);
     DWORD dv = ::KvtGetConnectedDV();
     BOOL bBatch = m_pOwner != NULL && m_pOwner->IsBatchDialogOpen();
     int input = m_pOwner != NULL ? m_pOwner->GetInputChannel() : 0;
-    ::CheckMenuItem(hPopup, kDeck1, MF_BYCOMMAND | (dv == 16 ? MF_CHECKED : MF_UNCHECKED));
-    ::CheckMenuItem(hPopup, kDeck2, MF_BYCOMMAND | (dv == 17 ? MF_CHECKED : MF_UNCHECKED));
-    ::EnableMenuItem(hPopup, kDeck1, MF_BYCOMMAND | (bBatch ? MF_GRAYED : MF_ENABLED));
-    ::EnableMenuItem(hPopup, kDeck2, MF_BYCOMMAND | (bBatch ? MF_GRAYED : MF_ENABLED));
+    ::CheckMenuItem(hPopup, m_nDeck1Command, MF_BYCOMMAND | (dv == 16 ? MF_CHECKED : MF_UNCHECKED));
+    ::CheckMenuItem(hPopup, m_nDeck2Command, MF_BYCOMMAND | (dv == 17 ? MF_CHECKED : MF_UNCHECKED));
+    ::EnableMenuItem(hPopup, m_nDeck1Command, MF_BYCOMMAND | (bBatch ? MF_GRAYED : MF_ENABLED));
+    ::EnableMenuItem(hPopup, m_nDeck2Command, MF_BYCOMMAND | (bBatch ? MF_GRAYED : MF_ENABLED));
     BOOL bNoProps = bBatch || input == 0 || input == 1 || (m_pOwner != NULL && m_pOwner->HasBoardPlayback());
     ::EnableMenuItem(hPopup, kDeckProperties, MF_BYCOMMAND | (bNoProps ? MF_GRAYED : MF_ENABLED));
     ClientToScreen(&point);

@@ -11,6 +11,9 @@ public:
     virtual ~CBarOwner() = default;
     // The position slider moved: 0 previous, 1 next, 2 page start, 3 page end, 4 slider moved.
     virtual void OnSliderAction(int nAction, int nPos) = 0;
+    // The slider's scroll code itself (SB_LINELEFT .. SB_RIGHT); TRUE when handled, FALSE to
+    // have it turned into an action.
+    virtual BOOL OnSliderScroll(UINT nSBCode, int nPos) { return FALSE; }
     // The deck popup's state.
     virtual BOOL IsBatchDialogOpen() { return FALSE; }
     virtual BOOL HasBoardPlayback() { return FALSE; }
@@ -19,11 +22,13 @@ public:
     virtual void ShowSourceProperties() {}
 };
 
-// The position slider bar: a toolbar whose 18th item (index 17) carries the slider.
+// The position slider bar: a toolbar one of whose items (the editor's 18th, index 17) carries
+// the slider.
 class CSliderToolBar : public CToolBar {
 public:
     static constexpr int kSliderItem = 17;
-    BOOL Create(CFrameWnd* pFrame, UINT nIDResource, UINT nID = 0xE840);
+    BOOL Create(CFrameWnd* pFrame, UINT nIDResource, UINT nID = 0xE840, int nSliderItem = kSliderItem);
+    int GetSliderItem() const { return m_nSliderItem; }
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     // Lays the bar out for docking across (slider shown) or upright (compact, slider hidden).
     void SetCompact(BOOL bCompact);
@@ -37,6 +42,7 @@ public:
 
 private:
     BOOL m_bCompact = FALSE;
+    int m_nSliderItem = kSliderItem;
 };
 
 // The deck codes the jog/shuttle slider sends, by deck code set (adjustment 10 set: the
@@ -95,6 +101,9 @@ public:
     CBarOwner* m_pOwner = NULL;
     BOOL m_bRightCapture = FALSE;
     CWnd* m_pInfoSheet = NULL;
+    // The deck popup's menu and its two deck items (the editor's by default).
+    UINT m_nPopupMenu = 132;
+    UINT m_nDeck1Command = 32913, m_nDeck2Command = 32914;
 
     void RefreshSourceInfo();
 

@@ -4,6 +4,7 @@
 #include "AVIThread.h"
 #include "MediaMessages.h"
 
+#include <climits>
 #include <kvtx32.h>
 #include <kvtx32_dvstatus.h>
 
@@ -135,7 +136,7 @@ void CAVIThread::DeckCaptureJob()
             KvtSetCapturedFrame(k);
         }
 
-        LONG nRemaining = nOut - nIn + 1;
+        LONG nRemaining = nOut == kNoOutFrame ? LONG_MAX : nOut - nIn + 1;
         BOOL bStarted = FALSE;
         LONG nPrevious = -1;
         LONG nSearched = 0;
