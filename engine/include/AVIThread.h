@@ -353,6 +353,9 @@ protected:
 
     // The bodies of the jobs; InitInstance runs the one of the mode.
     virtual void CaptureJob();
+    // TRUE, with the busy message shown, when the board already captures for another program: it
+    // is refused before any file is touched, and nothing of that capture is stopped.
+    BOOL BoardCapturesElsewhere() const;
     virtual void DeckCaptureJob();
     // The target of a deck-controlled capture: opened and begun (the board's capture begun, not
     // started), one frame taken (FALSE stops the batch), finished after the batch.
