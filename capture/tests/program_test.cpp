@@ -275,6 +275,9 @@ TEST_F(VideoProgram, AStartWhileAnotherProgramStartsEndsSilently)
 // when there is none or it is not a number); an index outside the block's requests takes none.
 TEST_F(VideoProgram, AnEditRequestOpensItsFileAtTheSourceFrameOrTheInPoint)
 {
+    // The block lives with the board's daemon: it stays between the peer that writes the request
+    // and the program that takes it.
+    std::ofstream(root.path() + "/board.ini") << "[Daemon]\nLinger=20\n";
     const std::string clip = MakeClip("request.avi", 40, false);
     auto tape = dvworld::OpenDvFile(clip);
     ASSERT_TRUE(tape);

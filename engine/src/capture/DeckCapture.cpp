@@ -4,7 +4,6 @@
 #include "AVIThread.h"
 #include "MediaMessages.h"
 
-#include <climits>
 #include <kvtx32.h>
 #include <kvtx32_dvstatus.h>
 
@@ -138,7 +137,7 @@ void CAVIThread::DeckCaptureJob()
             KvtSetCapturedFrame(k);
         }
 
-        LONG nRemaining = nOut == kNoOutFrame ? LONG_MAX : nOut - nIn + 1;
+        LONG nRemaining = nOut == kNoOutFrame ? static_cast<LONG>(0x7FFFFFFF) : nOut - nIn + 1;
         BOOL bStarted = FALSE;
         LONG nPrevious = -1;
         LONG nSearched = 0;

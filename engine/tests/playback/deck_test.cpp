@@ -465,6 +465,14 @@ TEST_F(DeckOnBoard, AnEntryWithoutAnOutFrameRunsFromItsInFrameUntilStopped)
     StartDeck(true);
     dvworld::GeneratedTapeSettings programme;
     tape = dvworld::MakeGeneratedTape(programme);
+    // Board time moves while the job keeps up with the board (a loaded machine may hold the
+    // writer up longer than the ring's slack, as no real deck would).
+    PaceBy([this] {
+        if (KvtGetDriverState() != KVT_STATE_CAPTURING)
+            return true;
+        const DWORD lag = KvtGetCapturedFrame() - Word(0xC004);
+        return lag <= 4 || lag >= 0x80000000u;
+    });
     for (const bool limited : {false, true}) {
         SCOPED_TRACE(limited);
         media->ClearBatchEntries();
@@ -473,10 +481,13 @@ TEST_F(DeckOnBoard, AnEntryWithoutAnOutFrameRunsFromItsInFrameUntilStopped)
         const std::string name = limited ? "limited.avi" : "open.avi";
         ASSERT_TRUE(media->StartJob(CAVIThread::modeDeckCapture, ("C:\\" + name).c_str(), 0, window.hwnd));
         if (!limited) {
-            ASSERT_TRUE(PumpUntil([&] { return media->Taken() >= 30; }, 600000));
+            ASSERT_TRUE(PumpUntil([&] { return media->Taken() >= 30 || !media->IsJobRunning(); }, 600000));
+            ASSERT_TRUE(media->IsJobRunning()) << "the entry ended by itself after " << media->Taken() << " frames: "
+                                               << testing::PrintToString(BoxTexts());
             media->RequestAbort();
         }
         ASSERT_TRUE(WaitJobEnd(1200000));
+        ASSERT_TRUE(PumpUntil([&] { return window.Values(ID_MEDIA_CAPTURE_DONE).size() == (limited ? 2u : 1u); }, 5000));
         const std::string avi = root.driveC() + "/" + name;
         mediatest::Run("ffmpeg -hide_banner -loglevel error -y -i " + avi + " -map 0:v -c copy -f rawvideo " + avi +
                        ".dv");
@@ -492,4 +503,5 @@ TEST_F(DeckOnBoard, AnEntryWithoutAnOutFrameRunsFromItsInFrameUntilStopped)
             ASSERT_EQ(got[j], Checksum(250 + LONG(j))) << "frame " << j;
     }
     media->SetCaptureLimit(-1);
+    StopPacing();
 }
