@@ -1,0 +1,285 @@
+// Zun Audio as a user starts it: the real program on the simulated board, driven through its
+// main window's commands, seen through the board's common memory, the files it writes (read
+// back by FFmpeg) and the board's monitor log.
+#include <windows.h>
+
+#include <testroot.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kStartCapture = 32830, kStop = 32832, kPlay = 32833, kSendInOut = 32840, kAutoNames = 32869;
+
+bool OnDisplay()
+{
+    return std::getenv("ZUNAUDIO_ON_DISPLAY") != nullptr;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A WAVE file as FFmpeg reads it: sample rate, channels and the sample count of its stream.
+struct Probe {
+    int rate = 0, channels = 0;
+    long samples = -1;
+};
+
+Probe FfprobeWave(const std::string& path)
+{
+    Probe p;
+    const std::string cmd = "ffprobe -v error -select_streams a:0 -count_packets -show_entries "
+                            "stream=sample_rate,channels,duration_ts -of default=nw=1 '" + path + "' 2>/dev/null";
+    FILE* f = ::popen(cmd.c_str(), "r");
+    if (f == nullptr)
+        return p;
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        std::sscanf(line, "sample_rate=%d", &p.rate);
+        std::sscanf(line, "channels=%d", &p.channels);
+        std::sscanf(line, "duration_ts=%ld", &p.samples);
+    }
+    ::pclose(f);
+    return p;
+}
+
+// The samples of one channel as FFmpeg decodes them (signed 16-bit).
+std::vector<int16_t> DecodeChannel(const std::string& path, int channel)
+{
+    const std::string cmd = "ffmpeg -v error -i '" + path + "' -af 'pan=mono|c0=c" + std::to_string(channel) +
+                            "' -f s16le -acodec pcm_s16le - 2>/dev/null";
+    std::vector<int16_t> out;
+    FILE* f = ::popen(cmd.c_str(), "r");
+    if (f == nullptr)
+        return out;
+    int16_t buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, sizeof buf[0], 4096, f)) > 0)
+        out.insert(out.end(), buf, buf + n);
+    ::pclose(f);
+    return out;
+}
+
+// The tone's frequency by its rising zero crossings over the signal's loud part.
+double ToneFrequency(const std::vector<int16_t>& s, int rate)
+{
+    long first = -1, last = -1, n = 0;
+    for (size_t i = 1; i < s.size(); ++i)
+        if (s[i - 1] < 0 && s[i] >= 0) {
+            if (first < 0)
+                first = static_cast<long>(i);
+            last = static_cast<long>(i);
+            ++n;
+        }
+    if (n < 2)
+        return 0;
+    return (n - 1) * static_cast<double>(rate) / (last - first);
+}
+
+class AudioProgram : public win32test::MachineRootTest {
+protected:
+    void SetUp() override
+    {
+        if (!OnDisplay())
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1033\n");
+    }
+    void TearDown() override
+    {
+        if (process != NULL) {
+            ::TerminateProcess(process, 1);
+            ::CloseHandle(process);
+        }
+    }
+    // The program's profile before it starts.
+    void Profile(const std::string& text)
+    {
+        std::ofstream(root.driveC() + "/Windows/ZunAudio.INI") << "[Config]\n" << text;
+    }
+    bool Start(const std::string& arguments = "")
+    {
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::string line = "zunaudio.exe" + (arguments.empty() ? std::string() : " " + arguments);
+        if (!::CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+            return false;
+        ::CloseHandle(pi.hThread);
+        process = pi.hProcess;
+        return true;
+    }
+    DWORD WaitExit()
+    {
+        EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+        DWORD code = 0;
+        ::GetExitCodeProcess(process, &code);
+        ::CloseHandle(process);
+        process = NULL;
+        return code;
+    }
+    // What another program on the board sees.
+    struct Seen {
+        bool ok = false;
+        int users = -1, released = -1, starting = -1, busy = -1;
+        unsigned callback = 0, rate = 0, bits = 0, driver = 0, interrupts = 0;
+    };
+    static Seen Peer()
+    {
+        Seen s;
+        win32test::ProgramRun run = win32test::RunTestProgram("audiorec_board_peer state");
+        s.ok = std::sscanf(run.output.c_str(), "users=%d released=%d starting=%d busy=%d callback=%u rate=%u bits=%u driver=%u interrupts=%u",
+                           &s.users, &s.released, &s.starting, &s.busy, &s.callback, &s.rate, &s.bits, &s.driver,
+                           &s.interrupts) == 9;
+        return s;
+    }
+    static unsigned Word(HWND w) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(w)); }
+    // Waits (at the program's own pace, at most a minute) until the program holds the board:
+    // its window exists, then its first paint cleared the start-up flag and took the board's
+    // interrupts.
+    HWND WaitForProgram()
+    {
+        HWND w = NULL;
+        for (int i = 0; i < 6000 && w == NULL; ++i) {
+            for (const char* title : {"Untitled - Zun Audio", "Zun Audio"})
+                if (w == NULL)
+                    w = ::FindWindowA(NULL, title);
+            if (w == NULL && ::WaitForSingleObject(process, 10) == WAIT_OBJECT_0)
+                return NULL;
+        }
+        if (w == NULL)
+            return NULL;
+        for (int i = 0; i < 600; ++i) {
+            Seen s = Peer();
+            if (s.ok && s.starting == 0 && s.callback == Word(w))
+                return w;
+            if (::WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
+                return NULL;
+        }
+        return NULL;
+    }
+    // Waits until the condition holds, at most a minute.
+    template <typename F>
+    bool WaitFor(F f)
+    {
+        const DWORD start = ::GetTickCount();
+        while (::GetTickCount() - start < 60000) {
+            if (f())
+                return true;
+            if (process != NULL && ::WaitForSingleObject(process, 10) == WAIT_OBJECT_0)
+                return f();
+        }
+        return f();
+    }
+    std::string BoxLog() const
+    {
+        DWORD code = STILL_ACTIVE;
+        if (process != NULL)
+            ::GetExitCodeProcess(process, &code);
+        return ReadFile(root.path() + "/messagebox.log") + (code != STILL_ACTIVE ? " (ended with " + std::to_string(code) + ")" : "");
+    }
+    // The frames the last "Total Time" box says were captured.
+    long CapturedFrames() const
+    {
+        const std::string log = BoxLog();
+        size_t at = log.rfind("[Frame : ");
+        return at == std::string::npos ? -1 : std::atol(log.c_str() + at + 9);
+    }
+    int MonitorFramesWithSound(int rate) const
+    {
+        std::ifstream in(root.path() + "/monitor.log");
+        std::string line;
+        int n = 0;
+        const std::string key = "rate " + std::to_string(rate);
+        while (std::getline(in, line))
+            n += line.find(key) != std::string::npos && line.find("samples 0 ") == std::string::npos;
+        return n;
+    }
+    // Records for at least the given frames of the board, then stops; the path of the file.
+    void RecordFrames(HWND w, const std::string& file, int frames)
+    {
+        const long boxesBefore = static_cast<long>(BoxLog().size());
+        ::PostMessageA(w, WM_COMMAND, kStartCapture, 0);
+        ASSERT_TRUE(WaitFor([&] { return Peer().busy == 1; })) << "the recording did not start: " << BoxLog();
+        // The board has run that many frames since.
+        const unsigned start = Peer().interrupts;
+        Seen seen;
+        ASSERT_TRUE(WaitFor([&] { return (seen = Peer()).interrupts - start >= unsigned(frames); }))
+            << "interrupts " << seen.interrupts << " driver " << seen.driver;
+        ::PostMessageA(w, WM_COMMAND, kStop, 0);
+        ASSERT_TRUE(WaitFor([&] {
+            return BoxLog().find("Total Time", static_cast<size_t>(boxesBefore)) != std::string::npos && Peer().busy == 0;
+        })) << BoxLog();
+    }
+    HANDLE process = NULL;
+};
+
+// Recording from the analog input at the profile's format: the WAVE file FFmpeg reads holds the
+// frames' samples and the board's two tones; then Enter plays it to the board; closing gives the
+// board back.
+TEST_F(AudioProgram, RecordsTheAnalogInputIntoNumberedFilesAndPlaysThemBack)
+{
+    const std::string folder = root.driveC() + "/rec";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    Profile("CreateNewFileName=1\nOpenDir=C:\\rec\nAnalogSamples=0\n");
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << "the program did not come up: " << BoxLog();
+    Seen s = Peer();
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.users, 1);
+    EXPECT_EQ(s.released, 0);
+    EXPECT_EQ(s.rate, 48000u);
+    EXPECT_EQ(s.bits, 16u);
+
+    // The first automatic name is advanced before it is tried: Clip0001.
+    RecordFrames(w, "C:\\rec\\Clip0001.wav", 90);
+    const std::string first = folder + "/Clip0001.wav";
+    ASSERT_EQ(::GetFileAttributesA("C:\\rec\\Clip0001.wav") != INVALID_FILE_ATTRIBUTES, true) << BoxLog();
+    EXPECT_EQ(::GetFileAttributesA("C:\\rec\\Clip0000.wav"), INVALID_FILE_ATTRIBUTES);
+    Probe p = FfprobeWave(first);
+    EXPECT_EQ(p.rate, 48000);
+    EXPECT_EQ(p.channels, 2);
+    const long frames = CapturedFrames();
+    ASSERT_GT(frames, 60) << BoxLog();
+    // NTSC at 48 kHz: 8008 samples every five frames.
+    EXPECT_NEAR(double(p.samples), frames * 8008.0 / 5, 2.0) << frames << " frames";
+    EXPECT_NEAR(ToneFrequency(DecodeChannel(first, 0), 48000), 1000.0, 10.0);
+    EXPECT_NEAR(ToneFrequency(DecodeChannel(first, 1), 48000), 440.0, 5.0);
+
+    // The next recording takes the next free number.
+    RecordFrames(w, "C:\\rec\\Clip0002.wav", 30);
+    EXPECT_NE(::GetFileAttributesA("C:\\rec\\Clip0002.wav"), INVALID_FILE_ATTRIBUTES) << BoxLog();
+
+    // Enter plays the file to the board: its frames reach the monitor with their sound.
+    const int before = MonitorFramesWithSound(48000);
+    ::PostMessageA(w, WM_COMMAND, kPlay, 0);
+    EXPECT_TRUE(WaitFor([&] { return MonitorFramesWithSound(48000) - before >= 20; }));
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+    s = Peer();
+    EXPECT_EQ(s.users, 0);
+    EXPECT_EQ(s.released, 1);
+    EXPECT_EQ(s.callback, 0u);
+    // The toggles and the format went to the program's own profile.
+    const std::string ini = ReadFile(root.driveC() + "/Windows/ZunAudio.INI");
+    EXPECT_NE(ini.find("AnalogSamples=48000"), std::string::npos) << ini;
+}
+
+}  // namespace
