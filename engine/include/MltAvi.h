@@ -497,6 +497,9 @@ protected:
     BOOL MayUpdateHints() const;
     LONG MaxTransitionBack(int t) const;
     LONG MaxTransitionForward(int t) const;
+    // After a trim: a transition longer than the clips after its end clip (or reaching into the
+    // next transition) is shortened to what is there, or deleted when nothing is.
+    void KeepTransitionsWithinTheirBSide();
     int LastClipOfBSide(int t) const;
     // The main clip under the position when the position is outside every transition (and no
     // record to tape runs), with its first timeline frame; -1 otherwise.

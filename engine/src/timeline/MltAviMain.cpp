@@ -223,6 +223,7 @@ BOOL CMltAvi::SetClipInOut(int nIndex, LONG nIn, LONG nOut, int nMode)
     AdjustTransitionsForTrim(nIndex, nDelta, bInChanged || nMode == 2, bOutChanged || nMode == 2);
     m_Main[nIndex].nIn = nIn;
     m_Main[nIndex].nLength = nLength;
+    KeepTransitionsWithinTheirBSide();
     RecountFrames();
     PruneLevelPoints(m_Main[nIndex].pLevel, nIn, nOut);
     ResetLookupCaches();
