@@ -249,7 +249,10 @@ void CAudioRecView::TakeBoard()
     }
     // 4.
     RegisterCallback();
-    ResetSlider(m_Engine.IsWaveOpen() ? m_Engine.GetFrameCount() - 1 : 0);
+    const LONG end = m_Engine.IsWaveOpen() ? std::max<LONG>(0, m_Engine.GetFrameCount() - 1) : 0;
+    m_nIn = 0;
+    m_nOut = static_cast<DWORD>(end);
+    ResetSlider(end);
     // 5.
     CreateDrawingResources();
     // 6. The editor's request: the file it names, its in and out.

@@ -6,11 +6,17 @@
 //                         fills edit request I for the editor window W (state pending), sets
 //                         the editor's window and the last request index (INDEX, default I)
 //   answer I              prints request I's state, in, out and done, and the loose clip
+//   editor DIR I W PATH IN OUT INDEX
+//                         as "request", then stays on the board (keeping the common memory)
+//                         until the file DIR/editor.quit appears; DIR/editor.ready says it is up
+//   hold, unhold          another program takes the board (use count + 1, released 0) / lets go
 #include <SharedStateBlock.h>
 #include <kvtx32.h>
 #include <windows.h>
 
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +47,12 @@ int main(int argc, char** argv)
                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(::GetCallbackWindowHandle())),
                     static_cast<unsigned>(::KvtGetSamplingRate()), static_cast<unsigned>(::KvtGetSamplingBits()),
                     static_cast<unsigned>(::KvtGetDriverState()), static_cast<unsigned>(::KvtGetInterruptCounter()));
-    } else if (std::strcmp(what, "request") == 0 && argc >= 7) {
+    } else if ((std::strcmp(what, "request") == 0 && argc >= 7) || (std::strcmp(what, "editor") == 0 && argc >= 9)) {
+        const bool stay = what[0] == 'e';
+        if (stay) {
+            ++argv;
+            --argc;
+        }
         const int i = std::atoi(argv[2]);
         EditRequest& r = b.requests[i];
         std::memset(&r, 0, sizeof r);
@@ -52,6 +63,17 @@ int main(int argc, char** argv)
         std::atomic_ref<int32_t>(r.state).store(-1);
         std::atomic_ref<uint32_t>(b.editorWindow).store(r.owner);
         std::atomic_ref<int32_t>(b.lastRequest).store(argc >= 8 ? std::atoi(argv[7]) : i);
+        if (stay) {
+            const std::string dir = argv[1];
+            std::ofstream(dir + "/editor.ready") << "up\n";
+            for (int n = 0; n < 3000 && !std::ifstream(dir + "/editor.quit"); ++n)
+                ::Sleep(50);
+        }
+    } else if (std::strcmp(what, "hold") == 0) {
+        std::atomic_ref<int32_t>(c->useCount).fetch_add(1);
+        std::atomic_ref<int32_t>(c->boardReleased).store(0);
+    } else if (std::strcmp(what, "unhold") == 0) {
+        std::atomic_ref<int32_t>(c->useCount).fetch_sub(1);
     } else if (std::strcmp(what, "answer") == 0 && argc >= 3) {
         EditRequest& r = b.requests[std::atoi(argv[2])];
         std::printf("state=%d in=%d out=%d done=%d loose=%s loosein=%d looseout=%d sender=%u\n", Load(r.state),

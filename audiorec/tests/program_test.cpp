@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr UINT kStartCapture = 32830, kStop = 32832, kPlay = 32833, kSendInOut = 32840, kAutoNames = 32869;
+constexpr UINT kStartCapture = 32830, kStop = 32832, kPlay = 32833, kSetIn = 32838, kSetOut = 32839,
+               kSendInOut = 32840;
 
 bool OnDisplay()
 {
@@ -105,6 +106,7 @@ protected:
             ::TerminateProcess(process, 1);
             ::CloseHandle(process);
         }
+        StopEditor();
     }
     // The program's profile before it starts.
     void Profile(const std::string& text)
@@ -225,7 +227,58 @@ protected:
             return BoxLog().find("Total Time", static_cast<size_t>(boxesBefore)) != std::string::npos && Peer().busy == 0;
         })) << BoxLog();
     }
+    // A clip of the board's standard for the program to open: C:\clip.wav, ten seconds.
+    void MakeClip()
+    {
+        const std::string make = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=500:sample_rate=48000 -t 10 "
+                                 "-ac 2 -c:a pcm_s16le '" + root.driveC() + "/clip.wav'";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+    }
+    // The editor's side of a request, another program that stays on the board meanwhile.
+    void StartEditor(int index, const std::string& path, int in, int out, int last)
+    {
+        std::string line = "audiorec_board_peer editor " + root.path() + " " + std::to_string(index) + " 4242 " + path +
+                           " " + std::to_string(in) + " " + std::to_string(out) + " " + std::to_string(last);
+        const std::string exe = win32test::TestProgramFolder() + "/audiorec_board_peer";
+        (void)exe;
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(::CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
+        ::CloseHandle(pi.hThread);
+        editor = pi.hProcess;
+        ASSERT_TRUE(WaitFor([&] { return std::ifstream(root.path() + "/editor.ready").good(); }));
+    }
+    void StopEditor()
+    {
+        if (editor == NULL)
+            return;
+        std::ofstream(root.path() + "/editor.quit") << "quit\n";
+        ::WaitForSingleObject(editor, 10000);
+        ::CloseHandle(editor);
+        editor = NULL;
+    }
+    struct Answer {
+        bool ok = false;
+        int state = 0, in = 0, out = 0, done = 0, looseIn = 0, looseOut = 0;
+        unsigned sender = 0;
+        std::string loose;
+    };
+    static Answer AnswerOf(int index)
+    {
+        Answer a;
+        win32test::ProgramRun run = win32test::RunTestProgram("audiorec_board_peer answer " + std::to_string(index));
+        char loose[300] = {0};
+        a.ok = std::sscanf(run.output.c_str(), "state=%d in=%d out=%d done=%d loose=%299s loosein=%d looseout=%d sender=%u",
+                           &a.state, &a.in, &a.out, &a.done, loose, &a.looseIn, &a.looseOut, &a.sender) == 8;
+        if (!a.ok)  // an empty loose name
+            a.ok = std::sscanf(run.output.c_str(), "state=%d in=%d out=%d done=%d loose= loosein=%d looseout=%d sender=%u",
+                               &a.state, &a.in, &a.out, &a.done, &a.looseIn, &a.looseOut, &a.sender) == 7;
+        a.loose = loose;
+        return a;
+    }
     HANDLE process = NULL;
+    HANDLE editor = NULL;
 };
 
 // Recording from the analog input at the profile's format: the WAVE file FFmpeg reads holds the
@@ -280,6 +333,113 @@ TEST_F(AudioProgram, RecordsTheAnalogInputIntoNumberedFilesAndPlaysThemBack)
     // The toggles and the format went to the program's own profile.
     const std::string ini = ReadFile(root.driveC() + "/Windows/ZunAudio.INI");
     EXPECT_NE(ini.find("AnalogSamples=48000"), std::string::npos) << ini;
+}
+
+// The editor's edit request across processes: the program started with "/335" and a frame
+// takes request 3 (its state names the program's window), starts at that frame (the in point
+// when the line gives none or no number), and Ctrl+S writes in, out and done back.
+TEST_F(AudioProgram, ServesTheEditorsRequestFromTheFrameOnItsCommandLine)
+{
+    MakeClip();
+    struct Case {
+        const char* line;
+        int frame;
+    } cases[] = {{"/335 120", 120}, {"/335x120", 120}, {"/335 12a", 10}, {"/335 99999999999", 10}, {"/335", 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::remove((root.path() + "/editor.ready").c_str());
+        std::remove((root.path() + "/editor.quit").c_str());
+        StartEditor(3, "C:\\clip.wav", 10, 200, 3);
+        ASSERT_TRUE(Start(c.line));
+        HWND w = WaitForProgram();
+        ASSERT_NE(w, HWND(NULL)) << BoxLog();
+        Answer a = AnswerOf(3);
+        ASSERT_TRUE(a.ok);
+        EXPECT_EQ(unsigned(a.state), Word(w));
+        EXPECT_EQ(a.done, 0);
+        // In and out at the frame shown, sent back: the request holds the frame.
+        ::PostMessageA(w, WM_COMMAND, kSetIn, 0);
+        ::PostMessageA(w, WM_COMMAND, kSetOut, 0);
+        ::PostMessageA(w, WM_COMMAND, kSendInOut, 0);
+        ASSERT_TRUE(WaitFor([&] { return (a = AnswerOf(3)).done == 1; })) << "no answer";
+        EXPECT_EQ(a.in, c.frame);
+        EXPECT_EQ(a.out, c.frame);
+        // Returning in and out keeps the request; closing frees it.
+        EXPECT_EQ(unsigned(a.state), Word(w));
+        ::PostMessageA(w, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitExit(), 0u);
+        EXPECT_EQ(AnswerOf(3).state, 0);
+        StopEditor();
+    }
+}
+
+// A request index outside the sixteen requests is not taken; a program started for a file
+// returns its clip as a loose clip to the editor named in the block.
+TEST_F(AudioProgram, AnIndexOutOfRangeIsNotTakenAndAFileIsReturnedAsALooseClip)
+{
+    MakeClip();
+    StartEditor(3, "C:\\clip.wav", 10, 200, 17);
+    ASSERT_TRUE(Start("/335 120"));
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    EXPECT_EQ(AnswerOf(3).state, -1) << "the request was taken";
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+
+    ASSERT_TRUE(Start("C:\\clip.wav"));
+    w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ::PostMessageA(w, WM_COMMAND, kSendInOut, 0);
+    Answer a;
+    ASSERT_TRUE(WaitFor([&] { return (a = AnswerOf(3)).sender == Word(w); })) << "no loose clip";
+    EXPECT_EQ(a.loose, "C:\\clip.wav");
+    EXPECT_EQ(a.looseIn, 0);
+    EXPECT_EQ(a.looseOut, 299);  // ten seconds of NTSC frames, the last one
+    EXPECT_EQ(a.state, -1);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// Deactivated while it plays, the program ends the playback and frees the board; activated
+// again while another program holds the board, it waits, and after five seconds takes it back
+// anyway. While it records it keeps the board.
+TEST_F(AudioProgram, HandsTheBoardOverAndTakesItBack)
+{
+    MakeClip();
+    ASSERT_TRUE(Start("C:\\clip.wav"));
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ::PostMessageA(w, WM_COMMAND, kPlay, 0);
+    ASSERT_TRUE(WaitFor([&] { return Peer().driver == 18; })) << "not playing";
+    ::PostMessageA(w, WM_ACTIVATEAPP, FALSE, 0);
+    Seen s;
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).released == 1; }));
+    EXPECT_EQ(s.callback, 0u);
+    EXPECT_NE(s.driver, 18u) << "still playing";
+
+    // Another program holds the board.
+    ASSERT_EQ(win32test::RunTestProgram("audiorec_board_peer hold").code, 0);
+    ::PostMessageA(w, WM_ACTIVATEAPP, TRUE, 0);
+    s = Peer();
+    EXPECT_EQ(s.callback, 0u) << "took the board while another program held it";
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).callback == Word(w); })) << "no take-back after the wait";
+    EXPECT_EQ(s.released, 0);
+    ASSERT_EQ(win32test::RunTestProgram("audiorec_board_peer unhold").code, 0);
+
+    // Recording (after Esc has ended the board playback the take-back showed), it keeps the
+    // board.
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    ::PostMessageA(w, WM_COMMAND, 32869, 0);  // automatic names
+    ::PostMessageA(w, WM_COMMAND, kStartCapture, 0);
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 1; })) << BoxLog();
+    ::PostMessageA(w, WM_ACTIVATEAPP, FALSE, 0);
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 0; }));
+    s = Peer();
+    EXPECT_EQ(s.released, 0);
+    EXPECT_EQ(s.callback, Word(w));
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
 }
 
 }  // namespace
