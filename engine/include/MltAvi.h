@@ -326,6 +326,15 @@ public:
     void SetShowA(BOOL b) { m_bShowA = b; }
     void SetReportMode(LONG n) { m_nReportMode = n; }
     void SetSilentShow(BOOL b) { m_bSilentShow = b; }
+    // The title overlay of composed frames (off: rendered titles only); the setting before.
+    BOOL SetTitlePreview(BOOL b)
+    {
+        const BOOL bOld = m_bTitlePreview;
+        m_bTitlePreview = b;
+        return bOld;
+    }
+    BOOL GetTitlePreview() const { return m_bTitlePreview; }
+    BOOL m_bTitlePreview = FALSE;
     void SetFilmStrip(BOOL b) { m_bFilmStrip = b; }
     void SetPanelWord(LONG n) { m_nPanelWord = n; }
     LONG GetPanelWord() const { return m_nPanelWord; }

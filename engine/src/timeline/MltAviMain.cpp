@@ -22,14 +22,8 @@ BOOL CMltAvi::InsertMain(int nIndex, CAVIThread* pMedia, LONG nIn, LONG nOut, BO
         ReleaseMediaIfUnused(pMedia);
         return FALSE;
     }
-    LONG nLength;
-    if (bStill) {
-        nIn = stillIn;
-        nLength = nStillLength > 0 ? nStillLength : s_nFramesPerSecond;
-    } else {
-        ClampInOut(pMedia->GetFrameCount(), nIn, nOut);
-        nLength = nOut - nIn + 1;
-    }
+    const LONG nLength =
+        NewClipLength(pMedia->GetFrameCount(), bStill, nStillLength, stillIn, s_nFramesPerSecond, nIn, nOut);
     const bool bAppend = nIndex >= static_cast<int>(m_Main.size());
     if (bAppend) {
         m_Main.push_back({pMedia, nIn, nLength, pLevel});
