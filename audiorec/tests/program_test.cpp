@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <testroot.h>
+#include <xwdscreen.h>
 
 #include <gtest/gtest.h>
 
@@ -438,6 +439,49 @@ TEST_F(AudioProgram, HandsTheBoardOverAndTakesItBack)
     s = Peer();
     EXPECT_EQ(s.released, 0);
     EXPECT_EQ(s.callback, Word(w));
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// On the X display, with the keys a user presses (automatic names on): Ctrl+R records, the
+// level meter lights and the file panel's time runs, Esc stops (the closing box is answered
+// with Enter), Enter plays the new file to the board.
+TEST_F(AudioProgram, RecordsAndPlaysFromTheKeyboardOnTheScreen)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "types on the X display";
+    ASSERT_EQ(std::system(("mkdir -p '" + root.driveC() + "/rec'").c_str()), 0);
+    Profile("CreateNewFileName=1\nOpenDir=C:\\rec\n");
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    auto xdotool = [](const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); };
+    const std::string focus = "search --name 'Zun Audio$' windowfocus --sync";
+    ASSERT_EQ(xdotool(focus + " key --clearmodifiers ctrl+r"), 0);
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 1; })) << "Ctrl+R did not record";
+
+    // The meter's lit green segments (8 x 8 each) and the time of the file panel changing.
+    const std::string shot = root.path() + "/screen.xwd";
+    win32test::XwdScreen screen;
+    int lit = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        if (!screen.take(shot))
+            return false;
+        lit = screen.count(0x00FF00, 0, 0, int(screen.width), int(screen.height));
+        return lit >= 64;
+    })) << "no lit segment: " << lit;
+    std::vector<unsigned char> first = screen.bytes;
+    ASSERT_TRUE(WaitFor([&] { return screen.take(shot) && screen.bytes != first; })) << "nothing moves";
+
+    ASSERT_EQ(xdotool(focus + " key Escape"), 0);
+    // The engine's closing box ("Total Time ...") waits for a user.
+    ASSERT_TRUE(WaitFor([&] { return xdotool("search --name '^Zun Audio$' windowfocus --sync key Return") == 0 &&
+                                     Peer().busy == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return ::GetFileAttributesA("C:\\rec\\Clip0001.wav") != INVALID_FILE_ATTRIBUTES; }));
+
+    const int before = MonitorFramesWithSound(48000);
+    ASSERT_EQ(xdotool(focus + " key Return"), 0);
+    EXPECT_TRUE(WaitFor([&] { return MonitorFramesWithSound(48000) - before >= 20; })) << "Enter did not play";
     ::PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(), 0u);
 }
