@@ -3,6 +3,7 @@
 #include "AudioRecApp.h"
 #include "AudioRecDoc.h"
 #include "AudioRecView.h"
+#include "FilePropertySheet.h"
 #include "MainFrm.h"
 #include "resource.h"
 
@@ -560,7 +561,30 @@ void CAudioRecView::OnUpdateFrameCounter(CCmdUI* pCmdUI)
 
 void CAudioRecView::OnFileProperties()
 {
-    // The file property sheet is the suite's shared one; it comes with the shared sheets.
+    if (GetDocument()->GetPathName().IsEmpty() || m_bRecording)
+        return;
+    auto text = [&](LONG nFrame) {
+        CString t;
+        t.Format("%s   [ %08ld frame ]", static_cast<LPCTSTR>(FrameText(nFrame)), static_cast<long>(nFrame));
+        return t;
+    };
+    const LONG total = m_Engine.IsWaveOpen() ? m_Engine.GetFrameCount() : 0;
+    const LONG position = m_bJobRunning ? m_Engine.GetDisplayFrame() : m_Engine.GetPosition();
+    const LONG duration = static_cast<LONG>(m_nOut) - static_cast<LONG>(m_nIn) + 1;
+    CFilePropertySheet sheet(AfxGetMainWnd(), CFilePropertySheet::audioSheet);
+    sheet.SetFile(m_Engine.GetFileName());
+    sheet.SetAudioFormat(m_Engine.GetAudioRate(), 16);
+    sheet.SetSourceLength(text(total));
+    sheet.SetSourceIn(text(static_cast<LONG>(m_nIn)));
+    sheet.SetSourceOut(text(static_cast<LONG>(m_nOut)));
+    sheet.SetSourceDuration(duration != 0 ? text(duration) : CString());
+    sheet.SetCursorSourceFrame(text(position));
+    sheet.SetEditLength(text(total));
+    sheet.SetEditIn(text(static_cast<LONG>(m_nIn)));
+    sheet.SetEditOut(text(static_cast<LONG>(m_nOut)));
+    sheet.SetEditDuration(duration != 0 ? text(duration) : CString());
+    sheet.SetEditPosition(text(position));
+    sheet.DoModal();
 }
 
 void CAudioRecView::OnUpdateFileProperties(CCmdUI* pCmdUI)
