@@ -55,7 +55,7 @@ public:
 
     // CBarOwner
     void OnSliderAction(int nAction, int nPos) override {}
-    BOOL OnSliderScroll(UINT nSBCode, int nPos) override;
+    void OnSliderScroll(UINT nSBCode, int nPos) override;
     int GetInputChannel() override { return m_nInputChannel; }
     BOOL HasBoardPlayback() override { return m_pEngine->GetPlaybackState() != 0; }
     void SelectDvInput(int nInput) override;

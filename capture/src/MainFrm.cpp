@@ -170,7 +170,7 @@ void CMainFrame::OnSize(UINT nType, int cx, int cy)
         !m_wndSliderBar.IsCompact()) {
         // From the item's left edge to 16 pixels before the frame's width, at most 1000 wide.
         CRect r;
-        m_wndSliderBar.GetItemRect(m_wndSliderBar.GetSliderItem(), &r);
+        m_wndSliderBar.GetItemRect(m_wndSliderBar.SliderItem(), &r);
         r.top -= 2;
         r.bottom += 2;
         int width = cx - 16 - r.left;

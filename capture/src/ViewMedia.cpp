@@ -546,10 +546,9 @@ void CKolvapView::OnForwardSecond()
     GoTo(position + m_nFramesPerSecond > last ? last : position + m_nFramesPerSecond);
 }
 
-BOOL CKolvapView::OnSliderScroll(UINT nSBCode, int nPos)
+void CKolvapView::OnSliderScroll(UINT nSBCode, int nPos)
 {
     OnPositionScroll(static_cast<int>(nSBCode), nPos, TRUE);
-    return TRUE;
 }
 
 void CKolvapView::OnPositionScroll(int nCode, int nPos, BOOL bResume)

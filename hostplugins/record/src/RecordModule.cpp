@@ -1,5 +1,6 @@
 // rm-Tavik's application object, its entry and the selectors of a capture window.
 #include "RecordModule.h"
+#include "OptionsDlg.h"
 
 #include <kvtx32.h>
 #include <kvtxdd.h>
@@ -311,6 +312,12 @@ int32_t CRecordModuleApp::DeleteThreads(RecordInstance* p)
 int32_t CRecordModuleApp::Options(RecordInstance* p, HWND* pParent)
 {
     p->bDialogUp = 1;
+    {
+        CWnd* pParentWnd = pParent && *pParent ? CWnd::FromHandle(*pParent) : nullptr;
+        COptionsDlg dlg(pParentWnd);
+        dlg.m_bSeparateCapture = m_dwSeparateCapture != 0;
+        dlg.DoModal();
+    }
     m_dwSeparateCapture = GetPrivateProfileIntA(kSection, "SeparateCapture", 0, kIni);
     m_wInputChannel = static_cast<WORD>(KvtGetInputChannel());
     char text[16];

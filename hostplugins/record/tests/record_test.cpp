@@ -248,8 +248,26 @@ TEST_F(RecordModule, AClickInTheCaptureWindowStopsALimitedRecordingOnce)
     click(HTCLIENT);
     click(HTCLIENT);
     EXPECT_EQ(escapes(), 1);
+    auto closes = [&] {
+        MSG msg;
+        return PeekMessageA(&msg, session.Window(), WM_CLOSE, WM_CLOSE, PM_REMOVE) != 0;
+    };
+    EXPECT_FALSE(closes());
     session.Call(premiere::recStop, reinterpret_cast<intptr_t>(session.Instance()));
     session.Call(premiere::recDispose, reinterpret_cast<intptr_t>(session.Instance()));
+
+    // The next recording: a click on the close box sends Esc and then closes the window.
+    ASSERT_EQ(session.Call(premiere::recPrepare, reinterpret_cast<intptr_t>(session.Instance()),
+                           reinterpret_cast<intptr_t>(&setup)),
+              0);
+    click(HTCLOSE);
+    EXPECT_EQ(escapes(), 1);
+    EXPECT_TRUE(closes());
+    session.Call(premiere::recStop, reinterpret_cast<intptr_t>(session.Instance()));
+    session.Call(premiere::recDispose, reinterpret_cast<intptr_t>(session.Instance()));
+    // After the stop, without a limit: nothing.
+    click(HTCLOSE);
+    EXPECT_EQ(escapes(), 0);
     session.Close();
 }
 
