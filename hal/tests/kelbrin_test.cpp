@@ -178,4 +178,31 @@ TEST_F(KelbrinRtTest, AnOutputErrorWithAFullQueueIsReportedOnce)
     ASSERT_EQ(device->Stop(), 1);
 }
 
+// The queue's edges on the stepped board: the still buffer while the output is off, the level
+// of mode 1, a long queue cut to five frames, and the play counted from its first frame.
+TEST_F(KelbrinRtTest, TheQueueKeepsItsBoundsOnASteppedBoard)
+{
+    root.appendMachineIni("[Families]\nClock=manual\n");
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    void* still = device->GetNextFrameBuffer();
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(device->GetNextFrameBuffer(), still) << "output off: the still buffer, every time";
+    EXPECT_EQ(device->GetBlankFrameBuffer(), still);
+    ASSERT_EQ(device->Enable(nullptr, 1), 1);
+    EXPECT_GE(device->GetBufferLevel(), 2) << "mode 1";
+    ASSERT_EQ(device->Play(0, 100, 0), 1);
+    const int32_t runStart = int32_t(board->Status().counter) + 1;
+    for (int i = 0; i < 12; ++i)
+        ASSERT_NE(device->GetNextFrameBuffer(), nullptr);
+    ASSERT_EQ(device->Update(0), 1);
+    EXPECT_EQ(device->GetBufferLevel(), 1 + 12 - 2) << "write position - counter - 2";
+    EXPECT_EQ(device->GetOutputPosition(), int32_t(board->Status().counter) + 16 - (runStart + 12) - 2);
+    board->Step(3);
+    EXPECT_EQ(device->GetPlayedFrames(), 3 - 1) << "counter - run start, the run starting a frame ahead";
+    const int32_t counter = int32_t(board->Status().counter);
+    EXPECT_EQ(device->SetLeadFrames(5), counter + 5 - runStart);
+    EXPECT_EQ(device->GetBufferLevel(), 5 - 2);
+    ASSERT_EQ(device->Stop(), 1);
+}
+
 }  // namespace
