@@ -11,6 +11,7 @@
 #include "premiere/recording.h"
 
 #include <win32x/paths.h>
+#include <win32x/windows.h>
 
 #include <unistd.h>
 
@@ -104,6 +105,13 @@ int main(int argc, char** argv)
     } else if (command != "list" || at != argc) {
         return Usage();
     }
+
+    // The capture window is shown where there is a display to show it on (or Qt's offscreen
+    // platform asked for); elsewhere it stays formless.
+    const char* display = std::getenv("DISPLAY");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (command == "capture" && ((display && *display) || (platform && *platform)))
+        win32::detail::StartWindowLayer(argc, argv);
 
     std::vector<premiere::PluginModule> plugins = premiere::LoadPlugins(folder);
     if (command == "list") {

@@ -48,7 +48,8 @@ constexpr uint32_t FourCC(const char (&code)[5])
 }
 
 // The host's standard record and suite, with its memory functions counting what is
-// outstanding. One host a process: the memory functions take no context.
+// outstanding; what is still outstanding when the host ends is freed with it. One host a
+// process: the memory functions take no context.
 class Host {
 public:
     explicit Host(int32_t version = 3);
