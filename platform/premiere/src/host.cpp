@@ -144,6 +144,14 @@ std::vector<PluginModule> LoadPlugins(const std::string& folder)
     return out;
 }
 
+HMODULE FindPlugin(const std::vector<PluginModule>& modules, uint32_t kind)
+{
+    for (const PluginModule& plugin : modules)
+        if (plugin.kind == kind)
+            return plugin.module;
+    return nullptr;
+}
+
 void UnloadPlugins(std::vector<PluginModule>& modules)
 {
     for (auto it = modules.rbegin(); it != modules.rend(); ++it)

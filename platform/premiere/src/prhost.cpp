@@ -122,18 +122,13 @@ int main(int argc, char** argv)
     }
 
     int status = 1;
-    const premiere::PluginModule* recorder = nullptr;
-    for (const premiere::PluginModule& plugin : plugins)
-        if (plugin.kind == premiere::FourCC("RECM") && premiere::RecordSession::FindEntry(plugin.module)) {
-            recorder = &plugin;
-            break;
-        }
-    if (!recorder) {
+    HMODULE recorder = premiere::FindPlugin(plugins, premiere::FourCC("RECM"));
+    if (!recorder || !premiere::RecordSession::FindEntry(recorder)) {
         std::fprintf(stderr, "prhost: no record module in %s\n", folder.c_str());
     } else {
         premiere::Host host(version);
         {
-            premiere::RecordSession session(host, premiere::RecordSession::FindEntry(recorder->module));
+            premiere::RecordSession session(host, premiere::RecordSession::FindEntry(recorder));
             int32_t result = session.Open();
             if (result == premiere::recNoError) {
                 DWORD start = GetTickCount();

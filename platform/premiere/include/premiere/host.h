@@ -95,5 +95,7 @@ std::string DefaultPluginFolder();
 // modules without one are freed again. The caller frees the modules with UnloadPlugins.
 std::vector<PluginModule> LoadPlugins(const std::string& folder);
 void UnloadPlugins(std::vector<PluginModule>& modules);
+// The first loaded module of that kind; null when there is none.
+HMODULE FindPlugin(const std::vector<PluginModule>& modules, uint32_t kind);
 
 }  // namespace premiere
