@@ -503,4 +503,25 @@ TEST_F(AudioProgram, ALimitEndsTheRecordingAtItsFrames)
     EXPECT_EQ(WaitExit(), 0u);
 }
 
+// Recording into the open file asks before it overwrites it (string 32873, Yes/No with the
+// exclamation icon), and the answer Yes records over it.
+TEST_F(AudioProgram, OverwriteOfAnOpenFileIsAskedFirst)
+{
+    MakeClip();
+    ASSERT_TRUE(Start("C:\\clip.wav"));
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);  // the board playback the opened file shows
+    ::PostMessageA(w, WM_COMMAND, kStartCapture, 0);
+    // The box log escapes the backslash.
+    const std::string text = "C:\\\\clip.wav\\nThis file already exists.\\n\\nOverwrite existing file?";
+    ASSERT_TRUE(WaitFor([&] { return BoxLog().find(text) != std::string::npos; })) << BoxLog();
+    EXPECT_NE(BoxLog().find(text + "\t0x00000034"), std::string::npos) << BoxLog();
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 1; })) << "Yes did not record";
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    ASSERT_TRUE(WaitFor([&] { return BoxLog().find("Total Time") != std::string::npos; }));
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
 }  // namespace
