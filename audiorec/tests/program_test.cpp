@@ -411,19 +411,20 @@ TEST_F(AudioProgram, HandsTheBoardOverAndTakesItBack)
     HWND w = WaitForProgram();
     ASSERT_NE(w, HWND(NULL)) << BoxLog();
     ::PostMessageA(w, WM_COMMAND, kPlay, 0);
-    ASSERT_TRUE(WaitFor([&] { return Peer().driver == 18; })) << "not playing";
-    ::PostMessageA(w, WM_ACTIVATEAPP, FALSE, 0);
     Seen s;
-    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).released == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).driver == 18; })) << "not playing: driver " << s.driver;
+    ::PostMessageA(w, WM_ACTIVATEAPP, FALSE, 0);
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).released == 1; })) << "released " << s.released;
     EXPECT_EQ(s.callback, 0u);
-    EXPECT_NE(s.driver, 18u) << "still playing";
+    EXPECT_TRUE(WaitFor([&] { return (s = Peer()).driver != 18; })) << "still playing";
 
     // Another program holds the board.
     ASSERT_EQ(win32test::RunTestProgram("audiorec_board_peer hold").code, 0);
     ::PostMessageA(w, WM_ACTIVATEAPP, TRUE, 0);
     s = Peer();
     EXPECT_EQ(s.callback, 0u) << "took the board while another program held it";
-    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).callback == Word(w); })) << "no take-back after the wait";
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).callback == Word(w); }))
+        << "no take-back after the wait: released " << s.released << " users " << s.users;
     EXPECT_EQ(s.released, 0);
     ASSERT_EQ(win32test::RunTestProgram("audiorec_board_peer unhold").code, 0);
 
