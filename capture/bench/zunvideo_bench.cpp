@@ -39,7 +39,10 @@ std::string Folder()
 
 bool SetSpeed(const std::string& speed)
 {
-    return std::system((Folder() + "/kvtxboard set Clock.Speed=" + speed + " >/dev/null").c_str()) == 0;
+    const bool ok = std::system((Folder() + "/kvtxboard set Clock.Speed=" + speed + " >/dev/null").c_str()) == 0;
+    if (!ok)
+        std::printf("the board's clock could not be set to %s\n", speed.c_str());
+    return ok;
 }
 
 std::string Read(const std::string& path)
@@ -118,6 +121,8 @@ int main(int argc, char** argv)
     HWND w = NULL;
     for (int i = 0; i < 6000 && w == NULL; ++i) {
         w = FindWindowA(NULL, "Untitled - Zun Video");
+        if (w == NULL)
+            w = FindWindowA(NULL, "Zun Video");
         Sleep(10);
     }
     if (w == NULL) {
