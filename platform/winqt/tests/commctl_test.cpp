@@ -95,6 +95,9 @@ TEST_F(CommonControlsOnScreen, FileDialogAsksBeforeReplacingAnExistingFile)
     QPointer<QFileDialog> typedIn;
     size_t boxesSeen = 0;
     QString name;
+    // Enter once for each name typed: a second one while the first's replace prompt is on its way
+    // would accept the same name again.
+    bool entered = false;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* d = qobject_cast<QFileDialog*>(w);
@@ -112,19 +115,27 @@ TEST_F(CommonControlsOnScreen, FileDialogAsksBeforeReplacingAnExistingFile)
                 typedIn = d;
                 boxesSeen = boxes.boxes().size();
                 name = names.takeFirst();
+                entered = false;
             }
             // The completion list that typing opened goes first, as a user would close it.
-            if (edit->completer() && edit->completer()->popup()->isVisible())
+            if (edit->completer() && edit->completer()->popup()->isVisible()) {
                 QTest::keyClick(edit->completer()->popup(), Qt::Key_Escape);
+                entered = false;
+                return;
+            }
             if (edit->text() != name) {
                 // Into the field, all of its text selected, the name typed over it.
                 d->activateWindow();
                 edit->setFocus();
                 QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(edit, name);
+                entered = false;
                 return;
             }
-            QTest::keyClick(edit, Qt::Key_Return);
+            if (!entered) {
+                entered = true;
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
             return;
         }
     });
