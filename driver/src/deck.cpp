@@ -5,12 +5,14 @@
 #include "dv_internal.h"
 
 #include <kvtx32.h>
+#include <kvtx32_dvstatus.h>
 #include <win32x/exports.h>
 
 namespace kvtx {
 namespace {
 
-constexpr uint32_t kDeckTypeMirror = 0x24E;
+// The mirror's transport byte, read here for the kind of deck that answers.
+constexpr uint32_t kDeckTypeMirror = dvstatus::kTransport;
 constexpr uint32_t kLastPlainCode = 14;
 constexpr uint32_t kFirstExtendedCode = 65;
 constexpr uint32_t kLastExtendedCode = 91;

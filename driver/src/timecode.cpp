@@ -5,7 +5,7 @@
 #include "dv_internal.h"
 
 #include <kvtx32.h>
-#include <kvtx32.h>
+#include <kvtx32_dvstatus.h>
 #include <mmsystem.h>
 #include <win32x/exports.h>
 
@@ -178,7 +178,7 @@ DWORD WINAPI KvtIsConnectedDV(void)
         return 0;
     if (AnalogRoute())
         return GetControl(kRemoteStatus) != kNone;
-    if (std::atomic_ref<uint8_t>(Proc().dvStatusMirror[0x24E]).load(std::memory_order_relaxed) > 2)
+    if (std::atomic_ref<uint8_t>(Proc().dvStatusMirror[dvstatus::kTransport]).load(std::memory_order_relaxed) > 2)
         return 1;
     SetControl(kControllerAnswer, 0);
     RaiseRequest();

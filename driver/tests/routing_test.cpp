@@ -134,10 +134,10 @@ TEST_F(Routing, TheSameRouteAgainLeavesTheBoardAlone)
 {
     Open();
     ASSERT_TRUE(KvtSetInputChannel(16));
-    // The first switch is done once its timed mute has run out (the board unmutes then) and the
-    // program has forwarded what it kept.
-    ASSERT_TRUE(PumpUntil([&] { return Word(0xC0B0) == 0 && Word(0xC0B4) == 0; }, 10000));
     Settle();
+    // The idle program writes the serial and the kept registers every frame: the board is held
+    // while the second switch runs, so that only what the library does reaches the record.
+    ticker->Pause();
     TakeI2c();
     TakeLog();
     registers->Take();
@@ -145,6 +145,7 @@ TEST_F(Routing, TheSameRouteAgainLeavesTheBoardAlone)
     EXPECT_TRUE(TakeI2c().empty());
     EXPECT_TRUE(registers->Take().empty());
     EXPECT_TRUE(TakeLog().empty()) << "the idle program ran on";
+    ticker->Resume();
 }
 
 // A route outside the table stops and restarts the program, writes the select bits and leaves

@@ -1,6 +1,8 @@
 #include "TesmarView.h"
 
 #include "EditorApp.h"
+#include "ExportHost.h"
+#include "FilePropertySheet.h"
 #include "MainFrm.h"
 #include "StartupInterlock.h"
 #include "TesmarDoc.h"
@@ -45,6 +47,12 @@ BEGIN_MESSAGE_MAP(CTesmarView, CView)
     ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateEditRedo)
     ON_COMMAND(ID_EDIT_CLEAR_TIMELINE, OnClearTimeline)
     ON_WM_KEYDOWN()
+    ON_COMMAND(ID_FILE_EXPORT_2, OnExportAsf)
+    ON_COMMAND(ID_FILE_EXPORT_3, OnExportQuickTime)
+    ON_COMMAND(ID_FILE_EXPORT_1, OnExportMpeg)
+    ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT_2, OnUpdateExportAsf)
+    ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT_3, OnUpdateExportQuickTime)
+    ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT_1, OnUpdateExportMpeg)
 END_MESSAGE_MAP()
 
 namespace {
@@ -80,6 +88,9 @@ CTesmarView::CTesmarView()
         std::atomic_ref<int32_t>(m_pCommon->useCount).fetch_add(1);
     }
     m_pDvmill = static_cast<const BYTE*>(::GetDvmillAddress());
+    m_bHasMpegEncoder = IsExportLibraryPresent("qmwmenc.dll");
+    m_bHasAsfExporter = IsExportLibraryPresent("expasf.dll");
+    m_bHasQuickTimeExporter = IsExportLibraryPresent("expqt.dll");
 }
 
 CTesmarView::~CTesmarView()
@@ -508,4 +519,63 @@ void CTesmarView::OnUpdateScaleRange(UINT nID, CCmdUI* pCmdUI)
     uint32_t s = ScaleOfCommand(nID, m_wndTimeline.m_nFramesPerSecond);
     pCmdUI->Enable(s != 0);
     pCmdUI->SetCheck(s != 0 && s == m_wndTimeline.m_Geometry.framesPerColumn);
+}
+
+// ---- export of the timeline (the export libraries) ----
+
+ExportSource CTesmarView::MakeExportSource()
+{
+    ExportSource source;
+    source.pEngine = &m_wndTimeline.m_Model;
+    source.hMainWnd = AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : NULL;
+    if (CDocument* pDoc = GetDocument())
+        source.strProjectPath = pDoc->GetPathName();
+    source.bPal = g_VideoStandard.bPal;
+    source.bWide = FALSE;  // 16:9 editing is not switchable yet
+    CMltAvi* pModel = &m_wndTimeline.m_Model;
+    source.stopAndWait = [pModel] { pModel->StopJobAndWait(); };
+    return source;
+}
+
+void CTesmarView::OnExportAsf() { RunExportPlugin(MakeExportSource(), "expasf.dll"); }
+void CTesmarView::OnExportQuickTime() { RunExportPlugin(MakeExportSource(), "expqt.dll"); }
+void CTesmarView::OnExportMpeg() { RunMpegEncoderPlugin(MakeExportSource(), "qmwmenc.dll"); }
+
+void CTesmarView::OnUpdateExportAsf(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanExportTimeline(m_bHasAsfExporter, &m_wndTimeline.m_Model, g_VideoStandard.bPal, FALSE));
+}
+
+void CTesmarView::OnUpdateExportQuickTime(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanExportTimeline(m_bHasQuickTimeExporter, &m_wndTimeline.m_Model, g_VideoStandard.bPal, FALSE));
+}
+
+void CTesmarView::OnUpdateExportMpeg(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanExportTimeline(m_bHasMpegEncoder, &m_wndTimeline.m_Model, g_VideoStandard.bPal, FALSE));
+}
+
+// The deck bar's "&Properties...": the live DV source in the clip information sheet.
+void CTesmarView::ShowSourceProperties()
+{
+    static const char* const kNames[] = {"DV1", "DV2", "DV3"};
+    if (m_nInputChannel < 16 || m_nInputChannel > 18)
+        return;
+    CFilePropertySheet sheet(this);
+    sheet.RemovePage(&sheet.m_FilePage);
+    sheet.RemovePage(&sheet.m_EditPage);
+    sheet.SetCaptionName(kNames[m_nInputChannel - 16]);
+    CString none;
+    none.LoadString(IDS_NO_INFORMATION);
+    CString timecode = m_pDvmill ? dvsource::Timecode(m_pDvmill, g_VideoStandard.bDropFrame) : CString();
+    CString source = m_pDvmill ? dvsource::Source(m_pDvmill) : CString();
+    CString date, time;
+    if (!m_pDvmill || !dvsource::RecordingDateTime(m_pDvmill, &date, &time))
+        date = time = none;
+    sheet.SetRecPosition(timecode.IsEmpty() ? none : timecode);
+    sheet.SetRecSource(source.IsEmpty() ? none : source);
+    sheet.SetRecDate(date);
+    sheet.SetRecTime(time);
+    sheet.DoModal();
 }

@@ -105,6 +105,7 @@ public:
     void OnSliderAction(int nAction, int nPos) override;
     int GetInputChannel() override { return m_nInputChannel; }
     BOOL HasBoardPlayback() override { return m_wndTimeline.m_Model.GetPlaybackState() != 0; }
+    void ShowSourceProperties() override;
 
     // The panels.
     CPreviewPnl m_wndPreview;
@@ -140,6 +141,10 @@ public:
     void* m_pOverlaySurface = NULL;
     RECT m_OverlaySource = {0, 0, 0, 0};
     RECT m_OverlayDest = {0, 0, 0, 0};
+    // The export libraries found when the view was made.
+    BOOL m_bHasMpegEncoder = FALSE;
+    BOOL m_bHasAsfExporter = FALSE;
+    BOOL m_bHasQuickTimeExporter = FALSE;
 
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnDestroy();
@@ -147,5 +152,12 @@ public:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnScale(UINT nID);
     afx_msg void OnUpdateScaleRange(UINT nID, CCmdUI* pCmdUI);
+    afx_msg void OnExportAsf();
+    afx_msg void OnExportQuickTime();
+    afx_msg void OnExportMpeg();
+    afx_msg void OnUpdateExportAsf(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateExportQuickTime(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateExportMpeg(CCmdUI* pCmdUI);
+    struct ExportSource MakeExportSource();
     DECLARE_MESSAGE_MAP()
 };

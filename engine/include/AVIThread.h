@@ -316,6 +316,36 @@ protected:
     // ring; after a stop at most kCaptureDrain frames still held are taken.
     static constexpr DWORD kCaptureMaxLag = 28;
     static constexpr DWORD kCaptureDrain = 32;
+    // The ring frames where loop play queued the range's start again, in the order the board
+    // reaches them: with a range shorter than the ring several wait at once.
+    class LoopStarts {
+    public:
+        void Clear() { m_nHead = m_nCount = 0; }
+        void Push(DWORD dwRing)
+        {
+            if (m_nCount < kSize) {
+                m_dwStarts[(m_nHead + m_nCount) % kSize] = dwRing;
+                ++m_nCount;
+            }
+        }
+        // Takes the starts the board has reached; TRUE with the latest of them in *pStart.
+        BOOL Reach(DWORD dwBoard, DWORD* pStart)
+        {
+            BOOL bReached = FALSE;
+            while (m_nCount > 0 && dwBoard >= m_dwStarts[m_nHead]) {
+                *pStart = m_dwStarts[m_nHead];
+                m_nHead = (m_nHead + 1) % kSize;
+                --m_nCount;
+                bReached = TRUE;
+            }
+            return bReached;
+        }
+
+    private:
+        static constexpr int kSize = kRingAhead + 1;
+        DWORD m_dwStarts[kSize] = {};
+        int m_nHead = 0, m_nCount = 0;
+    };
     // The driver states of a board that plays (begun, running, paused).
     static bool IsPlaybackDriverState(DWORD st) { return st >= 17 && st <= 19; }
 
@@ -337,6 +367,9 @@ protected:
 
     // The bodies of the jobs; InitInstance runs the one of the mode.
     virtual void CaptureJob();
+    // TRUE, with the busy message shown, when the board already captures for another program: it
+    // is refused before any file is touched, and nothing of that capture is stopped.
+    BOOL BoardCapturesElsewhere() const;
     virtual void DeckCaptureJob();
     // The target of a deck-controlled capture: opened and begun (the board's capture begun, not
     // started), one frame taken (FALSE stops the batch), finished after the batch.
@@ -505,6 +538,7 @@ protected:
     DWORD m_nBoardAtStart = 0;
     DWORD m_nFirstRing = 0;
     DWORD m_nLoopRing = 0;
+    LoopStarts m_LoopStarts;
     DWORD m_nRingLead = 1;
     LONG m_nPlayStart = 0;
     LONG m_nNextSource = 0;
@@ -524,6 +558,8 @@ private:
     // Video and audio of one frame of the ring.
     BOOL WriteCapturedFrame(const BYTE* pFrame);
     LONG PositionOnBoard(DWORD dwBoard) const;
+    // The position of the frame on output once the loop starts the board reached are taken.
+    LONG FollowBoard(DWORD dwBoard);
     void Jog(UINT nCommand, int nDirection);
     BOOL DeckWaitGoesOn(int nStartState, BOOL bWithAbort);
     void DeckPumpTurn();

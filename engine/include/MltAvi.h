@@ -326,6 +326,15 @@ public:
     void SetShowA(BOOL b) { m_bShowA = b; }
     void SetReportMode(LONG n) { m_nReportMode = n; }
     void SetSilentShow(BOOL b) { m_bSilentShow = b; }
+    // The title overlay of composed frames (off: rendered titles only); the setting before.
+    BOOL SetTitlePreview(BOOL b)
+    {
+        const BOOL bOld = m_bTitlePreview;
+        m_bTitlePreview = b;
+        return bOld;
+    }
+    BOOL GetTitlePreview() const { return m_bTitlePreview; }
+    BOOL m_bTitlePreview = FALSE;
     void SetFilmStrip(BOOL b) { m_bFilmStrip = b; }
     void SetPanelWord(LONG n) { m_nPanelWord = n; }
     LONG GetPanelWord() const { return m_nPanelWord; }
@@ -497,6 +506,9 @@ protected:
     BOOL MayUpdateHints() const;
     LONG MaxTransitionBack(int t) const;
     LONG MaxTransitionForward(int t) const;
+    // After a trim: a transition longer than the clips after its end clip (or reaching into the
+    // next transition) is shortened to what is there, or deleted when nothing is.
+    void KeepTransitionsWithinTheirBSide();
     int LastClipOfBSide(int t) const;
     // The main clip under the position when the position is outside every transition (and no
     // record to tape runs), with its first timeline frame; -1 otherwise.

@@ -2,11 +2,13 @@
 // onto them by the effect manager, encoded into the title's segment file. Frames in the title's
 // unchanged middle over an unchanged still are copies of the frame before.
 #include "RenderPipeline.h"
+#include "TitleText.h"
 
 #include <kvtx32.h>
 #include <qmcmzdv.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 BOOL CRenderPipeline::MergeTitleObjects(const CTitleObj* pTitle)
@@ -24,7 +26,18 @@ BOOL CRenderPipeline::MergeTitleObjects(const CTitleObj* pTitle)
         QMR_ELEMENT* pElement = pObj->Render(720, r.nLines, r.bWide);
         if (!pElement)
             continue;
-        const RECT rc = {pObj->m_nLeft, pObj->m_nTop, pObj->m_nLeft + pObj->m_nWidth, pObj->m_nTop + pObj->m_nHeight};
+        // The merged picture spans every object; an object so far from the others (a position
+        // from a damaged project) that the span would pass the largest element is left out.
+        const long long left = pObj->m_nLeft, top = pObj->m_nTop;
+        const long long right = left + pObj->m_nWidth, bottom = top + pObj->m_nHeight;
+        if (right > INT_MAX || bottom > INT_MAX ||
+            (pMerged && (std::max<long long>(bound.right, right) - std::min<long long>(bound.left, left)) *
+                                (std::max<long long>(bound.bottom, bottom) - std::min<long long>(bound.top, top)) >
+                            titletext::kMaxElementPixels)) {
+            ElementFree(pElement);
+            continue;
+        }
+        const RECT rc = {LONG(left), LONG(top), LONG(right), LONG(bottom)};
         if (!pMerged) {
             pMerged = pElement;
             bound = rc;

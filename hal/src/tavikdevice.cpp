@@ -7,6 +7,7 @@
 #include <hal/audiofeed.h>
 #include <hal/deck.h>
 #include <hal/dvaudio.h>
+#include <hal/picture.h>
 
 #include <SharedStateBlock.h>
 
@@ -44,7 +45,20 @@ struct TavikClass {
     int32_t playedCache = 0;
     int32_t appliedRate = 48000, appliedAspect = 0;
     HFONT font = nullptr;
+    COLORREF key = 0x001000;
     HBRUSH keyBrush = nullptr;
+    // The overlay: on while the surface address is non-null.
+    void* surface = nullptr;
+    LONG surfacePitch = 0;
+    int32_t overlayType = -1;
+    RECT source{}, destination{};
+    HWND overlayWindow = nullptr;
+    int scaleCode = 0;
+    uint32_t sizeFlags = 0;
+    // The preview thread; it takes no lock, the words below are its only contact.
+    HANDLE preview = nullptr;
+    LONG running = 0;
+    LONG quit = 0, kick = 0;
     HWND timerWindow = nullptr;
     HWND enabledWindow = nullptr;
     int32_t statusOn = 0;
@@ -92,6 +106,301 @@ uint8_t* Picture(int32_t n)
 }
 
 void CALLBACK ReleaseTimer(HWND, UINT, UINT_PTR, DWORD);
+DWORD WINAPI PreviewThread(LPVOID);
+
+LONG Flag(LONG& w)
+{
+    return std::atomic_ref<LONG>(w).load();
+}
+void SetFlag(LONG& w, LONG v)
+{
+    std::atomic_ref<LONG>(w).store(v);
+}
+
+bool OverlayOn()
+{
+    return C().surface != nullptr;
+}
+
+bool BoardBusy()
+{
+    return Word(C().common->block.busy).load(std::memory_order_relaxed) != 0;
+}
+
+// The picture rectangle of a window in screen coordinates.
+RECT ScreenRect(HWND window, const RECT& rect)
+{
+    POINT a{rect.left, rect.top}, b{rect.right, rect.bottom};
+    ClientToScreen(window, &a);
+    ClientToScreen(window, &b);
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+void FillKey(HWND window, const RECT& rect)
+{
+    TavikClass& c = C();
+    if (!c.keyBrush || !IsWindow(window))
+        return;
+    if (HDC dc = GetDC(window)) {
+        FillRect(dc, &rect, c.keyBrush);
+        ReleaseDC(window, dc);
+    }
+}
+
+// The first blue the screen shows as it is asked, read back from a bitmap like the screen; the
+// overlay shows through it.
+COLORREF ProbeKey()
+{
+    COLORREF key = 0x001000;
+    HDC screen = GetDC(nullptr);
+    HDC dc = screen ? CreateCompatibleDC(screen) : nullptr;
+    HBITMAP bitmap = screen ? CreateCompatibleBitmap(screen, 10, 10) : nullptr;
+    if (dc && bitmap) {
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        const RECT r{0, 0, 8, 8};
+        for (COLORREF v = 0x010000; v <= 0xFF0000; v += 0x010000) {
+            HBRUSH brush = CreateSolidBrush(v);
+            FillRect(dc, &r, brush);
+            DeleteObject(brush);
+            const COLORREF got = GetPixel(dc, 0, 0) & 0xFFFFFF;
+            if (got != 0 && got != CLR_INVALID) {
+                key = got == 0x100000 ? 0x0F0000 : got;
+                break;
+            }
+        }
+        SelectObject(dc, old);
+    }
+    if (bitmap)
+        DeleteObject(bitmap);
+    if (dc)
+        DeleteDC(dc);
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return key;
+}
+
+// The key in the display's format; false where the display cannot show it.
+bool KeyForDisplay(const DDINFORMATION& info, COLORREF key, DWORD& value)
+{
+    const DWORD r = GetRValue(key), g = GetGValue(key), b = GetBValue(key);
+    switch (info.dwBitsPerPixel) {
+    case 0: return false;
+    case 8: {
+        PALETTEENTRY entries[256]{};
+        HDC screen = GetDC(nullptr);
+        const UINT n = GetSystemPaletteEntries(screen, 0, 256, entries);
+        if (screen)
+            ReleaseDC(nullptr, screen);
+        for (UINT i = 0; i < n; ++i)
+            if (entries[i].peRed == r && entries[i].peGreen == g && entries[i].peBlue == b) {
+                value = i;
+                return true;
+            }
+        return false;
+    }
+    case 15:
+    case 16:
+        if (info.dwRedMask == 0x7C00 && info.dwGreenMask == 0x03E0 && info.dwBlueMask == 0x001F) {
+            value = (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+            return true;
+        }
+        if (info.dwRedMask == 0xF800 && info.dwGreenMask == 0x07E0 && info.dwBlueMask == 0x001F) {
+            value = (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+            return true;
+        }
+        break;
+    case 24:
+    case 32: value = r << 16 | g << 8 | b; return true;
+    default: break;
+    }
+    // Other formats: the key the overlay library names for them.
+    value = info.dwKeyColor;
+    return true;
+}
+
+// The overlay of the window, in the first type the library makes (state lock held).
+bool CreateOverlay(HWND window)
+{
+    TavikClass& c = C();
+    if (!c.ringBegun || BoardBusy() || !IsWindow(window) || !g_kvt.DDOpen)
+        return false;
+    Locked overlay(g_overlayLock);
+    if (!g_kvt.DDOpen(0))
+        return false;
+    DWORD able = 0;
+    if (!g_kvt.DDCanOverlay(&able, 0) || !able) {
+        g_kvt.DDClose(0);
+        return false;
+    }
+    int32_t type = -1;
+    for (int32_t t : {0, 2, 1})
+        if (g_kvt.DDCreateOverlay(window, kWidth, DWORD(c.lines), DWORD(t))) {
+            if (t == 2)
+                g_kvt.KvtSetAdjustment(2, 1);
+            else if (t == 1)
+                g_kvt.KvtSetAdjustment(2, 0);
+            type = t;
+            break;
+        }
+    if (type < 0) {
+        g_kvt.DDClose(0);
+        return false;
+    }
+    DDINFORMATION info{};
+    DWORD key = 0;
+    if (!g_kvt.DDGetInformation(&info, 0) || !KeyForDisplay(info, c.key, key) || !g_kvt.DDSetColorKey(key, key, 0) ||
+        !info.lpSurface) {
+        g_kvt.DDDestroyOverlay(0);
+        g_kvt.DDClose(0);
+        return false;
+    }
+    c.overlayType = type;
+    c.surface = info.lpSurface;
+    c.surfacePitch = info.lPitch;
+    SetFlag(c.kick, 1);
+    c.overlayWindow = window;
+    return true;
+}
+
+// Switches the overlay off (state lock held).
+void SwitchOverlayOff()
+{
+    TavikClass& c = C();
+    Locked overlay(g_overlayLock);
+    if (!c.ringBegun || BoardBusy() || !c.surface)
+        return;
+    g_kvt.DDDisableOverlay(&c.source, &c.destination, 0);
+    g_kvt.DDDestroyOverlay(0);
+    g_kvt.DDClose(0);
+    c.surface = nullptr;
+    c.overlayWindow = nullptr;
+}
+
+// Ends the preview thread and waits for it (it takes no lock).
+void StopPreview()
+{
+    TavikClass& c = C();
+    if (c.preview) {
+        SetFlag(c.quit, 1);
+        WaitForSingleObject(c.preview, INFINITE);
+        CloseHandle(c.preview);
+        c.preview = nullptr;
+    }
+    SetFlag(c.running, 0);
+}
+
+// Places the overlay of the window at the picture rectangle, its source reduced to the band of
+// the picture's width (state lock held).
+bool PlaceOverlay(HWND window, const RECT& rect, bool outputOn, bool packer)
+{
+    TavikClass& c = C();
+    if (!c.ringBegun)
+        return false;
+    Locked overlay(g_overlayLock);
+    c.destination = ScreenRect(window, rect);
+    const int w = std::min<int>(rect.right - rect.left, kWidth);
+    const int h = std::min<int>(rect.bottom - rect.top, c.lines);
+    c.source = RECT{0, 0, w, h};
+    struct Band {
+        int from, width, palLines, ntscLines;
+    };
+    static constexpr Band kBands[] = {{360, 360, 288, 240}, {180, 180, 144, 120}, {90, 90, 72, 60}, {45, 45, 36, 30}};
+    for (int code = 0; code < 4; ++code)
+        if (w >= kBands[code].from) {
+            c.source = RECT{0, 0, kBands[code].width, c.pal ? kBands[code].palLines : kBands[code].ntscLines};
+            c.scaleCode = code;
+            break;
+        }
+    if (!PrintToTapeArmed()) {
+        if (c.sizeFlags & 4)
+            c.source.right -= (c.source.right - c.source.left) / 2;
+        if (c.sizeFlags & 2)
+            c.source.bottom -= (c.source.bottom - c.source.top) / 2;
+    }
+    if (!c.surface)
+        return false;
+    if (c.overlayType != 0) {
+        RECT lower = c.destination;
+        ++lower.top;
+        ++lower.bottom;
+        g_kvt.DDEnableOverlay(&c.source, &lower, 0);
+    }
+    if (outputOn)
+        SetFlag(c.kick, 1);
+    if (!c.preview) {
+        SetFlag(c.quit, 0);
+        SetFlag(c.kick, 1);
+        c.preview = CreateThread(nullptr, 0, PreviewThread, reinterpret_cast<LPVOID>(intptr_t(outputOn && packer)), 0,
+                                 nullptr);
+        while (c.preview && Flag(c.kick))
+            Sleep(1);
+    }
+    if (!g_kvt.DDEnableOverlay(&c.source, &c.destination, 0))
+        return false;
+    FillKey(window, rect);
+    return true;
+}
+
+bool WhollyInClient(HWND window, const RECT& rect)
+{
+    RECT client{};
+    if (!IsWindow(window) || !GetClientRect(window, &client))
+        return false;
+    return rect.left >= client.left && rect.top >= client.top && rect.right <= client.right &&
+           rect.bottom <= client.bottom && rect.left < rect.right && rect.top < rect.bottom;
+}
+
+// Converts the picture the board outputs into the overlay surface, once per counter step. The
+// argument tells whether the output is on with its audio packer.
+DWORD WINAPI PreviewThread(LPVOID argument)
+{
+    TavikClass& c = *g_tavik;
+    if (std::atomic_ref<LONG>(c.running).exchange(1) != 0) {
+        SetFlag(c.kick, 0);
+        SetFlag(c.quit, 0);
+        return 0;
+    }
+    if (!argument) {
+        SetFlag(c.kick, 0);
+        SetFlag(c.quit, 0);
+        SetFlag(c.running, 0);
+        return 0;
+    }
+    SetFlag(c.quit, 0);
+    int32_t last = -1;
+    for (;;) {
+        int32_t b = 0;
+        for (;;) {
+            if (Flag(c.quit)) {
+                SetFlag(c.running, 0);
+                return 0;
+            }
+            b = int32_t(Counter());
+            if (b > last || Flag(c.kick))
+                break;
+            Sleep(1);
+        }
+        b = std::max(b, 0);
+        void* surface = std::atomic_ref<void*>(c.surface).load();
+        uint8_t* target = surface && g_kvt.DDGetSurfaceAddress ? static_cast<uint8_t*>(g_kvt.DDGetSurfaceAddress()) : nullptr;
+        if (target)
+            CopyPicture(target, int(c.surfacePitch), Picture(b), kWidth, c.lines,
+                        PrintToTapeArmed() ? kScaleTopHalfLines : c.scaleCode, c.overlayType);
+        else
+            Sleep(1);
+        SetFlag(c.kick, 0);
+        last = b;
+        if (Flag(c.quit))
+            break;
+    }
+    SetFlag(c.running, 0);
+    return 0;
+}
 
 class TavikDevice final : public IHal, public IHalAudio, private AudioTarget
 {
@@ -109,6 +418,8 @@ public:
     ~TavikDevice() override
     {
         Locked output(g_outputLock), state(g_stateLock);
+        if (Ready() && outputOn_)
+            StopPreview();
         delete[] stillPicture_;
         delete[] stillDvFrame_;
         packer_.reset();
@@ -136,7 +447,7 @@ public:
             C().timerWindow = window;
         feedState_.rate = rate;
         aspect_ = flags & 1;
-        sizeFlags_ = flags & 6;
+        C().sizeFlags = flags & 6;
         return 1;
     }
 
@@ -207,12 +518,15 @@ public:
                 g_kvt.KvtSetPlaybackFrame(DWORD(p));
                 c.runStart = c.audioPos = p;
             }
+            StopPreview();
             c.enabledWindow = window;
             return c.ringBegun;
         }
-        if (!PrintToTapeArmed() && c.ringBegun && clientWindow_ == reinterpret_cast<HWND>(-1))
+        if (!PrintToTapeArmed() && c.ringBegun && (OverlayOn() || clientWindow_ == reinterpret_cast<HWND>(-1)))
             TakeStill(int32_t(Counter()));
         StillPaint(clientWindow_);
+        SwitchOverlayOff();
+        StopPreview();
         outputOn_ = 0;
         --c.enabledCount;
         c.mode = kHalModeStill;
@@ -230,7 +544,8 @@ public:
             return 0;
         TavikClass& c = C();
         if (!outputOn_) {
-            if (feedState_.cacheBlock == -1 && clientWindow_ != c.enabledWindow)
+            if (feedState_.cacheBlock == -1 ||
+                (PictureMoved() && WhollyInClient(clientWindow_, pictureRect_) && clientWindow_ != c.enabledWindow))
                 StillPaint(clientWindow_);
             return 1;
         }
@@ -238,6 +553,8 @@ public:
             return 1;
         if (showStill) {
             StillBuffers();
+            if (PictureMoved() && clientWindow_ == c.enabledWindow)
+                StillPaint(clientWindow_);
             if (State() != 18)
                 g_kvt.KvtStartPlayback();
             if (PrintToTapeArmed()) {
@@ -279,6 +596,7 @@ public:
             Locked output(g_outputLock), state(g_stateLock);
             if (!Ready())
                 return 0;
+            SwitchOverlayOff();
             C().mode = kHalModeStill;
         }
         delete this;
@@ -298,10 +616,46 @@ public:
         Locked state(g_stateLock);
         if (!Ready() || (window && window == C().timerWindow))
             return 0;
-        if (rect)
-            pictureRect_ = *rect;
-        clientWindow_ = window;
-        if (outputOn_ && !PrintToTapeArmed())
+        TavikClass& c = C();
+        const RECT r = rect ? *rect : pictureRect_;
+        if (!outputOn_) {
+            pictureRect_ = r;
+            clientWindow_ = window;
+            return 1;
+        }
+        if (!OverlayOn()) {
+            CreateOverlay(window);
+            c.destination = RECT{};
+        }
+        if (OverlayOn()) {
+            auto take = [&] {
+                clientWindow_ = window;
+                pictureRect_ = r;
+                c.overlayWindow = window;
+            };
+            const RECT screen = ScreenRect(window, r);
+            const bool sameSize = screen.right - screen.left == c.destination.right - c.destination.left &&
+                                  screen.bottom - screen.top == c.destination.bottom - c.destination.top;
+            if (sameSize && !SameRect(screen, c.destination) && !windowSetupPending_) {
+                PlaceOverlay(window, r, true, packer_ != nullptr);
+                FillKey(clientWindow_, pictureRect_);
+                take();
+            } else if (!SameRect(screen, c.destination)) {
+                SwitchOverlayOff();
+                if (CreateOverlay(window) && PlaceOverlay(window, r, true, packer_ != nullptr))
+                    take();
+                else
+                    SwitchOverlayOff();
+            }
+        }
+        if (!OverlayOn()) {
+            // Without an overlay the still picture is painted there.
+            clientWindow_ = window;
+            pictureRect_ = r;
+        }
+        if (!windowSetupPending_ && OverlayOn() && WhollyInClient(clientWindow_, pictureRect_))
+            FillKey(clientWindow_, pictureRect_);
+        if (!PrintToTapeArmed())
             windowSetupPending_ = 0;
         return 1;
     }
@@ -321,6 +675,8 @@ public:
         if (!Ready() || !outputOn_)
             return 0;
         TavikClass& c = C();
+        if (c.preview)
+            FillKey(clientWindow_, pictureRect_);
         c.writePos = c.runStart = c.audioPos = int32_t(Counter()) + 1;
         for (int i = 0; i < 10 && State() == 0; ++i)
             Sleep(100);
@@ -354,6 +710,8 @@ public:
         c.mode = kHalModePlaying;
         startFrame_ = start;
         c.playedCache = 0;
+        if (!PrintToTapeArmed() && !OverlayOn())
+            SetWindow(clientWindow_, &pictureRect_);
         audioStartState_ = 0;
         return 1;
     }
@@ -390,6 +748,8 @@ public:
         if (!Ready() || !c.ringBegun || c.mode != kHalModePlaying)
             return 0;
         c.mode = kHalModeStill;
+        if (outputOn_ && c.preview)
+            FillKey(clientWindow_, pictureRect_);
         feedState_.speed = 1;
         if (State() == 17)
             g_kvt.KvtStartPlayback();
@@ -481,6 +841,13 @@ public:
         if (!Ready() || !samples)
             return 0;
         TavikClass& c = C();
+        if (!c.preview) {
+            SetFlag(c.quit, 1);
+            c.preview = CreateThread(nullptr, 0, PreviewThread,
+                                     reinterpret_cast<LPVOID>(intptr_t(outputOn_ && packer_ != nullptr)), 0, nullptr);
+            while (c.preview && Flag(c.quit))
+                Sleep(1);
+        }
         int32_t used = 0;
         while (c.audioPos < c.writePos && count > 0) {
             uint8_t* target = nullptr;
@@ -728,6 +1095,12 @@ private:
         }
     }
 
+    // Whether the overlay's destination is not where the picture is on screen.
+    bool PictureMoved() const
+    {
+        return !IsWindow(clientWindow_) || !SameRect(C().destination, ScreenRect(clientWindow_, pictureRect_));
+    }
+
     void StillBuffers()
     {
         TavikClass& c = C();
@@ -787,6 +1160,7 @@ private:
     void FinishPrintToTape()
     {
         TavikClass& c = C();
+        StopPreview();
         Word(c.common->block.realtimePlaying).store(0);
         const int32_t wanted = rangeOut_ - startFrame_;
         if (c.writePos - c.runStart < wanted) {
@@ -852,6 +1226,8 @@ private:
         }
         c.font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, nullptr);
+        c.key = ProbeKey();
+        c.keyBrush = CreateSolidBrush(c.key);
         c.dvmill = static_cast<uint8_t*>(g_kvt.GetDvmillAddress());
         DeckCore core;
         core.deckControl = g_kvt.KvtDeckControl;
@@ -879,6 +1255,8 @@ private:
         if (c.resources != 1)
             return;
         KillReleaseTimer();
+        SwitchOverlayOff();
+        StopPreview();
         if (c.ringBegun) {
             if (State() != 0 && g_kvt.KvtStopPlayback() && g_kvt.KvtEndPlayback())
                 c.ringBegun = false;
@@ -889,6 +1267,9 @@ private:
         if (c.font)
             DeleteObject(c.font);
         c.font = nullptr;
+        if (c.keyBrush)
+            DeleteObject(c.keyBrush);
+        c.keyBrush = nullptr;
         Word(c.common->block.realtimeDeviceActive).store(0);
         Word(c.common->block.realtimePlaying).store(0);
         if (Word(c.common->useCount).load() != 0 && Word(c.common->useCount).fetch_sub(1) == 1)
@@ -900,7 +1281,6 @@ private:
     }
 
     int32_t aspect_ = 0;
-    uint32_t sizeFlags_ = 0;
     int32_t outputOn_ = 0;
     RECT pictureRect_{};
     int32_t rangeIn_ = 0, rangeOut_ = 0, startFrame_ = 0;
@@ -933,6 +1313,7 @@ void CALLBACK ReleaseTimer(HWND window, UINT, UINT_PTR id, DWORD)
             g_kvt.KvtEndPlayback();
             Sleep(100);
         }
+        SwitchOverlayOff();
         c.ringBegun = false;
         Word(c.common->boardReleased).store(1);
     }

@@ -63,19 +63,9 @@ protected:
         g_deck = &deck;
         deck.SetPosition(0x7FFFFF);
         deck.adjustments[10] = 1;  // the deck over the DV path
-        // The clock moves whenever something waits on it.
-        stepper = std::jthread([](std::stop_token stop) {
-            while (!stop.stop_requested()) {
-                if (win32test::ClockWaiters() > 0)
-                    win32test::AdvanceClock(1);
-                std::this_thread::yield();
-            }
-        });
     }
     void TearDown() override
     {
-        stepper.request_stop();
-        stepper.join();
         g_deck = nullptr;
     }
 
@@ -94,9 +84,9 @@ protected:
         return deck.sent;
     }
 
-    win32test::ManualClock clock;
+    // Time moves only when the test's thread waits, straight to the end of its wait.
+    win32test::OwnedClock clock;
     FakeDeck deck;
-    std::jthread stepper;
 };
 
 TEST_F(DeckTest, TimecodeToFrames)

@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -39,9 +41,44 @@ int32_t CALLBACK ToneReader(void*, int32_t second, int16_t* buffer, int32_t, int
     return 1;
 }
 
+// A plain window of the test's own class.
+HWND MakeWindow(int x, int y, int width, int height)
+{
+    // Each test's machine root has classes of its own.
+    WNDCLASSA c{};
+    c.lpfnWndProc = DefWindowProcA;
+    c.lpszClassName = "TavikDeviceTestWindow";
+    RegisterClassA(&c);
+    return CreateWindowExA(0, "TavikDeviceTestWindow", "", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr, nullptr,
+                           nullptr, nullptr);
+}
+
+// The first byte of surface pixels as another process of the machine reads them.
+std::vector<int> PeekSurface(const std::vector<std::pair<int, int>>& points)
+{
+    std::string line = "overlaypeek";
+    for (auto [x, y] : points)
+        line += " " + std::to_string(x) + " " + std::to_string(y);
+    const win32test::ProgramRun run = win32test::RunTestProgram(line);
+    std::vector<int> out;
+    if (run.code != 0)
+        return out;
+    // The last line: the libraries below the layer may say something first.
+    std::string text = run.output;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    std::istringstream in(text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1));
+    int v = 0;
+    while (in >> v)
+        out.push_back(v);
+    return out;
+}
+
 class TavikDeviceTest : public avtest::AvWorldTest, public ::testing::WithParamInterface<bool>
 {
 protected:
+    TavikDeviceTest() { ownedClock = true; }
+
     void SetUp() override
     {
         OpenWorld(GetParam());
@@ -57,7 +94,6 @@ protected:
     }
     void TearDown() override
     {
-        ticker->SetGate(nullptr);
         if (device)
             device->Release();
         device = nullptr;
@@ -84,6 +120,16 @@ protected:
         return frame;
     }
 
+    // The picture of frame i: its left half at 20 + i, its right half at 120 (Y, U and V alike).
+    void MarkPicture(void* picture, int i)
+    {
+        auto* p = static_cast<uint8_t*>(picture);
+        for (int y = 0; y < lines; ++y) {
+            std::memset(p + size_t(y) * 1440, 20 + i, 720);
+            std::memset(p + size_t(y) * 1440 + 720, 120, 720);
+        }
+    }
+
     CommonMemory* Common() { return static_cast<CommonMemory*>(KvtGetCommonMem()); }
 
     size_t frameBytes = 0;
@@ -99,9 +145,16 @@ TEST_P(TavikDeviceTest, PlaysEveryFrameInOrderWithItsAudio)
     ASSERT_NE(audio, nullptr);
     EXPECT_EQ(device->GetVideoStandard(), GetParam() ? 1 : 0);
     EXPECT_EQ(Common()->block.realtimeDeviceActive, 1);
-    device->Enable(nullptr, 0);
-    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
-    ASSERT_EQ(device->Enable(nullptr, 1), 1) << "the board's playback begun";
+    // The play module's windows: its main window takes the timers, the view shows the picture
+    // (360 pixels wide: the overlay takes every second pixel and line).
+    HWND main = MakeWindow(0, 0, 100, 100);
+    HWND view = MakeWindow(50, 40, 400, 300);
+    ASSERT_TRUE(main && view);
+    device->Enable(view, 0);
+    ASSERT_EQ(device->Initialize(main, 48000, 0), 1);
+    const RECT rect{0, 0, 360, lines / 2};
+    ASSERT_EQ(device->SetWindow(view, &rect), 1);
+    ASSERT_EQ(device->Enable(view, 1), 1) << "the board's playback begun";
 
     std::vector<std::vector<uint8_t>> frames;
     std::map<uint32_t, int> markOf;
@@ -111,28 +164,13 @@ TEST_P(TavikDeviceTest, PlaysEveryFrameInOrderWithItsAudio)
     }
     ASSERT_EQ(markOf.size(), size_t(kFrames));
 
-    // The board goes on only while a few frames are queued ahead of it, as a client that keeps
-    // its queue filled would have it, or while the test is inside a call of the device that may
-    // wait on the clock.
-    std::atomic<bool> gated{false}, finished{false}, inCall{false};
-    std::atomic<int32_t> committed{0};
-    ticker->SetGate([&] {
-        return !gated || finished || inCall || int32_t(KvtGetPlaybackFrame()) + 4 < committed.load();
-    });
-    auto call = [&](auto&& f) {
-        inCall = true;
-        auto r = f();
-        inCall = false;
-        return r;
-    };
-    const size_t before = ShownCount();
-    // From the play on, the board moves only with the client.
-    gated = true;
+    // On the owned clock the board moves only while the client waits inside the device: it
+    // never reaches a frame the client has not committed.
     ASSERT_EQ(device->Mute(0), 1);
-    ASSERT_EQ(call([&] { return device->Play(0, kFrames, 0); }), 1);
+    ASSERT_EQ(device->Play(0, kFrames, 0), 1);
     int32_t level = device->GetBufferLevel();
     EXPECT_LE(level, 0);
-    ASSERT_EQ(call([&] { return audio->StartAudio(reinterpret_cast<void*>(1), 0, ToneReader); }), 1);
+    ASSERT_EQ(audio->StartAudio(reinterpret_cast<void*>(1), 0, ToneReader), 1);
     // The frame the first GetBuffers hands out, from one look at a board that stands still.
     ticker->Pause();
     const int32_t first = int32_t(KvtGetPlaybackFrame()) + 30 - device->GetOutputPosition();
@@ -143,13 +181,12 @@ TEST_P(TavikDeviceTest, PlaysEveryFrameInOrderWithItsAudio)
         ASSERT_EQ(device->GetBuffers(&picture, &dv), 0);
         ASSERT_NE(picture, nullptr);
         ASSERT_EQ(dv, KvtGetPlaybackFrameAddr(DWORD(first + i)));
-        std::memset(picture, 20 + i, 720 * 2);
+        MarkPicture(picture, i);
         std::memcpy(dv, frames[size_t(i)].data(), frameBytes);
         ASSERT_LE(device->GetBufferLevel(), 30);
         if (i > 0) {
-            ASSERT_EQ(call([&] { return audio->FeedAudio(ToneReader); }), 1);
+            ASSERT_EQ(audio->FeedAudio(ToneReader), 1);
             ASSERT_EQ(device->Update(0), 1);
-            committed = first + i + 1;
         }
     }
     // The last frame's audio goes in with the next frame's buffer: one frame of the still
@@ -157,12 +194,22 @@ TEST_P(TavikDeviceTest, PlaysEveryFrameInOrderWithItsAudio)
     void* picture = nullptr;
     void* dv = nullptr;
     device->GetBuffers(&picture, &dv);
+    MarkPicture(picture, kFrames);
     std::memcpy(dv, MarkedFrame(kFrames).data(), frameBytes);
-    ASSERT_EQ(call([&] { return audio->FeedAudio(ToneReader); }), 1);
+    ASSERT_EQ(audio->FeedAudio(ToneReader), 1);
     ASSERT_EQ(device->Update(0), 1);
-    committed = first + kFrames + 1;
-    finished = true;
     ASSERT_TRUE(PumpUntil([&] { return int32_t(KvtGetPlaybackFrame()) >= first + kFrames; }, 60000));
+    // The board holds at the last frame committed; another program sees its picture in the
+    // overlay surface, every second pixel of every second line: the left half's mark at x 100,
+    // the right half's at x 300 (of the picture's 460 and 620).
+    // (The preview thread converts on the test's clock; the other program reads on real time.)
+    const std::vector<int> wanted{20 + kFrames, 120, 20 + kFrames};
+    std::vector<int> seen;
+    for (int attempt = 0; attempt < 200 && seen != wanted; ++attempt) {
+        Sleep(5);
+        seen = PeekSurface({{100, 10}, {300, 10}, {100, lines / 2 - 10}});
+    }
+    EXPECT_EQ(seen, wanted);
     const int32_t played = device->GetPlayedFrames();
     EXPECT_GE(played, kFrames);
     ASSERT_EQ(device->Stop(), 1);
@@ -178,15 +225,9 @@ TEST_P(TavikDeviceTest, PlaysEveryFrameInOrderWithItsAudio)
         if (!shown.empty() && shown.back() == kFrames - 1)
             break;
     }
-    (void)before;
-    // A loaded machine may let the board reach the play before the client's first frames; from
-    // the first frame shown on, every frame once and in order to the last.
-    const int from = shown.empty() ? 0 : std::min(shown.front(), 8);
     std::vector<int> expected;
-    for (int i = from; i < kFrames; ++i)
+    for (int i = 0; i < kFrames; ++i)
         expected.push_back(i);
-    if (from != 0)
-        GTEST_LOG_(WARNING) << "the first " << from << " frames went out before the client filled them";
     EXPECT_EQ(shown, expected) << shown.size() << " shown; the first that differs at "
                                << (std::mismatch(shown.begin(), shown.end(), expected.begin(), expected.end()).first -
                                    shown.begin());
@@ -285,7 +326,7 @@ TEST_P(TavikDeviceTest, WriteAudioFillsQueuedFramesOfTheStandardsSize)
 {
     ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
     ASSERT_EQ(device->Enable(nullptr, 1), 1);
-    ticker->Pause();
+    // (The clock goes on: the first WriteAudio waits for the preview thread to start.)
     std::vector<int16_t> tone(4000 * 2);
     for (size_t k = 0; k < 4000; ++k)
         tone[2 * k] = Tone(int64_t(k), 0), tone[2 * k + 1] = Tone(int64_t(k), 1);
@@ -310,7 +351,6 @@ TEST_P(TavikDeviceTest, WriteAudioFillsQueuedFramesOfTheStandardsSize)
     EXPECT_EQ(back[1], tone[1]);
     EXPECT_EQ(next[0], 0x5A);
     EXPECT_EQ(next[15], 0x5A) << "the frame after the packed ones is untouched";
-    ticker->Resume();
 }
 
 // A still pushed while print to tape is armed goes into the next ring frame's DV frame, and the
@@ -350,6 +390,99 @@ TEST_P(TavikDeviceTest, AStillWhilePrintingToTapeGoesIntoItsFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Standards, TavikDeviceTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Pal" : "Ntsc"; });
+
+}  // namespace
+
+namespace {
+
+class TavikWindowTest : public TavikDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        TavikDeviceTest::SetUp();
+        main = MakeWindow(0, 0, 100, 100);
+        view = MakeWindow(50, 40, 800, 600);
+        ASSERT_TRUE(main && view);
+        ASSERT_EQ(device->Initialize(main, 48000, 0), 1);
+    }
+    // The messages of the test's thread (the release timer's) for ms of the test's clock.
+    void Pump(DWORD ms)
+    {
+        PumpUntil([] { return false; }, ms);
+    }
+    HWND main = nullptr;
+    HWND view = nullptr;
+};
+
+// The output off, the release timer hands the board back within its 50 ms; turned on again
+// before, the ring goes on; with the board busy, turning on only stops the timer.
+TEST_P(TavikWindowTest, TheReleaseTimerHandsTheBoardOverOnlyWhenTheOutputStaysOff)
+{
+    const RECT rect{0, 0, 360, 288};
+    ASSERT_EQ(device->SetWindow(view, &rect), 1);
+    EXPECT_EQ(device->SetWindow(main, &rect), 0) << "the timer window is not a picture's";
+    ASSERT_EQ(device->Enable(view, 1), 1);
+    ASSERT_EQ(device->Enable(view, 0), 1);
+    EXPECT_EQ(KvtGetDriverState(), 18u) << "until the timer";
+    ASSERT_TRUE(PumpUntil([&] { return Common()->boardReleased == 1 && KvtGetDriverState() == 0; }, 5000));
+
+    ASSERT_EQ(device->Enable(view, 1), 1);
+    EXPECT_EQ(Common()->boardReleased, 0);
+    ASSERT_EQ(device->Enable(view, 0), 1);
+    ASSERT_EQ(device->Enable(view, 1), 1) << "at once: the ring kept";
+    Pump(300);
+    EXPECT_EQ(KvtGetDriverState(), 18u);
+    EXPECT_EQ(Common()->boardReleased, 0);
+
+    ASSERT_EQ(device->Enable(view, 0), 1);
+    Common()->block.busy = 1;
+    EXPECT_EQ(device->Enable(view, 1), 1) << "busy: the answer is the ring begun";
+    Pump(300);
+    EXPECT_EQ(KvtGetDriverState(), 18u) << "the timer stopped, the board not handed over";
+    EXPECT_EQ(Common()->boardReleased, 0);
+    Common()->block.busy = 0;
+}
+
+// The overlay takes the band of the picture's width: 400 pixels every second pixel, 200 every
+// fourth, 100 every eighth, 50 every sixteenth; the preview thread converts the frame on output.
+TEST_P(TavikWindowTest, TheOverlaySourceFollowsThePicturesWidth)
+{
+    struct Case {
+        int width, step;
+    };
+    const Case cases[] = {{400, 2}, {200, 4}, {100, 8}, {50, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const RECT rect{10, 10, 10 + c.width, 10 + c.width * 3 / 4};
+        ASSERT_EQ(device->SetWindow(view, &rect), 1);
+        ASSERT_EQ(device->Enable(view, 1), 1);
+        ASSERT_EQ(device->Play(0, 100, 0), 1);
+        // Every frame queued: its columns numbered by eights (Y = x / 8).
+        for (int i = 0; i < 3; ++i) {
+            void* picture = nullptr;
+            void* dv = nullptr;
+            device->GetBuffers(&picture, &dv);
+            auto* p = static_cast<uint8_t*>(picture);
+            for (int y = 0; y < lines; ++y)
+                for (int x = 0; x < 720; ++x)
+                    p[size_t(y) * 1440 + size_t(x) * 2] = uint8_t(x / 8);
+        }
+        device->Update(0);
+        const int probe = 40 / c.step * c.step == 40 ? 40 / c.step : 1;
+        std::vector<int> seen;
+        for (int attempt = 0; attempt < 200 && seen != std::vector<int>{probe * c.step / 8}; ++attempt) {
+            Pump(5);
+            seen = PeekSurface({{probe, 3}});
+        }
+        EXPECT_EQ(seen, std::vector<int>{probe * c.step / 8}) << "surface pixel " << probe;
+        ASSERT_EQ(device->Stop(), 1);
+        ASSERT_EQ(device->Enable(view, 0), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Standards, TavikWindowTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Pal" : "Ntsc"; });
 
 }  // namespace

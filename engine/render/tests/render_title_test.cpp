@@ -7,6 +7,7 @@
 #include <win32test/keyboard.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -265,6 +266,41 @@ TEST_F(TitleRender, AtTheTimelinesEndTheRenderEndsOrIsDropped)
     EXPECT_EQ(engine->GetTitle(0)->wRendered, 0);
     EXPECT_EQ(engine->GetTitle(0)->pSegment, nullptr);
     EXPECT_TRUE(window.reports.empty());
+}
+
+// An object a damaged project put a million lines above the frame (or at the end of the
+// coordinates) is left out of the title's picture: the render makes the frames of the other
+// objects, with no picture spanning the distance between them.
+TEST_F(TitleRender, AnObjectFarOutsideTheFrameIsLeftOutOfTheTitlesPicture)
+{
+    ASSERT_TRUE(engine->AddClip(WriteClip("a.avi", 0, 30).c_str(), 0, 29, FALSE));
+    ASSERT_EQ(AddTitle(10, 4, 0, 0), 0);
+    ASSERT_TRUE(engine->RenderTitle(0, TRUE));
+    const std::vector<Bytes> plain = Segment(0, 4);
+    ASSERT_EQ(plain.size(), 4u);
+    const LONG places[][2] = {{100, -1000000}, {-20000000, 300}, {LONG(INT_MAX), LONG(INT_MAX)}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(std::to_string(place[0]) + ", " + std::to_string(place[1]));
+        CTitleObj* title = MakeTitle();
+        CTextObj* distant = title->AddTextObj();
+        distant->m_strText = "Far away";
+        distant->m_nBox = 1;
+        distant->m_nLeft = place[0];
+        distant->m_nTop = place[1];
+        ASSERT_EQ(engine->AddTitle(20, 0, "", nullptr, 0, 4, 0, "", nullptr, 0, title), 1);
+        ASSERT_TRUE(engine->RenderTitle(1, TRUE));
+        ASSERT_EQ(engine->GetTitle(1)->wRendered, 1);
+        const std::vector<Bytes> frames = Segment(1, 4);
+        ASSERT_EQ(frames.size(), 4u);
+        for (size_t k = 0; k < 4; ++k) {
+            const dvaudiotest::Luma got = dvaudiotest::DecodeLuma(frames[k]);
+            std::vector<Placed> objects = OwnObjects();
+            const dvaudiotest::Luma background = dvaudiotest::DecodeLuma(SourceFrame(0, 20 + LONG(k)));
+            EXPECT_GE(LumaPsnr(got, Compose(background, objects)), 30.0) << k;
+            FreeObjects(objects);
+        }
+        engine->DeleteTitle(1);
+    }
 }
 
 TEST_F(TitleRender, WithoutAnythingToDrawTheRenderIsDroppedAndShiftEscStopsIt)

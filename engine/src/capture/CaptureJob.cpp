@@ -26,6 +26,15 @@ void CAVIThread::PumpAllMessages()
     }
 }
 
+BOOL CAVIThread::BoardCapturesElsewhere() const
+{
+    const DWORD dwState = KvtGetDriverState();
+    if (dwState != KVT_STATE_CAPTURING && dwState != KVT_STATE_CAPTURE_OTHER)
+        return FALSE;
+    MessageBox(m_hOwner, media_msg::kHardwareBusy, AfxGetAppName(), MB_OK);
+    return TRUE;
+}
+
 void CAVIThread::CaptureJob()
 {
     if (m_strFileName.IsEmpty())
@@ -34,6 +43,8 @@ void CAVIThread::CaptureJob()
     CloseRefSources();
 
     // The board first: while another program holds it, the target file stays as it is.
+    if (BoardCapturesElsewhere())
+        return;
     if (!KvtBeginCapture()) {
         MessageBox(m_hOwner, media_msg::kHardwareBusy, AfxGetAppName(), MB_OK);
         return;
@@ -47,8 +58,7 @@ void CAVIThread::CaptureJob()
     BuildAviHeader();
     if (!WriteAviHeader() || !BeginCaptureFile(2048, -1, NULL) || !KvtStartCapture()) {
         m_nState = stateStopped;
-        if (KvtGetDriverState() == 2)
-            KvtStopCapture();
+        // No capture of ours started: only what this job began is ended.
         KvtEndCapture();
         m_AviFile.Abort(TRUE);
         m_SpillFile.Abort(TRUE);

@@ -73,6 +73,8 @@ void CAVIThread::DeleteCaptureFiles() const
 
 BOOL CAVIThread::BeginDeckTarget()
 {
+    if (BoardCapturesElsewhere())
+        return FALSE;
     switch (OpenCaptureTarget(0)) {
     case 0:
         return TRUE;

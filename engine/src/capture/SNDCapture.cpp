@@ -308,6 +308,8 @@ void CSNDThread::CaptureJob()
 {
     if (m_strFileName.IsEmpty())
         return;
+    if (BoardCapturesElsewhere())
+        return;
     if (m_bWaveOpen) {
         m_WaveFile.Close();
         m_bWaveOpen = FALSE;
@@ -372,6 +374,8 @@ void CSNDThread::CaptureJob()
 
 BOOL CSNDThread::BeginDeckTarget()
 {
+    if (BoardCapturesElsewhere())
+        return FALSE;
     if (m_bWaveOpen) {
         m_WaveFile.Close();
         m_bWaveOpen = FALSE;

@@ -98,6 +98,14 @@ LONG CAVIThread::PositionOnBoard(DWORD dwBoard) const
     return nPosition < m_nRangeStart ? m_nRangeStart : nPosition;
 }
 
+LONG CAVIThread::FollowBoard(DWORD dwBoard)
+{
+    DWORD dwStart = 0;
+    if (m_LoopStarts.Reach(dwBoard, &dwStart))
+        m_nLoopRing = dwStart;
+    return PositionOnBoard(dwBoard);
+}
+
 int CAVIThread::PlaybackPreroll() const
 {
     return m_bRecordToTape ? kPrerollToTape : kPreroll;
@@ -142,6 +150,7 @@ void CAVIThread::PlaybackJob()
     DWORD dwTaken = m_nBoardAtStart + m_nRingLead;
     m_nFirstRing = dwTaken;
     m_nLoopRing = 0;
+    m_LoopStarts.Clear();
     m_nPlayStart = m_nPosition;
     LONG nSegmentStart = m_nPosition;
     m_nState = statePlaying;
@@ -193,7 +202,7 @@ void CAVIThread::PlaybackJob()
         }
         if (dwBoard != dwLastBoard) {
             dwLastBoard = dwBoard;
-            m_nPosition = PositionOnBoard(dwBoard);
+            m_nPosition = FollowBoard(dwBoard);
             m_nQueuedFrames = static_cast<LONG>(dwTaken - dwBoard);
             if (CheckStopRequest())
                 break;
@@ -219,7 +228,7 @@ void CAVIThread::PlaybackJob()
                 if (dwBoard >= dwTaken) {
                     // The board caught up with the ring: go on from where it stands.
                     dwTaken = dwBoard + 1;
-                    m_nPosition = PositionOnBoard(dwBoard);
+                    m_nPosition = FollowBoard(dwBoard);
                     const LONG nNext = nSegmentStart + static_cast<LONG>(dwTaken - m_nFirstRing);
                     nRemaining = nNext > m_nRangeEnd ? 0 : m_nRangeEnd - nNext + 1;
                     if (nRemaining == 0)
@@ -243,7 +252,7 @@ void CAVIThread::PlaybackJob()
         } else if (m_bLoopPlay && !m_bRecordToTape) {
             // The range again from its start, behind what is queued.
             m_nFirstRing = dwTaken;
-            m_nLoopRing = dwTaken;
+            m_LoopStarts.Push(dwTaken);
             nSegmentStart = m_nRangeStart;
             nRemaining = m_nRangeEnd - m_nRangeStart + 1;
         } else if (m_nPosition >= m_nRangeEnd) {
@@ -266,8 +275,11 @@ void CAVIThread::PlaybackJob()
     } else {
         m_nPosition = m_nRangeStart;
     }
-    if (m_bLoopPlay && m_nLoopRing != 0)
-        m_nPosition = PositionOnBoard(m_nBoardFrame);
+    if (m_bLoopPlay) {
+        const LONG nOnBoard = FollowBoard(m_nBoardFrame);
+        if (m_nLoopRing != 0)
+            m_nPosition = nOnBoard;
+    }
     m_bRecordToTape = FALSE;
     PumpAllMessages();
 }

@@ -22,14 +22,8 @@ BOOL CMltAvi::InsertMain(int nIndex, CAVIThread* pMedia, LONG nIn, LONG nOut, BO
         ReleaseMediaIfUnused(pMedia);
         return FALSE;
     }
-    LONG nLength;
-    if (bStill) {
-        nIn = stillIn;
-        nLength = nStillLength > 0 ? nStillLength : s_nFramesPerSecond;
-    } else {
-        ClampInOut(pMedia->GetFrameCount(), nIn, nOut);
-        nLength = nOut - nIn + 1;
-    }
+    const LONG nLength =
+        NewClipLength(pMedia->GetFrameCount(), bStill, nStillLength, stillIn, s_nFramesPerSecond, nIn, nOut);
     const bool bAppend = nIndex >= static_cast<int>(m_Main.size());
     if (bAppend) {
         m_Main.push_back({pMedia, nIn, nLength, pLevel});
@@ -223,6 +217,7 @@ BOOL CMltAvi::SetClipInOut(int nIndex, LONG nIn, LONG nOut, int nMode)
     AdjustTransitionsForTrim(nIndex, nDelta, bInChanged || nMode == 2, bOutChanged || nMode == 2);
     m_Main[nIndex].nIn = nIn;
     m_Main[nIndex].nLength = nLength;
+    KeepTransitionsWithinTheirBSide();
     RecountFrames();
     PruneLevelPoints(m_Main[nIndex].pLevel, nIn, nOut);
     ResetLookupCaches();

@@ -33,14 +33,8 @@ BOOL CMltAvi::InsertPlaced(int nTrack, int nIndex, CAVIThread* pMedia, LONG nIn,
             ReleaseWaveIfUnused(pMedia);
         return FALSE;
     }
-    LONG nLength;
-    if (bStill) {
-        nIn = stillIn;
-        nLength = nStillLength > 0 ? nStillLength : s_nFramesPerSecond;
-    } else {
-        ClampInOut(pMedia->GetFrameCount(), nIn, nOut);
-        nLength = nOut - nIn + 1;
-    }
+    const LONG nLength =
+        NewClipLength(pMedia->GetFrameCount(), bStill, nStillLength, stillIn, s_nFramesPerSecond, nIn, nOut);
     nIndex = std::min(nIndex, static_cast<int>(clips.size()));
     clips.insert(clips.begin() + nIndex, {pMedia, nIn, nLength, nPosition, pLevel});
     if (nTrack == trackIns)

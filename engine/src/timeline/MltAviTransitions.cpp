@@ -466,6 +466,23 @@ void CMltAvi::AdjustTransitionsForTrim(int nClip, LONG nDelta, BOOL bInChanged, 
     ResetLookupCaches();
 }
 
+void CMltAvi::KeepTransitionsWithinTheirBSide()
+{
+    // A trim of a clip that a transition's B side reaches (not only its end clip) can leave the
+    // transition longer than the material behind it.
+    for (int t = 0; t < static_cast<int>(m_Trans.size());) {
+        const LONG nRoom = MaxTransitionForward(t);
+        const LONG nLength = ComputeTransitionLength(m_Trans[t]);
+        if (nLength > nRoom && nRoom > 0)
+            SetTransitionLength(t, nRoom);
+        if (nRoom <= 0 || ComputeTransitionLength(m_Trans[t]) > nRoom) {
+            DeleteTransition(t);
+            continue;
+        }
+        ++t;
+    }
+}
+
 BOOL CMltAvi::IsFrameInTransition(LONG nFrame, int* pIndex)
 {
     if (pIndex)

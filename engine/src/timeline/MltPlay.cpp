@@ -155,8 +155,7 @@ void CMltAvi::PlayTimeline()
     LONG nMarked = -1;
     // The ring frames where the range start was queued again and the board has not reached: with
     // a range shorter than the queue several wait at once.
-    LONG nLoopBoards[kRingAhead + 1];
-    int nLoopHead = 0, nLoopCount = 0;
+    LoopStarts loopStarts;
     LONG nBoard = nBoardAtStart;
     while (m_nState == statePlaying) {
         // a.
@@ -171,11 +170,10 @@ void CMltAvi::PlayTimeline()
         if (nBoard != nLastBoard) {
             nLastBoard = nBoard;
             // The board went on into the range again: from the ring frame that holds its start.
-            while (nLoopCount > 0 && nBoard >= nLoopBoards[nLoopHead]) {
+            DWORD dwLoopStart = 0;
+            if (loopStarts.Reach(static_cast<DWORD>(nBoard), &dwLoopStart)) {
                 nFirstPosition = m_nRangeStart;
-                nFirstBoard = nLoopBoards[nLoopHead] - 1;
-                nLoopHead = (nLoopHead + 1) % (kRingAhead + 1);
-                --nLoopCount;
+                nFirstBoard = static_cast<LONG>(dwLoopStart) - 1;
             }
             LONG nPosition = std::max(m_nRangeStart, nBoard - nFirstBoard + nFirstPosition - 1);
             if (m_bLoop)
@@ -208,10 +206,7 @@ void CMltAvi::PlayTimeline()
         // e.
         if (nRemaining == 0) {
             if (!m_bRecordToTape && m_bLoop) {
-                if (nLoopCount <= kRingAhead) {
-                    nLoopBoards[(nLoopHead + nLoopCount) % (kRingAhead + 1)] = m_nNextRingFrame;
-                    ++nLoopCount;
-                }
+                loopStarts.Push(static_cast<DWORD>(m_nNextRingFrame));
                 nCompose = m_nRangeStart;
                 nRemaining = m_nRangeEnd - m_nRangeStart + 1;
             } else if (m_nPosition >= m_nRangeEnd) {

@@ -200,8 +200,9 @@ QMR_ELEMENT* CTextObj::Render(int nFrameWidth, int, BOOL b169)
         return nullptr;
     }
     CBitmap* oldBitmap = dc.SelectObject(&surface.bitmap);
-    dc.SetWindowOrg(int(m_nLeft), int(m_nTop));
-    RECT rect{m_nLeft, m_nTop, m_nLeft + width, m_nTop + height};
+    // The mask is drawn at its own origin: the object's place in the frame (which a damaged
+    // project may put anywhere) is the element's business, not the drawing's.
+    RECT rect{0, 0, width, height};
     dc.SetTextColor(RGB(255, 255, 255));
     dc.SetBkMode(TRANSPARENT);
     if (m_nBox) {

@@ -13,6 +13,7 @@
 
 #include <windows.h>
 #include <win32test/files.h>
+#include <kvtx32.h>
 #include <win32test/msgbox.h>
 
 #include <gtest/gtest.h>
@@ -326,21 +327,34 @@ TEST_F(CaptureJobTest, AFullDiskKeepsWholeSecondsWithTheirAudio)
     EXPECT_EQ(avitest::Get32(file, 4), file.size() - 8);
 }
 
+// A board that refuses the capture, or that captures for another program already (the begin
+// then answers yes), leaves the target as it was and nothing of the other capture is stopped.
 TEST_F(CaptureJobTest, ABusyBoardLeavesTheTargetAsItWas)
 {
-    dvaudiotest::UseBoard(true);
-    const Bytes before = avitest::Frame(70000, 9);
-    avitest::SaveFile(linux("kept.avi"), before);
-    enginetest::SetBeginCaptureResult(FALSE);
-    win32test::ScriptedMessageBoxes boxes;
-    CaptureJobThread job;
-    job.run("C:\\kept.avi");
-    ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text, "他のアプリケーションでハードウェアが使用されています。");
-    EXPECT_EQ(avitest::LoadFile(linux("kept.avi")), before);
-    EXPECT_EQ(job.GetState(), CAVIThread::stateStopped);
-    const std::vector<std::string> calls = enginetest::BoardCalls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "KvtStartCapture"), 0);
+    struct Case {
+        BOOL begin;
+        DWORD state;
+    };
+    const Case cases[] = {{FALSE, KVT_STATE_PLAYING}, {TRUE, KVT_STATE_CAPTURING}, {TRUE, KVT_STATE_CAPTURE_OTHER}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("driver state " + std::to_string(c.state));
+        enginetest::ResetBoardCalls();
+        dvaudiotest::UseBoard(true);
+        const Bytes before = avitest::Frame(70000, 9);
+        avitest::SaveFile(linux("kept.avi"), before);
+        enginetest::SetBeginCaptureResult(c.begin);
+        enginetest::SetDriverState(c.state);
+        win32test::ScriptedMessageBoxes boxes;
+        CaptureJobThread job;
+        job.run("C:\\kept.avi");
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, "他のアプリケーションでハードウェアが使用されています。");
+        EXPECT_EQ(avitest::LoadFile(linux("kept.avi")), before);
+        EXPECT_EQ(job.GetState(), CAVIThread::stateStopped);
+        const std::vector<std::string> calls = enginetest::BoardCalls();
+        for (const char* call : {"KvtStartCapture", "KvtStopCapture"})
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), call), 0) << call;
+    }
 }
 
 TEST_F(CaptureJobTest, FourChannelAudioPutsItsSecondPairIntoTheCompanionWave)

@@ -10,6 +10,7 @@
 #include "media_board_stub.h"
 #include "testroot.h"
 
+#include <kvtx32.h>
 #include <win32test/msgbox.h>
 
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -268,6 +271,24 @@ TEST_F(WaveCapture, ABusyBoardLeavesNoFile)
     EXPECT_FALSE(fs::exists(linux("busy.wav")));
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, "他のアプリケーションでハードウェアが使用されています。");
+}
+
+// A board that captures for another program already: the file there stays, nothing is stopped.
+TEST_F(WaveCapture, ABoardCapturingForAnotherProgramLeavesTheTargetAsItWas)
+{
+    dvaudiotest::UseBoard(true);
+    std::ofstream(linux("theirs.wav"), std::ios::binary) << "RIFF of another capture";
+    enginetest::SetDriverState(KVT_STATE_CAPTURING);
+    win32test::ScriptedMessageBoxes boxes;
+    WaveCaptureJob job;
+    job.run("C:\\theirs.wav", false);
+    std::ifstream in(linux("theirs.wav"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "RIFF of another capture");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "他のアプリケーションでハードウェアが使用されています。");
+    const std::vector<std::string> calls = enginetest::BoardCalls();
+    for (const char* call : {"KvtBeginCapture", "KvtStartCapture", "KvtStopCapture"})
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), call), 0) << call;
 }
 
 }  // namespace

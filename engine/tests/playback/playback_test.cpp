@@ -154,6 +154,10 @@ TEST_P(PlaybackOnBoard, AThreeFrameRangeEndsOnItsLastFrameAndLoopPlayWrapsUntilA
         },
         60000))
         << "the paused frame is not marked for still display";
+    // The position is the frame the board holds, in whichever pass of the loop it stands.
+    const LONG held = media->GetPosition();
+    ASSERT_TRUE(held >= 10 && held <= 12) << held;
+    EXPECT_EQ(LastShown(), sums[size_t(held)]) << "position " << held;
     media->Stop();
     ASSERT_TRUE(WaitJobEnd());
     ASSERT_TRUE(PumpUntil([&] { return !window.Values(ID_MEDIA_PLAYBACK_DONE).empty(); }, 5000));

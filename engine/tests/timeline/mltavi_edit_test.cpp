@@ -4,6 +4,7 @@
 #include "mltavi_fixture.h"
 
 #include <fstream>
+#include <random>
 
 namespace {
 
@@ -163,6 +164,97 @@ TEST_F(TimelineEdits, TransitionRefusalsAndLengths)
     // Deleting a clip the B side reaches takes the transition with it.
     engine.DeleteTransitionsOnClip(4);
     EXPECT_EQ(engine.GetTransitionCount(), 0);
+}
+
+// The geometry of the transitions worked out from the clips alone: each one lies inside the
+// clips it joins, its B side has the frames it needs behind the end clip, no two overlap, and the
+// engine's spans and frame count agree.
+void ExpectSoundTransitions(const CMltAvi& engine)
+{
+    std::vector<LONG> length, start{0};
+    for (int i = 0; i < engine.GetClipCount(); ++i) {
+        LONG n = 0;
+        engine.GetClipStart(i, &n);
+        length.push_back(n);
+        start.push_back(start.back() + n);
+    }
+    LONG total = start.back(), before = 0, lastEnd = -1;
+    for (int t = 0; t < engine.GetTransitionCount(); ++t) {
+        SCOPED_TRACE("transition " + std::to_string(t));
+        const CMltAvi::Transition* tr = engine.GetTransition(t);
+        const int first = int(tr->nFirst), end = int(tr->nEnd);
+        ASSERT_LT(first, end);
+        ASSERT_LT(end, engine.GetClipCount());
+        ASSERT_LT(LONG(tr->nOffset), length[first]);
+        const LONG n = start[end] - start[first] - LONG(tr->nOffset);
+        EXPECT_EQ(engine.GetTransitionLength(t), n);
+        EXPECT_GE(n, 1);
+        EXPECT_LE(n, start.back() - start[end]) << "the B side runs past the last clip";
+        const LONG spanFirst = start[first] + LONG(tr->nOffset) - before;
+        EXPECT_GT(spanFirst, lastEnd) << "overlaps the transition before";
+        LONG f = -1, l = -1;
+        ASSERT_TRUE(engine.GetTransitionSpan(t, &f, &l));
+        EXPECT_EQ(f, spanFirst);
+        EXPECT_EQ(l, spanFirst + n - 1);
+        lastEnd = spanFirst + n - 1;
+        before += n;
+        total -= n;
+    }
+    EXPECT_EQ(engine.GetFrameCount(), total);
+    EXPECT_LT(lastEnd, total);
+}
+
+// Trimming a clip that a long transition's B side reaches behind its end clip shortens the
+// transition to the frames left there.
+TEST_F(TimelineEdits, ATrimBehindTheEndClipShortensTheTransitionThatReachesIt)
+{
+    Clips({{0, 29}, {0, 1}, {0, 6}, {0, 34}});
+    ASSERT_EQ(engine.AddTransition(0, -1, 2, nullptr), 0);
+    engine.SetTransitionLength(0, 25);
+    ASSERT_EQ(engine.GetTransitionLength(0), 25);
+    ASSERT_TRUE(engine.SetClipInOut(3, 20, 29, 2));  // 35 frames become 10
+    EXPECT_EQ(engine.GetTransitionLength(0), 2 + 7 + 10);
+    ExpectSoundTransitions(engine);
+    ASSERT_TRUE(engine.SetClipInOut(1, 0, 0, 1));  // a trim of the end clip itself cuts to it
+    EXPECT_EQ(engine.GetTransitionLength(0), 1);
+    ExpectSoundTransitions(engine);
+}
+
+// Random edits of clips and transitions, checked against the geometry above after each one.
+TEST_F(TimelineEdits, RandomEditsKeepTheTransitionsSound)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        engine.ResetTimeline();
+        for (int i = 0; i < 6; ++i) {
+            const int in = pick(0, 30);
+            ASSERT_TRUE(engine.AddClip(paths[i % 3].c_str(), in, pick(in, 39), FALSE));
+        }
+        for (int step = 0; step < 40; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const int clips = engine.GetClipCount();
+            const int transitions = engine.GetTransitionCount();
+            switch (pick(0, 3)) {
+            case 0:
+                engine.AddTransition(pick(0, clips - 1), -1, pick(1, 60), nullptr);
+                break;
+            case 1:
+                if (transitions)
+                    engine.SetTransitionLength(pick(0, transitions - 1), pick(1, 80));
+                break;
+            default: {
+                const int in = pick(0, 39);
+                ASSERT_TRUE(engine.SetClipInOut(pick(0, clips - 1), in, pick(in, 39), pick(1, 2)));
+                break;
+            }
+            }
+            ExpectSoundTransitions(engine);
+            if (HasFatalFailure() || HasFailure())
+                return;
+        }
+    }
 }
 
 TEST_F(TimelineEdits, EnglishSystemsGetTheEnglishDefaultEffect)

@@ -7,6 +7,8 @@
 #include "testroot.h"
 #include "titletest.h"
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -386,6 +388,32 @@ TEST_F(TitleGdi, DrawSetsTheBoundsOfHorizontalAndVerticalFaces)
         EXPECT_EQ(vertical.m_rcBounds.top, 10);
         EXPECT_EQ(vertical.m_rcBounds.right, 200 + 2 * column);
         EXPECT_EQ(vertical.m_rcBounds.bottom, 10 + longest.right * wnum / wden);
+    }
+}
+
+// Where the object stands does not change its picture, however far out a project puts it.
+TEST_F(TitleGdi, TheRenderedPictureDoesNotDependOnThePosition)
+{
+    auto render = [](LONG left, LONG top) {
+        CTextObj obj;
+        obj.m_strText = "Far\r\nout";
+        obj.m_nLeft = left;
+        obj.m_nTop = top;
+        return Element(obj.Render(720, 576, FALSE));
+    };
+    const Element home = render(0, 0);
+    ASSERT_NE(home, nullptr);
+    const LONG places[][2] = {{72, 50}, {-1000000, -1000000}, {LONG(INT_MAX), LONG(INT_MAX)},
+                              {LONG(INT_MIN), LONG(INT_MIN)}, {LONG(INT_MAX) - 1, 0}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(std::to_string(place[0]) + ", " + std::to_string(place[1]));
+        const Element e = render(place[0], place[1]);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->width, home->width);
+        ASSERT_EQ(e->height, home->height);
+        for (int y = 0; y < e->height; ++y)
+            for (int x = 0; x < e->width; ++x)
+                ASSERT_EQ(AlphaAt(e.get(), x, y), AlphaAt(home.get(), x, y)) << x << "," << y;
     }
 }
 

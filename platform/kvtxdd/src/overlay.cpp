@@ -61,6 +61,7 @@ struct Process
     std::mutex mutex;
     HANDLE mapping = nullptr;
     SurfaceHeader* header = nullptr;
+    std::string root;  // the machine root the section belongs to
     bool open = false;
 };
 
@@ -77,23 +78,19 @@ void Forget(Process& p)
 
 Process& State()
 {
-    static Process* process = [] {
-        auto* made = new Process;
-        // The section belongs to a machine root: a new root has a surface of its own.
-        win32::detail::OnMachineRootChanged([made] {
-            std::lock_guard lock(made->mutex);
-            Forget(*made);
-        });
-        return made;
-    }();
-    return *process;
+    static Process process;
+    return process;
 }
 
 // Maps the shared section on first need; it stays mapped for the life of the process (or of its
 // machine root), so that a pitch query from another thread never reads memory that DDClose
-// unmapped.
+// unmapped. The section belongs to a machine root: under a new root the library starts again
+// with the surface of that root. The root is looked at here rather than through a subscription
+// of the layer, which would outlive the library when a program unloads it.
 SurfaceHeader* Header(Process& p)
 {
+    if (p.header && p.root != win32::detail::MachineRoot())
+        Forget(p);
     if (p.header)
         return p.header;
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSectionBytes, kSurfaceName);
@@ -106,7 +103,16 @@ SurfaceHeader* Header(Process& p)
     }
     p.mapping = mapping;
     p.header = static_cast<SurfaceHeader*>(view);
+    p.root = win32::detail::MachineRoot();
     return p.header;
+}
+
+// Whether this process opened the library under the current machine root.
+bool Opened(Process& p)
+{
+    if (p.header && p.root != win32::detail::MachineRoot())
+        Forget(p);
+    return p.open;
 }
 
 template <class T>
@@ -133,7 +139,7 @@ BOOL WINAPI DDCreateOverlay(HWND window, DWORD width, DWORD lines, DWORD type)
 {
     Process& p = State();
     std::lock_guard lock(p.mutex);
-    if (!p.open || width == 0 || width > kMaxWidth || lines == 0 || lines > kMaxLines || type > 2)
+    if (!Opened(p) || width == 0 || width > kMaxWidth || lines == 0 || lines > kMaxLines || type > 2)
         return FALSE;
     SurfaceHeader& h = *p.header;
     Field(h.pitch).store(0, std::memory_order_release);
@@ -150,7 +156,7 @@ BOOL WINAPI DDDestroyOverlay(DWORD)
 {
     Process& p = State();
     std::lock_guard lock(p.mutex);
-    if (!p.open)
+    if (!Opened(p))
         return FALSE;
     Field(p.header->shown).store(0, std::memory_order_release);
     StopShowing();
@@ -161,7 +167,7 @@ BOOL WINAPI DDClose(DWORD)
 {
     Process& p = State();
     std::lock_guard lock(p.mutex);
-    if (!p.open)
+    if (!Opened(p))
         return FALSE;
     p.open = false;
     Field(p.header->shown).store(0, std::memory_order_release);
@@ -318,6 +324,7 @@ SurfaceHeader* ShownHeader()
 {
     Process& p = State();
     std::lock_guard lock(p.mutex);
+    Opened(p);  // a header of an earlier machine root is let go
     SurfaceHeader* h = p.header;
     if (!h || !Field(h->shown).load(std::memory_order_acquire) || !Field(h->keySet).load() || !Field(h->pitch).load())
         return nullptr;
@@ -408,11 +415,31 @@ struct Refresh {
     std::mutex mutex;
     std::condition_variable cv;
     bool stop = false;
+    std::atomic<bool> done{false};
     HWND top = nullptr;
     RECT dirty{};
+    std::thread thread;
 };
 std::mutex g_refreshLock;
 std::shared_ptr<Refresh> g_refresh;
+// Stopped refreshes whose threads are joined once they have ended, and all of them when the
+// library is unloaded: no thread runs the library's code after that.
+std::vector<std::shared_ptr<Refresh>> g_retired;
+
+void JoinEnded(bool all)
+{
+    std::vector<std::shared_ptr<Refresh>> ended;
+    {
+        std::lock_guard guard(g_refreshLock);
+        auto keep = std::stable_partition(g_retired.begin(), g_retired.end(),
+                                          [all](const std::shared_ptr<Refresh>& r) { return !all && !r->done; });
+        ended.assign(keep, g_retired.end());
+        g_retired.erase(keep, g_retired.end());
+    }
+    for (auto& r : ended)
+        if (r->thread.joinable())
+            r->thread.join();
+}
 
 void StopRefresh()
 {
@@ -424,7 +451,7 @@ void StopRefresh()
         g_refresh->stop = true;
     }
     g_refresh->cv.notify_all();
-    g_refresh.reset();
+    g_retired.push_back(std::move(g_refresh));
 }
 
 void PlaceRefresh(HWND view, const RECT& destination)
@@ -435,10 +462,11 @@ void PlaceRefresh(HWND view, const RECT& destination)
         return;
     RECT dirty{destination.left - client.left, destination.top - client.top, destination.right - client.left,
                destination.bottom - client.top};
+    JoinEnded(false);
     std::lock_guard guard(g_refreshLock);
     if (!g_refresh) {
         g_refresh = std::make_shared<Refresh>();
-        std::thread([r = g_refresh] {
+        g_refresh->thread = std::thread([r = g_refresh.get()] {
             std::unique_lock lock(r->mutex);
             while (!r->stop) {
                 HWND t = r->top;
@@ -448,12 +476,27 @@ void PlaceRefresh(HWND view, const RECT& destination)
                 lock.lock();
                 r->cv.wait_for(lock, kFramePeriod, [&] { return r->stop; });
             }
-        }).detach();
+            r->done = true;
+        });
     }
     std::lock_guard lock(g_refresh->mutex);
     g_refresh->top = top;
     g_refresh->dirty = dirty;
 }
+
+bool ActiveFor(HWND top);
+
+// When the library is unloaded, nothing of it stays behind in the layer: the composer is taken
+// back and the refresh threads are ended.
+struct Unload {
+    ~Unload()
+    {
+        StopRefresh();
+        JoinEnded(true);
+        if (win32::detail::GetOverlayComposer().activeFor == &ActiveFor)
+            win32::detail::SetOverlayComposer({});
+    }
+} g_unload;
 
 void InstallComposer()
 {
@@ -485,7 +528,7 @@ BOOL WINAPI DDCanOverlay(DWORD* pSupport, DWORD)
 {
     Process& p = State();
     std::lock_guard lock(p.mutex);
-    if (!p.open || !pSupport)
+    if (!Opened(p) || !pSupport)
         return FALSE;
     *pSupport = 1;
     InstallComposer();
@@ -496,7 +539,7 @@ BOOL WINAPI DDGetInformation(LPDDINFORMATION pInfo, DWORD)
 {
     Process& p = State();
     std::lock_guard lock(p.mutex);
-    if (!p.open || !pInfo || !Field(p.header->pitch).load(std::memory_order_acquire))
+    if (!Opened(p) || !pInfo || !Field(p.header->pitch).load(std::memory_order_acquire))
         return FALSE;
     SurfaceHeader& h = *p.header;
     *pInfo = DDINFORMATION{};
@@ -518,7 +561,7 @@ BOOL WINAPI DDSetColorKey(DWORD low, DWORD, DWORD)
 {
     Process& p = State();
     std::lock_guard lock(p.mutex);
-    if (!p.open)
+    if (!Opened(p))
         return FALSE;
     Field(p.header->key).store(low & 0xFFFFFF);
     Field(p.header->keyRgb).store(KeyAsRgb(low, Display().bits));
@@ -532,7 +575,7 @@ BOOL WINAPI DDEnableOverlay(const RECT* pSource, const RECT* pDestination, DWORD
     HWND view;
     {
         std::lock_guard lock(p.mutex);
-        if (!p.open || !pSource || !pDestination || !Field(p.header->pitch).load(std::memory_order_acquire))
+        if (!Opened(p) || !pSource || !pDestination || !Field(p.header->pitch).load(std::memory_order_acquire))
             return FALSE;
         SurfaceHeader& h = *p.header;
         const LONG s[4] = {pSource->left, pSource->top, pSource->right, pSource->bottom};
@@ -554,7 +597,7 @@ BOOL WINAPI DDDisableOverlay(const RECT*, const RECT*, DWORD)
     Process& p = State();
     {
         std::lock_guard lock(p.mutex);
-        if (!p.open)
+        if (!Opened(p))
             return FALSE;
         Field(p.header->shown).store(0, std::memory_order_release);
     }

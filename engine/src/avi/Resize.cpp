@@ -1,20 +1,5 @@
-// The engine's small services: the last-error box, the bilinear resize and free disk space.
+// The bilinear resize of picture rectangles in 16.16 fixed point.
 #include "MediaUtil.h"
-
-#include <afxwin.h>
-
-#include <bit>
-
-void ShowLastError()
-{
-    LPSTR lpText = NULL;
-    DWORD nLength = FormatMessage(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  NULL, GetLastError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                  reinterpret_cast<LPSTR>(&lpText), 0, NULL);
-    MessageBox(NULL, nLength ? lpText : "", AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
-    if (lpText)
-        LocalFree(lpText);
-}
 
 BOOL ResizeBilinear(BYTE* dst, const BYTE* src, const RECT& dstRect, const RECT& srcRect, LONG dstStride, int nBytesPerPixel)
 {
@@ -72,31 +57,4 @@ BOOL ResizeBilinear(BYTE* dst, const BYTE* src, const RECT& dstRect, const RECT&
         }
     }
     return TRUE;
-}
-
-ULONGLONG GetDiskFreeBytes(LPCTSTR lpszRoot)
-{
-    OSVERSIONINFO vi = {};
-    vi.dwOSVersionInfoSize = sizeof vi;
-    GetVersionEx(&vi);
-    const bool bHasEx = vi.dwPlatformId == VER_PLATFORM_WIN32_NT ||
-                        (vi.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS && LOWORD(vi.dwBuildNumber) >= 1080);
-    if (bHasEx) {
-        typedef BOOL(WINAPI * GetDiskFreeSpaceExProc)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
-        HMODULE hKernel = LoadLibrary("Kernel32.dll");
-        if (!hKernel)
-            return 0;
-        ULONGLONG nFree = 0;
-        auto pfn = std::bit_cast<GetDiskFreeSpaceExProc>(GetProcAddress(hKernel, "GetDiskFreeSpaceExA"));
-        ULARGE_INTEGER callerFree, total, totalFree;
-        if (pfn && pfn(lpszRoot, &callerFree, &total, &totalFree))
-            nFree = totalFree.QuadPart;
-        FreeLibrary(hKernel);
-        return nFree;
-    }
-    DWORD nSectorsPerCluster, nBytesPerSector, nFreeClusters, nClusters;
-    if (!GetDiskFreeSpace(lpszRoot, &nSectorsPerCluster, &nBytesPerSector, &nFreeClusters, &nClusters))
-        return 0;
-    // In 64 bits: a drive with more than 4 GB free must not wrap around.
-    return static_cast<ULONGLONG>(nFreeClusters) * nBytesPerSector * nSectorsPerCluster;
 }

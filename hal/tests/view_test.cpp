@@ -1,0 +1,151 @@
+// The Tavik device as the user sees it: the played picture shows in the view through the
+// overlay's key, and after the output is turned off the same picture stays, painted by GDI into
+// the window's own pixels. Offscreen, and again on the X display of xvfb-run.
+#include <IHal.h>
+
+#include "avworldtest.h"
+#include "guitest.h"
+
+#include <hal/picture.h>
+
+#include <win32x/paths.h>
+#include <winqt/winqt.h>
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kLeft = 120, kTop = 90, kWidth = 360, kHeight = 288;
+
+QString StartGui()
+{
+    static int argc = 1;
+    static char name[] = "hal_tavik_view_tests";
+    static char* argv[] = {name, nullptr};
+    const char* platform = std::getenv("HAL_VIEW_PLATFORM");
+    const QString wanted = platform && *platform ? platform : "offscreen";
+    setenv("QT_QPA_PLATFORM", wanted.toUtf8().constData(), 1);
+    winqt::Start(argc, argv);
+    return wanted;
+}
+
+// The grey of a flat luma value as the still painting converts it.
+int StillGrey(int y)
+{
+    const uint8_t pair[4] = {uint8_t(y), 128, uint8_t(y), 128};
+    uint8_t rgb[8] = {};
+    hal::ConvertYuy2ToRgb(rgb, pair, 2, 1);
+    return rgb[1];
+}
+
+// The grey of a luma value as the overlay shows its surface.
+int Grey(int y)
+{
+    return std::clamp((y - 16) * 298 / 256, 0, 255);
+}
+
+bool Near(uint32_t rgb, int grey)
+{
+    for (int c = 0; c < 24; c += 8)
+        if (std::abs(int((rgb >> c) & 255) - grey) > 4)
+            return false;
+    return true;
+}
+
+class TavikOnScreen : public avtest::AvWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        const QString platform = StartGui();
+        ASSERT_EQ(QGuiApplication::platformName(), platform);
+        OpenWorld(true);
+        const std::string path = win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\VP\\VOLX.DLL";
+        volx = LoadLibraryA(path.c_str());
+        ASSERT_NE(volx, nullptr);
+        auto create = reinterpret_cast<CREATEDEVICEOBJECTPROC>(GetProcAddress(volx, "CreateDeviceObject"));
+        device = create(nullptr);
+        ASSERT_NE(device, nullptr);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "TavikOnScreenWindow";
+        RegisterClassA(&wc);
+        main = CreateWindowExA(0, wc.lpszClassName, "main", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr,
+                               nullptr, nullptr);
+        view = CreateWindowExA(0, wc.lpszClassName, "view", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth, kHeight,
+                               nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(main && view);
+        UpdateWindow(view);
+    }
+    void TearDown() override
+    {
+        if (device)
+            device->Release();
+        if (volx)
+            FreeLibrary(volx);
+        if (view)
+            DestroyWindow(view);
+        if (main)
+            DestroyWindow(main);
+        guitest::PumpGui([] { return true; });
+        AvWorldTest::TearDown();
+    }
+
+    HMODULE volx = nullptr;
+    IHal* device = nullptr;
+    HWND main = nullptr;
+    HWND view = nullptr;
+};
+
+TEST_F(TavikOnScreen, ThePlayedPictureShowsAndStaysAsTheStill)
+{
+    ASSERT_EQ(device->Initialize(main, 48000, 0), 1);
+    const RECT rect{0, 0, kWidth, kHeight};
+    ASSERT_EQ(device->SetWindow(view, &rect), 1);
+    ASSERT_EQ(device->Enable(view, 1), 1);
+    ASSERT_EQ(device->Play(0, 100, 0), 1);
+    // Pictures whose left half is light grey and right half dark: ten committed, and ten more
+    // filled behind them (on real time the simulated board may run past what was committed).
+    for (int i = 0; i < 20; ++i) {
+        if (i == 10) {
+            ASSERT_EQ(device->Update(0), 1);
+        }
+        void* picture = nullptr;
+        void* dv = nullptr;
+        ASSERT_EQ(device->GetBuffers(&picture, &dv), 0);
+        auto* p = static_cast<uint8_t*>(picture);
+        for (int y = 0; y < 576; ++y)
+            for (int x = 0; x < 720; ++x) {
+                p[size_t(y) * 1440 + size_t(x) * 2] = x < 360 ? 180 : 60;
+                p[size_t(y) * 1440 + size_t(x) * 2 + 1] = 128;
+            }
+    }
+    QImage screen;
+    auto shows = [&] {
+        screen = guitest::ScreenOf(view);
+        return screen.width() >= kWidth && Near(screen.pixel(90, 140), Grey(180)) &&
+               Near(screen.pixel(270, 140), Grey(60));
+    };
+    ASSERT_TRUE(guitest::PumpGui(shows)) << QGuiApplication::platformName().toStdString() << " shows "
+                                         << std::hex << screen.pixel(90, 140) << " and " << screen.pixel(270, 140);
+    EXPECT_FALSE(Near(guitest::SurfacePixel(view, 90, 140), Grey(180))) << "the window itself holds the key";
+
+    ASSERT_EQ(device->Stop(), 1);
+    ASSERT_EQ(device->Enable(view, 0), 1);
+    // The overlay is off; the picture the board held is now the window's own, painted with the
+    // still picture's conversion.
+    const int light = StillGrey(180), dark = StillGrey(60);
+    ASSERT_TRUE(guitest::PumpGui([&] {
+        return Near(guitest::SurfacePixel(view, 90, 140), light) && Near(guitest::SurfacePixel(view, 270, 140), dark);
+    })) << std::hex << guitest::SurfacePixel(view, 90, 140);
+    ASSERT_TRUE(guitest::PumpGui([&] {
+        screen = guitest::ScreenOf(view);
+        return screen.width() >= kWidth && Near(screen.pixel(90, 140), light) && Near(screen.pixel(270, 140), dark);
+    })) << "on screen too";
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// klbcore ("klbcore.dll"): the core library of the Kelbrin-RT family over its simulated board.
+#include <families/board.h>
+
+#include <win32/types.h>
+#include <win32x/exports.h>
+
+#include <cstring>
+
+namespace {
+
+families::FamilyBoard* Board()
+{
+    return families::FamilyBoard::Open("klb");
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI VPOpen(DWORD)
+{
+    return Board() ? TRUE : FALSE;
+}
+BOOL WINAPI VPClose(void)
+{
+    return TRUE;
+}
+LPVOID WINAPI KvtGetCommonMem(void)
+{
+    auto* b = Board();
+    return b ? b->Common() : nullptr;
+}
+LPVOID WINAPI GetDvmillAddress(void)
+{
+    auto* b = Board();
+    return b ? b->DvStatus() : nullptr;
+}
+DWORD WINAPI KvtGetDriverState(void)
+{
+    auto* b = Board();
+    return b ? b->Status().state : 0;
+}
+DWORD WINAPI KvtGetAdjustment(DWORD id)
+{
+    auto* b = Board();
+    return b ? b->Adjustment(id) : 0;
+}
+BOOL WINAPI KvtSetAdjustment(DWORD id, DWORD value)
+{
+    auto* b = Board();
+    return b && b->SetAdjustment(id, value);
+}
+DWORD WINAPI KvtGetSamplingRate(void)
+{
+    auto* b = Board();
+    return b ? b->SamplingRate() : 48000;
+}
+// The board's drawing into the overlay surface; the family's overlay takes the output itself.
+BOOL WINAPI KvtStartOverlay2(HWND, LPVOID, DWORD, DWORD, DWORD, LONG)
+{
+    return TRUE;
+}
+BOOL WINAPI KvtStopOverlay(void)
+{
+    return TRUE;
+}
+// No deck on the family's DV port yet.
+BOOL WINAPI KvtSyncRecStart(DWORD)
+{
+    return FALSE;
+}
+BOOL WINAPI KvtSyncRecAbort(void)
+{
+    return TRUE;
+}
+BOOL WINAPI KvtIsSyncRec(void)
+{
+    return FALSE;
+}
+BOOL WINAPI KvtIsConnectedDV2(void)
+{
+    return FALSE;
+}
+DWORD WINAPI KvtDeckControl(DWORD)
+{
+    return 0;
+}
+DWORD WINAPI KvtGetTimecode(void)
+{
+    return 0xFFFFFFFF;
+}
+// The ring's information: N, the number of ring frames.
+BOOL WINAPI RtuGetVideoDMAInfo(LPVOID record, DWORD* frames)
+{
+    auto* b = Board();
+    if (!b)
+        return FALSE;
+    if (record)
+        std::memset(record, 0, 16);
+    if (frames)
+        *frames = b->Status().ringFrames;
+    return TRUE;
+}
+BOOL WINAPI RtuSetupAudioEx(DWORD rate, DWORD bits)
+{
+    auto* b = Board();
+    return b && bits == 16 && b->SetSamplingRate(rate);
+}
+BOOL WINAPI RtuBeginPlayback(void)
+{
+    auto* b = Board();
+    return b && b->Begin();
+}
+BOOL WINAPI RtuStartPlayback(void)
+{
+    auto* b = Board();
+    return b && b->Start();
+}
+BOOL WINAPI RtuPausePlayback(DWORD pause)
+{
+    auto* b = Board();
+    return b && b->Pause(pause != 0);
+}
+BOOL WINAPI RtuStopPlayback(void)
+{
+    auto* b = Board();
+    return b && b->Stop();
+}
+BOOL WINAPI RtuEndPlayback(void)
+{
+    auto* b = Board();
+    return b && b->End();
+}
+DWORD WINAPI RtuGetPlaybackFrame(void)
+{
+    auto* b = Board();
+    return b ? b->Counter() : 0;
+}
+LPVOID WINAPI RtuGetPlaybackFrameAddr(DWORD frame)
+{
+    auto* b = Board();
+    return b ? b->Picture(frame) : nullptr;
+}
+DWORD WINAPI RtuSetPlaybackFrame(DWORD frame)
+{
+    auto* b = Board();
+    return b ? b->Commit(frame) : 0;
+}
+BOOL WINAPI RtuGetPlaybackError(void)
+{
+    auto* b = Board();
+    return b && b->Error();
+}
+BOOL WINAPI RtuClearPlaybackError(void)
+{
+    auto* b = Board();
+    if (b)
+        b->ClearError();
+    return TRUE;
+}
+
+}  // extern "C"
+
+TAVIK_MODULE("klbcore.dll");
+TAVIK_EXPORT(VPOpen);
+TAVIK_EXPORT(VPClose);
+TAVIK_EXPORT(KvtGetCommonMem);
+TAVIK_EXPORT(GetDvmillAddress);
+TAVIK_EXPORT(KvtGetDriverState);
+TAVIK_EXPORT(KvtGetAdjustment);
+TAVIK_EXPORT(KvtSetAdjustment);
+TAVIK_EXPORT(KvtGetSamplingRate);
+TAVIK_EXPORT(KvtStartOverlay2);
+TAVIK_EXPORT(KvtStopOverlay);
+TAVIK_EXPORT(KvtSyncRecStart);
+TAVIK_EXPORT(KvtSyncRecAbort);
+TAVIK_EXPORT(KvtIsSyncRec);
+TAVIK_EXPORT(KvtIsConnectedDV2);
+TAVIK_EXPORT(KvtDeckControl);
+TAVIK_EXPORT(KvtGetTimecode);
+TAVIK_EXPORT(RtuGetVideoDMAInfo);
+TAVIK_EXPORT(RtuSetupAudioEx);
+TAVIK_EXPORT(RtuBeginPlayback);
+TAVIK_EXPORT(RtuStartPlayback);
+TAVIK_EXPORT(RtuPausePlayback);
+TAVIK_EXPORT(RtuStopPlayback);
+TAVIK_EXPORT(RtuEndPlayback);
+TAVIK_EXPORT(RtuGetPlaybackFrame);
+TAVIK_EXPORT(RtuGetPlaybackFrameAddr);
+TAVIK_EXPORT(RtuSetPlaybackFrame);
+TAVIK_EXPORT(RtuGetPlaybackError);
+TAVIK_EXPORT(RtuClearPlaybackError);

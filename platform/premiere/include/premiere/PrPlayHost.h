@@ -1,0 +1,312 @@
+// The host's side of the play module interface: what the host hands the play module (host record,
+// utility groups, project values, audio and memory records) and the timeline records it describes
+// a project with (cut description, cut records, layer nodes, clip records). Records the host keeps
+// in its own process hold native pointers where the classic interface had 32-bit addresses; the
+// order of the fields is kept, and each layout is pinned below.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "IHal.h"
+
+extern "C" {
+
+// Project values the play module asks for by id.
+enum PrProjectValueId : int32_t {
+    kPrValueWidth = 1,
+    kPrValueHeight = 2,
+    kPrValueFieldOrder = 6,   // must be 2
+    kPrValueAudioChannels = 8,
+    kPrValueAudioBits = 9,
+    kPrValueAudioRate = 10,
+    kPrValueTimeScale = 11,
+    kPrValueTimeRate = 12,
+    kPrValueCodec = 13,       // 262174 for the board's own codec
+};
+
+typedef int32_t(CALLBACK* PrProjectValueProc)(void* project, int32_t id);
+
+// The memory group (second entry of the utility table): plain blocks and movable handles.
+typedef void*(CALLBACK* PrNewPtrProc)(int32_t size);
+typedef void(CALLBACK* PrDisposePtrProc)(void* block);
+typedef void**(CALLBACK* PrNewHandleProc)(int32_t size);
+typedef void(CALLBACK* PrDisposeHandleProc)(void** handle);
+typedef int32_t(CALLBACK* PrGetHandleSizeProc)(void** handle);
+typedef void*(CALLBACK* PrLockHandleProc)(void** handle);
+typedef void(CALLBACK* PrUnlockHandleProc)(void** handle);
+
+struct PrMemoryGroup {
+    PrNewPtrProc newPtr;
+    PrDisposePtrProc disposePtr;
+    PrNewHandleProc newHandle;
+    PrDisposeHandleProc disposeHandle;
+    PrGetHandleSizeProc getHandleSize;
+    PrLockHandleProc lockHandle;
+    PrUnlockHandleProc unlockHandle;
+};
+
+// A picture the host holds for selector 49.
+struct PrPictureInfo {
+    int32_t width;
+    int32_t height;
+    int32_t rowBytes;  // of the host's pixels (32-bit B, G, R, A, top-down)
+};
+
+// The timeline group (sixth entry of the utility table).
+// Rebuild request: (0, 0, 0x0FFFFFFF, 1) asks the host to rebuild the whole timeline.
+typedef int32_t(CALLBACK* PrRebuildProc)(int32_t a, int32_t start, int32_t end, int32_t all);
+// Range invalidation: the span start .. end (host time) must be rendered by the host.
+typedef int32_t(CALLBACK* PrInvalidateRangeProc)(int32_t a, int32_t start, int32_t end, int32_t flag,
+                                                 const char* reason);
+typedef HWND(CALLBACK* PrMainWindowProc)(void);
+typedef int32_t(CALLBACK* PrPictureInfoProc)(void* handle, PrPictureInfo* info);
+typedef const void*(CALLBACK* PrPicturePixelsProc)(void* handle);
+typedef int32_t(CALLBACK* PrCurrentPositionProc)(void* hostReference);
+
+struct PrTimelineGroup {
+    PrRebuildProc rebuild;
+    PrInvalidateRangeProc invalidateRange;
+    PrMainWindowProc mainWindow;
+    PrPictureInfoProc pictureInfo;
+    PrPicturePixelsProc picturePixels;
+    PrCurrentPositionProc currentPosition;
+};
+
+// The utility table: groups by position.
+struct PrUtilityTable {
+    void* group0;
+    PrMemoryGroup* memory;  // second entry
+    void* group2;
+    void* group3;
+    void* group4;
+    PrTimelineGroup* timeline;  // sixth entry
+};
+
+// Registration: the module's class code and its settings record.
+typedef int32_t(CALLBACK* PrRegisterClassProc)(uint32_t classCode, void* settings);
+struct PrRegistration {
+    PrRegisterClassProc registerClass;
+};
+
+// The host record every selector gets.
+struct PrHostRecord {
+    int32_t version;               // host interface version
+    PrRegistration* registration;  // second field
+    PrUtilityTable* utilities;     // third field
+    void* settings;                // field 3: the project's 256-byte settings record
+    PrProjectValueProc projectValue;
+    void* project;                 // passed back to projectValue
+};
+
+// The 24-byte start-up block the engine keeps a copy of (its first field the host version).
+struct PrMemoryRecord {
+    int32_t version;
+    int32_t reserved[5];
+};
+static_assert(sizeof(PrMemoryRecord) == 24, "the start-up block is 24 bytes");
+
+// The 20-byte window record of the host.
+struct PrWindowRecord {
+    HWND window;
+    int32_t top;
+    int32_t left;
+    int32_t width;
+    int32_t height;
+};
+
+// Drawing entry of the audio record: the host draws the frame at `time` itself.
+typedef int32_t(CALLBACK* PrDrawFrameProc)(void* hostReference, int32_t time, const PrWindowRecord* window);
+
+// The audio record: the host's two reader kinds and its scale record for the second kind.
+struct PrAudioRecord {
+    HalAudioReader reader;
+    HalAudioReader2 reader2;
+    int32_t scale;  // the step of the second kind
+    PrDrawFrameProc drawFrame;
+};
+
+// The cut description of selectors 3 and 21.
+struct PrCutDescription {
+    int32_t size;
+    int32_t frameDuration;        // second field: host time units a frame
+    PrWindowRecord* window;       // third field
+    int32_t reserved[5];
+    void* hostReference;          // ninth field
+};
+
+struct PrClipRecord;
+
+// A layer node: the list runs from the bottom layer upward.
+struct PrLayerNode {
+    int32_t reserved0;
+    int32_t reserved4;
+    int32_t layerCode;  // 0 = opaque
+    PrClipRecord* clip;
+    PrLayerNode* next;
+};
+
+// A cut record: one timeline span. Frame = time / scale.
+struct PrCutRecord {
+    int32_t size;  // 36 when the module builds one itself
+    int32_t kind;  // 1
+    int32_t start;
+    int32_t end;
+    int32_t rate;   // 2997 NTSC, 25 PAL
+    int32_t scale;  // 100 NTSC, 1 PAL
+    void* reserved24;
+    int32_t reserved28;
+    PrLayerNode* layers;
+};
+
+// One entry of a filter's keyframe list.
+struct PrKeyframe {
+    int32_t time;
+    void** data;  // the host's handle of the keyframe's parameters, or null
+};
+
+#pragma pack(push, 1)
+// The body of a DV clip (clip type 0 without title data).
+struct PrClipBody {
+    uint8_t reserved0[16];
+    char path[256];       // 16
+    uint32_t fileType;    // 272: 'AVIV'
+    uint32_t subtype;     // 276: the DV code
+    int32_t reserved280;  // 280: title data marker (record offset 284)
+    int32_t inPoint;      // 284
+    int32_t start;        // 288
+    double speed;         // 292
+    int32_t reserved300;
+    int32_t sourceScale;  // 304
+    int32_t reserved308[2];
+    int32_t length;       // 316
+    uint8_t reserved320[17];
+    int32_t optionBits;   // 337 (record offset 341)
+    int32_t reserved341;
+    int32_t titleParameter;  // 345 (record offset 349)
+    uint8_t reserved349[15];
+};
+
+// A clip record: the type and the body of that type.
+struct PrClipRecord {
+    int32_t type;  // 0 clip or title, 1 filter, 2 transition, 3 nested sequence
+    PrClipBody body;
+};
+
+static_assert(offsetof(PrClipBody, path) == 16 && offsetof(PrClipBody, fileType) == 272 &&
+                  offsetof(PrClipBody, subtype) == 276 && offsetof(PrClipBody, inPoint) == 284 &&
+                  offsetof(PrClipBody, start) == 288 && offsetof(PrClipBody, speed) == 292 &&
+                  offsetof(PrClipBody, sourceScale) == 304 && offsetof(PrClipBody, length) == 316,
+              "clip body offsets");
+static_assert(offsetof(PrClipRecord, body) + offsetof(PrClipBody, reserved280) == 284 &&
+                  offsetof(PrClipRecord, body) + offsetof(PrClipBody, optionBits) == 341 &&
+                  offsetof(PrClipRecord, body) + offsetof(PrClipBody, titleParameter) == 349,
+              "clip record offsets");
+static_assert(offsetof(PrCutRecord, start) == 8 && offsetof(PrCutRecord, scale) == 20 &&
+                  offsetof(PrCutRecord, reserved24) == 24 &&
+                  offsetof(PrCutRecord, layers) == 24 + 2 * sizeof(void*),
+              "cut record: the pointer fields widened in place");
+static_assert(offsetof(PrLayerNode, layerCode) == 8 && offsetof(PrLayerNode, clip) == 16 &&
+                  offsetof(PrLayerNode, next) == 16 + sizeof(void*),
+              "layer node: the pointer fields widened in place");
+static_assert(offsetof(PrCutDescription, frameDuration) == 4 && offsetof(PrCutDescription, window) == 8,
+              "cut description");
+
+// The body of a filter (clip type 1), read over the same bytes as PrClipBody: the name, the
+// filtered clip record, the span and the keyframe list.
+struct PrFilterBody {
+    uint8_t reserved0[8];
+    char name[256];         // 8
+    PrClipRecord* input;    // 264
+    int32_t start;          // 264 + pointer
+    int32_t length;
+    int32_t keyframeCount;
+    PrKeyframe* keyframes;
+};
+static_assert(offsetof(PrFilterBody, input) == 264 && offsetof(PrFilterBody, start) == 264 + sizeof(void*) &&
+                  sizeof(PrFilterBody) <= offsetof(PrClipBody, optionBits),
+              "filter body: the pointer fields widened in place, clear of the option bits");
+inline const PrFilterBody* PrFilterBodyOf(const PrClipRecord* record)
+{
+    return reinterpret_cast<const PrFilterBody*>(&record->body);
+}
+#pragma pack(pop)
+
+// The frame descriptor a filter plug-in gets for its source and its destination.
+struct PrFrameDescriptor {
+    int32_t width;
+    int32_t height;
+    void* picture;
+    const void* alpha;    // the source's alpha plane at its rectangle's origin, or null
+    int32_t rect[4];      // left, top, right, bottom
+    int16_t opacity[2];   // the two fields, 0 .. 4096
+    int32_t values[4];
+    uint8_t reserved[64];
+    int32_t rowBytes;
+};
+static_assert(sizeof(PrFrameDescriptor) == 128 && offsetof(PrFrameDescriptor, rect) == 24 &&
+                  offsetof(PrFrameDescriptor, opacity) == 40 && offsetof(PrFrameDescriptor, rowBytes) == 124,
+              "frame descriptor: the pointer fields widened in place");
+
+#pragma pack(push, 1)
+// The record the filter and effect plug-ins work on.
+struct PrFilterRecord {
+    void** parameters;              // keyframe 0's parameter data
+    PrFrameDescriptor* source;
+    PrFrameDescriptor* destination;
+    int32_t frame;                  // within the object
+    int32_t length;
+    uint8_t reserved0;
+    int32_t reserved1[3];
+    int16_t reserved2[2];
+    int32_t reserved3[2];
+    void* privateData;              // the plug-in's; non-zero: it must be told to clean up
+    const PrMemoryRecord* startup;
+    uint8_t reserved4[36];
+};
+#pragma pack(pop)
+static_assert(offsetof(PrFilterRecord, frame) == 3 * sizeof(void*) && offsetof(PrFilterRecord, privateData) == 57 &&
+                  sizeof(PrFilterRecord) == 109,
+              "filter record: 89 bytes with the four pointer fields widened in place");
+
+// The plug-ins' single entry.
+enum : int32_t { kPrFilterProcess = -1, kPrFilterQuery = -2, kPrFilterCleanUp = -4 };
+typedef int32_t(CALLBACK* PrFilterEntry)(int32_t selector, PrFilterRecord** record);
+
+// The play module's settings record, 256 bytes, kept by the host per project. The choices keep
+// their 32-bit places; the two entries of the module (device factory, notification) are native
+// pointers in the reserved tail, with the low 32 bits of each also in its classic place.
+struct PrPlaySettings {
+    uint32_t tag;  // 'TVKx'
+    int32_t version;
+    int32_t size;  // 256
+    uint32_t deviceFactoryLow;
+    uint32_t notificationLow;
+    int32_t monitorPreview;     // 20
+    int32_t bufferStatus;       // 24
+    int32_t stopAtFrameDrop;    // 28
+    int32_t reserved32;
+    int32_t quickTransparency;  // 36
+    int32_t colourSpace;        // 40
+    int32_t performance;        // 44
+    int32_t decision;           // 48
+    int32_t reserved52;
+    void* deviceFactory;        // 56
+    void* notification;         // 64
+    uint8_t reserved72[256 - 72];
+};
+static_assert(sizeof(PrPlaySettings) == 256 && offsetof(PrPlaySettings, decision) == 48 &&
+                  offsetof(PrPlaySettings, deviceFactory) == 56,
+              "the settings record is 256 bytes");
+
+}  // extern "C"
+
+// Four-character codes as the host writes them ('AVIV' is the multi-character constant).
+constexpr uint32_t PrFourCc(char a, char b, char c, char d)
+{
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+}
+constexpr uint32_t kPrFileTypeAviv = 0x41564956;
+constexpr uint32_t kPrSettingsTag = PrFourCc('T', 'V', 'K', 'x');

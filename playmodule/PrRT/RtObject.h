@@ -1,0 +1,312 @@
+// The render object model: every segment of a cut list holds one tree of render objects that
+// says how each frame of its span is made. The render thread asks the root of the segment under
+// the play head to request its source data and then to render the frame (a YUY2 picture and the
+// DV frame for the board). The statuses decide whether a span plays in real time.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "premiere/PrPlayHost.h"
+
+class RtCutList;
+class RtSegment;
+class DvAviReader;
+
+// Render statuses.
+enum { rtStatusRealtime = 0, rtStatusHost = 1, rtStatusNotRealtime = 5, rtStatusBroken = -2 };
+// Type codes.
+enum {
+    rtTypeClip = 1,
+    rtTypeBlack = 2,
+    rtTypeTitle = 3,
+    rtTypeFilter = 4,
+    rtTypeTransition = 5,
+    rtTypeTransparency = 6,
+    rtTypeLayerStack = 7,
+    rtTypeError = 8,
+    rtTypeUnrendered = 9,
+};
+constexpr int kRtMaxDepth = 256;
+
+class RtObject {
+public:
+    RtObject(RtCutList* pOwner, int nLayerCode, int nType);
+    // Copies every field but the layer code and the type.
+    RtObject(const RtObject& other, int nLayerCode, int nType);
+    RtObject& operator=(const RtObject&) = delete;
+
+    virtual ~RtObject() = default;
+    virtual BOOL IsSameAs(const RtObject* pOther) const { return FALSE; }
+    virtual int GetType() const { return m_nType; }
+    virtual int GetAlphaMode() const { return 0; }
+    virtual RECT* GetRect(RECT* pRect) const
+    {
+        *pRect = m_Rect;
+        return pRect;
+    }
+    virtual const uint16_t* GetAlphaPlane() const { return nullptr; }
+    virtual BOOL IsDirectSource() const { return FALSE; }
+    virtual int GetStart() const { return m_nStart; }
+    virtual void SetStart(int nFrame);
+    virtual void Shift(int nFrames) { m_nStart += nFrames; }
+    virtual void SetEnd(int nFrame) { m_nLength = nFrame - m_nStart + 1; }
+    virtual int GetLength() const { return m_nLength; }
+    virtual int GetLayerCode() const { return m_nLayerCode; }
+    virtual int GetStatus() const { return m_nStatus; }
+    virtual int CountSources() const { return 0; }
+    virtual void AttachToSegment(RtSegment* pSegment) {}
+    virtual void BeginPlay() {}
+    virtual void Request(int nFrame, void* pPicture, void* pDv) {}
+    virtual void Render(int nFrame, void* pPicture, void* pDv) {}
+    virtual void EndPlay() {}
+    virtual BOOL IsPassThrough() const { return FALSE; }
+    virtual BOOL IsPlainDvClip() const { return FALSE; }
+    virtual int CanSupplyDv() const { return 0; }
+    virtual BOOL IsEmpty() const { return FALSE; }
+    // A copy of the object for another segment, or null.
+    virtual RtObject* Clone(RtSegment* pSegment) const = 0;
+
+    RtCutList* m_pOwner;
+    int m_nLayerCode;
+    int m_nType;
+    int m_nStart = 0;
+    int m_nLength = 0;
+    int m_nStatus = rtStatusHost;
+    RECT m_Rect;
+};
+
+// The three fixed-picture objects: over the whole segment.
+class RtFixedObject : public RtObject {
+public:
+    RtFixedObject(RtCutList* pOwner, RtSegment* pSegment, int nType, int nStatus);
+    RtFixedObject(const RtFixedObject& other) : RtObject(other, other.m_nLayerCode, other.m_nType) {}
+    BOOL IsSameAs(const RtObject* pOther) const override;
+    void Render(int nFrame, void* pPicture, void* pDv) override;
+    RtObject* Clone(RtSegment* pSegment) const override { return new RtFixedObject(*this); }
+};
+class RtBlackObject : public RtFixedObject {
+public:
+    RtBlackObject(RtCutList* pOwner, RtSegment* pSegment) : RtFixedObject(pOwner, pSegment, rtTypeBlack, 0) {}
+    BOOL IsDirectSource() const override { return TRUE; }
+    BOOL IsPassThrough() const override { return TRUE; }
+    BOOL IsEmpty() const override { return TRUE; }
+    RtObject* Clone(RtSegment* pSegment) const override { return new RtBlackObject(*this); }
+};
+class RtErrorObject : public RtFixedObject {
+public:
+    RtErrorObject(RtCutList* pOwner, RtSegment* pSegment)
+        : RtFixedObject(pOwner, pSegment, rtTypeError, rtStatusBroken) {}
+    RtObject* Clone(RtSegment* pSegment) const override { return new RtErrorObject(*this); }
+};
+class RtUnrenderedObject : public RtFixedObject {
+public:
+    RtUnrenderedObject(RtCutList* pOwner, RtSegment* pSegment)
+        : RtFixedObject(pOwner, pSegment, rtTypeUnrendered, rtStatusHost) {}
+    BOOL IsSameAs(const RtObject* pOther) const override { return FALSE; }
+    RtObject* Clone(RtSegment* pSegment) const override { return new RtUnrenderedObject(*this); }
+};
+
+// A DV AVI clip played through a decoder stream of the engine.
+class RtClipObject : public RtObject {
+public:
+    RtClipObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerCode, int nDepth, const PrClipBody* pBody,
+                 int nOptionBits);
+    RtClipObject(const RtClipObject& other, RtSegment* pSegment);
+    ~RtClipObject() override;
+
+    BOOL IsSameAs(const RtObject* pOther) const override;
+    BOOL IsDirectSource() const override { return TRUE; }
+    void SetStart(int nFrame) override;
+    int CountSources() const override { return 1; }
+    void AttachToSegment(RtSegment* pSegment) override;
+    void BeginPlay() override;
+    void Request(int nFrame, void* pPicture, void* pDv) override;
+    void Render(int nFrame, void* pPicture, void* pDv) override;
+    BOOL IsPassThrough() const override { return TRUE; }
+    BOOL IsPlainDvClip() const override { return m_bFormatMatch; }
+    int CanSupplyDv() const override { return m_bFormatMatch; }
+    RtObject* Clone(RtSegment* pSegment) const override { return new RtClipObject(*this, pSegment); }
+
+    // The source frame of timeline frame nFrame into pBuffer (a DV frame's bytes at most); the
+    // bytes read, 0 past the file's last frame.
+    virtual int ReadDvFrame(int nFrame, void* pBuffer);
+    virtual int Reserved26() { return 0; }
+
+    // Same reader and the same distance between timeline start and source in-point.
+    BOOL ShowsSameFramesAs(const RtClipObject* pOther) const;
+    uint32_t DecodeFlags();
+    void AddFollower(RtClipObject* pClip) { m_Followers.push_back(pClip); }
+    void SetStreamIndex(int nIndex) { m_nStream = nIndex; }
+
+    std::string m_Path;
+    int m_nInPoint = 0;
+    int m_nOptionBits = 0;
+    BOOL m_bFormatMatch = FALSE;
+    DvAviReader* m_pReader = nullptr;
+    int m_nStream = -1;
+    uint32_t m_nDecodeFlags = 0xFFFFFFFF;
+    RtSegment* m_pSegment;
+    std::vector<RtClipObject*> m_Followers;
+    void* m_pRequestPicture = nullptr;
+    void* m_pRequestDv = nullptr;
+    int m_nRequestFrame = 0;
+
+private:
+    BOOL FirstFrameCheck();
+};
+
+// The keyframes of a filter: deep copies of the host's parameter data, shared by the filter and
+// its copies.
+struct RtKeyframeBlock {
+    LONG nRefs = 1;
+    std::vector<int> times;
+    std::vector<void**> handles;
+    PrMemoryGroup* pMemory = nullptr;
+    static RtKeyframeBlock* Build(const PrFilterBody* pBody, int nScale, PrMemoryGroup* pMemory);
+    void AddRef() { ++nRefs; }
+    void Release();
+};
+
+// One of the maker's two filter plug-ins over its input.
+class RtFilterObject : public RtObject {
+public:
+    RtFilterObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerCode, int nDepth, int nOptionBits,
+                   const PrClipRecord* pRecord, int nTransType, const void* pReverse, int bOpaque);
+    RtFilterObject(const RtFilterObject& other, RtSegment* pSegment);
+    ~RtFilterObject() override;
+
+    BOOL IsSameAs(const RtObject* pOther) const override;
+    int GetAlphaMode() const override { return m_pInput ? m_pInput->GetAlphaMode() : 0; }
+    RECT* GetRect(RECT* pRect) const override { return m_pInput ? m_pInput->GetRect(pRect) : RtObject::GetRect(pRect); }
+    const uint16_t* GetAlphaPlane() const override { return m_pInput ? m_pInput->GetAlphaPlane() : nullptr; }
+    void SetStart(int nFrame) override;
+    void Shift(int nFrames) override;
+    void SetEnd(int nFrame) override;
+    int GetLayerCode() const override { return m_pInput ? m_pInput->GetLayerCode() : m_nLayerCode; }
+    int CountSources() const override { return m_pInput ? m_pInput->CountSources() : 0; }
+    void AttachToSegment(RtSegment* pSegment) override;
+    void BeginPlay() override;
+    void Request(int nFrame, void* pPicture, void* pDv) override;
+    void Render(int nFrame, void* pPicture, void* pDv) override;
+    void EndPlay() override;
+    int CanSupplyDv() const override { return m_pInput ? m_pInput->CanSupplyDv() : 0; }
+    RtObject* Clone(RtSegment* pSegment) const override { return new RtFilterObject(*this, pSegment); }
+
+    virtual void SetOpacity(const int16_t* pPair);
+    virtual BOOL IsTitleMotion() const { return m_bTitleMotion; }
+    virtual BOOL IsVideoFilter() const { return m_bVideoFilter; }
+    // Whether the plug-in's parameters change the picture.
+    virtual BOOL QueryPlugin();
+
+    RtObject* m_pInput = nullptr;
+    std::string m_Name;
+    RtKeyframeBlock* m_pKeyframes = nullptr;
+    BOOL m_bVideoFilter = FALSE;
+    BOOL m_bTitleMotion = FALSE;
+    BOOL m_bOpacityPass = FALSE;
+    PrFilterEntry m_pEntry = nullptr;
+    PrFilterRecord* m_pRecord = nullptr;
+    PrFrameDescriptor m_Source{};
+    PrFrameDescriptor m_Destination{};
+    int m_nOptionBits = 0;
+    void* m_pWork = nullptr;
+    int16_t m_Opacity[2] = {4096, 4096};
+    int16_t m_Applied[2] = {4097, 4097};
+    BOOL m_bBlackFill = FALSE;
+    void* m_pScaled = nullptr;
+
+private:
+    // The record's set-up on first use, and the pictures, opacities and frame of one call.
+    BOOL Prepare(void* pSource, void* pDestination, int nFrame, const int16_t* pOpacity);
+    int32_t Call(int32_t nSelector);
+    void ApplyOpacityPass();
+};
+
+// The layers of a span (or of a nested sequence), built from the bottom up.
+class RtLayerStackObject : public RtObject {
+public:
+    RtLayerStackObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerCode, int nDepth, const PrCutRecord* pCut);
+    RtLayerStackObject(const RtLayerStackObject& other, RtSegment* pSegment);
+    ~RtLayerStackObject() override { delete m_pTree; }
+
+    BOOL IsSameAs(const RtObject* pOther) const override;
+    int GetAlphaMode() const override { return m_pTree ? m_pTree->GetAlphaMode() : 0; }
+    const uint16_t* GetAlphaPlane() const override { return m_pTree ? m_pTree->GetAlphaPlane() : nullptr; }
+    BOOL IsDirectSource() const override { return TRUE; }
+    void SetStart(int nFrame) override;
+    void Shift(int nFrames) override;
+    void SetEnd(int nFrame) override;
+    int CountSources() const override { return m_pTree ? m_pTree->CountSources() : 0; }
+    void AttachToSegment(RtSegment* pSegment) override;
+    void BeginPlay() override;
+    void Request(int nFrame, void* pPicture, void* pDv) override;
+    void Render(int nFrame, void* pPicture, void* pDv) override;
+    void EndPlay() override;
+    BOOL IsPassThrough() const override { return m_pTree && m_pTree->IsPassThrough(); }
+    BOOL IsPlainDvClip() const override { return m_pTree && m_pTree->IsPlainDvClip(); }
+    int CanSupplyDv() const override { return m_pTree ? m_pTree->CanSupplyDv() : 0; }
+    BOOL IsEmpty() const override { return m_pTree && m_pTree->IsEmpty(); }
+    RtObject* Clone(RtSegment* pSegment) const override { return new RtLayerStackObject(*this, pSegment); }
+
+    RtObject* m_pTree = nullptr;
+};
+
+// The factory: a host clip record (or none) to a render object, or null.
+RtObject* CreateRenderObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerCode, int nDepth,
+                             const PrClipRecord* pClip, int nTransType, const void* pReverse, int bOpaque);
+RtObject* CloneRenderObject(const RtObject* pObject, RtSegment* pSegment);
+
+// The DV codes of the board's clips (as four-character codes).
+BOOL RtIsDvCode(uint32_t code);
+
+// Sum over the text's bytes (signed) of c x c x position.
+unsigned HashPath(const char* pszText);
+
+// The shared clip readers, by path.
+DvAviReader* FindSharedReader(const char* pszPath);
+void AddSharedReader(const char* pszPath, DvAviReader* pReader);
+// One user less; the last closes, frees and forgets the reader.
+void ReleaseSharedReader(DvAviReader* pReader);
+void SuspendAllReaders();
+void SuspendReader(const char* pszPath);
+void ResumeReader(const char* pszPath);
+int SharedReaderCount();
+
+// A span of the cut list over which the layering does not change.
+class RtSegment {
+public:
+    // From a cut record, or a placeholder (error object) without one.
+    RtSegment(RtCutList* pOwner, const PrCutRecord* pCut);
+    // A copy for a split: cloned objects, an empty stream table.
+    RtSegment(const RtSegment& other);
+    RtSegment& operator=(const RtSegment&) = delete;
+    ~RtSegment();
+
+    int GetStatus() const;
+    int GetRealtimeStatus();
+    int NeedsHostRender();
+    void Shift(int nFrames);
+    void SetStart(int nFrame);
+    void SetEnd(int nFrame);
+    // The stream index of a clip; see the table rules in the implementation.
+    int AddStream(RtClipObject* pClip);
+    // The object that stands for the span's content (the stashed tree when one is kept).
+    RtObject* Content() const { return m_pStashed ? m_pStashed : m_pRoot; }
+    BOOL IsOpenEnd() const;
+
+    int m_nStart = 0;
+    int m_nEnd = 0;
+    int m_nScale = 1;
+    RtObject* m_pRoot = nullptr;
+    RtObject* m_pStashed = nullptr;
+    RtCutList* m_pOwner;
+    int m_nStreamsUsed = 0;
+    RtClipObject* m_Streams[8] = {};
+    int m_nHostResult = -1;
+    int m_nOverride = -1;
+    int m_nRealtime = -1;
+};

@@ -1,0 +1,235 @@
+// A small host for the play module's tests: project values, the memory and timeline groups, a
+// settings record, and a device double that records every call it gets and answers what the
+// test sets.
+#pragma once
+
+#include "IHal.h"
+#include "RtCutList.h"
+#include "RtEngine.h"
+#include "premiere/PrPlayHost.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testhost {
+
+// The device double.
+class RecordingHal final : public IHal, public IHalAudio {
+public:
+    RecordingHal(bool pal = false, int streams = 1, uint32_t flags = kHalBoardDvFrames)
+        : pal(pal), picture(size_t(pal ? 576 : 480) * 1440), dv(144000)
+    {
+        info.displayName = "test board";
+        info.streamCount = streams;
+        info.realtime = 1;
+        info.flags = flags;
+    }
+
+    std::vector<std::string> calls;
+    bool pal;
+    int32_t audioMode = 0;
+    int32_t bufferLevel = 0;
+    int32_t printToTape = 0;
+    int32_t pauseField = 0;
+    int releases = 0;
+    HalBoardInfo info{};
+    std::vector<BYTE> picture;
+    std::vector<BYTE> dv;
+
+    void Log(const std::string& s) { calls.push_back(s); }
+    // The calls whose names start with the prefix, in order.
+    std::vector<std::string> Calls(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& c : calls)
+            if (c.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(c);
+        return out;
+    }
+
+    void* GetInterface(int32_t id) override
+    {
+        Log("GetInterface(" + std::to_string(id) + ")");
+        return id == kHalInterfaceAudio || id == kHalInterfaceAudioAlias ? static_cast<IHalAudio*>(this)
+                                                                         : static_cast<void*>(static_cast<IHal*>(this));
+    }
+    int32_t Initialize(HWND, int32_t rate, uint32_t flags) override
+    {
+        Log("Initialize(" + std::to_string(rate) + "," + std::to_string(flags) + ")");
+        return 1;
+    }
+    int32_t Enable(HWND, int32_t on) override
+    {
+        Log("Enable(" + std::to_string(on) + ")");
+        return 1;
+    }
+    int32_t Update(int32_t s) override
+    {
+        Log("Update(" + std::to_string(s) + ")");
+        return 1;
+    }
+    int32_t Release() override
+    {
+        Log("Release");
+        ++releases;
+        return 0;
+    }
+    int32_t Delete() override { return 0; }
+    int32_t SetWindow(HWND, const RECT*) override
+    {
+        Log("SetWindow");
+        return 1;
+    }
+    int32_t Paint() override { return 1; }
+    int32_t Play(int32_t a, int32_t b, int32_t c) override
+    {
+        Log("Play(" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + ")");
+        return 1;
+    }
+    int32_t Stop() override
+    {
+        Log("Stop");
+        return 1;
+    }
+    int32_t Resume() override { return 1; }
+    int32_t Mute(int32_t on) override
+    {
+        Log("Mute(" + std::to_string(on) + ")");
+        return 1;
+    }
+    int32_t GetBufferLevel() override { return bufferLevel; }
+    int32_t IsPrintToTape() override { return printToTape; }
+    int32_t GetPlayedFrames() override { return 0; }
+    void* GetNextFrameBuffer() override { return picture.data(); }
+    void* GetCurrentFrameBuffer() override { return picture.data(); }
+    void* GetBlankFrameBuffer() override { return picture.data(); }
+    int32_t WriteAudio(const int16_t*, int32_t, int32_t, int32_t) override { return 0; }
+    int32_t ShowStatus(int32_t) override { return 1; }
+    int32_t GetVideoStandard() override { return pal ? 1 : 0; }
+    int32_t IsVideoOutputOn() override { return 1; }
+    int32_t GetOutputPosition() override { return 0; }
+    int32_t GetPauseField() override { return pauseField; }
+    const HalBoardInfo* GetBoardInfo() override { return &info; }
+    int32_t SetLeadFrames(int32_t n) override
+    {
+        Log("SetLeadFrames(" + std::to_string(n) + ")");
+        return 1;
+    }
+    int32_t GetBuffers(void** p, void** d) override
+    {
+        Log("GetBuffers");
+        *p = picture.data();
+        *d = dv.data();
+        return 1;
+    }
+    int32_t GetAudioMode() override { return audioMode; }
+
+    int32_t FeedAudio(HalAudioReader) override { return 1; }
+    int32_t PrimeAudio(void*, int32_t, int32_t) override { return 1; }
+    int32_t StartAudio(void*, int32_t, HalAudioReader) override { return 1; }
+    int32_t CueAudio(void*, int32_t, HalAudioReader) override
+    {
+        Log("CueAudio");
+        return 1;
+    }
+    int32_t FeedAudio2(HalAudioReader2, int32_t) override { return 1; }
+    int32_t StartAudio2(void*, int32_t, HalAudioReader2, int32_t) override { return 1; }
+    int32_t CueAudio2(void*, int32_t, HalAudioReader2, int32_t) override { return 1; }
+    int32_t SetVolume(int32_t) override { return 1; }
+    int32_t SetAudioRange(int32_t, int32_t, int32_t, int32_t, int32_t) override { return 1; }
+};
+
+// The host: one at a time (its callbacks are plain functions).
+class Host {
+public:
+    Host()
+    {
+        current = this;
+        memory.newPtr = [](int32_t size) -> void* {
+            ++current->allocations;
+            return std::malloc(size_t(size));
+        };
+        memory.disposePtr = [](void* p) {
+            ++current->releases;
+            std::free(p);
+        };
+        // A handle is the address of a block's address; its size stands before the block.
+        memory.newHandle = [](int32_t size) -> void** {
+            ++current->handles;
+            auto* box = static_cast<int32_t*>(std::malloc(sizeof(void*) + 16 + size_t(size)));
+            box[0] = size;
+            void** handle = reinterpret_cast<void**>(box + 4);
+            *handle = reinterpret_cast<char*>(box) + 16 + sizeof(void*);
+            return handle;
+        };
+        memory.disposeHandle = [](void** h) {
+            --current->handles;
+            std::free(reinterpret_cast<int32_t*>(h) - 4);
+        };
+        memory.getHandleSize = [](void** h) -> int32_t { return (reinterpret_cast<int32_t*>(h) - 4)[0]; };
+        memory.lockHandle = [](void** h) -> void* { return *h; };
+        memory.unlockHandle = [](void**) {};
+        timeline.rebuild = [](int32_t a, int32_t s, int32_t e, int32_t all) -> int32_t {
+            current->rebuilds.push_back({a, s, e, all});
+            return 0;
+        };
+        timeline.invalidateRange = [](int32_t, int32_t s, int32_t e, int32_t, const char*) -> int32_t {
+            current->invalidations.push_back({s, e});
+            return 0;
+        };
+        utilities.memory = &memory;
+        utilities.timeline = &timeline;
+        record.version = 3;
+        record.utilities = &utilities;
+        record.settings = &settings;
+        record.projectValue = [](void*, int32_t id) -> int32_t {
+            current->asked.push_back(id);
+            auto it = current->values.find(id);
+            return it == current->values.end() ? 0 : it->second;
+        };
+        RtResetSettings(settings);
+        settings.tag = kPrSettingsTag;
+        Ntsc();
+    }
+    ~Host() { current = nullptr; }
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    void Ntsc(int width = 720)
+    {
+        values = {{1, width}, {2, 480}, {11, 100}, {12, 2997}, {6, 2}, {8, 2}, {9, 16}, {10, 48000}, {13, 262174}};
+        cut.frameDuration = 100;
+    }
+    void Pal(int width = 720)
+    {
+        values = {{1, width}, {2, 576}, {11, 1}, {12, 25}, {6, 2}, {8, 2}, {9, 16}, {10, 48000}, {13, 262174}};
+        cut.frameDuration = 1;
+    }
+
+    static Host* current;
+    std::map<int32_t, int32_t> values;
+    std::vector<int32_t> asked;
+    int allocations = 0;
+    int releases = 0;
+    int handles = 0;
+    std::vector<std::vector<int32_t>> rebuilds;
+    std::vector<std::pair<int32_t, int32_t>> invalidations;
+    PrMemoryGroup memory{};
+    PrTimelineGroup timeline{};
+    PrUtilityTable utilities{};
+    PrHostRecord record{};
+    PrPlaySettings settings{};
+    PrAudioRecord audio{};
+    PrCutDescription cut{};
+};
+inline Host* Host::current = nullptr;
+
+// The device factory hands out the double the test set.
+inline RecordingHal* g_nextDevice = nullptr;
+inline IHal* WINAPI Factory(void*) { return g_nextDevice; }
+
+}  // namespace testhost
