@@ -41,7 +41,11 @@ void ReclaimAbandonedState();
 BOOL LockBoard();
 BOOL TryLockBoard();
 inline constexpr DWORD kBriefLockMs = 100;
+// How long an open waits for another program's bring-up of the board.
+inline constexpr DWORD kBringUpLockMs = 30000;
 BOOL TryLockBoardBriefly();
+// The mutex within that time (another program's bring-up).
+BOOL LockBoardWithin(DWORD timeout);
 BOOL UnlockBoard();
 // Runs fn with the board mutex held: 0 without board, when the mutex is not had within its time,
 // when fn fails, or when a store of fn did not reach the board.
@@ -160,7 +164,8 @@ void TakeDownBoard();
 BOOL ApplyVideoOutput();
 void StopBoardActivity();
 // Takes down the splash window of the bring-up and its timer, when they are there.
-void EndSplash();
+// At process exit the splash timer ends with the process: the thread's timers are gone by then.
+void EndSplash(bool bProcessExit = false);
 void LeaveDriverState();
 BOOL SwitchRoute(uint32_t route);
 

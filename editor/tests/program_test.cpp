@@ -135,9 +135,9 @@ TEST_F(EditorProgram, ABoardThatCannotBeReachedEndsItWithTheStopMessage)
 {
     std::ofstream(root.path() + "/board.ini") << "[Faults]\nFpgaDoneNeverHigh=1\n";
     ASSERT_TRUE(Start());
-    // The program ends; its exit code is not looked at here: the configuration library's splash
-    // clean-up at process exit after a refused bring-up is not the editor's.
-    WaitExit();
+    // The program ends, and ends cleanly: the configuration library's splash is taken down at
+    // process exit without touching what the exit already freed.
+    EXPECT_EQ(WaitExit(), 0u);
     const std::string log = BoxLog();
     const std::string line = "Zun Edit\tハードウェアに正しくアクセスできません。\\nプログラムを強制終了します。\t0x00000010";
     EXPECT_NE(log.find(line), std::string::npos) << log;
@@ -157,6 +157,24 @@ TEST_F(EditorProgram, AStarterThatDiedHoldingTheFlagDoesNotKeepTheEditorOut)
     ::PostMessageA(editor, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(), 0u);
     EXPECT_EQ(BoxLog(), "");
+}
+
+// Another program that opens and closes the board over and over while the editor brings the
+// board up: the editor waits for the other's bring-up instead of refusing the board.
+TEST_F(EditorProgram, APeerOpeningTheBoardDuringTheBringUpDoesNotKeepTheEditorOut)
+{
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 600 && FindEditorWindow() == NULL; ++i) {
+        win32test::ProgramRun peer = win32test::RunTestProgram("editor_board_peer");
+        ASSERT_EQ(peer.code, 0) << peer.output;
+        if (::WaitForSingleObject(process, 0) == WAIT_OBJECT_0)
+            break;
+    }
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << "the editor did not come up: " << BoxLog();
+    EXPECT_EQ(BoxLog(), "");
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
 }
 
 }  // namespace
