@@ -47,6 +47,8 @@ dvworld::GeneratedTapeSettings Tape(dvworld::Standard standard)
 
 class CodecDraw : public dvtest::WorldTest {
 protected:
+    // On the manual clock with the ticker: the tests pace the board with a gate and a clock step.
+    CodecDraw() { ownedClock = false; }
     void SetUp() override
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);  // the window's text needs fonts

@@ -62,6 +62,9 @@ QString StartGui()
 
 class CodecDrawView : public dvtest::WorldTest {
 protected:
+    // On the manual clock with the ticker: the window waits in Qt's event loop, which the owned
+    // clock does not see.
+    CodecDrawView() { ownedClock = false; }
     void SetUp() override
     {
         const QString platform = StartGui();

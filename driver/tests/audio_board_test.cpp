@@ -12,9 +12,6 @@ protected:
 
 TEST_F(AudioBoardTest, RateChangeOnAnAnalogInputReprogramsTheController)
 {
-    // The controller's access windows are milliseconds of board time: near real time a loaded
-    // machine does not make them pass while the library waits for its turn.
-    ticker->SetRest(std::chrono::microseconds(500));
     ASSERT_EQ(Word(0xC03C), 0u);
     const uint32_t program = Word(0xC024);
     ASSERT_NE(program, 0u);

@@ -2,9 +2,7 @@
 // off and on, and the thread stopped by a null window.
 #include "drivertest.h"
 
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -14,12 +12,14 @@ using drivertest::WriteSetting;
 
 std::mutex g_seenLock;
 std::vector<LPARAM> g_seen;
+std::vector<uint32_t> g_counters;  // the library's counter as each message came
 
 LRESULT CALLBACK Record(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_COMMAND && wParam == ID_BOARD_INTERRUPT) {
         std::lock_guard lock(g_seenLock);
         g_seen.push_back(lParam);
+        g_counters.push_back(KvtGetInterruptCounter());
         return 0;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -41,7 +41,7 @@ protected:
         RegisterClassA(&c);
         window = CreateWindowExA(0, c.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
-        Seen().clear();
+        Forget();
     }
     void TearDown() override { DestroyWindow(window); }
 
@@ -50,10 +50,16 @@ protected:
         std::lock_guard lock(g_seenLock);
         return g_seen;
     }
+    static std::vector<uint32_t> Counters()
+    {
+        std::lock_guard lock(g_seenLock);
+        return g_counters;
+    }
     static void Forget()
     {
         std::lock_guard lock(g_seenLock);
         g_seen.clear();
+        g_counters.clear();
     }
     size_t Count() { return Seen().size(); }
     // Lets the board run for the given number of frames' worth of layer time, pumping messages.
@@ -65,31 +71,20 @@ protected:
     HWND window = nullptr;
 };
 
-// One frame at a time: each interrupt is one message, its counter one more than the last.
+// One frame at a time: each interrupt is one message, its counter one more than the last and the
+// library's counter when the window hears it (the next field waits for the window's thread).
 TEST_F(Callback, TheWindowHearsEveryInterruptWithTheCounter)
 {
     ASSERT_TRUE(SetCallbackWindowHandle(window));
     EXPECT_EQ(GetCallbackWindowHandle(), window);
-    ASSERT_TRUE(PumpUntil([&] { return Count() >= 1; }, 5000));
-    ticker->Pause();
-    for (int frame = 0; frame < 10; ++frame) {
-        // Time for the thread to go back to its wait before the next interrupt.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        size_t before = Count();
-        board->AdvanceFields(2);
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (Count() == before && std::chrono::steady_clock::now() < limit) {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageA(&msg);
-            Sleep(0);
-        }
-        ASSERT_EQ(Count(), before + 1) << frame;
-        std::vector<LPARAM> seen = Seen();
-        EXPECT_EQ(seen.back(), seen[seen.size() - 2] + 1) << frame;
-        EXPECT_EQ(uint32_t(seen.back()), KvtGetInterruptCounter()) << frame;
+    ASSERT_TRUE(PumpUntil([&] { return Count() >= 11; }, 5000));
+    const std::vector<LPARAM> seen = Seen();
+    const std::vector<uint32_t> counters = Counters();
+    ASSERT_EQ(seen.size(), counters.size());
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i], seen[i - 1] + 1) << i;
+        EXPECT_EQ(uint32_t(seen[i]), counters[i]) << i;
     }
-    ticker->Resume();
 }
 
 TEST_F(Callback, DisablingStopsOnlyThePosting)

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -191,20 +190,11 @@ TEST_P(CodecBoardTest, AFrameTooLateAnswersNoLaterPicture)
     for (int timeOuts = 1; timeOuts <= 2; ++timeOuts) {
         SCOPED_TRACE(testing::Message() << timeOuts << " time-outs");
         for (int i = 0; i < timeOuts; ++i) {
-            ticker->Pause();
-            std::atomic<bool> returned{false};
-            std::thread clock([&] {
-                while (!returned.load()) {
-                    win32test::AdvanceClock(10);
-                    Sleep(0);
-                }
-            });
+            ticker->StandStill(true);
             const DWORD start = timeGetTime();
             EXPECT_FALSE(KvtCompressFrameYUV(dark.data(), frame.data()));
             EXPECT_GE(timeGetTime() - start, 5000u);
-            returned = true;
-            clock.join();
-            ticker->Resume();
+            ticker->StandStill(false);
         }
         ASSERT_TRUE(KvtCompressFrameYUV(light.data(), frame.data()));
         EXPECT_NEAR(meanLuma(frame), 190, 2.0);

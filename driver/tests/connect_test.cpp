@@ -263,14 +263,12 @@ TEST_F(Connect, ACloseThatCannotGetTheMutexLeavesNoConnectionCounted)
     ASSERT_TRUE(VPOpen(0));
     ASSERT_EQ(Word(0xC020), 2u);
     auto holder = std::make_unique<drivertest::HeldBoardMutex>();
-    ticker->SetClockStep(100);  // the 10 s of the wait pass quickly
     EXPECT_FALSE(VPClose());
     EXPECT_EQ(Word(0xC020), 1u);
     EXPECT_FALSE(VPClose());
     EXPECT_EQ(Word(0xC020), 0u);
     EXPECT_FALSE(VPClose());
     EXPECT_EQ(Word(0xC020), 0u) << "never below zero";
-    ticker->SetClockStep(1);
     holder.reset();
     ASSERT_TRUE(VPOpen(0));
     EXPECT_EQ(Word(0xC020), 1u);
@@ -408,6 +406,8 @@ struct InterruptCase {
 
 class InterruptTest : public LibraryTest, public ::testing::WithParamInterface<InterruptCase>
 {
+protected:
+    InterruptTest() { ownedClock = true; }
 };
 
 // The first bring-up after the driver started runs a second of interrupts. A failure shows the

@@ -8,10 +8,7 @@
 #include <boardsim/saa7146.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
-#include <latch>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -25,8 +22,8 @@ using namespace boardsim::saa7146;
 // succeeded in a time far beyond any bring-up.
 bool OpenPersistently()
 {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < limit) {
+    const DWORD start = timeGetTime();
+    while (timeGetTime() - start < 60000) {
         if (VPOpen(0))
             return true;
         Sleep(0);
@@ -34,9 +31,12 @@ bool OpenPersistently()
     return false;
 }
 
+// The programs' threads are the test's threads of the layer (win32test::ClockThread), so that the
+// owned clock waits for them.
 class Lifetime : public LibraryTest
 {
 protected:
+    Lifetime() { ownedClock = true; }
     void SetUp() override
     {
         WriteSetting("IrqTest", "0");
@@ -70,17 +70,19 @@ TEST_F(Lifetime, OpensAtOnceBringTheBoardUpOnce)
 {
     constexpr int kOpeners = 4;
     for (int round = 0; round < 5; ++round) {
-        std::latch start(kOpeners);
+        HANDLE start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         std::atomic<int> opened{0};
         {
-            std::vector<std::jthread> openers;
+            std::vector<win32test::ClockThread> openers;
             for (int i = 0; i < kOpeners; ++i)
                 openers.emplace_back([&] {
-                    start.arrive_and_wait();
+                    WaitForSingleObject(start, INFINITE);
                     if (OpenPersistently())
                         ++opened;
                 });
+            SetEvent(start);
         }
+        CloseHandle(start);
         ASSERT_EQ(opened.load(), kOpeners) << "round " << round;
         ExpectBoardUp(kOpeners, round);
         for (int i = 0; i < kOpeners; ++i)
@@ -100,7 +102,7 @@ TEST_F(Lifetime, AnOpenDuringTheLastCloseGetsARunningBoard)
         bool opened = false;
         {
             // The opener starts when the close has counted its connection off.
-            std::jthread opener([&] {
+            win32test::ClockThread opener([&] {
                 while (Word(0xC020) != 0)
                     Sleep(0);
                 opened = OpenPersistently();
@@ -216,8 +218,9 @@ TEST_P(ThreadTakenOver, TheNextStartHereRunsAThreadHere)
     word(shared->interruptThread).store(0x5678);
     word(shared->interruptRun).store(1);
     // The other process's thread: it runs until it is told to stop, and then leaves the record.
-    std::jthread other([&](std::stop_token stop) {
-        while (!stop.stop_requested()) {
+    std::atomic<bool> stop{false};
+    win32test::ClockThread other([&] {
+        while (!stop) {
             if (!word(shared->interruptRun).load() || word(shared->interruptThreadId).load() != kOther) {
                 uint32_t self = kOther;
                 if (word(shared->interruptThreadId).compare_exchange_strong(self, 0))
@@ -227,10 +230,14 @@ TEST_P(ThreadTakenOver, TheNextStartHereRunsAThreadHere)
             Sleep(0);
         }
     });
+    struct StopAtEnd {  // also when an assertion leaves the test early
+        std::atomic<bool>& stop;
+        ~StopAtEnd() { stop = true; }
+    } stopAtEnd{stop};
 
     bool started = false;
     {
-        std::jthread starter([&] { started = GetParam().start(); });
+        win32test::ClockThread starter([&] { started = GetParam().start(); });
         ticker->Resume();
     }
     ASSERT_TRUE(started);
@@ -246,7 +253,6 @@ TEST_P(ThreadTakenOver, TheNextStartHereRunsAThreadHere)
     EXPECT_TRUE(PumpUntil([] { return KvtGetCapturedFrame() >= 3; }, 5000)) << "analog frames are not counted";
     ASSERT_TRUE(KvtStopCapture());
     ASSERT_TRUE(KvtEndCapture());
-    other.request_stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Starters, ThreadTakenOver,

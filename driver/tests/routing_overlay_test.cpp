@@ -8,7 +8,6 @@
 #include <win32test/clock.h>
 
 #include <atomic>
-#include <thread>
 
 namespace {
 
@@ -131,7 +130,7 @@ TEST_F(Overlay, AStopWaitingForTheMutexLeavesTheCountToItsTurn)
     auto holder = std::make_unique<drivertest::HeldBoardMutex>();
     const int waiting = win32test::ClockWaiters();
     BOOL stopped = FALSE;
-    std::thread stopper([&] { stopped = KvtStopOverlay(); });
+    win32test::ClockThread stopper([&] { stopped = KvtStopOverlay(); });
     while (win32test::ClockWaiters() <= waiting)
         Sleep(0);
     EXPECT_EQ(Word(0xC04C), 1u) << "lowered before the mutex was had";

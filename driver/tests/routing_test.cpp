@@ -70,17 +70,11 @@ protected:
     }
     // A board register as the board holds it once the running program has forwarded the kept
     // copies: within a frame the program's serial writes pass through bits 8-10 of 0x100A, so
-    // a look at any moment may fall between them. The board is stepped by hand a millisecond at
-    // a time and looked at after each step, so that no moment of a frame goes unseen however
-    // slowly the test runs; at most two seconds of board time.
+    // a look at any moment may fall between them. The clock moves at most a millisecond between
+    // two looks of the test's thread, so no moment of a frame goes unseen; at most two seconds.
     uint16_t SettledBoardRegister(uint16_t address, uint16_t expected)
     {
-        ticker->Pause();
-        for (int ms = 0; ms < 2000 && BoardRegister(address) != expected; ++ms) {
-            board->AdvanceTime(std::chrono::milliseconds(1));
-            win32test::AdvanceClock(1);
-        }
-        ticker->Resume();
+        PumpUntil([&] { return BoardRegister(address) == expected; }, 2000);
         return BoardRegister(address);
     }
 };

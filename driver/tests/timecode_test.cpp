@@ -4,7 +4,7 @@
 #include "dvtest.h"
 
 #include <functional>
-#include <thread>
+#include <memory>
 
 namespace {
 
@@ -22,17 +22,23 @@ protected:
         SetRoute(16);
         SetWord(kRequest, 0);
     }
+    void TearDown() override
+    {
+        stop = true;
+        server.reset();
+        BoardTest::TearDown();
+    }
 
     // Plays the board side: answers each raised request with the next of the answers (answer
     // code, BCD timecode); `clear` false leaves the request raised after answering.
     void Serve(std::vector<std::pair<uint32_t, uint32_t>> answers, bool clear = true,
                std::function<bool()> ready = [] { return true; })
     {
-        server = std::jthread([this, answers, clear, ready](std::stop_token stop) {
+        server = std::make_unique<win32test::ClockThread>([this, answers, clear, ready] {
             for (const auto& [code, bcd] : answers) {
-                while (!stop.stop_requested() && !(Word(kRequest) == 1 && ready()))
+                while (!stop && !(Word(kRequest) == 1 && ready()))
                     Sleep(0);
-                if (stop.stop_requested())
+                if (stop)
                     return;
                 SetWord(kTimecode, bcd);
                 SetWord(kAnswer, code);
@@ -46,7 +52,8 @@ protected:
     int32_t Nesting() const { return std::atomic_ref<int32_t>(Shared().timecodeNesting).load(); }
 
     std::atomic<int> served{0};
-    std::jthread server;
+    std::atomic<bool> stop{false};
+    std::unique_ptr<win32test::ClockThread> server;  // a thread of the layer: the clock waits for it
 };
 
 TEST_F(TimecodeTest, NoWaitConvertsTheLastValueAndAsksForTheNext)
@@ -109,7 +116,7 @@ TEST_F(TimecodeTest, NestedQueriesShareOneRequest)
     // The side answers only when both queries wait, and then once.
     Serve({{12, 0x00102030}}, true, [this] { return Nesting() == 2; });
     std::atomic<uint32_t> other{0};
-    std::thread second([&] { other = KvtGetTimecode(); });
+    win32test::ClockThread second([&] { other = KvtGetTimecode(); });
     EXPECT_EQ(KvtGetTimecode(), 0x000A141Eu);
     second.join();
     EXPECT_EQ(other, 0x000A141Eu);

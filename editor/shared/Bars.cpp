@@ -17,8 +17,10 @@ BEGIN_MESSAGE_MAP(CSliderToolBar, CToolBar)
     ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
-BOOL CSliderToolBar::Create(CFrameWnd* pFrame, UINT nIDResource, UINT nID)
+BOOL CSliderToolBar::Create(CFrameWnd* pFrame, UINT nIDResource, UINT nID, int nItem, int nWidth)
 {
+    m_nItem = nItem;
+    m_nWidth = nWidth;
     if (!CreateEx(pFrame, 0, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC,
                   CRect(0, 0, 0, 0), nID) ||
         !LoadToolBar(nIDResource))
@@ -31,11 +33,11 @@ BOOL CSliderToolBar::Create(CFrameWnd* pFrame, UINT nIDResource, UINT nID)
     m_wndSlider.SetLineSize(1);
     m_wndSlider.SetPageSize(300);
     m_wndSlider.SetRange(0, 0);
-    if (GetCount() <= kSliderItem)
+    if (GetCount() <= m_nItem)
         return FALSE;
-    SetButtonInfo(kSliderItem, GetItemID(kSliderItem), TBBS_SEPARATOR, 1000);
+    SetButtonInfo(m_nItem, GetItemID(m_nItem), TBBS_SEPARATOR, m_nWidth);
     CRect r;
-    GetItemRect(kSliderItem, &r);
+    GetItemRect(m_nItem, &r);
     r.top -= 2;
     m_wndSlider.MoveWindow(r.left, r.top, r.Width(), r.Height());
     m_wndSlider.ShowWindow(SW_SHOW);
@@ -47,13 +49,16 @@ void CSliderToolBar::SetCompact(BOOL bCompact)
     if (m_bCompact == bCompact)
         return;
     m_bCompact = bCompact;
-    SetButtonInfo(kSliderItem, GetItemID(kSliderItem), TBBS_SEPARATOR, bCompact ? 9 : 1000);
+    if (bCompact && m_nCompactImage >= 0)
+        SetButtonInfo(m_nItem, GetItemID(m_nItem), TBBS_BUTTON, m_nCompactImage);
+    else
+        SetButtonInfo(m_nItem, GetItemID(m_nItem), TBBS_SEPARATOR, bCompact ? 9 : m_nWidth);
     if (m_wndSlider.m_hWnd != NULL) {
         if (bCompact) {
             m_wndSlider.ShowWindow(SW_HIDE);
         } else {
             CRect r;
-            GetItemRect(kSliderItem, &r);
+            GetItemRect(m_nItem, &r);
             r.top -= 2;
             m_wndSlider.MoveWindow(r.left, r.top, r.Width(), r.Height());
             m_wndSlider.ShowWindow(SW_SHOW);
@@ -75,10 +80,8 @@ CSize CSliderToolBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
     return size;
 }
 
-void CSliderToolBar::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
+void CBarOwner::OnSliderScroll(UINT nSBCode, int nPos)
 {
-    if (m_pOwner == NULL)
-        return;
     int action;
     switch (nSBCode) {
     case SB_LINELEFT: action = 0; break;
@@ -87,7 +90,13 @@ void CSliderToolBar::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
     case SB_PAGERIGHT: action = 3; break;
     default: action = 4; break;
     }
-    m_pOwner->OnSliderAction(action, m_wndSlider.GetPos());
+    OnSliderAction(action, nPos);
+}
+
+void CSliderToolBar::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
+{
+    if (m_pOwner != NULL)
+        m_pOwner->OnSliderScroll(nSBCode, m_wndSlider.GetPos());
 }
 
 // ---------------------------------------------------------------------------------------------

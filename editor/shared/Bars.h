@@ -11,6 +11,9 @@ public:
     virtual ~CBarOwner() = default;
     // The position slider moved: 0 previous, 1 next, 2 page start, 3 page end, 4 slider moved.
     virtual void OnSliderAction(int nAction, int nPos) = 0;
+    // The slider's scroll code as it came (SB_LINELEFT .. SB_ENDSCROLL); by default the action
+    // above.
+    virtual void OnSliderScroll(UINT nSBCode, int nPos);
     // The deck popup's state.
     virtual BOOL IsBatchDialogOpen() { return FALSE; }
     virtual BOOL HasBoardPlayback() { return FALSE; }
@@ -19,11 +22,14 @@ public:
     virtual void ShowSourceProperties() {}
 };
 
-// The position slider bar: a toolbar whose 18th item (index 17) carries the slider.
+// The position slider bar: a toolbar whose 18th item (index 17) carries the slider, 1000 pixels
+// wide; a program whose bar has fewer buttons names its own item and width.
 class CSliderToolBar : public CToolBar {
 public:
     static constexpr int kSliderItem = 17;
-    BOOL Create(CFrameWnd* pFrame, UINT nIDResource, UINT nID = 0xE840);
+    BOOL Create(CFrameWnd* pFrame, UINT nIDResource, UINT nID = 0xE840, int nItem = kSliderItem, int nWidth = 1000);
+    int SliderItem() const { return m_nItem; }
+    int SliderWidth() const { return m_nWidth; }
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     // Lays the bar out for docking across (slider shown) or upright (compact, slider hidden).
     void SetCompact(BOOL bCompact);
@@ -31,12 +37,16 @@ public:
 
     CSliderCtrl m_wndSlider;
     CBarOwner* m_pOwner = NULL;
+    // Upright, the slider's item becomes the button of this image (-1: a narrow separator).
+    int m_nCompactImage = -1;
 
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     DECLARE_MESSAGE_MAP()
 
 private:
     BOOL m_bCompact = FALSE;
+    int m_nItem = kSliderItem;
+    int m_nWidth = 1000;
 };
 
 // The deck codes the jog/shuttle slider sends, by deck code set (adjustment 10 set: the

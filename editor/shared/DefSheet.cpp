@@ -301,10 +301,17 @@ void CDefTempDirPage::ShowTotal()
     SetDlgItemTimecode(this, m_nTotalFrames, IDC_DEF_TOTAL, m_bPAL, m_bDropFrame);
 }
 
+void CDefTempDirPage::DoDataExchange(CDataExchange* pDX)
+{
+    CPropertyPage::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_DEF_DRIVES, m_wndDrives);
+    DDX_Control(pDX, IDC_DEF_FOLDERS, m_wndFolders);
+}
+
 BOOL CDefTempDirPage::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
-    CComboBox* drives = static_cast<CComboBox*>(GetDlgItem(IDC_DEF_DRIVES));
+    CComboBox* drives = &m_wndDrives;
     for (char c = 'A'; c <= 'Z'; ++c) {
         char root[4] = {c, ':', '\\', 0};
         if (::GetDriveTypeA(root) == DRIVE_FIXED) {
@@ -352,7 +359,7 @@ void CDefTempDirPage::RebuildFolderList()
 
 void CDefTempDirPage::OnAdd()
 {
-    CComboBox* drives = static_cast<CComboBox*>(GetDlgItem(IDC_DEF_DRIVES));
+    CComboBox* drives = &m_wndDrives;
     int choice = drives->GetCurSel();
     if (choice < 0) {
         ::MessageBeep(0);

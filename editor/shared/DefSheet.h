@@ -82,6 +82,7 @@ public:
     LONG m_nTotalFrames;
 
 protected:
+    void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     afx_msg void OnAdd();
     afx_msg void OnDelete();
@@ -93,8 +94,10 @@ protected:
     void RebuildFolderList();
 
 private:
-    CListBox* Folders() { return static_cast<CListBox*>(GetDlgItem(1214)); }
+    CListBox* Folders() { return &m_wndFolders; }
     void ShowTotal();
+    CComboBox m_wndDrives;
+    CListBox m_wndFolders;
 };
 
 class CDefSheet : public CPropertySheet {

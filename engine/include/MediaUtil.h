@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+class CString;
+
 // Shows the system's text for the calling thread's last error in an information box.
 void ShowLastError();
 
@@ -16,3 +18,10 @@ BOOL ResizeBilinear(BYTE* dst, const BYTE* src, const RECT& dstRect, const RECT&
 
 // Free bytes of the drive that root names ("C:\"), 0 when they cannot be learned.
 ULONGLONG GetDiskFreeBytes(LPCTSTR lpszRoot);
+
+// Advances the number at the end of a path's base name by one, in place: the decimal digits
+// that end the base name (at most the last 8; with none, "0" is appended first) count up,
+// 100000000 wrapping to 0, left-padded with zeros to the width they had (a longer number
+// widens the name: Clip9 becomes Clip10). Drive, folder and extension stay; an empty path
+// stays empty. Every numbered file name of the suite is made with it.
+void MakeNewFileName(CString& strPath);

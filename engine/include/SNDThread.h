@@ -48,6 +48,9 @@ public:
     // 0 when the read failed.
     int PutWaveAudio(LONG nIndex, BYTE* pFrame);
     void SetShowTime(BOOL bShow) { m_bShowTime = bShow; }
+    // The level of the recorded audio in percent (0..200, 100 as it comes).
+    void SetRecordLevel(int nLevel) { m_nLevel = nLevel < 0 ? 0 : nLevel > 200 ? 200 : nLevel; }
+    int GetRecordLevel() const { return m_nLevel; }
     // Set for the moment of a jump: frames are composed silent.
     void SetAudioOff(BOOL bOff) { m_bAudioOff = bOff; }
 

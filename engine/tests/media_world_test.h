@@ -12,12 +12,15 @@
 #include <dvworld/dvaudio.h>
 #include <dvworld/monitor.h>
 #include <win32test/clock.h>
+#include <win32x/clock.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -192,9 +195,52 @@ public:
     HWND main = nullptr;
 };
 
+// The pacing on the owned clock: time moves only while go holds. A thread of the layer looks at
+// go whenever the clock looks at every thread; when it fails the thread holds the clock until it
+// holds again. Every thread waiting while time stands is a stall, reported at once.
+class OwnedPacer
+{
+public:
+    explicit OwnedPacer(std::function<bool()> go) : go_(std::move(go)), thread_([this] { Run(); }) {}
+    ~OwnedPacer()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    OwnedPacer(const OwnedPacer&) = delete;
+    OwnedPacer& operator=(const OwnedPacer&) = delete;
+
+private:
+    void Run()
+    {
+        using win32::detail::ClockWaitUntil;
+        using win32::detail::kClockNever;
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            ClockWaitUntil(changed_, lock, kClockNever, [&] { return stop_ || !go_(); }, "the test's pacing: time moves");
+            if (stop_)
+                break;
+            win32test::HoldClock();
+            ClockWaitUntil(changed_, lock, kClockNever, [&] { return stop_ || go_(); }, "the test's pacing: time stands");
+            win32test::ReleaseClock();
+        }
+    }
+
+    std::function<bool()> go_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stop_ = false;  // under mutex_
+    win32test::ClockThread thread_;  // last: it starts once the rest is there
+};
+
 class MediaWorldTest : public avtest::AvWorldTest
 {
 protected:
+    MediaWorldTest() { ownedClock = false; }
     void SetUp() override { InitializeCriticalSection(&MediaStopLock); }
     void TearDown() override
     {
@@ -242,6 +288,10 @@ protected:
                 uint64_t stepMs = 1)
     {
         StopPacing();
+        if (clock.owned) {
+            ownedPacer = std::make_unique<OwnedPacer>(std::move(go));
+            return;
+        }
         ticker->Pause();
         pacer = std::jthread([this, rest, stepMs, go = std::move(go)](std::stop_token stop) {
             while (!stop.stop_requested()) {
@@ -277,10 +327,25 @@ protected:
     PacingStop StopPacingAtScopeEnd() { return PacingStop{this}; }
     void StopPacing()
     {
+        ownedPacer.reset();
         if (pacer.joinable()) {
             pacer.request_stop();
             pacer.join();
             ticker->Resume();
+        }
+    }
+
+    // The pacing stops and time stands from here: the board moves only as the test steps it,
+    // until ticker->Resume.
+    void HoldTime()
+    {
+        if (ownedPacer) {
+            ownedPacer.reset();
+            ticker->Pause();
+        }
+        if (pacer.joinable()) {
+            pacer.request_stop();
+            pacer.join();
         }
     }
 
@@ -299,7 +364,8 @@ protected:
 
     CommandWindow window;
     std::unique_ptr<Media> media;
-    std::jthread pacer;
+    std::jthread pacer;  // on the manual clock
+    std::unique_ptr<OwnedPacer> ownedPacer;  // on the owned clock
 };
 
 }  // namespace mediatest

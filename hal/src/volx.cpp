@@ -115,7 +115,42 @@ const std::vector<Entry>& CoreEntriesTavikRt()
     return list;
 }
 
-// The libraries of each kind; the entry lists of kinds 1, 2, 4 and 5 come with their devices.
+// The overlay entries of the sibling families (list B).
+const std::vector<Entry>& OverlayListB()
+{
+    static const std::vector<Entry> list = {
+        KVT_ENTRY(DDGetInformation), KVT_ENTRY(DDSetColorKey), KVT_ENTRY(DDCanOverlay),
+        {"DDGetSurfaceLinearAddress", Slot(g_kvt.DDGetSurfaceAddress)},
+        KVT_ENTRY(DDEnableOverlay), KVT_ENTRY(DDCreateOverlay), KVT_ENTRY(DDDestroyOverlay),
+        KVT_ENTRY(DDDisableOverlay), KVT_ENTRY(DDOpen), KVT_ENTRY(DDClose),
+    };
+    return list;
+}
+
+// The realtime ring entries, in the places of the bound table's realtime pointers.
+Entry RtuSlot(const char* name, int place)
+{
+    return {name, &g_kvt.rtu[place]};
+}
+
+const std::vector<Entry>& CoreEntriesKelbrinRt()
+{
+    static const std::vector<Entry> list = {
+        KVT_ENTRY(VPOpen), KVT_ENTRY(VPClose), KVT_ENTRY(KvtGetCommonMem), KVT_ENTRY(GetDvmillAddress),
+        KVT_ENTRY(KvtGetDriverState), KVT_ENTRY(KvtGetAdjustment), KVT_ENTRY(KvtSetAdjustment),
+        KVT_ENTRY(KvtGetSamplingRate), KVT_ENTRY(KvtStartOverlay2), KVT_ENTRY(KvtStopOverlay),
+        KVT_ENTRY(KvtSyncRecStart), KVT_ENTRY(KvtSyncRecAbort), KVT_ENTRY(KvtIsSyncRec),
+        KVT_ENTRY(KvtIsConnectedDV2), KVT_ENTRY(KvtDeckControl), KVT_ENTRY(KvtGetTimecode),
+        RtuSlot("RtuGetVideoDMAInfo", 0), RtuSlot("RtuSetupAudioEx", 10), RtuSlot("RtuBeginPlayback", 1),
+        RtuSlot("RtuStartPlayback", 2), RtuSlot("RtuPausePlayback", 3), RtuSlot("RtuStopPlayback", 4),
+        RtuSlot("RtuEndPlayback", 5), RtuSlot("RtuGetPlaybackFrame", 6), RtuSlot("RtuGetPlaybackFrameAddr", 7),
+        RtuSlot("RtuSetPlaybackFrame", 8), RtuSlot("RtuGetPlaybackError", 9),
+        KVT_ENTRY(RtuClearPlaybackError),
+    };
+    return list;
+}
+
+// The libraries of each kind; the entry lists of kinds 2, 4 and 5 come with their devices.
 struct Family {
     const char* core;
     const char* overlay;
@@ -133,7 +168,8 @@ const std::vector<Entry>* NoEntries()
 
 Family g_families[6] = {
     {"kvtx32.dll", "kvtxdd.dll", [] { return &CoreEntriesTavikRt(); }, [] { return &OverlayListA(); }, nullptr, nullptr},
-    {"klbcore.dll", "klbdd.dll", NoEntries, NoEntries, nullptr, nullptr},
+    {"klbcore.dll", "klbdd.dll", [] { return &CoreEntriesKelbrinRt(); }, [] { return &OverlayListB(); }, nullptr,
+     nullptr},
     {"zelrcore.dll", "zelrdd.dll", NoEntries, NoEntries, nullptr, nullptr},
     {"kvtx32.dll", "kvtxdd.dll", [] { return &CoreEntriesTavik(); }, [] { return &OverlayListA(); }, nullptr, nullptr},
     {"zelcore.dll", "zeldd.dll", NoEntries, NoEntries, nullptr, nullptr},
@@ -309,6 +345,8 @@ IHal* WINAPI CreateDeviceObject(void* argument)
     try {
         if (g_boardKind == 3)
             device = CreateTavikDevice(argument);
+        else if (g_boardKind == 1)
+            device = CreateKelbrinRtDevice(argument);
     } catch (...) {
         device = nullptr;
     }

@@ -68,6 +68,9 @@ struct BoundEntries {
     BOOL(WINAPI* KvtStopOverlay)(void);
     DWORD(WINAPI* KvtGetSamplingRate)(void);
     DWORD(WINAPI* KvtSetSamplingRate)(DWORD);
+    BOOL(WINAPI* KvtStartOverlay2)(HWND, LPVOID, DWORD, DWORD, DWORD, LONG);
+    BOOL(WINAPI* KvtIsConnectedDV2)(void);
+    FARPROC RtuClearPlaybackError;
     // The realtime core's entries (kind 0), bound by name only.
     FARPROC rtu[16];
 

@@ -154,8 +154,8 @@ private:
     HANDLE m_hRenderThread = nullptr;
     volatile LONG m_nRenderState = stateNone;
     volatile BOOL m_bHold = FALSE;
-    int m_nStopReason = stopNone;
-    BOOL m_bStopFlag = FALSE;
+    volatile int m_nStopReason = stopNone;
+    volatile BOOL m_bStopFlag = FALSE;
 
     struct PoolPicture {
         void* block;

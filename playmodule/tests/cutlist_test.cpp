@@ -929,6 +929,28 @@ TEST_F(PlayTest, ADroppingBoardStopsPlayWithItsReasonAndMessage)
               (std::vector<std::pair<int32_t, int32_t>>{{0, 1900}, {2000, 2900}, {3000, 0x0FFFFFFF / 100 * 100}}));
 }
 
+TEST_F(PlayTest, AStillIsShownOnABoardThatNeverDrainsAndPlayIsRefusedByABusyOne)
+{
+    RecordingHal hal;
+    hal.bufferLevel = 8;  // never down to 3
+    auto list = Make(hal);
+    Log(*list);
+    list->m_nCurrentFrame = 7;
+    RtEngine::Get().ShowCurrentFrame(list.get(), TRUE, FALSE);
+    EXPECT_EQ(frames, (std::vector<int>{7}));
+    EXPECT_EQ(hal.Calls("Mute"), (std::vector<std::string>{"Mute(0)", "Mute(1)"}));
+    EXPECT_EQ(hal.Calls("Update"), (std::vector<std::string>{"Update(0)"}));
+    EXPECT_EQ(hal.Calls("CueAudio").size(), 1u);
+
+    hal.enableAnswer = 0;
+    hal.calls.clear();
+    EXPECT_FALSE(RtEngine::Get().Play(list.get(), 0, 0, 10, FALSE, 1, 1));
+    EXPECT_EQ(hal.Calls("Enable"), (std::vector<std::string>{"Enable(1)", "Enable(1)"}));
+    EXPECT_TRUE(hal.Calls("Play").empty());
+    ASSERT_FALSE(boxes.boxes().empty());
+    EXPECT_EQ(boxes.boxes().back().text, RtString(rtsHardwareBusy));
+}
+
 TEST_F(PlayTest, RingPlacesAndBanksStayInTheRingAtEveryRate)
 {
     for (int rate : {1, 2, 8, 32, -1, -2, -8, -32})

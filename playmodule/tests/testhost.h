@@ -35,6 +35,7 @@ public:
     int32_t bufferLevel = 0;
     int32_t printToTape = 0;
     int32_t pauseField = 0;
+    int32_t enableAnswer = 1;  // of Enable(window, 1)
     int releases = 0;
     HalBoardInfo info{};
     std::vector<BYTE> picture;
@@ -65,7 +66,7 @@ public:
     int32_t Enable(HWND, int32_t on) override
     {
         Log("Enable(" + std::to_string(on) + ")");
-        return 1;
+        return on ? enableAnswer : 1;
     }
     int32_t Update(int32_t s) override
     {

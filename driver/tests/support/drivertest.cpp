@@ -45,24 +45,26 @@ int64_t ReadStatus()
 }
 
 HeldBoardMutex::HeldBoardMutex()
-    : thread_([this] {
+    : held_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      release_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      thread_([this] {
           HANDLE mutex = CreateMutexA(nullptr, FALSE, "kvtx32_vpif");
           WaitForSingleObject(mutex, INFINITE);
-          held_ = true;
-          while (!release_)
-              std::this_thread::yield();
+          SetEvent(held_);
+          WaitForSingleObject(release_, INFINITE);
           ReleaseMutex(mutex);
           CloseHandle(mutex);
       })
 {
-    while (!held_)
-        std::this_thread::yield();
+    WaitForSingleObject(held_, INFINITE);
 }
 
 HeldBoardMutex::~HeldBoardMutex()
 {
-    release_ = true;
+    SetEvent(release_);
     thread_.join();
+    CloseHandle(held_);
+    CloseHandle(release_);
 }
 
 SharedView::SharedView()
@@ -124,6 +126,14 @@ void Ticker::SetClockStep(uint64_t ms)
 {
     clockStep_ = ms;
     hook_.SetClockStep(owned_ ? ms : 1);
+    // As the ticker of old: the layer's clock jumps by the step at once.
+    if (owned_)
+        win32test::SetClockGrain(ms);
+}
+
+void Ticker::StandStill(bool still)
+{
+    hook_.SetStandingStill(still);
 }
 
 void Ticker::SetGate(std::function<bool()> mayStep)

@@ -38,8 +38,8 @@ void WriteStatus(DWORD value);
 int64_t ReadStatus();
 
 // The library's shared record, attached from outside while the library is attached.
-// The board mutex held by a thread of its own from construction to destruction, as another
-// program holds it during a long board operation.
+// The board mutex held by a thread of its own (of the layer) from construction to destruction,
+// as another program holds it during a long board operation.
 class HeldBoardMutex
 {
 public:
@@ -49,8 +49,8 @@ public:
     HeldBoardMutex& operator=(const HeldBoardMutex&) = delete;
 
 private:
-    std::atomic<bool> held_{false}, release_{false};
-    std::thread thread_;
+    HANDLE held_, release_;  // events
+    win32test::ClockThread thread_;
 };
 
 class SharedView
@@ -67,7 +67,7 @@ private:
     kvtx::BoardSharedData* data_;
 };
 
-// The board's time for a test. On the owned clock (the default, see LibraryTest) the board is a
+// The board's time for a test. On the owned clock (see LibraryTest::ownedClock) the board is a
 // source of the layer's clock and needs no thread: its fields come when every thread waits.
 // Pause holds the clock (the test looks at the board between two of its events, or steps it by
 // hand), Resume lets it go. The ticker of old remains for fixtures that run on the manual clock:
@@ -84,8 +84,12 @@ public:
     // Pause returns when no step is in progress; the test may then step the board itself.
     void Pause();
     void Resume();
-    // Milliseconds of the layer clock per millisecond of the board (a broken timer).
+    // Milliseconds of the layer clock per millisecond of the board (a broken timer); the layer's
+    // clock then moves in steps of as many milliseconds.
     void SetClockStep(uint64_t ms);
+    // The owned clock only: the board stands still while the layer's time moves on (its frames
+    // do not come), and goes on again.
+    void StandStill(bool still);
     // The manual clock's ticker only: the board steps only while mayStep answers true (null:
     // always), so that it does not run ahead of a program that feeds it more slowly; the real
     // time between steps (20 µs).
@@ -156,10 +160,11 @@ protected:
     std::unique_ptr<boardsim::Board> board;
     std::unique_ptr<kvtxkrnl::TestBoard> hook;
     win32test::ScriptedMessageBoxes boxes;
-    // The test's time: the owned clock where the fixture sets ownedClock in its constructor,
-    // else the manual clock with the ticker of old (the fixtures not moved yet: those that run
-    // the library on std::thread, whose waits the owned clock does not see, or step the layer's
-    // clock apart from the board's). Installed at the first Attach or LoadLibraryOnly.
+    // The test's time: the owned clock where the fixture sets ownedClock in its constructor (the
+    // board fixtures of dvtest and avtest do), else the manual clock with the ticker of old (the
+    // fixtures not moved yet: those that run the library on std::thread, whose waits the owned
+    // clock does not see). A test's own threads beside the library are win32test::ClockThread.
+    // Installed at the first Attach or LoadLibraryOnly.
     bool ownedClock = false;
     struct TestClock {
         ~TestClock();

@@ -190,9 +190,10 @@ protected:
     std::string OpenedDocument()
     {
         const std::string log = root.path() + "/shell-open.log";
-        for (int i = 0; i < 1000 && !std::filesystem::exists(log); ++i)
+        std::string text;
+        // The recorder's line is whole once it ends in a line break.
+        for (int i = 0; i < 1000 && (text = ReadText(log)).find('\n') == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::string text = ReadText(log);
         while (!text.empty() && text.back() == '\n')
             text.pop_back();
         return text;
@@ -211,8 +212,11 @@ protected:
 
 TEST_F(ExportFiles, AsfAndQuickTimeHoldEveryFrameAndTheTimelinesSamples)
 {
+    // A transition of six frames between the two clips.
+    ASSERT_EQ(engine.AddTransition(0, -1, 6, nullptr), 0);
+    const int frames = engine.GetFrameCount();
     const std::vector<int16_t> want = TimelineAudio();
-    ASSERT_EQ(want.size(), size_t(100) * 1920 * 2);
+    ASSERT_EQ(want.size(), size_t(frames) * 1920 * 2);
     const struct {
         const char* library;
         const char* caption;
@@ -237,16 +241,18 @@ TEST_F(ExportFiles, AsfAndQuickTimeHoldEveryFrameAndTheTimelinesSamples)
         const std::string name = std::string(c.library).substr(0, std::string(c.library).find('.'));
         const auto encode = LogLines(log, name + " encode");
         ASSERT_EQ(encode.size(), 1u) << log;
-        EXPECT_NE(encode[0].find("frames=100 rate=48000 total=192000"), std::string::npos) << encode[0];
+        EXPECT_NE(encode[0].find("frames=" + std::to_string(frames) + " rate=48000 total=" + std::to_string(frames * 1920)),
+                  std::string::npos)
+            << encode[0];
 
         const Decoded d = Decode(root.onDriveC(c.file));
         EXPECT_EQ(d.width, 720);
         EXPECT_EQ(d.height, 576);
-        ASSERT_EQ(d.luma.size(), 100u);
+        ASSERT_EQ(d.luma.size(), size_t(frames));
         // 4:3 or 16:9 on screen.
         const double aspect = double(d.sar.num) / d.sar.den * 720.0 / 576.0;
         EXPECT_NEAR(aspect, c.wide ? 16.0 / 9.0 : 4.0 / 3.0, 0.01);
-        for (LONG k : {0L, 1L, 49L, 50L, 77L, 99L}) {
+        for (LONG k : std::vector<LONG>{0, 1, 44, 46, 48, 50, 77, frames - 1}) {
             SCOPED_TRACE(k);
             auto want = ComposedMarks(k);
             if (d.fullRange)
@@ -318,6 +324,74 @@ TEST_F(ExportFiles, ThirtyTwoKilohertzRunsAsItsSixteenBitCode)
     const Decoded d = Decode(root.onDriveC("C:\\clips\\Untitled.asf"));
     EXPECT_EQ(d.rate, 32000);
     EXPECT_EQ(d.pairs.size(), size_t(128000) * 2);
+}
+
+// NTSC: 480 lines at 30000/1001 frames a second, the locked 48 kHz audio of the standard.
+TEST_F(ExportFiles, NtscAsfHoldsEveryFrameAndTheTimelinesSamples)
+{
+    enginetest::SetBoardAdjustments(0, 0);
+    CMltAvi ntsc;
+    std::vector<std::vector<BYTE>> pictures;
+    {
+        ResetDvAudioData();
+        ReadDvAudioAdjustments();
+        CDvAudio packer;
+        const BITMAPINFOHEADER header = avitest::Yuy2Header(480);
+        avitest::AviSpec spec;
+        spec.pal = false;
+        spec.height = 480;
+        std::vector<uint8_t> picture(size_t(1440) * 480);
+        std::vector<int16_t> pairs(4000 * 2);
+        int64_t at = 0;
+        for (int i = 0; i < 60; ++i) {
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 720; ++x) {
+                    picture[(size_t(y) * 720 + x) * 2] = static_cast<uint8_t>(x < 360 ? 60 : 30 + 3 * i);
+                    picture[(size_t(y) * 720 + x) * 2 + 1] = 128;
+                }
+            Bytes frame(120000);
+            ASSERT_TRUE(SoftCodecEncodeDV(&header, picture.data(), frame.data()));
+            const int n = packer.SamplesPerFrame(i, 48000);
+            for (int j = 0; j < n; ++j) {
+                pairs[size_t(j) * 2] = Sample(0, at + j);
+                pairs[size_t(j) * 2 + 1] = static_cast<int16_t>(-pairs[size_t(j) * 2]);
+            }
+            at += n;
+            packer.EncodeDvAudio(i, frame.data(), pairs.data(), n, 48000);
+            spec.chunks.push_back({"00dc", frame});
+        }
+        avitest::SaveFile(root.onDriveC("C:\\clips\\ntsc.avi"), avitest::BuildAvi(spec));
+    }
+    ASSERT_TRUE(ntsc.AddClip("C:\\clips\\ntsc.avi", 0, 59, FALSE));
+    ASSERT_EQ(ntsc.GetFrameCount(), 60);
+    ntsc.PrepareOutput(2);
+    std::vector<int16_t> want, pairs(4000 * 2);
+    for (LONG f = 0; f < 60; ++f) {
+        int n = ntsc.GetAudioAtFrame(f, reinterpret_cast<BYTE*>(pairs.data()));
+        want.insert(want.end(), pairs.begin(), pairs.begin() + size_t(n) * 2);
+    }
+    ntsc.PrepareOutput(0);
+    ASSERT_EQ(want.size(), size_t(ntsc.AudioBytesAtFrame(60, 48000) / 2));
+
+    source.pEngine = &ntsc;
+    source.bPal = FALSE;
+    win32test::ScriptedUser user(PressOk("ASF Export"));
+    ASSERT_TRUE(RunExportPlugin(source, "expasf.dll"));
+    const Decoded d = Decode(root.onDriveC("C:\\clips\\Untitled.asf"));
+    EXPECT_EQ(d.width, 720);
+    EXPECT_EQ(d.height, 480);
+    ASSERT_EQ(d.luma.size(), 60u);
+    EXPECT_NEAR(double(d.sar.num) / d.sar.den * 720.0 / 480.0, 4.0 / 3.0, 0.01);
+    for (int k : {0, 31, 59}) {
+        SCOPED_TRACE(k);
+        const auto got = AverageMarks([&](int x, int y) { return int(d.luma[size_t(k)][size_t(y) * 720 + x]); });
+        EXPECT_NEAR(got.first, 60, 4);
+        EXPECT_NEAR(got.second, 30 + 3 * k, 4);
+    }
+    ASSERT_EQ(d.pairs.size(), want.size());
+    EXPECT_TRUE(d.pairs == want);
+    ntsc.SetState(0);
+    enginetest::SetBoardAdjustments(1, 0);
 }
 
 }  // namespace

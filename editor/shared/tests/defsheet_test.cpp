@@ -3,12 +3,14 @@
 // recording times, its rebuilt folder names and its beeps.
 #include "DefSheet.h"
 #include "DefSheetRes.h"
+#include "MltAvi.h"
 
 #include "board_stub.h"
 #include "guitest.h"
 #include "usertest.h"
 
 #include <win32test/commdlg.h>
+#include <win32test/dialoguser.h>
 #include <win32test/files.h>
 #include <win32test/keyboard.h>
 #include <win32test/msgbox.h>
@@ -382,5 +384,53 @@ TEST_F(DefSheetTest, TemporaryDrivesListTimesRebuildAndBeeps)
     EXPECT_EQ(driveBox[1], "D");
     EXPECT_EQ(driveBox[2], "E");
 }
+
+// "&Settings": the transition dialog edits a copy of the default transition; OK brings its
+// effect and length back into the sheet and its page, Cancel nothing.
+TEST_F(DefSheetTest, SettingsRunsTheTransitionDialogOnACopy)
+{
+    enginetest::SetBoardAdjustments(1, 0);
+    CMltAvi engine;
+    CStringArray names;
+    names.Add("Dissolve");
+    names.Add("Wipe");
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        CDefSheet sheet("Edit Setting");
+        sheet.m_nValues[defTransitionLength] = 25;
+        sheet.m_DefTransition.SetName("Dissolve");
+        sheet.m_pEffectNames = &names;
+        sheet.m_pModel = &engine;
+        CDefValuePage& page = sheet.m_ValuePage;
+        win32test::ScriptedUser user({{"Transition", [ok](HWND dialog) {
+                                           HWND list = ::GetDlgItem(dialog, 1045);
+                                           ::SendMessageA(list, LB_SETCURSEL, 1, 0);
+                                           ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1045, LBN_SELCHANGE),
+                                                          reinterpret_cast<LPARAM>(list));
+                                           ::SetDlgItemTextA(dialog, 1225, "00:00:02:00");
+                                           win32test::Click(dialog, ok ? IDOK : IDCANCEL);
+                                       }}});
+        Script s;
+        std::string name, length;
+        s.then([&] { return Shown(page); }, [&] {
+            ::PostMessageA(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_DEF_TRANS_SETTINGS, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(page.m_hWnd, IDC_DEF_TRANS_SETTINGS)));
+        });
+        s.then([&] { return user.finished() && !::FindWindowA(nullptr, "Transition"); },
+               [&] {
+                   name = ItemText(page, IDC_DEF_TRANS_NAME);
+                   length = ItemText(page, IDC_DEF_TRANS_LEN);
+                   ::SendMessageA(::GetDlgItem(sheet.m_hWnd, IDOK), BM_CLICK, 0, 0);
+               });
+        s.start();
+        EXPECT_EQ(sheet.DoModal(), IDOK);
+        EXPECT_EQ(s.done(), s.size());
+        EXPECT_EQ(name, ok ? "Wipe" : "Dissolve");
+        EXPECT_EQ(length, ok ? "00:00:02:00" : "00:00:01:00");
+        EXPECT_EQ(std::string(sheet.m_DefTransition.m_strName), ok ? "Wipe" : "Dissolve");
+        EXPECT_EQ(sheet.m_nValues[defTransitionLength], ok ? 50 : 25);
+    }
+}
+
 
 }  // namespace

@@ -365,6 +365,7 @@ BOOL CAVIThread::ParseAvi()
         const DWORD base = bRelative ? moviType : 0;
         m_VideoOffsets.reserve(nEntries);
         DWORD lastVideo = 0;
+        bool bAnyFrameInside = false;
         for (DWORD i = 0; i < nEntries; ++i) {
             const BYTE* e = index.data() + i * 16;
             const DWORD offset = Get32(e + 8) + base;
@@ -381,6 +382,7 @@ BOOL CAVIThread::ParseAvi()
                     }
                     m_VideoOffsets.push_back(offset);
                     lastVideo = offset;
+                    bAnyFrameInside = bAnyFrameInside || static_cast<ULONGLONG>(offset) + 8 + size <= fileSize;
                 }
                 m_RefFlags.push_back(flag);
             } else if (e[2] == 'w') {
@@ -389,6 +391,9 @@ BOOL CAVIThread::ParseAvi()
             }
         }
         if (bExtended || dmlFrames > m_VideoOffsets.size())
+            break;
+        // An index that lists no frame inside the file (every read of it would fail) is damage.
+        if (!m_VideoOffsets.empty() && !bAnyFrameInside)
             break;
 
         // The kind of DV this board plays.

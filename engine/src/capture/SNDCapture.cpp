@@ -345,7 +345,8 @@ void CSNDThread::CaptureJob()
             }
             ++m_nFramesTaken;
             KvtSetCapturedFrame(m_nFramesTaken);
-            if (m_nFramesTaken - m_nFramesSkipped >= m_nCaptureLimit) {
+            // -1 is no limit: compared unsigned, as the AVI capture does.
+            if (static_cast<DWORD>(m_nFramesTaken - m_nFramesSkipped) >= static_cast<DWORD>(m_nCaptureLimit)) {
                 Stop();
                 bEnded = TRUE;
                 break;

@@ -235,9 +235,14 @@ TEST_F(AviReadTest, DamagedStructureIsRefusedWithTheMessage)
     noAudioHeader.chunks = {video(1)};
     Bytes twoStreamsOneList = BuildAvi(noAudioHeader);
     Set32(twoStreamsOneList, 24 + 8 + 24, 2);  // the main header's stream count
+    // An index whose every entry points past the file's end (each read would fail).
+    Bytes pastTheEnd = whole;
+    for (size_t e = 0; e < 2; ++e)
+        Set32(pastTheEnd, whole.size() - (2 - e) * 16 + 8, uint32_t(0x7FFFFFF0));
     const Case cases[] = {
         {"not RIFF", notRiff},
         {"no index", noIndex},
+        {"every entry past the end", pastTheEnd},
         {"index cut short", shortIndex},
         {"no video entries", BuildAvi(noVideo)},
         {"two streams, one list", twoStreamsOneList},

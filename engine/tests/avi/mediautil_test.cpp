@@ -1,9 +1,11 @@
-// The bilinear resize and the free space of a drive.
+// The bilinear resize, the free space of a drive and numbered file names.
 #include "MediaUtil.h"
 
 #include "testroot.h"
 
 #include <win32test/files.h>
+
+#include <afx.h>
 
 #include <gtest/gtest.h>
 
@@ -181,3 +183,46 @@ TEST_F(DiskFreeBytes, IsZeroForADriveThatDoesNotExist)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MakeNewFileName, CountsTheTrailingDigitsUpInTheirWidth)
+{
+    const struct {
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"C:\\Capture\\Clip0000.avi", "C:\\Capture\\Clip0001.avi"},
+        {"Z:\\home\\Take12.avi", "Z:\\home\\Take13.avi"},
+        {"Take.avi", "Take1.avi"},
+        {"Clip", "Clip1"},
+        {"Clip9.avi", "Clip10.avi"},
+        {"Clip0099.avi", "Clip0100.avi"},
+        {"Clip99999999.avi", "Clip00000000.avi"},
+        // Only the last eight digits count: the ninth stays as it is.
+        {"Take123456789.avi", "Take123456790.avi"},
+        {"C:\\a.b\\Clip", "C:\\a.b\\Clip1"},
+        {"C:\\v1\\.avi", "C:\\v1\\1.avi"},
+        {"D:7.wav", "D:8.wav"},
+        {"clip0001.tar.avi", "clip0001.tar1.avi"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        CString path(c.from);
+        MakeNewFileName(path);
+        EXPECT_STREQ(path, c.to) << c.from;
+    }
+}
+
+TEST(MakeNewFileName, RepeatedStepsVisitEveryNumberOnce)
+{
+    CString path("C:\\Clip98.avi");
+    MakeNewFileName(path);
+    EXPECT_STREQ(path, "C:\\Clip99.avi");
+    MakeNewFileName(path);
+    EXPECT_STREQ(path, "C:\\Clip100.avi");
+    MakeNewFileName(path);
+    EXPECT_STREQ(path, "C:\\Clip101.avi");
+}
+
+} // namespace

@@ -118,7 +118,8 @@ TEST_F(WaveCapture, TheFileHoldsTheFramesSamples)
 
         WaveCaptureJob job;
         ring(frames, frameBytes, job);
-        job.run("C:\\tone.wav", false);
+        // -1: no limit, as a new media object has it.
+        job.run("C:\\tone.wav", false, -1);
         EXPECT_EQ(job.taken(), LONG(count));
         const Bytes file = avitest::LoadFile(linux("tone.wav"));
         EXPECT_TRUE(WaveData(file, uint32_t(c.rate)) == want[0].samples) << file.size();

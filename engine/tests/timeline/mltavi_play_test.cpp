@@ -232,15 +232,6 @@ protected:
         PaceBy([this] { return PlayPace(); });
     }
 
-    // The pacer stops and the ticker stays paused: board time stands from here.
-    void HoldTime()
-    {
-        if (pacer.joinable()) {
-            pacer.request_stop();
-            pacer.join();
-        }
-    }
-
     bool WaitPlayEnd(DWORD ms = 600000) { return PumpUntil([&] { return !engine->IsJobRunning(); }, ms); }
     std::vector<LPARAM> Done() const { return owner->Values(ID_MEDIA_PLAYBACK_DONE); }
     bool WaitDone()

@@ -30,6 +30,9 @@ public:
     // waits. Layer milliseconds per board millisecond (1 unless a test breaks the timer: then
     // the layer's time runs that much faster than the board's).
     void SetClockStep(uint64_t layerPerBoard);
+    // The board stands still while the layer's clock moves on (a board whose timer stopped):
+    // no field comes and the clock's time passes it by. Off again, it goes on from where it stood.
+    void SetStandingStill(bool still);
 
     struct State;
 

@@ -22,6 +22,7 @@ struct TestBoard::State
     std::atomic<uint32_t> interrupts{0};
     InterruptCounter counter;
     std::atomic<uint64_t> clockStep{1};
+    std::atomic<bool> still{false};
     uint64_t remainderNs = 0;  // of the clock's time not yet given to the board (a broken timer)
     int source = 0;
 };
@@ -90,11 +91,15 @@ TestBoard::TestBoard(boardsim::Board& board) : state_(std::make_shared<State>(bo
     State* s = state_.get();
     state_->source = win32::detail::AddClockSource(
         [s]() -> uint64_t {
+            if (s->still)
+                return UINT64_MAX;
             const uint64_t step = s->clockStep.load();
             const uint64_t next = uint64_t(s->board->TimeToNextField().count());
             return next * step - std::min(next * step, s->remainderNs);
         },
         [s](uint64_t ns) {
+            if (s->still)
+                return;
             const uint64_t step = s->clockStep.load();
             s->remainderNs += ns;
             const uint64_t boardNs = s->remainderNs / step;
@@ -106,6 +111,11 @@ TestBoard::TestBoard(boardsim::Board& board) : state_(std::make_shared<State>(bo
 void TestBoard::SetClockStep(uint64_t layerPerBoard)
 {
     state_->clockStep = std::max<uint64_t>(1, layerPerBoard);
+}
+
+void TestBoard::SetStandingStill(bool still)
+{
+    state_->still = still;
 }
 
 TestBoard::~TestBoard()

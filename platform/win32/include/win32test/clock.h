@@ -4,13 +4,16 @@
 #include <win32/types.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace win32test {
 
 // Replaces the process clock by a manual one that starts where the clock is now and moves only
 // through AdvanceClock.
 WIN32_CXXAPI void UseManualClock();
-// Steps the manual clock by ms and wakes every waiter whose deadline passed.
+// Steps the manual clock by ms and wakes every waiter whose deadline passed. On the owned clock
+// only while it is held (HoldClock): time jumps by ms and the clock's sources stay where they
+// are (a test that stepped the board by hand moves the layer's time after it).
 WIN32_CXXAPI void AdvanceClock(uint64_t ms);
 // Back to real time from the manual or the owned clock; the clock does not go backwards (it
 // keeps any lead the steps gave it).
@@ -48,6 +51,9 @@ WIN32_CXXAPI void SetClockStallHandler(void (*handler)(const char* report));
 // looks at the board between two of its events, or steps it by hand. Sleep(0) only yields then.
 WIN32_CXXAPI void HoldClock();
 WIN32_CXXAPI void ReleaseClock();
+// A coarse timer on the owned clock: each move is a whole number of ms (a poll of the clock sees
+// it jump by ms at once); 0 or 1: exact again. Reset when the owned clock is installed.
+WIN32_CXXAPI void SetClockGrain(uint64_t ms);
 // Threads the owned clock knows, and how many of them block in a wait of the layer right now.
 WIN32_CXXAPI int ClockThreads();
 WIN32_CXXAPI int ClockBlocked();
@@ -68,6 +74,25 @@ public:
     ~ClockHold() { ReleaseClock(); }
     ClockHold(const ClockHold&) = delete;
     ClockHold& operator=(const ClockHold&) = delete;
+};
+
+// A thread of the layer (CreateThread) for a test's own work beside the product's: the owned
+// clock knows it, so its waits count and the test's join is a wait of the layer (a std::thread
+// is outside the clock, and a join of one holds time). The destructor joins.
+class WIN32_CXXAPI ClockThread {
+public:
+    explicit ClockThread(std::function<void()> body);
+    ClockThread(ClockThread&& other) noexcept;
+    ~ClockThread();
+    ClockThread(const ClockThread&) = delete;
+    ClockThread& operator=(const ClockThread&) = delete;
+    ClockThread& operator=(ClockThread&&) = delete;
+    // Waits for the thread to end (once; the destructor then does nothing).
+    void join();
+    struct State;
+
+private:
+    State* state_;
 };
 
 // The manual clock for the life of a scope.

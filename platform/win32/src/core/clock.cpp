@@ -3,6 +3,8 @@
 #include <win32test/clock.h>
 #include <win32/timeapi.h>
 #include <win32/synchapi.h>
+#include <win32/handleapi.h>
+#include <win32/processthreadsapi.h>
 
 #include "core.h"
 #include "futex.h"
@@ -17,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <sched.h>
@@ -94,6 +97,7 @@ struct Owned {
     std::atomic<uint64_t> round{1};
     uint64_t transitions = 0;  // waits left, threads come and gone: each ends the round
     int holds = 0;
+    uint64_t grainNs = 0;  // a coarse timer: moves are whole multiples of it (0: exact)
     uint64_t moves = 0;
     uint64_t lastWokeNs = 0;  // clock time when a thread last left a wait
     void (*stallHandler)(const char*) = nullptr;
@@ -221,12 +225,17 @@ void RunOwned()
     Owned& o = owned();
     ClockState& c = clock();
     std::unique_lock<std::mutex> l(o.lock);
+    // The round begun by the last move: when no thread left a wait since, the looks the move
+    // asked for are this round's.
+    uint64_t carried = 0, carriedStart = 0;
     while (o.on) {
         o.changed.wait(l, [&] { return !o.on || AllBlocked(o); });
         if (!o.on)
             break;
-        const uint64_t round = ++o.round;
-        const uint64_t start = o.transitions;
+        const bool carry = carried && o.transitions == carriedStart;
+        const uint64_t round = carry ? carried : ++o.round;
+        const uint64_t start = carry ? carriedStart : o.transitions;
+        carried = 0;
         bool settled = false;
         for (int tries = 0; o.on; ++tries) {
             if (PokeLaggards(o, round)) {
@@ -273,6 +282,8 @@ void RunOwned()
             continue;
         }
         target = std::max(target, now);
+        if (o.grainNs > 1 && target > now)
+            target = now + (target - now + o.grainNs - 1) / o.grainNs * o.grainNs;
         c.manualNs.store(target);
         o.moves++;
         l.unlock();
@@ -285,7 +296,8 @@ void RunOwned()
         WakeOutside();
         l.lock();
         // Every waiter looks again at the new time: those whose deadline came leave their waits.
-        ++o.round;
+        carried = ++o.round;
+        carriedStart = o.transitions;
         for (const auto& k : o.threads)
             if (k->depth > 0 && k->poke)
                 k->poke();
@@ -550,8 +562,28 @@ void UseManualClock()
 void AdvanceClock(uint64_t ms)
 {
     auto& c = win32::detail::clock();
-    if (!c.manual.load() || c.owned.load())
+    if (!c.manual.load())
         return;
+    if (c.owned.load()) {
+        // A jump of the held clock: the test steps time past the sources (they stay where they
+        // are), and every waiter looks again.
+        auto& o = win32::detail::owned();
+        {
+            std::lock_guard<std::mutex> g(o.lock);
+            if (!o.on || o.holds == 0 || ms == 0)
+                return;
+            c.manualNs.fetch_add(ms * 1000000);
+            o.moves++;
+            o.transitions++;
+            ++o.round;
+            for (const auto& k : o.threads)
+                if (k->depth > 0 && k->poke)
+                    k->poke();
+            o.changed.notify_all();
+        }
+        win32::detail::WakeOutside();
+        return;
+    }
     c.manualNs.fetch_add(ms * 1000000);
     std::vector<void (*)()> stepped;
     {
@@ -581,6 +613,7 @@ void UseOwnedClock()
     o.threads.clear();
     o.blocked = 0;
     o.holds = 0;
+    o.grainNs = 0;
     o.lastWokeNs = c.manualNs.load();
     t_known = Know(o, "the test's thread");
     o.on = true;
@@ -593,6 +626,13 @@ void SetClockStallHandler(void (*handler)(const char* report))
     auto& o = win32::detail::owned();
     std::lock_guard<std::mutex> g(o.lock);
     o.stallHandler = handler;
+}
+
+void SetClockGrain(uint64_t ms)
+{
+    auto& o = win32::detail::owned();
+    std::lock_guard<std::mutex> g(o.lock);
+    o.grainNs = ms * 1000000;
 }
 
 void HoldClock()
@@ -666,6 +706,43 @@ void UseRealClock()
         c.offsetNs.fetch_add(manual - real);
     c.manual.store(false);
     AdvanceClock(0);
+}
+
+struct ClockThread::State {
+    std::function<void()> body;
+    HANDLE thread = nullptr;
+};
+
+namespace {
+DWORD WINAPI RunClockThread(LPVOID arg)
+{
+    static_cast<ClockThread::State*>(arg)->body();
+    return 0;
+}
+}  // namespace
+
+ClockThread::ClockThread(std::function<void()> body) : state_(new State{std::move(body)})
+{
+    state_->thread = CreateThread(nullptr, 0, RunClockThread, state_, 0, nullptr);
+    if (!state_->thread)
+        std::abort();
+}
+
+ClockThread::ClockThread(ClockThread&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+
+ClockThread::~ClockThread()
+{
+    join();
+    delete state_;
+}
+
+void ClockThread::join()
+{
+    if (!state_ || !state_->thread)
+        return;
+    WaitForSingleObject(state_->thread, INFINITE);
+    CloseHandle(state_->thread);
+    state_->thread = nullptr;
 }
 
 int ClockWaiters()

@@ -1,0 +1,489 @@
+// Zun Audio as a user starts it: the real program on the simulated board, driven through its
+// main window's commands, seen through the board's common memory, the files it writes (read
+// back by FFmpeg) and the board's monitor log.
+#include <windows.h>
+
+#include <testroot.h>
+#include <xwdscreen.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kStartCapture = 32830, kStop = 32832, kPlay = 32833, kSetIn = 32838, kSetOut = 32839,
+               kSendInOut = 32840;
+
+bool OnDisplay()
+{
+    return std::getenv("ZUNAUDIO_ON_DISPLAY") != nullptr;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A WAVE file as FFmpeg reads it: sample rate, channels and the sample count of its stream.
+struct Probe {
+    int rate = 0, channels = 0;
+    long samples = -1;
+};
+
+Probe FfprobeWave(const std::string& path)
+{
+    Probe p;
+    const std::string cmd = "ffprobe -v error -select_streams a:0 -count_packets -show_entries "
+                            "stream=sample_rate,channels,duration_ts -of default=nw=1 '" + path + "' 2>/dev/null";
+    FILE* f = ::popen(cmd.c_str(), "r");
+    if (f == nullptr)
+        return p;
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        std::sscanf(line, "sample_rate=%d", &p.rate);
+        std::sscanf(line, "channels=%d", &p.channels);
+        std::sscanf(line, "duration_ts=%ld", &p.samples);
+    }
+    ::pclose(f);
+    return p;
+}
+
+// The samples of one channel as FFmpeg decodes them (signed 16-bit).
+std::vector<int16_t> DecodeChannel(const std::string& path, int channel)
+{
+    const std::string cmd = "ffmpeg -v error -i '" + path + "' -af 'pan=mono|c0=c" + std::to_string(channel) +
+                            "' -f s16le -acodec pcm_s16le - 2>/dev/null";
+    std::vector<int16_t> out;
+    FILE* f = ::popen(cmd.c_str(), "r");
+    if (f == nullptr)
+        return out;
+    int16_t buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, sizeof buf[0], 4096, f)) > 0)
+        out.insert(out.end(), buf, buf + n);
+    ::pclose(f);
+    return out;
+}
+
+// The tone's frequency by its rising zero crossings over the signal's loud part.
+double ToneFrequency(const std::vector<int16_t>& s, int rate)
+{
+    long first = -1, last = -1, n = 0;
+    for (size_t i = 1; i < s.size(); ++i)
+        if (s[i - 1] < 0 && s[i] >= 0) {
+            if (first < 0)
+                first = static_cast<long>(i);
+            last = static_cast<long>(i);
+            ++n;
+        }
+    if (n < 2)
+        return 0;
+    return (n - 1) * static_cast<double>(rate) / (last - first);
+}
+
+class AudioProgram : public win32test::MachineRootTest {
+protected:
+    void SetUp() override
+    {
+        if (!OnDisplay())
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1033\n");
+    }
+    void TearDown() override
+    {
+        if (process != NULL) {
+            ::TerminateProcess(process, 1);
+            ::CloseHandle(process);
+        }
+        StopEditor();
+    }
+    // The program's profile before it starts.
+    void Profile(const std::string& text)
+    {
+        std::ofstream(root.driveC() + "/Windows/ZunAudio.INI") << "[Config]\n" << text;
+    }
+    bool Start(const std::string& arguments = "")
+    {
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::string line = "zunaudio.exe" + (arguments.empty() ? std::string() : " " + arguments);
+        if (!::CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+            return false;
+        ::CloseHandle(pi.hThread);
+        process = pi.hProcess;
+        return true;
+    }
+    DWORD WaitExit()
+    {
+        EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+        DWORD code = 0;
+        ::GetExitCodeProcess(process, &code);
+        ::CloseHandle(process);
+        process = NULL;
+        return code;
+    }
+    // What another program on the board sees.
+    struct Seen {
+        bool ok = false;
+        int users = -1, released = -1, starting = -1, busy = -1;
+        unsigned callback = 0, rate = 0, bits = 0, driver = 0, interrupts = 0;
+    };
+    static Seen Peer()
+    {
+        Seen s;
+        win32test::ProgramRun run = win32test::RunTestProgram("audiorec_board_peer state");
+        s.ok = std::sscanf(run.output.c_str(), "users=%d released=%d starting=%d busy=%d callback=%u rate=%u bits=%u driver=%u interrupts=%u",
+                           &s.users, &s.released, &s.starting, &s.busy, &s.callback, &s.rate, &s.bits, &s.driver,
+                           &s.interrupts) == 9;
+        return s;
+    }
+    static unsigned Word(HWND w) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(w)); }
+    // Waits (at the program's own pace, at most a minute) until the program holds the board:
+    // its window exists, then its first paint cleared the start-up flag and took the board's
+    // interrupts.
+    HWND WaitForProgram()
+    {
+        HWND w = NULL;
+        for (int i = 0; i < 6000 && w == NULL; ++i) {
+            for (const char* title : {"Untitled - Zun Audio", "Zun Audio"})
+                if (w == NULL)
+                    w = ::FindWindowA(NULL, title);
+            if (w == NULL && ::WaitForSingleObject(process, 10) == WAIT_OBJECT_0)
+                return NULL;
+        }
+        if (w == NULL)
+            return NULL;
+        for (int i = 0; i < 600; ++i) {
+            Seen s = Peer();
+            if (s.ok && s.starting == 0 && s.callback == Word(w))
+                return w;
+            if (::WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
+                return NULL;
+        }
+        return NULL;
+    }
+    // Waits until the condition holds, at most a minute.
+    template <typename F>
+    bool WaitFor(F f)
+    {
+        const DWORD start = ::GetTickCount();
+        while (::GetTickCount() - start < 60000) {
+            if (f())
+                return true;
+            if (process != NULL && ::WaitForSingleObject(process, 10) == WAIT_OBJECT_0)
+                return f();
+        }
+        return f();
+    }
+    std::string BoxLog() const
+    {
+        DWORD code = STILL_ACTIVE;
+        if (process != NULL)
+            ::GetExitCodeProcess(process, &code);
+        return ReadFile(root.path() + "/messagebox.log") + (code != STILL_ACTIVE ? " (ended with " + std::to_string(code) + ")" : "");
+    }
+    // The frames the last "Total Time" box says were captured.
+    long CapturedFrames() const
+    {
+        const std::string log = BoxLog();
+        size_t at = log.rfind("[Frame : ");
+        return at == std::string::npos ? -1 : std::atol(log.c_str() + at + 9);
+    }
+    int MonitorFramesWithSound(int rate) const
+    {
+        std::ifstream in(root.path() + "/monitor.log");
+        std::string line;
+        int n = 0;
+        const std::string key = "rate " + std::to_string(rate);
+        while (std::getline(in, line))
+            n += line.find(key) != std::string::npos && line.find("samples 0 ") == std::string::npos;
+        return n;
+    }
+    // Records for at least the given frames of the board, then stops; the path of the file.
+    void RecordFrames(HWND w, const std::string& file, int frames)
+    {
+        const long boxesBefore = static_cast<long>(BoxLog().size());
+        ::PostMessageA(w, WM_COMMAND, kStartCapture, 0);
+        ASSERT_TRUE(WaitFor([&] { return Peer().busy == 1; })) << "the recording did not start: " << BoxLog();
+        // The board has run that many frames since.
+        const unsigned start = Peer().interrupts;
+        Seen seen;
+        ASSERT_TRUE(WaitFor([&] { return (seen = Peer()).interrupts - start >= unsigned(frames); }))
+            << "interrupts " << seen.interrupts << " driver " << seen.driver;
+        ::PostMessageA(w, WM_COMMAND, kStop, 0);
+        ASSERT_TRUE(WaitFor([&] {
+            return BoxLog().find("Total Time", static_cast<size_t>(boxesBefore)) != std::string::npos && Peer().busy == 0;
+        })) << BoxLog();
+    }
+    // A clip of the board's standard for the program to open: C:\clip.wav, ten seconds.
+    void MakeClip()
+    {
+        const std::string make = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=500:sample_rate=48000 -t 10 "
+                                 "-ac 2 -c:a pcm_s16le '" + root.driveC() + "/clip.wav'";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+    }
+    // The editor's side of a request, another program that stays on the board meanwhile.
+    void StartEditor(int index, const std::string& path, int in, int out, int last)
+    {
+        std::string line = "audiorec_board_peer editor " + root.path() + " " + std::to_string(index) + " 4242 " + path +
+                           " " + std::to_string(in) + " " + std::to_string(out) + " " + std::to_string(last);
+        const std::string exe = win32test::TestProgramFolder() + "/audiorec_board_peer";
+        (void)exe;
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(::CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
+        ::CloseHandle(pi.hThread);
+        editor = pi.hProcess;
+        ASSERT_TRUE(WaitFor([&] { return std::ifstream(root.path() + "/editor.ready").good(); }));
+    }
+    void StopEditor()
+    {
+        if (editor == NULL)
+            return;
+        std::ofstream(root.path() + "/editor.quit") << "quit\n";
+        ::WaitForSingleObject(editor, 10000);
+        ::CloseHandle(editor);
+        editor = NULL;
+    }
+    struct Answer {
+        bool ok = false;
+        int state = 0, in = 0, out = 0, done = 0, looseIn = 0, looseOut = 0;
+        unsigned sender = 0;
+        std::string loose;
+    };
+    static Answer AnswerOf(int index)
+    {
+        Answer a;
+        win32test::ProgramRun run = win32test::RunTestProgram("audiorec_board_peer answer " + std::to_string(index));
+        char loose[300] = {0};
+        a.ok = std::sscanf(run.output.c_str(), "state=%d in=%d out=%d done=%d loose=%299s loosein=%d looseout=%d sender=%u",
+                           &a.state, &a.in, &a.out, &a.done, loose, &a.looseIn, &a.looseOut, &a.sender) == 8;
+        if (!a.ok)  // an empty loose name
+            a.ok = std::sscanf(run.output.c_str(), "state=%d in=%d out=%d done=%d loose= loosein=%d looseout=%d sender=%u",
+                               &a.state, &a.in, &a.out, &a.done, &a.looseIn, &a.looseOut, &a.sender) == 7;
+        a.loose = loose;
+        return a;
+    }
+    HANDLE process = NULL;
+    HANDLE editor = NULL;
+};
+
+// Recording from the analog input at the profile's format: the WAVE file FFmpeg reads holds the
+// frames' samples and the board's two tones; then Enter plays it to the board; closing gives the
+// board back.
+TEST_F(AudioProgram, RecordsTheAnalogInputIntoNumberedFilesAndPlaysThemBack)
+{
+    const std::string folder = root.driveC() + "/rec";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    Profile("CreateNewFileName=1\nOpenDir=C:\\rec\nAnalogSamples=0\n");
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << "the program did not come up: " << BoxLog();
+    Seen s = Peer();
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.users, 1);
+    EXPECT_EQ(s.released, 0);
+    EXPECT_EQ(s.rate, 48000u);
+    EXPECT_EQ(s.bits, 16u);
+
+    // The first automatic name is advanced before it is tried: Clip0001.
+    RecordFrames(w, "C:\\rec\\Clip0001.wav", 90);
+    const std::string first = folder + "/Clip0001.wav";
+    ASSERT_EQ(::GetFileAttributesA("C:\\rec\\Clip0001.wav") != INVALID_FILE_ATTRIBUTES, true) << BoxLog();
+    EXPECT_EQ(::GetFileAttributesA("C:\\rec\\Clip0000.wav"), INVALID_FILE_ATTRIBUTES);
+    Probe p = FfprobeWave(first);
+    EXPECT_EQ(p.rate, 48000);
+    EXPECT_EQ(p.channels, 2);
+    const long frames = CapturedFrames();
+    ASSERT_GT(frames, 60) << BoxLog();
+    // NTSC at 48 kHz: 8008 samples every five frames.
+    EXPECT_NEAR(double(p.samples), frames * 8008.0 / 5, 2.0) << frames << " frames";
+    EXPECT_NEAR(ToneFrequency(DecodeChannel(first, 0), 48000), 1000.0, 10.0);
+    EXPECT_NEAR(ToneFrequency(DecodeChannel(first, 1), 48000), 440.0, 5.0);
+
+    // The next recording takes the next free number.
+    RecordFrames(w, "C:\\rec\\Clip0002.wav", 30);
+    EXPECT_NE(::GetFileAttributesA("C:\\rec\\Clip0002.wav"), INVALID_FILE_ATTRIBUTES) << BoxLog();
+
+    // Enter plays the file to the board: its frames reach the monitor with their sound.
+    const int before = MonitorFramesWithSound(48000);
+    ::PostMessageA(w, WM_COMMAND, kPlay, 0);
+    EXPECT_TRUE(WaitFor([&] { return MonitorFramesWithSound(48000) - before >= 20; }));
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+    s = Peer();
+    EXPECT_EQ(s.users, 0);
+    EXPECT_EQ(s.released, 1);
+    EXPECT_EQ(s.callback, 0u);
+    // The toggles and the format went to the program's own profile.
+    const std::string ini = ReadFile(root.driveC() + "/Windows/ZunAudio.INI");
+    EXPECT_NE(ini.find("AnalogSamples=48000"), std::string::npos) << ini;
+}
+
+// The editor's edit request across processes: the program started with "/335" and a frame
+// takes request 3 (its state names the program's window), starts at that frame (the in point
+// when the line gives none or no number), and Ctrl+S writes in, out and done back.
+TEST_F(AudioProgram, ServesTheEditorsRequestFromTheFrameOnItsCommandLine)
+{
+    MakeClip();
+    struct Case {
+        const char* line;
+        int frame;
+    } cases[] = {{"/335 120", 120}, {"/335x120", 120}, {"/335 12a", 10}, {"/335 99999999999", 10}, {"/335", 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::remove((root.path() + "/editor.ready").c_str());
+        std::remove((root.path() + "/editor.quit").c_str());
+        StartEditor(3, "C:\\clip.wav", 10, 200, 3);
+        ASSERT_TRUE(Start(c.line));
+        HWND w = WaitForProgram();
+        ASSERT_NE(w, HWND(NULL)) << BoxLog();
+        Answer a = AnswerOf(3);
+        ASSERT_TRUE(a.ok);
+        EXPECT_EQ(unsigned(a.state), Word(w));
+        EXPECT_EQ(a.done, 0);
+        // In and out at the frame shown, sent back: the request holds the frame.
+        ::PostMessageA(w, WM_COMMAND, kSetIn, 0);
+        ::PostMessageA(w, WM_COMMAND, kSetOut, 0);
+        ::PostMessageA(w, WM_COMMAND, kSendInOut, 0);
+        ASSERT_TRUE(WaitFor([&] { return (a = AnswerOf(3)).done == 1; })) << "no answer";
+        EXPECT_EQ(a.in, c.frame);
+        EXPECT_EQ(a.out, c.frame);
+        // Returning in and out keeps the request; closing frees it.
+        EXPECT_EQ(unsigned(a.state), Word(w));
+        ::PostMessageA(w, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitExit(), 0u);
+        EXPECT_EQ(AnswerOf(3).state, 0);
+        StopEditor();
+    }
+}
+
+// A request index outside the sixteen requests is not taken; a program started for a file
+// returns its clip as a loose clip to the editor named in the block.
+TEST_F(AudioProgram, AnIndexOutOfRangeIsNotTakenAndAFileIsReturnedAsALooseClip)
+{
+    MakeClip();
+    StartEditor(3, "C:\\clip.wav", 10, 200, 17);
+    ASSERT_TRUE(Start("/335 120"));
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    EXPECT_EQ(AnswerOf(3).state, -1) << "the request was taken";
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+
+    ASSERT_TRUE(Start("C:\\clip.wav"));
+    w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ::PostMessageA(w, WM_COMMAND, kSendInOut, 0);
+    Answer a;
+    ASSERT_TRUE(WaitFor([&] { return (a = AnswerOf(3)).sender == Word(w); })) << "no loose clip";
+    EXPECT_EQ(a.loose, "C:\\clip.wav");
+    EXPECT_EQ(a.looseIn, 0);
+    EXPECT_EQ(a.looseOut, 299);  // ten seconds of NTSC frames, the last one
+    EXPECT_EQ(a.state, -1);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// Deactivated while it plays, the program ends the playback and frees the board; activated
+// again while another program holds the board, it waits, and after five seconds takes it back
+// anyway. While it records it keeps the board.
+TEST_F(AudioProgram, HandsTheBoardOverAndTakesItBack)
+{
+    MakeClip();
+    ASSERT_TRUE(Start("C:\\clip.wav"));
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ::PostMessageA(w, WM_COMMAND, kPlay, 0);
+    ASSERT_TRUE(WaitFor([&] { return Peer().driver == 18; })) << "not playing";
+    ::PostMessageA(w, WM_ACTIVATEAPP, FALSE, 0);
+    Seen s;
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).released == 1; }));
+    EXPECT_EQ(s.callback, 0u);
+    EXPECT_NE(s.driver, 18u) << "still playing";
+
+    // Another program holds the board.
+    ASSERT_EQ(win32test::RunTestProgram("audiorec_board_peer hold").code, 0);
+    ::PostMessageA(w, WM_ACTIVATEAPP, TRUE, 0);
+    s = Peer();
+    EXPECT_EQ(s.callback, 0u) << "took the board while another program held it";
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).callback == Word(w); })) << "no take-back after the wait";
+    EXPECT_EQ(s.released, 0);
+    ASSERT_EQ(win32test::RunTestProgram("audiorec_board_peer unhold").code, 0);
+
+    // Recording (after Esc has ended the board playback the take-back showed), it keeps the
+    // board.
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    ::PostMessageA(w, WM_COMMAND, 32869, 0);  // automatic names
+    ::PostMessageA(w, WM_COMMAND, kStartCapture, 0);
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 1; })) << BoxLog();
+    ::PostMessageA(w, WM_ACTIVATEAPP, FALSE, 0);
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 0; }));
+    s = Peer();
+    EXPECT_EQ(s.released, 0);
+    EXPECT_EQ(s.callback, Word(w));
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// On the X display, with the keys a user presses (automatic names on): Ctrl+R records, the
+// level meter lights and the file panel's time runs, Esc stops (the closing box is answered
+// with Enter), Enter plays the new file to the board.
+TEST_F(AudioProgram, RecordsAndPlaysFromTheKeyboardOnTheScreen)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "types on the X display";
+    ASSERT_EQ(std::system(("mkdir -p '" + root.driveC() + "/rec'").c_str()), 0);
+    Profile("CreateNewFileName=1\nOpenDir=C:\\rec\n");
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    auto xdotool = [](const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); };
+    const std::string focus = "search --name 'Zun Audio$' windowfocus --sync";
+    ASSERT_EQ(xdotool(focus + " key --clearmodifiers ctrl+r"), 0);
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 1; })) << "Ctrl+R did not record";
+
+    // The meter's lit green segments (8 x 8 each) and the time of the file panel changing.
+    const std::string shot = root.path() + "/screen.xwd";
+    win32test::XwdScreen screen;
+    int lit = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        if (!screen.take(shot))
+            return false;
+        lit = screen.count(0x00FF00, 0, 0, int(screen.width), int(screen.height));
+        return lit >= 64;
+    })) << "no lit segment: " << lit;
+    std::vector<unsigned char> first = screen.bytes;
+    ASSERT_TRUE(WaitFor([&] { return screen.take(shot) && screen.bytes != first; })) << "nothing moves";
+
+    ASSERT_EQ(xdotool(focus + " key Escape"), 0);
+    // The engine's closing box ("Total Time ...") waits for a user.
+    ASSERT_TRUE(WaitFor([&] { return xdotool("search --name '^Zun Audio$' windowfocus --sync key Return") == 0 &&
+                                     Peer().busy == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return ::GetFileAttributesA("C:\\rec\\Clip0001.wav") != INVALID_FILE_ATTRIBUTES; }));
+
+    const int before = MonitorFramesWithSound(48000);
+    ASSERT_EQ(xdotool(focus + " key Return"), 0);
+    EXPECT_TRUE(WaitFor([&] { return MonitorFramesWithSound(48000) - before >= 20; })) << "Enter did not play";
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+}  // namespace
