@@ -41,11 +41,7 @@ void ReclaimAbandonedState();
 BOOL LockBoard();
 BOOL TryLockBoard();
 inline constexpr DWORD kBriefLockMs = 100;
-// How long an open waits for another program's bring-up of the board.
-inline constexpr DWORD kBringUpLockMs = 30000;
 BOOL TryLockBoardBriefly();
-// The mutex within that time (another program's bring-up).
-BOOL LockBoardWithin(DWORD timeout);
 BOOL UnlockBoard();
 // Runs fn with the board mutex held: 0 without board, when the mutex is not had within its time,
 // when fn fails, or when a store of fn did not reach the board.

@@ -84,17 +84,9 @@ BOOL WINAPI VPOpen(DWORD showSplash)
     // takes it again, it nests): otherwise an open that found the mutex taken could mark down a
     // board that another open had just brought up, and the next open would bring it up a second
     // time over the open connections.
+    if (!TryLockBoardBriefly())
+        return FALSE;
     BoardSharedData& s = Shared();
-    if (!TryLockBoardBriefly()) {
-        // Another program is bringing the board up or testing its interrupts: the open waits
-        // for that to end rather than refuse the board to a program that merely started at the
-        // same moment. Behind any other long operation it still does not wait.
-        const bool bringingUp =
-            (std::atomic_ref<uint32_t>(s.bringUpCount).load() != 0 && std::atomic_ref<uint32_t>(s.boardUp).load() == 0) ||
-            std::atomic_ref<uint32_t>(s.irqTestPending).load() != 0;
-        if (!bringingUp || !LockBoardWithin(kBringUpLockMs))
-            return FALSE;
-    }
     // A board whose FPGA was never configured is a new one (its kernel driver started again
     // since the bring-up the record remembers): it is brought up again.
     if (s.boardUp && GetControl(kFpgaConfigured) == 0) {

@@ -36,11 +36,6 @@ BOOL TryLockBoardBriefly()
     return WaitBoardMutex(kBriefLockMs);
 }
 
-BOOL LockBoardWithin(DWORD timeout)
-{
-    return WaitBoardMutex(timeout);
-}
-
 // An operation whose stores did not reach the board fails: the release says so.
 BOOL UnlockBoard()
 {

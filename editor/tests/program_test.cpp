@@ -159,22 +159,4 @@ TEST_F(EditorProgram, AStarterThatDiedHoldingTheFlagDoesNotKeepTheEditorOut)
     EXPECT_EQ(BoxLog(), "");
 }
 
-// Another program that opens and closes the board over and over while the editor brings the
-// board up: the editor waits for the other's bring-up instead of refusing the board.
-TEST_F(EditorProgram, APeerOpeningTheBoardDuringTheBringUpDoesNotKeepTheEditorOut)
-{
-    ASSERT_TRUE(Start());
-    for (int i = 0; i < 600 && FindEditorWindow() == NULL; ++i) {
-        win32test::ProgramRun peer = win32test::RunTestProgram("editor_board_peer");
-        ASSERT_EQ(peer.code, 0) << peer.output;
-        if (::WaitForSingleObject(process, 0) == WAIT_OBJECT_0)
-            break;
-    }
-    HWND editor = WaitForEditor();
-    ASSERT_NE(editor, HWND(NULL)) << "the editor did not come up: " << BoxLog();
-    EXPECT_EQ(BoxLog(), "");
-    ::PostMessageA(editor, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitExit(), 0u);
-}
-
 }  // namespace
