@@ -2,6 +2,7 @@
 
 #include "AudioRecApp.h"
 #include "AudioRecDoc.h"
+#include "LimitCaptureTimeDlg.h"
 #include "MainFrm.h"
 #include "StartupInterlock.h"
 #include "resource.h"
@@ -863,7 +864,17 @@ void CAudioRecView::OnUpdateCap34(CCmdUI* pCmdUI)
 
 void CAudioRecView::OnLimitTime()
 {
-    // The capture limit dialog is the capture program's; it comes with the shared tools.
+    CLimitCaptureTimeDlg dlg(this);
+    dlg.m_bEnable = m_bLimit;
+    dlg.m_nFrames = m_nLimitFrames;
+    if (dlg.DoModal() != IDOK)
+        return;
+    m_bLimit = dlg.m_bEnable;
+    m_nLimitFrames = dlg.m_nFrames;
+    CWinApp* pApp = AfxGetApp();
+    pApp->WriteProfileInt("Config", "EnableCapEndFrame", m_bLimit);
+    pApp->WriteProfileInt("Config", "CaptureEndFrame", m_nLimitFrames);
+    m_Engine.SetCaptureLimit(m_bLimit ? m_nLimitFrames : -1);
 }
 
 void CAudioRecView::OnUpdateLimitTime(CCmdUI* pCmdUI)

@@ -1,6 +1,7 @@
 // Zun Audio's rules without a window: the edit request's command line, the profile's sampling
 // codes, the names, the level meter, timecodes and the deck's command sequences.
 #include "AudioLogic.h"
+#include "LimitCaptureTimeDlg.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
@@ -353,4 +354,29 @@ TEST(Deck, StoppedDeckIsPlayedAndPausedWithBoundedWaits)
     ext.mode = 4;
     WakeStoppedDeck(ext, TRUE);
     EXPECT_EQ(ext.sent, (std::vector<int>{142}));
+}
+
+TEST(LimitDialog, TimecodesStepsAndTheLimitsBounds)
+{
+    struct Case {
+        const char* text;
+        int fps;
+        BOOL drop;
+        LONG frames;
+    } cases[] = {
+        {"1:00:00:00", 25, FALSE, 90000},    {"01:00:00;00", 30, TRUE, 107892}, {"00:01:00;00", 30, TRUE, 1800},
+        {"00:01:00;01", 30, TRUE, 1800},     {"00001800", 25, FALSE, 1800},     {"00001800", 30, TRUE, 1800},
+        {"", 25, FALSE, 0},                  {"99999999999", 25, FALSE, 0},    {"00:00:61:00", 30, TRUE, 1828},
+        {"3000000000:00:00:00", 25, FALSE, 0}, {"x12y", 30, FALSE, 12},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CLimitCaptureTimeDlg::ParseTimecode(c.text, c.fps, c.drop), c.frames) << c.text;
+    EXPECT_EQ(CLimitCaptureTimeDlg::FormatTimecode(90000, 25, FALSE), "01:00:00:00");
+    EXPECT_EQ(CLimitCaptureTimeDlg::FormatTimecode(107892 * 61, 30, TRUE), "61:00:00;00");
+    EXPECT_EQ(CLimitCaptureTimeDlg::FormatTimecode(25 * 3600 * 61, 25, FALSE), "01:00:00:00");
+    // Ctrl on PAL: a minute of frames a notch; the limit stays within 1 .. 2^31 - 1.
+    EXPECT_EQ(CLimitCaptureTimeDlg::StepLimit(100, 1, FALSE, TRUE, 25), 1600);
+    EXPECT_EQ(CLimitCaptureTimeDlg::StepLimit(100, 1, TRUE, FALSE, 25), 125);
+    EXPECT_EQ(CLimitCaptureTimeDlg::StepLimit(5, -10, FALSE, FALSE, 30), 1);
+    EXPECT_EQ(CLimitCaptureTimeDlg::StepLimit(2147483600, 100, FALSE, FALSE, 30), 2147483647);
 }

@@ -486,4 +486,21 @@ TEST_F(AudioProgram, RecordsAndPlaysFromTheKeyboardOnTheScreen)
     EXPECT_EQ(WaitExit(), 0u);
 }
 
+// The profile's limit ends a recording by itself at that many frames, its samples all kept.
+TEST_F(AudioProgram, ALimitEndsTheRecordingAtItsFrames)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + root.driveC() + "/rec'").c_str()), 0);
+    Profile("CreateNewFileName=1\nOpenDir=C:\\rec\nEnableCapEndFrame=1\nCaptureEndFrame=250\n");
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ::PostMessageA(w, WM_COMMAND, kStartCapture, 0);
+    ASSERT_TRUE(WaitFor([&] { return BoxLog().find("Total Time") != std::string::npos; })) << BoxLog();
+    EXPECT_EQ(CapturedFrames(), 250);
+    Probe p = FfprobeWave(root.driveC() + "/rec/Clip0001.wav");
+    EXPECT_EQ(p.samples, 250L * 8008 / 5);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
 }  // namespace

@@ -110,10 +110,13 @@ void ReclaimAbandonedState()
         return;
     StateOwner& o = Owner();
     const uint32_t pid = std::atomic_ref<uint32_t>(o.pid).load();
-    if (pid == 0 || pid == GetCurrentProcessId() || ProcessRuns(pid, o.startTime))
+    // No owner on record while the board is out of idle: the record lives with the processes
+    // that have the library, so the one that left idle was the last of them and has ended.
+    if (pid == GetCurrentProcessId() || (pid != 0 && ProcessRuns(pid, o.startTime)))
         return;
-    const std::string line = "kvtx32: process " + std::to_string(pid) + " ended in driver state " +
-                             std::to_string(DriverState()) + "; the board goes back to idle";
+    const std::string who = pid ? "process " + std::to_string(pid) : std::string("the last program of the board");
+    const std::string line = "kvtx32: " + who + " ended in driver state " + std::to_string(DriverState()) +
+                             "; the board goes back to idle";
     OutputDebugStringA(line.c_str());
     LeaveDriverState();
     SetDriverState(KVT_STATE_IDLE);

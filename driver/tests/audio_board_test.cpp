@@ -7,6 +7,7 @@ namespace {
 class AudioBoardTest : public dvtest::WorldTest
 {
 protected:
+    AudioBoardTest() { ownedClock = true; }
     void SetUp() override { Open(); }
 };
 

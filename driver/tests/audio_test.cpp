@@ -14,6 +14,7 @@ constexpr uint32_t kChannelStatus = 0xC2B0;
 class AudioTest : public dvtest::BoardTest
 {
 protected:
+    AudioTest() { ownedClock = true; }
     void SetUp() override { Open(); }
 
     // The 33 samples of the digital input's channel status: bit 9 of samples 1-32 carries bits

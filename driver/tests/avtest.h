@@ -65,8 +65,6 @@ inline std::vector<uint32_t> ConverterCommands(const std::vector<std::pair<uint1
 class AvTest : public drivertest::LibraryTest
 {
 protected:
-    AvTest() { ownedClock = true; }
-
     struct Board {
         bool pal = false;
         uint16_t revision = 0x201;

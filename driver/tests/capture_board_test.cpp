@@ -22,6 +22,7 @@ constexpr double kCodecPsnr = 30.0;
 class CaptureEndToEnd : public AvWorldTest
 {
 protected:
+    CaptureEndToEnd() { ownedClock = true; }
     // The reader of the handshake: each new frame copied out and reported, until `count`; false
     // when it fell behind by the ring.
     bool Read(uint32_t count, std::vector<std::vector<uint8_t>>& frames)

@@ -19,6 +19,7 @@ constexpr uint32_t kNtscFrame = 120000;
 class Capture : public AvTest
 {
 protected:
+    Capture() { ownedClock = true; }
     kvtx::RpsTarget Target() const { return {board->CommonBufferPhysical(), 10, 0x201}; }
 };
 

@@ -82,6 +82,7 @@ std::vector<uint8_t> Flipped(const std::vector<uint8_t>& bmp, uint32_t lines)
 class CodecBoardTest : public dvtest::WorldTest, public ::testing::WithParamInterface<Standard>
 {
 protected:
+    CodecBoardTest() { ownedClock = true; }
     void SetUp() override { Open(GetParam().standard); }
 };
 
@@ -219,6 +220,7 @@ struct StandardChange {
 class StandardChangeTest : public dvtest::WorldTest, public ::testing::WithParamInterface<StandardChange>
 {
 protected:
+    StandardChangeTest() { ownedClock = true; }
     void SetUp() override { Open(GetParam().process); }
 };
 

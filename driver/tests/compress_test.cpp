@@ -11,6 +11,7 @@ constexpr uint32_t kTask0 = 0xC024;
 class CodecStateTest : public dvtest::BoardTest
 {
 protected:
+    CodecStateTest() { ownedClock = true; }
     void SetUp() override { Open(); }
 
     // Waits (on the layer clock) for the compression program to hand back the next frame.
@@ -143,6 +144,7 @@ const DeafCase kDeafCases[] = {
 class DeafProgram : public dvtest::BoardTest, public ::testing::WithParamInterface<DeafCase>
 {
 protected:
+    DeafProgram() { ownedClock = true; }
     void SetUp() override { Open(); }
 };
 

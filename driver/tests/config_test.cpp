@@ -56,6 +56,7 @@ DWORD ReadAllocate()
 class Config : public AvTest
 {
 protected:
+    Config() { ownedClock = true; }
     // The next process of the machine: the library loaded again, reading the settings file.
     void Reload()
     {

@@ -47,6 +47,7 @@ private:
 class DeckBoardTest : public dvtest::WorldTest
 {
 protected:
+    DeckBoardTest() { ownedClock = true; }
     void SetUp() override
     {
         worldSettings.dv[0].deck.transport = Transport::Stop;

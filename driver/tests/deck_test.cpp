@@ -12,6 +12,7 @@ constexpr uint32_t kDeckType = dvtest::kMirror + 0x24E;
 class DeckCommandTest : public dvtest::BoardTest
 {
 protected:
+    DeckCommandTest() { ownedClock = true; }
     void SetUp() override
     {
         Open();

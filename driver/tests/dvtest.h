@@ -19,8 +19,6 @@ inline constexpr uint32_t kRingOffset = 0xF000;
 class BoardTest : public drivertest::LibraryTest
 {
 protected:
-    BoardTest() { ownedClock = true; }
-
     // Opens the board in the standard given; the interrupt test is left out.
     void Open(boardsim::VideoStandard standard = boardsim::VideoStandard::Ntsc)
     {

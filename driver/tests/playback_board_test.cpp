@@ -23,6 +23,7 @@ constexpr uint32_t kAhead = 31;  // frames the writer keeps queued beyond the on
 class PlaybackEndToEnd : public AvWorldTest
 {
 protected:
+    PlaybackEndToEnd() { ownedClock = true; }
     void SetUp() override
     {
         OpenWorld(true);

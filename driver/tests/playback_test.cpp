@@ -20,6 +20,7 @@ constexpr uint32_t kPauseSignal = 0x8000;
 class Playback : public AvTest
 {
 protected:
+    Playback() { ownedClock = true; }
     uint8_t* Slot(uint32_t slot) const { return static_cast<uint8_t*>(GetDmaAddress()) + slot * kNtscFrame; }
     uint8_t* Thumbnail(uint32_t buffer) const { return Slot(32) + buffer * kNtscThumbnail; }
     uint32_t Signals() const { return board->ReadRegister(kMc2) & (kRunSignal | kPauseSignal); }

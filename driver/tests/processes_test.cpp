@@ -287,6 +287,26 @@ TEST_F(BoardFaults, TheStateOfAKilledProgramGoesBackToIdle)
     EXPECT_EQ(b.Ask("endcapture"), "ok 1");
 }
 
+// The same with no other program beside it: the record of who left idle went with the killed
+// program, and the next program still finds the board back at idle.
+TEST_F(BoardFaults, TheStateOfAKilledLastProgramGoesBackToIdle)
+{
+    {
+        PeerProcess a("kvtx32_peer");
+        ASSERT_EQ(a.Ask("open 0"), "ok 1");
+        ASSERT_TRUE(Capture(a));
+        ASSERT_TRUE(CapturesMoreThan(a, 2));
+        a.Kill();
+    }
+    PeerProcess b("kvtx32_peer");
+    ASSERT_EQ(b.Ask("open 0"), "ok 1");
+    EXPECT_EQ(PeerProcess::Field(b.Ask("frames"), "state"), 0) << "the killed program's capture was left running";
+    ASSERT_TRUE(Capture(b));
+    EXPECT_TRUE(CapturesMoreThan(b, 2));
+    EXPECT_EQ(b.Ask("stopcapture"), "ok 1");
+    EXPECT_EQ(b.Ask("endcapture"), "ok 1");
+}
+
 // Opens and closes in one program while another captures with its interrupt thread running: no
 // open fails on the mutex the thread holds a moment every interrupt.
 TEST_F(BoardFaults, OpensNeverFailBesideACapturingProgram)

@@ -44,6 +44,7 @@ LRESULT CALLBACK CountInterrupts(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 class RemoteTest : public dvtest::WorldTest
 {
 protected:
+    RemoteTest() { ownedClock = true; }
     // The deck on COM1: of analog input 1 speaks `speaks`; the input's protocol setting is
     // `configured`. The interrupt messages go to the test's window.
     void OpenWithDeck(deck422::Protocol speaks, int configured, Deck422Fault fault = Deck422Fault::None,

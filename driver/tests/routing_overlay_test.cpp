@@ -23,6 +23,7 @@ struct Registers {
 class Overlay : public AvTest
 {
 protected:
+    Overlay() { ownedClock = true; }
     void SetUp() override { ASSERT_TRUE(DDOpen(0)); }
     void TearDown() override
     {

@@ -62,6 +62,7 @@ bool SameClass(uint32_t a, uint32_t b)
 class Routing : public AvTest
 {
 protected:
+    Routing() { ownedClock = true; }
     // Lets the running program forward the kept copies to the board (a frame or two).
     void Settle()
     {

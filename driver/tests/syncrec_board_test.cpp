@@ -48,6 +48,7 @@ bool Contains(const std::vector<uint32_t>& within, const std::vector<uint32_t>& 
 class SyncRecEndToEnd : public AvWorldTest
 {
 protected:
+    SyncRecEndToEnd() { ownedClock = true; }
     void SetUp() override
     {
         worldSettings.dv[0].deck.transport = Transport::Stop;

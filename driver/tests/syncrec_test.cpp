@@ -18,6 +18,7 @@ struct ArmCase {
 class SyncRec : public AvTest
 {
 protected:
+    SyncRec() { ownedClock = true; }
     std::vector<uint32_t> Words() const { return {Word(0xC080), Word(0xC084), Word(0xC088), Word(0xC08C)}; }
 };
 

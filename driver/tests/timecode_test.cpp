@@ -16,6 +16,7 @@ constexpr uint32_t kNone = 0xFFFFFFFF;
 class TimecodeTest : public dvtest::BoardTest
 {
 protected:
+    TimecodeTest() { ownedClock = true; }
     void SetUp() override
     {
         Open();

@@ -5,8 +5,9 @@
 namespace {
 
 constexpr UINT kDeck1 = 32913, kDeck2 = 32914, kDeckProperties = 32871;
+// The capture program's deck items.
+constexpr UINT kVideoDeck1 = 32857, kVideoDeck2 = 32858;
 constexpr UINT kJogChanged = 32772;
-constexpr UINT kDeckPopupMenu = 132;
 
 }  // namespace
 
@@ -298,6 +299,8 @@ BEGIN_MESSAGE_MAP(CDeckControlBar, CToolBar)
     ON_WM_RBUTTONUP()
     ON_COMMAND(kDeck1, OnDeck1)
     ON_COMMAND(kDeck2, OnDeck2)
+    ON_COMMAND(kVideoDeck1, OnDeck1)
+    ON_COMMAND(kVideoDeck2, OnDeck2)
     ON_COMMAND(kDeckProperties, OnProperties)
 END_MESSAGE_MAP()
 
@@ -348,17 +351,17 @@ void CDeckControlBar::TrackPopup(CPoint point)
 {
     m_bRightCapture = FALSE;
     ::ReleaseCapture();
-    HMENU hMenu = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(kDeckPopupMenu));
+    HMENU hMenu = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(m_nPopupMenu));
     if (hMenu == NULL)
         return;
     HMENU hPopup = ::GetSubMenu(hMenu, 0);
     DWORD dv = ::KvtGetConnectedDV();
     BOOL bBatch = m_pOwner != NULL && m_pOwner->IsBatchDialogOpen();
     int input = m_pOwner != NULL ? m_pOwner->GetInputChannel() : 0;
-    ::CheckMenuItem(hPopup, kDeck1, MF_BYCOMMAND | (dv == 16 ? MF_CHECKED : MF_UNCHECKED));
-    ::CheckMenuItem(hPopup, kDeck2, MF_BYCOMMAND | (dv == 17 ? MF_CHECKED : MF_UNCHECKED));
-    ::EnableMenuItem(hPopup, kDeck1, MF_BYCOMMAND | (bBatch ? MF_GRAYED : MF_ENABLED));
-    ::EnableMenuItem(hPopup, kDeck2, MF_BYCOMMAND | (bBatch ? MF_GRAYED : MF_ENABLED));
+    ::CheckMenuItem(hPopup, m_nDeck1Command, MF_BYCOMMAND | (dv == 16 ? MF_CHECKED : MF_UNCHECKED));
+    ::CheckMenuItem(hPopup, m_nDeck2Command, MF_BYCOMMAND | (dv == 17 ? MF_CHECKED : MF_UNCHECKED));
+    ::EnableMenuItem(hPopup, m_nDeck1Command, MF_BYCOMMAND | (bBatch ? MF_GRAYED : MF_ENABLED));
+    ::EnableMenuItem(hPopup, m_nDeck2Command, MF_BYCOMMAND | (bBatch ? MF_GRAYED : MF_ENABLED));
     BOOL bNoProps = bBatch || input == 0 || input == 1 || (m_pOwner != NULL && m_pOwner->HasBoardPlayback());
     ::EnableMenuItem(hPopup, kDeckProperties, MF_BYCOMMAND | (bNoProps ? MF_GRAYED : MF_ENABLED));
     ClientToScreen(&point);

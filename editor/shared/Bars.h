@@ -105,6 +105,9 @@ public:
     CBarOwner* m_pOwner = NULL;
     BOOL m_bRightCapture = FALSE;
     CWnd* m_pInfoSheet = NULL;
+    // The deck popup's menu and its two deck items (the editor's by default).
+    UINT m_nPopupMenu = 132;
+    UINT m_nDeck1Command = 32913, m_nDeck2Command = 32914;
 
     void RefreshSourceInfo();
 

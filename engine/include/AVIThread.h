@@ -68,6 +68,9 @@ public:
     virtual void SetRecordToTape(BOOL bFlag) { m_bRecordToTape = bFlag; }
     virtual BOOL GetRecordToTape() const { return m_bRecordToTape; }
     virtual void SetLoopPlay(BOOL bFlag) { m_bLoopPlay = bFlag; }
+    // Single frames shown meanwhile have their sound scaled to nothing (a position shown again
+    // without a click). The timeline engine keeps its own switch of the same name.
+    void SetSilentShow(BOOL bFlag) { m_bSilentFrames = bFlag; }
     virtual BOOL IsShuttling() const { return m_bShuttling; }
     virtual int GetShuttleSpeed() const { return m_nShuttleSpeed; }
     virtual int GetMode() const { return m_nMode; }
@@ -192,6 +195,19 @@ public:
     {
         m_BatchIn = in;
         m_BatchOut = out;
+    }
+    // The same lists entry by entry. An OUT of kNoOutFrame sets no end: the entry captures
+    // from its IN frame until the capture is stopped or reaches its limit.
+    static constexpr LONG kNoOutFrame = -2;
+    void ClearBatchEntries()
+    {
+        m_BatchIn.clear();
+        m_BatchOut.clear();
+    }
+    void AddBatchEntry(LONG nIn, LONG nOut)
+    {
+        m_BatchIn.push_back(nIn);
+        m_BatchOut.push_back(nOut);
     }
 
     // "%s\n\n%s" of a text and a file name in an information box.
@@ -551,6 +567,7 @@ protected:
     DWORD m_nLastHeldTurn = 0;
     // The slot BeginShowFrame found is the one on output.
     BOOL m_bShowHeld = FALSE;
+    BOOL m_bSilentFrames = FALSE;
     std::vector<LONG> m_BatchIn;
     std::vector<LONG> m_BatchOut;
 

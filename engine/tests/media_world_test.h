@@ -240,6 +240,8 @@ private:
 class MediaWorldTest : public avtest::AvWorldTest
 {
 protected:
+    // The manual clock with the pacer of old unless the fixture moves onto the owned clock
+    // (ownedClock in its constructor): then PaceBy gates the owned clock instead.
     MediaWorldTest() { ownedClock = false; }
     void SetUp() override { InitializeCriticalSection(&MediaStopLock); }
     void TearDown() override

@@ -178,4 +178,79 @@ TEST_F(KelbrinRtTest, AnOutputErrorWithAFullQueueIsReportedOnce)
     ASSERT_EQ(device->Stop(), 1);
 }
 
+// The queue's edges on the stepped board: the still buffer while the output is off, the level
+// of mode 1, a long queue cut to five frames, and the play counted from its first frame.
+TEST_F(KelbrinRtTest, TheQueueKeepsItsBoundsOnASteppedBoard)
+{
+    root.appendMachineIni("[Families]\nClock=manual\n");
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    void* still = device->GetNextFrameBuffer();
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(device->GetNextFrameBuffer(), still) << "output off: the still buffer, every time";
+    EXPECT_EQ(device->GetBlankFrameBuffer(), still);
+    ASSERT_EQ(device->Enable(nullptr, 1), 1);
+    EXPECT_GE(device->GetBufferLevel(), 2) << "mode 1";
+    ASSERT_EQ(device->Play(0, 100, 0), 1);
+    const int32_t runStart = int32_t(board->Status().counter) + 1;
+    for (int i = 0; i < 12; ++i)
+        ASSERT_NE(device->GetNextFrameBuffer(), nullptr);
+    ASSERT_EQ(device->Update(0), 1);
+    EXPECT_EQ(device->GetBufferLevel(), 1 + 12 - 2) << "write position - counter - 2";
+    EXPECT_EQ(device->GetOutputPosition(), int32_t(board->Status().counter) + 16 - (runStart + 12) - 2);
+    board->Step(3);
+    EXPECT_EQ(device->GetPlayedFrames(), 3 - 1) << "counter - run start, the run starting a frame ahead";
+    const int32_t counter = int32_t(board->Status().counter);
+    EXPECT_EQ(device->SetLeadFrames(5), counter + 5 - runStart);
+    EXPECT_EQ(device->GetBufferLevel(), 5 - 2);
+    ASSERT_EQ(device->Stop(), 1);
+}
+
+// An NTSC board: the device follows the family's standard, and the frames go out in order.
+TEST_F(KelbrinRtTest, AnNtscBoardPlaysItsFramesInOrder)
+{
+    // A board of its own standard: under a root of its own, VOLX loaded again.
+    device->Release();
+    device = nullptr;
+    FreeLibrary(volx);
+    volx = nullptr;
+    win32test::ScopedMachineRoot ntsc;
+    ntsc.appendMachineIni("[Boards]\n1=Kelbrin-RT\n[Families]\nStandard=NTSC\n");
+    const std::string path = win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\VP\\VOLX.DLL";
+    volx = LoadLibraryA(path.c_str());
+    ASSERT_NE(volx, nullptr);
+    device = reinterpret_cast<CREATEDEVICEOBJECTPROC>(GetProcAddress(volx, "CreateDeviceObject"))(nullptr);
+    ASSERT_STREQ(device->GetBoardInfo()->displayName, "Sarvico Kelbrin-RT");
+    EXPECT_EQ(device->GetVideoStandard(), 0);
+    families::FamilyBoard* b = families::FamilyBoard::Open("klb");
+    ASSERT_FALSE(b->Status().pal);
+    win32test::OwnedClock clock;
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    ASSERT_EQ(device->Enable(nullptr, 1), 1);
+    ASSERT_EQ(device->Play(0, 40, 0), 1);
+    const uint32_t first = b->Status().counter + 1;
+    for (int i = 0; i < 40; ++i) {
+        auto* picture = static_cast<uint8_t*>(device->GetNextFrameBuffer());
+        ASSERT_NE(picture, nullptr);
+        std::memset(picture, 30 + i, 720 * 2 * 8);
+        device->Update(0);
+    }
+    for (int i = 0; i < 20000 && b->Status().counter < first + 39; ++i)
+        Sleep(1);
+    ASSERT_EQ(b->Status().counter, first + 39);
+    ASSERT_EQ(device->Stop(), 1);
+    std::ifstream log(std::filesystem::path(ntsc.path()) / "families" / "klb" / "output.log");
+    std::vector<uint32_t> numbers;
+    uint32_t n = 0, sum = 0;
+    while (log >> n >> sum)
+        numbers.push_back(n);
+    auto at = std::find(numbers.begin(), numbers.end(), first);
+    ASSERT_NE(at, numbers.end());
+    ASSERT_GE(size_t(numbers.end() - at), size_t(40));
+    for (uint32_t i = 0; i < 40; ++i)
+        EXPECT_EQ(at[i], first + i);
+    device->Enable(nullptr, 0);
+    device->Release();
+    device = nullptr;
+}
+
 }  // namespace

@@ -468,6 +468,8 @@ BOOL RtEngine::Play(RtCutList* pList, int nStart, int nCurrent, int nEnd, BOOL b
     WaitForRenderThread();
     IHal* hal = pList->Hal();
     const BOOL forward = nRate > 0;
+    // 3. A running play changes its rate without a new start of the device.
+    m_bRateChange = m_bHold && (nRate != m_nRate || std::max(nDivisor, 1) != m_nDivisor);
     // 1. A single clip plays on from its first start.
     if (!pList->m_bTimeline && HostVersion() >= 3) {
         if (m_nFirstStart < 0)
@@ -515,7 +517,7 @@ BOOL RtEngine::Play(RtCutList* pList, int nStart, int nCurrent, int nEnd, BOOL b
     const BOOL sound = m_nDivisor == 1 && ((m_nRate >= -4 && m_nRate <= 4) || m_bNT);
     hal->Mute(sound ? 0 : 1);
     // 9.
-    BOOL playing = hal->Play(nStart, nEnd, nCurrent);
+    BOOL playing = m_bRateChange || hal->Play(nStart, nEnd, nCurrent);
     if (!playing) {
         Sleep(60);
         playing = hal->Play(nStart, nEnd, nCurrent);
@@ -589,16 +591,22 @@ void RtEngine::RenderLoop()
     const BOOL printToTape = hal->IsPrintToTape() != 0;
     if (!printToTape)
         hal->ShowStatus(RtModule().settings.bufferStatus);
-    const int lead = (printToTape || (GetKeyState(VK_SHIFT) & 0x8000)) ? hal->GetOutputPosition() : 10;
+    const BOOL rateChange = m_bRateChange;
+    const int lead = (printToTape || (GetKeyState(VK_SHIFT) & 0x8000)) ? hal->GetOutputPosition() : rateChange ? 5 : 10;
     const BOOL forward = m_nRate > 0;
-    std::vector<RtSegment*> played;
-    for (RtSegment* s : list->m_Segments) {
-        const int lo = forward ? m_nStart : m_nEnd + 1, hi = forward ? m_nEnd - 1 : m_nStart;
-        if (s->m_nEnd >= lo && s->m_nStart <= hi && s->m_pRoot) {
-            s->m_pRoot->BeginPlay();
-            played.push_back(s);
+    if (!rateChange) {
+        m_Played.clear();
+        for (RtSegment* s : list->m_Segments) {
+            const int lo = forward ? m_nStart : m_nEnd + 1, hi = forward ? m_nEnd - 1 : m_nStart;
+            if (s->m_nEnd >= lo && s->m_nStart <= hi && s->m_pRoot) {
+                s->m_pRoot->BeginPlay();
+                m_Played.push_back(s);
+            }
         }
     }
+    // The rate change waits for this.
+    if (rateChange)
+        m_bHold = FALSE;
     int made = 0;
     int hint = 0;
     BOOL audioStarted = FALSE;
@@ -649,20 +657,53 @@ void RtEngine::RenderLoop()
             hal->Update(0);
         t += m_nRate;
     }
+    if (m_bHold) {
+        // A rate change: the device plays on, the next round takes over.
+        m_nRenderState = stateIdle;
+        return;
+    }
     m_nRenderState = stateDraining;
     // The board plays out what it holds (at most 10 s), unless play was stopped.
     for (int wait = 0; wait < 1000 && !m_bStopFlag && hal->GetBufferLevel() > 1; ++wait)
         Sleep(10);
     hal->Stop();
-    for (RtSegment* s : played)
+    for (RtSegment* s : m_Played)
         if (s->m_pRoot)
             s->m_pRoot->EndPlay();
+    m_Played.clear();
     hal->Enable(list->m_hWindow, int32_t(list->m_nActive != 0));
     if (!printToTape)
         hal->ShowStatus(0);
     if (!m_bStopFlag)
         list->m_nCurrentFrame = forward ? m_nEnd - 1 : m_nEnd + 1;
     m_nRenderState = stateIdle;
+}
+
+BOOL RtEngine::ChangeRate(RtCutList* pList, int nStart, int nCurrent, int nEnd, BOOL bLoop, int nRate, int nDivisor)
+{
+    if (!pList || m_nRefs <= 0 || !pList->Hal() || nRate == 0)
+        return FALSE;
+    if (m_nRenderState == stateDraining) {
+        PrRTTrace("Cannot change playrate.\n");
+        return FALSE;
+    }
+    EnterCriticalSection(&m_FrameLock);
+    m_bHold = TRUE;
+    // The threads come to idle; the device goes on playing what it holds.
+    m_bStopFlag = TRUE;
+    WaitForRenderThread();
+    m_bStopFlag = FALSE;
+    const int magnitude = nRate < 0 ? -nRate : nRate;
+    pList->Hal()->SetLeadFrames(magnitude <= 15 ? 5 : magnitude < 32 ? 7 : 10);
+    if (nCurrent == kRtNoFrame)
+        nCurrent = pList->m_nCurrentFrame;
+    nCurrent += nRate + (nRate > 0 ? 1 : -1);
+    const BOOL playing = Play(pList, nStart, nCurrent, nEnd, bLoop, nRate, nDivisor);
+    for (int wait = 0; wait < 1000 && playing && m_bHold; ++wait)
+        Sleep(10);
+    m_bHold = FALSE;
+    LeaveCriticalSection(&m_FrameLock);
+    return playing;
 }
 
 void RtEngine::WaitForRenderThread()

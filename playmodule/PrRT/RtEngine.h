@@ -113,6 +113,8 @@ public:
     // Starts play of the cut list over frames [start, end) (end exclusive; backward when the rate
     // is negative) from `current`; FALSE when the device refused.
     BOOL Play(RtCutList* pList, int nStart, int nCurrent, int nEnd, BOOL bLoop, int nRate, int nDivisor);
+    // A new rate for the running play (selector 28): FALSE while it drains or when refused.
+    BOOL ChangeRate(RtCutList* pList, int nStart, int nCurrent, int nEnd, BOOL bLoop, int nRate, int nDivisor);
     // The stop request of the notification entry and of the Escape key.
     void RequestStop(int nReason);
     int StopReason() const { return m_nStopReason; }
@@ -151,6 +153,8 @@ private:
     int m_nStart = 0, m_nCurrent = 0, m_nEnd = 0, m_nRate = 1, m_nDivisor = 1;
     BOOL m_bLoop = FALSE;
     int m_nFirstStart = -1;
+    BOOL m_bRateChange = FALSE;
+    std::vector<RtSegment*> m_Played;  // the segments whose objects got BeginPlay
     HANDLE m_hRenderThread = nullptr;
     volatile LONG m_nRenderState = stateNone;
     volatile BOOL m_bHold = FALSE;

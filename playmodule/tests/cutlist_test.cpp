@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -789,12 +790,14 @@ public:
     void Render(int nFrame, void* pPicture, void* pDv) override
     {
         m_pFrames->push_back(nFrame);
+        ++rendered;
         std::memset(pPicture, 0, size_t(RtEngine::Get().PictureSize()));
         static_cast<BYTE*>(pPicture)[1440] = BYTE(nFrame);  // the second line carries the frame
     }
     BOOL IsPassThrough() const override { return TRUE; }
     RtObject* Clone(RtSegment*) const override { return new FrameLog(m_pOwner, m_pFrames); }
     std::vector<int>* m_pFrames;
+    static inline std::atomic<int> rendered{0};
 };
 
 class PlayTest : public CutListTest {
@@ -949,6 +952,35 @@ TEST_F(PlayTest, AStillIsShownOnABoardThatNeverDrainsAndPlayIsRefusedByABusyOne)
     EXPECT_TRUE(hal.Calls("Play").empty());
     ASSERT_FALSE(boxes.boxes().empty());
     EXPECT_EQ(boxes.boxes().back().text, RtString(rtsHardwareBusy));
+}
+
+TEST_F(PlayTest, ARateChangeGoesOnFromTheRunningFrameWithoutANewStart)
+{
+    host.settings.stopAtFrameDrop = 0;
+    RecordingHal hal;
+    hal.bufferLevel = 5;
+    auto list = Make(hal);
+    Log(*list);
+    RtEngine& engine = RtEngine::Get();
+    FrameLog::rendered = 0;
+    ASSERT_TRUE(engine.Play(list.get(), 0, 0, 100000, TRUE, 1, 1));
+    while (FrameLog::rendered < 30)
+        Sleep(1);
+    ASSERT_TRUE(engine.ChangeRate(list.get(), 0, kRtNoFrame, 100000, TRUE, 20, 1));
+    const int changed = FrameLog::rendered;
+    while (FrameLog::rendered < changed + 30)
+        Sleep(1);
+    engine.Stop(list.get());
+    EXPECT_EQ(hal.Calls("Play").size(), 1u);
+    EXPECT_EQ(hal.Calls("SetLeadFrames"), (std::vector<std::string>{"SetLeadFrames(7)"}));
+    // Steps of one, then of twenty from one step and a frame past where the first play was.
+    size_t at = 1;
+    while (at < frames.size() && frames[at] - frames[at - 1] == 1)
+        ++at;
+    ASSERT_LT(at + 20, frames.size());
+    EXPECT_EQ(frames[at] - frames[at - 1], 21);
+    for (size_t k = at + 1; k < at + 20; ++k)
+        EXPECT_EQ(frames[k] - frames[k - 1], 20);
 }
 
 TEST_F(PlayTest, RingPlacesAndBanksStayInTheRingAtEveryRate)

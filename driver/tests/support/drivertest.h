@@ -160,10 +160,10 @@ protected:
     std::unique_ptr<boardsim::Board> board;
     std::unique_ptr<kvtxkrnl::TestBoard> hook;
     win32test::ScriptedMessageBoxes boxes;
-    // The test's time: the owned clock where the fixture sets ownedClock in its constructor (the
-    // board fixtures of dvtest and avtest do), else the manual clock with the ticker of old (the
-    // fixtures not moved yet: those that run the library on std::thread, whose waits the owned
-    // clock does not see). A test's own threads beside the library are win32test::ClockThread.
+    // The test's time: the owned clock where the fixture sets ownedClock in its constructor (as
+    // every new board fixture does), else the manual clock with the ticker of old (the fixtures
+    // not moved yet: those that wait in Qt's event loop or on std::thread, which the owned clock
+    // does not see). A test's own threads beside the library are win32test::ClockThread.
     // Installed at the first Attach or LoadLibraryOnly.
     bool ownedClock = false;
     struct TestClock {

@@ -137,7 +137,7 @@ void CAVIThread::DeckCaptureJob()
             KvtSetCapturedFrame(k);
         }
 
-        LONG nRemaining = nOut - nIn + 1;
+        LONG nRemaining = nOut == kNoOutFrame ? static_cast<LONG>(0x7FFFFFFF) : nOut - nIn + 1;
         BOOL bStarted = FALSE;
         LONG nPrevious = -1;
         LONG nSearched = 0;

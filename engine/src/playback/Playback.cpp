@@ -370,6 +370,8 @@ BOOL CAVIThread::ShowFrame(LONG nFrame)
     if (!pSlot)
         return FALSE;
     PlaybackFrame(nFrame, pSlot);
+    if (m_bSilentFrames)
+        ScaleDvAudio(pSlot, 0);
     if (!EndShowFrame())
         return FALSE;
     if (!m_bShuttling)

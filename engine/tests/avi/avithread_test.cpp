@@ -9,6 +9,7 @@
 #include "testroot.h"
 
 #include <windows.h>
+#include <win32test/clock.h>
 #include <win32test/keyboard.h>
 #include <win32test/msgbox.h>
 
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -51,7 +51,8 @@ std::vector<Seen> SeenMessages()
     return g_seen;
 }
 
-// Pumps the test thread until done() holds; false after a long while.
+// Pumps the test thread until done() holds; false after a long while (100 s of the clock).
+// Between looks it waits for a message or a millisecond of the clock.
 bool PumpUntil(const std::function<bool()>& done)
 {
     for (int i = 0; i < 100000; ++i) {
@@ -62,7 +63,7 @@ bool PumpUntil(const std::function<bool()>& done)
         }
         if (done())
             return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
     }
     return done();
 }
@@ -125,8 +126,11 @@ public:
     }
 };
 
+// On the owned clock: the deck's 20 s and the other deadlines of the job pass as soon as every
+// thread waits.
 class AVIThreadTest : public win32test::MachineRootTest {
 protected:
+    win32test::OwnedClock clock;
     void SetUp() override
     {
         enginetest::SetBoardAdjustments(1, 0);

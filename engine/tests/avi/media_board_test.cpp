@@ -12,6 +12,7 @@ namespace {
 
 class MediaOnBoard : public avtest::AvTest {
 protected:
+    MediaOnBoard() { ownedClock = true; }
     void SetUp() override { InitializeCriticalSection(&MediaStopLock); }
     void TearDown() override
     {

@@ -53,6 +53,7 @@ std::string Ffmpeg(const std::string& arguments)
 
 class CaptureOnBoard : public avtest::AvWorldTest {
 protected:
+    CaptureOnBoard() { ownedClock = true; }
     void SetUp() override { InitializeCriticalSection(&MediaStopLock); }
     void TearDown() override
     {

@@ -457,3 +457,51 @@ TEST_F(DeckOnBoard, AWaveCaptureUnderDeckControlHoldsTheEntriesTone)
 }
 
 }  // namespace
+
+// An entry added with no OUT frame captures from its IN frame on, frame after frame of the
+// tape, until the job is asked to stop; the entry's limit still ends it.
+TEST_F(DeckOnBoard, AnEntryWithoutAnOutFrameRunsFromItsInFrameUntilStopped)
+{
+    StartDeck(true);
+    dvworld::GeneratedTapeSettings programme;
+    tape = dvworld::MakeGeneratedTape(programme);
+    // Board time moves while the job keeps up with the board (a loaded machine may hold the
+    // writer up longer than the ring's slack, as no real deck would).
+    PaceBy([this] {
+        if (KvtGetDriverState() != KVT_STATE_CAPTURING)
+            return true;
+        const DWORD lag = KvtGetCapturedFrame() - Word(0xC004);
+        return lag <= 4 || lag >= 0x80000000u;
+    });
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited);
+        media->ClearBatchEntries();
+        media->AddBatchEntry(250, CAVIThread::kNoOutFrame);
+        media->SetCaptureLimit(limited ? 12 : -1);
+        const std::string name = limited ? "limited.avi" : "open.avi";
+        ASSERT_TRUE(media->StartJob(CAVIThread::modeDeckCapture, ("C:\\" + name).c_str(), 0, window.hwnd));
+        if (!limited) {
+            ASSERT_TRUE(PumpUntil([&] { return media->Taken() >= 30 || !media->IsJobRunning(); }, 600000));
+            ASSERT_TRUE(media->IsJobRunning()) << "the entry ended by itself after " << media->Taken() << " frames: "
+                                               << testing::PrintToString(BoxTexts());
+            media->RequestAbort();
+        }
+        ASSERT_TRUE(WaitJobEnd(1200000));
+        ASSERT_TRUE(PumpUntil([&] { return window.Values(ID_MEDIA_CAPTURE_DONE).size() == (limited ? 2u : 1u); }, 5000));
+        const std::string avi = root.driveC() + "/" + name;
+        mediatest::Run("ffmpeg -hide_banner -loglevel error -y -i " + avi + " -map 0:v -c copy -f rawvideo " + avi +
+                       ".dv");
+        const Bytes raw = mediatest::ReadFileBytes(avi + ".dv");
+        std::vector<uint32_t> got;
+        for (size_t at = 0; at + 144000 <= raw.size(); at += 144000)
+            got.push_back(dvworld::VideoChecksum(raw.data() + at, standard));
+        if (limited)
+            ASSERT_EQ(got.size(), 12u);
+        else
+            ASSERT_GE(got.size(), 30u);
+        for (size_t j = 0; j < got.size(); ++j)
+            ASSERT_EQ(got[j], Checksum(250 + LONG(j))) << "frame " << j;
+    }
+    media->SetCaptureLimit(-1);
+    StopPacing();
+}

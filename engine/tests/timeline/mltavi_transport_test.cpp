@@ -120,6 +120,7 @@ private:
 class TimelineTransport : public mediatest::MediaWorldTest
 {
 protected:
+    TimelineTransport() { ownedClock = true; }
     void SetUp() override
     {
         MediaWorldTest::SetUp();

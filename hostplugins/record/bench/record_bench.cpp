@@ -36,8 +36,7 @@ protected:
         std::filesystem::create_directories(folder);
         host = std::make_unique<premiere::Host>(3);
         plugins = premiere::LoadPlugins(premiere::DefaultPluginFolder());
-        ASSERT_EQ(plugins.size(), 1u);
-        session = std::make_unique<premiere::RecordSession>(*host, premiere::RecordSession::FindEntry(plugins[0].module));
+        session = std::make_unique<premiere::RecordSession>(*host, premiere::RecordSession::FindEntry(premiere::FindPlugin(plugins, premiere::FourCC("RECM"))));
         ASSERT_EQ(session->Open(), 0);
     }
     void TearDown() override

@@ -63,8 +63,7 @@ protected:
         ASSERT_TRUE(KvtSetInputChannel(16));
         host = std::make_unique<premiere::Host>(version);
         plugins = premiere::LoadPlugins(premiere::DefaultPluginFolder());
-        ASSERT_EQ(plugins.size(), 1u);
-        session = std::make_unique<premiere::RecordSession>(*host, premiere::RecordSession::FindEntry(plugins[0].module));
+        session = std::make_unique<premiere::RecordSession>(*host, premiere::RecordSession::FindEntry(premiere::FindPlugin(plugins, premiere::FourCC("RECM"))));
         ASSERT_EQ(session->Open(), 0);
     }
 

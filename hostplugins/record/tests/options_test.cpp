@@ -52,7 +52,9 @@ void Choose(HWND dialog, int id, int index)
 
 class RecordWindow : public avtest::AvTest {
 protected:
-    RecordWindow() = default;
+    // The manual clock with the ticker: the dialogs' modal loop waits in the GUI's dispatcher,
+    // where the owned clock does not see it wait.
+    RecordWindow() { ownedClock = false; }
     void SetUp() override
     {
         StartGui();
@@ -75,8 +77,7 @@ protected:
         ASSERT_EQ(KvtGetSamplingRate(), 48000u);
         host = std::make_unique<premiere::Host>(3);
         plugins = premiere::LoadPlugins(premiere::DefaultPluginFolder());
-        ASSERT_EQ(plugins.size(), 1u);
-        session = std::make_unique<premiere::RecordSession>(*host, premiere::RecordSession::FindEntry(plugins[0].module));
+        session = std::make_unique<premiere::RecordSession>(*host, premiere::RecordSession::FindEntry(premiere::FindPlugin(plugins, premiere::FourCC("RECM"))));
         ASSERT_EQ(session->Open(360, 288), 0);
     }
 
@@ -160,15 +161,19 @@ TEST_F(RecordWindow, ThePreviewPaintsTheKeyColourAndLetterboxesAWideInput)
     EXPECT_GT(GetBValue(key), 0);
     EXPECT_EQ(pixel(8 + 180, 8 + 10), key);
 
+    // The board rewrites its status mirror every frame: held still while the test's bytes
+    // stand there, the display record given again places the overlay anew.
+    ticker->Pause();
     mirror[90] = 0x61;
     mirror[92] = 7;  // 16:9 on PAL
-    session->Idle();
+    session->SetDisplay(premiere::RecDisplayRec{window, 8, 8, 360, 288, 0});
     // 360 wide: a picture 202 high, centred in 288, bars of 43 above and below.
     EXPECT_EQ(pixel(8 + 180, 8 + 144), key);
     EXPECT_EQ(pixel(8 + 180, 8 + 10), RGB(0, 0, 0));
     EXPECT_EQ(pixel(8 + 180, 8 + 280), RGB(0, 0, 0));
     EXPECT_EQ(pixel(8 + 180, 8 + 50), key);
     mirror[90] = 0;
+    ticker->Resume();
 }
 
 }  // namespace

@@ -30,9 +30,7 @@ protected:
         Open({.pal = pal});
         host = std::make_unique<premiere::Host>(version);
         plugins = premiere::LoadPlugins(premiere::DefaultPluginFolder());
-        for (const premiere::PluginModule& plugin : plugins)
-            if (plugin.kind == FourCC("RECM"))
-                module = plugin.module;
+        module = premiere::FindPlugin(plugins, FourCC("RECM"));
         ASSERT_TRUE(module);
         entry = premiere::RecordSession::FindEntry(module);
         ASSERT_TRUE(entry);
@@ -69,7 +67,12 @@ protected:
 TEST_F(RecordModule, TheHostFindsItByItsResources)
 {
     Start(true);
-    const premiere::PluginModule& plugin = plugins.front();
+    const premiere::PluginModule* found = nullptr;
+    for (const premiere::PluginModule& p : plugins)
+        if (p.module == module)
+            found = &p;
+    ASSERT_TRUE(found);
+    const premiere::PluginModule& plugin = *found;
     ASSERT_EQ(plugin.pipl.size(), 6u);
     const uint32_t keys[] = {FourCC("kind"), FourCC("name"), FourCC("eMNA"), FourCC("ePVR"), FourCC("eSVR"), FourCC("eVER")};
     for (size_t i = 0; i < 6; ++i) {

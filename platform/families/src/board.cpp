@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -50,9 +51,10 @@ struct FamilyBoard::Shared {
 namespace {
 
 std::mutex g_boardsLock;
-std::map<std::string, FamilyBoard*>& Boards()
+// The boards this process opened, by machine root and family; let go with the library.
+std::map<std::string, std::unique_ptr<FamilyBoard>>& Boards()
 {
-    static std::map<std::string, FamilyBoard*> boards;
+    static std::map<std::string, std::unique_ptr<FamilyBoard>> boards;
     return boards;
 }
 
@@ -103,7 +105,7 @@ FamilyBoard* FamilyBoard::Open(const std::string& family)
     const std::string key = win32::detail::MachineRoot() + "|" + family;
     auto& boards = Boards();
     if (auto it = boards.find(key); it != boards.end())
-        return it->second;
+        return it->second.get();
     uint32_t frames = uint32_t(std::atoi(win32::detail::MachineSetting("Families", "RingFrames", "16").c_str()));
     frames = std::clamp<uint32_t>(frames, 4, kMaxRing);
     const size_t bytes = sizeof(Shared) + 4096 + size_t(frames) * kFrameBytes;
@@ -131,9 +133,15 @@ FamilyBoard* FamilyBoard::Open(const std::string& family)
             s->made = 1;
         }
     }
-    auto* board = new FamilyBoard(family, s, static_cast<uint8_t*>(view) + sizeof(Shared) + 4096);
-    boards[key] = board;
+    auto* board = new FamilyBoard(family, mapping, s, static_cast<uint8_t*>(view) + sizeof(Shared) + 4096);
+    boards[key].reset(board);
     return board;
+}
+
+FamilyBoard::~FamilyBoard()
+{
+    UnmapViewOfFile(s_);
+    CloseHandle(static_cast<HANDLE>(mapping_));
 }
 
 BoardStatus FamilyBoard::Status()

@@ -184,4 +184,26 @@ TEST_F(FamilyBoardTest, AnOutputErrorStaysUntilCleared)
     EXPECT_FALSE(core.RtuGetPlaybackError());
 }
 
+// The tool moves and tells the board another process of the machine uses.
+TEST_F(FamilyBoardTest, TheToolStepsAndTellsTheBoard)
+{
+    Load("[Families]\nClock=manual\nRingFrames=8\n");
+    ASSERT_TRUE(core.RtuBeginPlayback());
+    core.RtuSetPlaybackFrame(4);
+    ASSERT_TRUE(core.RtuStartPlayback());
+    auto last = [](const std::string& text) {
+        const size_t end = text.find_last_not_of('\n');
+        const size_t start = text.rfind('\n', end);
+        return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+    };
+    win32test::ProgramRun run = win32test::RunTestProgram("famboard step klb 10");
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(last(run.output), "state=513 counter=3 limit=4 ring=8 output=4 error=0 standard=PAL");
+    EXPECT_EQ(core.RtuGetPlaybackFrame(), 3u) << "the library sees what the tool did";
+    run = win32test::RunTestProgram("famboard error klb");
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_TRUE(core.RtuGetPlaybackError());
+    EXPECT_EQ(win32test::RunTestProgram("famboard jump klb").code, 2);
+}
+
 }  // namespace

@@ -5,7 +5,8 @@
 #include <win32x/paths.h>
 
 #include <algorithm>
-#include <atomic>
+#include <mutex>
+#include <unordered_set>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,15 +14,19 @@
 namespace premiere {
 namespace {
 
-std::atomic<long> g_outstanding{0};
+// The blocks handed out and not freed yet: what a module left behind goes with the host.
+std::mutex g_blocksLock;
+std::unordered_set<void*> g_blocks;
 
 void* WINAPI Allocate(int32_t size)
 {
     if (size < 0)
         return nullptr;
     void* block = std::calloc(1, size_t(size) + 1);
-    if (block)
-        ++g_outstanding;
+    if (block) {
+        std::lock_guard<std::mutex> lock(g_blocksLock);
+        g_blocks.insert(block);
+    }
     return block;
 }
 
@@ -29,8 +34,12 @@ void WINAPI Free(void* block)
 {
     if (!block)
         return;
+    {
+        std::lock_guard<std::mutex> lock(g_blocksLock);
+        if (g_blocks.erase(block) == 0)
+            return;  // not one of ours, or freed already
+    }
     std::free(block);
-    --g_outstanding;
 }
 
 uint32_t ReadWord(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -46,9 +55,19 @@ Host::Host(int32_t version)
     standard_.suite = &suite_;
 }
 
-Host::~Host() = default;
+Host::~Host()
+{
+    std::lock_guard<std::mutex> lock(g_blocksLock);
+    for (void* block : g_blocks)
+        std::free(block);
+    g_blocks.clear();
+}
 
-long Host::Outstanding() { return g_outstanding.load(); }
+long Host::Outstanding()
+{
+    std::lock_guard<std::mutex> lock(g_blocksLock);
+    return static_cast<long>(g_blocks.size());
+}
 
 std::vector<PiplProperty> ReadPipl(HMODULE module)
 {
@@ -123,6 +142,14 @@ std::vector<PluginModule> LoadPlugins(const std::string& folder)
         out.push_back(std::move(plugin));
     }
     return out;
+}
+
+HMODULE FindPlugin(const std::vector<PluginModule>& modules, uint32_t kind)
+{
+    for (const PluginModule& plugin : modules)
+        if (plugin.kind == kind)
+            return plugin.module;
+    return nullptr;
 }
 
 void UnloadPlugins(std::vector<PluginModule>& modules)

@@ -11,6 +11,7 @@
 #include "premiere/recording.h"
 
 #include <win32x/paths.h>
+#include <win32x/windows.h>
 
 #include <unistd.h>
 
@@ -105,6 +106,13 @@ int main(int argc, char** argv)
         return Usage();
     }
 
+    // The capture window is shown where there is a display to show it on (or Qt's offscreen
+    // platform asked for); elsewhere it stays formless.
+    const char* display = std::getenv("DISPLAY");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (command == "capture" && ((display && *display) || (platform && *platform)))
+        win32::detail::StartWindowLayer(argc, argv);
+
     std::vector<premiere::PluginModule> plugins = premiere::LoadPlugins(folder);
     if (command == "list") {
         for (const premiere::PluginModule& plugin : plugins)
@@ -114,18 +122,13 @@ int main(int argc, char** argv)
     }
 
     int status = 1;
-    const premiere::PluginModule* recorder = nullptr;
-    for (const premiere::PluginModule& plugin : plugins)
-        if (plugin.kind == premiere::FourCC("RECM") && premiere::RecordSession::FindEntry(plugin.module)) {
-            recorder = &plugin;
-            break;
-        }
-    if (!recorder) {
+    HMODULE recorder = premiere::FindPlugin(plugins, premiere::FourCC("RECM"));
+    if (!recorder || !premiere::RecordSession::FindEntry(recorder)) {
         std::fprintf(stderr, "prhost: no record module in %s\n", folder.c_str());
     } else {
         premiere::Host host(version);
         {
-            premiere::RecordSession session(host, premiere::RecordSession::FindEntry(recorder->module));
+            premiere::RecordSession session(host, premiere::RecordSession::FindEntry(recorder));
             int32_t result = session.Open();
             if (result == premiere::recNoError) {
                 DWORD start = GetTickCount();

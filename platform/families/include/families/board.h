@@ -62,12 +62,19 @@ public:
     bool SetSamplingRate(uint32_t rate);
 
     struct Shared;
+    ~FamilyBoard();
+    FamilyBoard(const FamilyBoard&) = delete;
+    FamilyBoard& operator=(const FamilyBoard&) = delete;
 
 private:
-    FamilyBoard(std::string family, Shared* shared, uint8_t* ring) : family_(std::move(family)), s_(shared), ring_(ring) {}
+    FamilyBoard(std::string family, void* mapping, Shared* shared, uint8_t* ring)
+        : family_(std::move(family)), mapping_(mapping), s_(shared), ring_(ring)
+    {
+    }
     void OutputLocked(uint32_t frame);
     void TickLocked(uint64_t ticks);
     std::string family_;
+    void* mapping_;
     Shared* s_;
     uint8_t* ring_;
 };

@@ -48,7 +48,8 @@ constexpr uint32_t FourCC(const char (&code)[5])
 }
 
 // The host's standard record and suite, with its memory functions counting what is
-// outstanding. One host a process: the memory functions take no context.
+// outstanding; what is still outstanding when the host ends is freed with it. One host a
+// process: the memory functions take no context.
 class Host {
 public:
     explicit Host(int32_t version = 3);
@@ -94,5 +95,7 @@ std::string DefaultPluginFolder();
 // modules without one are freed again. The caller frees the modules with UnloadPlugins.
 std::vector<PluginModule> LoadPlugins(const std::string& folder);
 void UnloadPlugins(std::vector<PluginModule>& modules);
+// The first loaded module of that kind; null when there is none.
+HMODULE FindPlugin(const std::vector<PluginModule>& modules, uint32_t kind);
 
 }  // namespace premiere

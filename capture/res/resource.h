@@ -1,0 +1,85 @@
+// Ids of Zun Video's resources and commands.
+#pragma once
+
+// Menus, toolbars, accelerators, bitmaps and the document string.
+#define IDR_MAINFRAME 128
+#define IDR_DECK_POPUP 129
+#define IDR_SLIDERBAR 131
+#define IDR_DECKBAR 132
+#define IDB_INFO_PANEL 140
+#define IDD_ABOUTBOX 100
+
+// Strings.
+#define IDS_FREE_MEMORY 102
+#define IDS_FREE_DISK 103
+#define IDS_UNKNOWN 104
+#define IDS_FILE_NOT_FOUND 32848
+#define IDS_FRAME_NOT_EXIST 32849
+#define IDS_CANT_CAPTURE_TSM 32850
+#define IDS_WRONG_FILE 32863
+#define IDS_OVERWRITE 32873
+
+// About box controls.
+#define IDC_FREE_MEMORY 1000
+#define IDC_FREE_DISK 1001
+#define IDC_FREE_CAPTURE 1002
+
+// Status bar panes.
+#define ID_INDICATOR_INPUT 32874
+#define ID_INDICATOR_TRANSPORT 32875
+#define ID_INDICATOR_TIMECODE 32876
+#define ID_INDICATOR_FRAME 32877
+#define ID_INDICATOR_BEHIND 32880
+#define ID_INDICATOR_IN 32881
+#define ID_INDICATOR_OUT 32882
+
+// Internal commands that the board, the media jobs and the suite's programs post.
+#define ID_OPEN_STARTUP_FILE 32764
+#define ID_EDIT_INOUT_CHANGED 32765
+#define ID_MEDIA_FRAME_SHOWN 32766
+#define ID_BOARD_INTERRUPT 0x7FFF
+#define ID_MEDIA_CAPTURE_DONE 32768
+#define ID_STATUS_TEXT 32769
+#define ID_MEDIA_PLAY_DONE 32770
+#define ID_MEDIA_SHUTTLE_DONE 32771
+
+// Overlay, capture and transport.
+#define ID_STOP_OVERLAY 32772
+#define ID_START_OVERLAY 32773
+#define ID_FREEZE_FRAME 32774
+#define ID_CAPTURE_VIDEO 32776
+#define ID_START_CAPTURE 32777
+#define ID_STOP 32778
+#define ID_PLAY 32779
+#define ID_PREV_FRAME 32781
+#define ID_NEXT_FRAME 32782
+#define ID_VIEW_CONTROLBAR 32783
+#define ID_TOP_FRAME 32785
+#define ID_END_FRAME 32787
+#define ID_INFO_DISPLAY 32788
+#define ID_INPUT_1 32802
+#define ID_INPUT_2 32804
+#define ID_INPUT_DV1 32805
+#define ID_FORWARD_SECOND 32806
+#define ID_BACK_SECOND 32807
+#define ID_CAPTURE_34 32808
+#define ID_RELEASE_OVERLAY 32809
+#define ID_ORIGINAL_SIZE 32819
+#define ID_INPUT_DV2 32826
+#define ID_SQUARE_PIXEL_SWITCH 32831
+#define ID_VIEW_DECKBAR 32832
+#define ID_SLIDER_ITEM 32841
+#define ID_DVDECK_1 32857
+#define ID_DVDECK_2 32858
+#define ID_DECK_PROPERTIES 32871
+
+// The deck controller bar's buttons (their commands belong to the deck's transport).
+#define ID_DECK_REWIND 32790
+#define ID_DECK_PLAY 32791
+#define ID_DECK_STOP 32792
+#define ID_DECK_FORWARD 32793
+#define ID_DECK_PAUSE 32794
+#define ID_DECK_RECORD 32795
+#define ID_DECK_JOG_ITEM 105
+#define ID_DECK_STEP_BACK 32797
+#define ID_DECK_STEP_FORWARD 32798

@@ -1,0 +1,190 @@
+#include "VideoParts.h"
+
+#include <MediaUtil.h>
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+bool EndsWithNoCase(const CString& s, const char* tail)
+{
+    const int n = static_cast<int>(std::strlen(tail));
+    return s.GetLength() >= n && s.Right(n).CompareNoCase(tail) == 0;
+}
+
+}  // namespace
+
+CStartSwitches ParseStartSwitches(LPCTSTR lpszCommandLine)
+{
+    CStartSwitches s;
+    if (lpszCommandLine == NULL)
+        return s;
+    if (std::strncmp(lpszCommandLine, "/335", 4) == 0) {
+        s.bEditRequest = TRUE;
+        if (lpszCommandLine[4] == '\0')
+            return s;
+        // The fifth character separates the frame from the switch, whatever it is.
+        long long frame = 0;
+        for (const char* p = lpszCommandLine + 5; *p != '\0'; ++p) {
+            if (*p < '0' || *p > '9') {
+                frame = -1;
+                break;
+            }
+            frame = frame * 10 + (*p - '0');
+            if (frame > INT_MAX) {
+                frame = -1;
+                break;
+            }
+        }
+        s.nSourceFrame = static_cast<LONG>(frame);
+    } else if (std::strncmp(lpszCommandLine, "/345", 4) == 0) {
+        s.bSmartPlayback = TRUE;
+    }
+    return s;
+}
+
+BOOL IsVideoOrProjectName(LPCTSTR lpszName)
+{
+    CString name(lpszName != NULL ? lpszName : "");
+    return name.GetLength() > 4 && (EndsWithNoCase(name, ".avi") || EndsWithNoCase(name, ".tsm"));
+}
+
+BOOL IsProjectName(LPCTSTR lpszName)
+{
+    CString name(lpszName != NULL ? lpszName : "");
+    return name.GetLength() >= 5 && EndsWithNoCase(name, "tsm");
+}
+
+int GetMediaKind(LPCTSTR lpszName)
+{
+    CString name(lpszName != NULL ? lpszName : "");
+    if (name.GetLength() <= 4)
+        return 0;
+    if (EndsWithNoCase(name, "wav"))
+        return 1;
+    if (EndsWithNoCase(name, "bmp"))
+        return 2;
+    if (EndsWithNoCase(name, "clr"))
+        return 3;
+    return 0;
+}
+
+BOOL HasStillFrameName(LPCTSTR lpszName)
+{
+    // The still image and colour kinds of the editor's media table, by extension.
+    static const char* const kStill[] = {"BMP", "DIB",  "JPG", "FPX",  "TIF",  "TGA", "TARGA", "PSD", "RLE",  "JPEG",
+                                         "JFIF", "PNTG", "PNT", "MAC",  "PNG",  "PIC", "PCT",   "PICT", "QTIF", "QTI",
+                                         "SGI",  "RGB",  "VDA", "ICB",  "VST",  "TIFF", "GIF",  "CLR"};
+    CString name(lpszName != NULL ? lpszName : "");
+    const int dot = name.ReverseFind('.');
+    if (dot < 0)
+        return FALSE;
+    const CString ext = name.Mid(dot + 1);
+    for (const char* e : kStill)
+        if (ext.CompareNoCase(e) == 0)
+            return TRUE;
+    return FALSE;
+}
+
+BOOL KeyColorForDisplay(COLORREF key, const DDINFORMATION& info, const PALETTEENTRY* pPalette, int nEntries,
+                        DWORD* pValue)
+{
+    const DWORD r = GetRValue(key), g = GetGValue(key), b = GetBValue(key);
+    switch (info.dwBitsPerPixel) {
+    case 0:
+        return FALSE;
+    case 8:
+        if (pPalette == NULL)
+            return FALSE;
+        for (int i = 0; i < nEntries && i < 256; ++i)
+            if (pPalette[i].peRed == r && pPalette[i].peGreen == g && pPalette[i].peBlue == b) {
+                *pValue = static_cast<DWORD>(i);
+                return TRUE;
+            }
+        return FALSE;
+    case 15:
+    case 16:
+        if (info.dwRedMask == 0x7C00 && info.dwGreenMask == 0x03E0 && info.dwBlueMask == 0x001F)
+            *pValue = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        else if (info.dwRedMask == 0xF800 && info.dwGreenMask == 0x07E0 && info.dwBlueMask == 0x001F)
+            *pValue = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+        else
+            *pValue = info.dwKeyColor;
+        return TRUE;
+    case 24:
+    case 32:
+        *pValue = (r << 16) | (g << 8) | b;
+        return TRUE;
+    default:
+        *pValue = info.dwKeyColor;
+        return TRUE;
+    }
+}
+
+COLORREF KeyColorFromProbe(COLORREF probe)
+{
+    return probe == RGB(0, 0, 16) ? RGB(0, 0, 15) : probe;
+}
+
+CRect GetVideoRect(int nWidth, int nHeight, BOOL bPal, BOOL bWide, BOOL bSquarePixel, CSize* pSize)
+{
+    int aw, ah;
+    if (bWide) {
+        aw = bPal ? 1024 : 856;
+        ah = bPal ? 576 : 480;
+    } else if (bPal) {
+        aw = 720;
+        ah = bSquarePixel ? 540 : 576;
+    } else {
+        aw = bSquarePixel ? 640 : 720;
+        ah = 480;
+    }
+    const double sx = static_cast<double>(nWidth) / aw, sy = static_cast<double>(nHeight) / ah;
+    int w, h;
+    if (sy > sx) {
+        w = nWidth;
+        h = static_cast<int>(ah * sx);
+    } else {
+        w = static_cast<int>(aw * sy);
+        h = nHeight;
+    }
+    if (pSize != NULL)
+        *pSize = CSize(w, h);
+    const int x = (nWidth - w) / 2, y = (nHeight - h) / 2;
+    return CRect(x, y, x + w, y + h);
+}
+
+CSize OriginalClientSize(BOOL bWide, BOOL bInfoDisplay, BOOL bSquarePixel, BOOL bPal, int* pTop)
+{
+    *pTop = -1;
+    const int lines = bPal ? 576 : 480;
+    if (bWide)
+        return bInfoDisplay ? CSize(554, 504) : (bPal ? CSize(1024, 576) : CSize(856, 480));
+    if (!bInfoDisplay)
+        return bSquarePixel ? (bPal ? CSize(720, 540) : CSize(640, 480)) : CSize(720, lines);
+    *pTop = bSquarePixel ? 5 : 20;
+    return bSquarePixel ? CSize(554, 606) : CSize(554, 561);
+}
+
+BOOL TakeRequestFile(const SharedStateBlock& block, int* pIndex, CString* pFile)
+{
+    const int32_t index = std::atomic_ref<int32_t>(const_cast<int32_t&>(block.lastRequest)).load();
+    if (index < 0 || index >= sharedstate::kEditRequests)
+        return FALSE;
+    const char* file = block.requests[index].file;
+    *pIndex = index;
+    *pFile = CString(file, static_cast<int>(strnlen(file, sharedstate::kPathBytes)));
+    return TRUE;
+}
+
+BOOL FindFreeFileName(CString& strPath)
+{
+    for (long i = 0; i < 100000000L; ++i) {
+        MakeNewFileName(strPath);
+        if (::GetFileAttributes(strPath) == INVALID_FILE_ATTRIBUTES)
+            return TRUE;
+    }
+    return FALSE;
+}

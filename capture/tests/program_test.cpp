@@ -1,0 +1,403 @@
+// Zun Video as a user starts it: the program on the simulated board (its daemon), seen from
+// another process (the shared state block, the driver's callback window), through the files it
+// writes and what reaches the board's monitor.
+#include <dvworld/dvdevice.h>
+#include <dvworld/monitor.h>
+#include <dvworld/tape.h>
+#include <dvworld/world.h>
+#include <softcodec/dvframe.h>
+
+#include <windows.h>
+
+#include <testroot.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+bool OnDisplay()
+{
+    return std::getenv("ZUNVIDEO_ON_DISPLAY") != nullptr;
+}
+
+std::string WindowsPath(const std::string& linux)
+{
+    std::string w = "Z:" + linux;
+    for (char& ch : w)
+        if (ch == '/')
+            ch = '\\';
+    return w;
+}
+
+bool Run(const std::string& command, std::string* out = nullptr)
+{
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr)
+        return false;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        text.append(buffer, n);
+    const int code = pclose(p);
+    if (out != nullptr)
+        *out = text;
+    return code == 0;
+}
+
+Bytes ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The DV frames of an AVI file as FFmpeg takes them out of it.
+std::vector<Bytes> DvFrames(const std::string& avi, size_t frameBytes)
+{
+    std::vector<Bytes> frames;
+    const std::string raw = avi + ".dv";
+    if (!Run("ffmpeg -hide_banner -loglevel error -y -i '" + avi + "' -map 0:v -c copy -f rawvideo '" + raw + "'"))
+        return frames;
+    const Bytes all = ReadBytes(raw);
+    for (size_t at = 0; at + frameBytes <= all.size(); at += frameBytes)
+        frames.emplace_back(all.begin() + long(at), all.begin() + long(at + frameBytes));
+    return frames;
+}
+
+long ProbedFrames(const std::string& avi)
+{
+    std::string out;
+    if (!Run("ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 '" +
+                 avi + "' 2>/dev/null",
+             &out) ||
+        out.empty())
+        return -1;
+    return std::atol(out.c_str());
+}
+
+class VideoProgram : public win32test::MachineRootTest {
+protected:
+    void SetUp() override
+    {
+        if (!OnDisplay())
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        WriteBoardIni("");
+    }
+    void TearDown() override
+    {
+        for (HANDLE p : processes) {
+            ::TerminateProcess(p, 1);
+            ::CloseHandle(p);
+        }
+    }
+    void WriteBoardIni(const std::string& more)
+    {
+        std::ofstream(root.path() + "/board.ini") << "[Daemon]\nLinger=0.3\n" << more;
+    }
+    void WriteSettings(const std::string& config)
+    {
+        std::ofstream(root.driveC() + "/Windows/zunvideo.ini") << "[Config]\n" << config;
+    }
+    HANDLE Start(const std::string& arguments = "")
+    {
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::string line = "zunvideo.exe" + (arguments.empty() ? std::string() : " " + arguments);
+        if (!::CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+            return NULL;
+        ::CloseHandle(pi.hThread);
+        processes.push_back(pi.hProcess);
+        return pi.hProcess;
+    }
+    DWORD WaitExit(HANDLE process)
+    {
+        EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+        DWORD code = 0;
+        ::GetExitCodeProcess(process, &code);
+        return code;
+    }
+    // What another program on the board sees.
+    struct Seen {
+        bool ok = false;
+        int starting = -1, users = -1, released = -1, busy = -1, running = -1, position = -1, request = 0;
+        unsigned callback = 0, state = 0, player = 0;
+    };
+    static Seen Peer(const std::string& arguments = "")
+    {
+        Seen s;
+        const win32test::ProgramRun run = win32test::RunTestProgram("zunvideo_peer " + arguments);
+        s.ok = std::sscanf(run.output.c_str(),
+                           "starting=%d users=%d released=%d callback=%u busy=%d state=%u player=%u running=%d "
+                           "position=%d request=%d",
+                           &s.starting, &s.users, &s.released, &s.callback, &s.busy, &s.state, &s.player, &s.running,
+                           &s.position, &s.request) == 10;
+        return s;
+    }
+    static HWND FindProgramWindow()
+    {
+        for (const char* title : {"Untitled - Zun Video", "Zun Video"})
+            if (HWND w = ::FindWindowA(NULL, title))
+                return w;
+        return NULL;
+    }
+    // Waits (at the program's pace, at most a minute) until the program holds the board: its
+    // window exists, the start-up flag is down and its main window gets the board's interrupts.
+    HWND WaitForProgram(HANDLE process)
+    {
+        HWND w = NULL;
+        for (int i = 0; i < 6000 && w == NULL; ++i) {
+            w = FindProgramWindow();
+            if (w == NULL && ::WaitForSingleObject(process, 10) == WAIT_OBJECT_0)
+                return NULL;
+        }
+        for (int i = 0; i < 600 && w != NULL; ++i) {
+            const Seen s = Peer();
+            if (s.ok && s.starting == 0 && s.callback != 0)
+                return reinterpret_cast<HWND>(static_cast<uintptr_t>(s.callback));
+            if (::WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
+                return NULL;
+        }
+        return NULL;
+    }
+    std::string BoxLog() const
+    {
+        std::ifstream in(root.path() + "/messagebox.log");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The video checksums of the frames on the board's monitor since the mark, a run of equal
+    // ones taken once.
+    std::vector<uint32_t> Shown() const
+    {
+        std::vector<uint32_t> shown;
+        const std::vector<dvworld::MonitorEntry> log = dvworld::ReadMonitorLog(dvworld::MonitorLogPath(root.path()));
+        for (size_t i = monitorMark; i < log.size(); ++i)
+            if (shown.empty() || shown.back() != log[i].videoChecksum)
+                shown.push_back(log[i].videoChecksum);
+        return shown;
+    }
+    // What the monitor shows from now on.
+    void MarkMonitor() { monitorMark = dvworld::ReadMonitorLog(dvworld::MonitorLogPath(root.path())).size(); }
+    size_t monitorMark = 0;
+    // Waits until the monitor has shown the frames in order (at most a minute).
+    bool WaitShown(const std::vector<uint32_t>& expected) const
+    {
+        for (int i = 0; i < 1200; ++i) {
+            const std::vector<uint32_t> shown = Shown();
+            if (std::search(shown.begin(), shown.end(), expected.begin(), expected.end()) != shown.end())
+                return true;
+            ::Sleep(50);
+        }
+        return false;
+    }
+    // A DV AVI written by FFmpeg: frames of a test pattern with a 48 kHz tone.
+    std::string MakeClip(const std::string& name, int frames, bool pal)
+    {
+        const std::string clip = root.path() + "/" + name;
+        const std::string size = pal ? "720x576:rate=25" : "720x480:rate=30000/1001";
+        const std::string make = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=" + size +
+                                 " -f lavfi -i sine=frequency=1000:sample_rate=48000 -frames:v " +
+                                 std::to_string(frames) + " -c:v dvvideo -pix_fmt " + (pal ? "yuv420p" : "yuv411p") +
+                                 " -c:a pcm_s16le -ac 2 '" + clip + "'";
+        EXPECT_EQ(std::system(make.c_str()), 0);
+        return clip;
+    }
+    std::vector<HANDLE> processes;
+};
+
+TEST_F(VideoProgram, StartsOnTheBoardAndGivesItBackWhenClosed)
+{
+    HANDLE p = Start();
+    ASSERT_NE(p, HANDLE(NULL));
+    HWND w = WaitForProgram(p);
+    ASSERT_NE(w, HWND(NULL)) << "the program did not come up: " << BoxLog();
+    Seen s = Peer();
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.starting, 0);
+    EXPECT_EQ(s.users, 1);
+    EXPECT_EQ(s.released, 0);
+    EXPECT_EQ(s.callback, static_cast<unsigned>(reinterpret_cast<uintptr_t>(w)));
+
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(p), 0u);
+    s = Peer();
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.users, 0);
+    EXPECT_EQ(s.released, 1);
+    EXPECT_EQ(s.callback, 0u);
+    EXPECT_EQ(BoxLog(), "");
+}
+
+// While another program of the suite starts (it holds the start-up flag), a second program
+// ends without a window, having opened and closed its board connection.
+TEST_F(VideoProgram, AStartWhileAnotherProgramStartsEndsSilently)
+{
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    HANDLE held = ::CreateEventA(NULL, TRUE, FALSE, "Tavik.Test.VideoHeld");
+    HANDLE release = ::CreateEventA(NULL, TRUE, FALSE, "Tavik.Test.VideoRelease");
+    std::string line = "zunvideo_peer hold";
+    ASSERT_TRUE(::CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
+    ::CloseHandle(pi.hThread);
+    processes.push_back(pi.hProcess);
+    ASSERT_EQ(::WaitForSingleObject(held, 60000), WAIT_OBJECT_0);
+
+    HANDLE p = Start();
+    ASSERT_NE(p, HANDLE(NULL));
+    EXPECT_EQ(WaitExit(p), 0u);
+    EXPECT_EQ(FindProgramWindow(), HWND(NULL));
+    Seen s = Peer();
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.starting, 1) << "the holder's flag is left alone";
+    EXPECT_EQ(s.users, 0) << "the second program counted itself nowhere";
+    EXPECT_EQ(BoxLog(), "");
+    ::SetEvent(release);
+    EXPECT_EQ(WaitExit(pi.hProcess), 0u);
+    ::CloseHandle(held);
+    ::CloseHandle(release);
+}
+
+// "/335" takes the editor's request: its file, the frame after the switch (or the in point
+// when there is none or it is not a number); an index outside the block's requests takes none.
+TEST_F(VideoProgram, AnEditRequestOpensItsFileAtTheSourceFrameOrTheInPoint)
+{
+    // The block lives with the board's daemon: it stays between the peer that writes the request
+    // and the program that takes it.
+    std::ofstream(root.path() + "/board.ini") << "[Daemon]\nLinger=20\n";
+    const std::string clip = MakeClip("request.avi", 40, false);
+    auto tape = dvworld::OpenDvFile(clip);
+    ASSERT_TRUE(tape);
+    Bytes frame(120000);
+    auto checksum = [&](int64_t n) {
+        EXPECT_TRUE(tape->ReadFrame(n, frame.data()));
+        return dvworld::VideoChecksum(frame.data(), dvworld::Standard::Ntsc);
+    };
+    const struct {
+        const char* arguments;
+        int index;
+        int64_t shown;
+    } cases[] = {
+        {"/335 30", 2, 30},
+        {"/335 12a", 2, 12},  // not a frame: the in point
+        {"/335", 16, -1},     // no such request: nothing opened
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        if (c.index < 16) {
+            ASSERT_TRUE(Peer("request " + std::to_string(c.index) + " " + clip + " 12 35").ok);
+        } else {
+            ASSERT_TRUE(Peer("index 16").ok);
+        }
+        MarkMonitor();
+        HANDLE p = Start(c.arguments);
+        HWND w = WaitForProgram(p);
+        ASSERT_NE(w, HWND(NULL)) << BoxLog();
+        if (c.shown >= 0) {
+            EXPECT_TRUE(WaitShown({checksum(c.shown)}));
+            const Seen s = Peer("state " + std::to_string(c.index));
+            EXPECT_EQ(s.request, int(reinterpret_cast<uintptr_t>(w))) << "the request is this program's";
+        } else {
+            EXPECT_TRUE(Shown().empty() || Shown().size() < 2);
+        }
+        ::PostMessageA(w, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitExit(p), 0u);
+    }
+}
+
+// A free capture from the deck on DV1 into automatic names: 250 frames (the limit) in
+// Clip0001.avi that FFmpeg reads, each the tape's frame of its timecode byte for byte.
+TEST_F(VideoProgram, CapturesTheDeckIntoANumberedFileUpToTheLimit)
+{
+    WriteBoardIni("[DV1]\nTransport=play\n");
+    WriteSettings("CreateNewFileName=1\nOpenDir=C:\\\nInputChannel=16\nEnableCapEndFrame=1\nCaptureEndFrame=250\n"
+                  "WindowWidth=760\nWindowHeight=700\n");
+    HANDLE p = Start();
+    HWND w = WaitForProgram(p);
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    // The board's clock faster than real time once the board is up (its bring-up measures it).
+    ASSERT_EQ(win32test::RunTestProgram("kvtxboard set Clock.Speed=4").code, 0);
+    ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32777, 0));
+    // The job's report at its end (no other program opens the board meanwhile: a bring-up
+    // on a fast clock fails its timer test).
+    const std::string avi = root.driveC() + "/Clip0001.avi";
+    bool done = false;
+    for (int i = 0; i < 2400 && !done; ++i) {
+        ::Sleep(50);
+        done = BoxLog().find("[Frame : 250] captured") != std::string::npos;
+    }
+    ASSERT_TRUE(done) << "no capture of 250 frames: " << BoxLog();
+    ASSERT_EQ(win32test::RunTestProgram("kvtxboard set Clock.Speed=1").code, 0);
+    EXPECT_EQ(ProbedFrames(avi), 250);
+
+    const std::vector<Bytes> frames = DvFrames(avi, 120000);
+    ASSERT_EQ(frames.size(), 250u);
+    const dvworld::Standard standard = dvworld::Standard::Ntsc;
+    // The deck's tape: the world's generated one, counted as its frames' timecodes are.
+    dvworld::GeneratedTapeSettings settings;
+    settings.standard = standard;
+    const auto firstTimecode = softcodec::dv::ReadTimecode(frames[0].data(), standard);
+    ASSERT_TRUE(firstTimecode);
+    settings.dropFrame = firstTimecode->dropFrame;
+    auto tape = dvworld::MakeGeneratedTape(settings);
+    Bytes sent(120000);
+    int64_t first = -1;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const auto tc = softcodec::dv::ReadTimecode(frames[k].data(), standard);
+        ASSERT_TRUE(tc) << "frame " << k;
+        const int64_t position = dvworld::FrameOfTimecode(*tc, standard);
+        if (k == 0)
+            first = position;
+        ASSERT_EQ(position, first + int64_t(k)) << "frame " << k;
+        ASSERT_TRUE(tape->ReadFrame(position, sent.data()));
+        dvworld::WriteTrackNumbers(sent.data(), standard, dvworld::TrackOfFrame(position, dvworld::DvFormat::Sp, standard));
+        size_t differ = 0, firstDiffer = 0;
+        for (size_t i = 0; i < sent.size(); ++i)
+            if (frames[k][i] != sent[i] && differ++ == 0)
+                firstDiffer = i;
+        ASSERT_EQ(differ, 0u) << "frame " << k << " from byte " << firstDiffer;
+    }
+    EXPECT_EQ(BoxLog(), "Zun Video\tTotal Time : 00:00:08:10 [Frame : 250] captured\t0x00000000\n");
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(p), 0u);
+}
+
+// A DV AVI of FFmpeg's named on the command line plays to the board's monitor, every frame in
+// order.
+TEST_F(VideoProgram, AFileNamedOnTheCommandLinePlaysToTheMonitor)
+{
+    const std::string clip = MakeClip("play.avi", 45, false);
+    auto source = dvworld::OpenDvFile(clip);
+    ASSERT_TRUE(source);
+    std::vector<uint32_t> expected;
+    Bytes frame(120000);
+    for (int64_t n = 0; n < 45; ++n) {
+        ASSERT_TRUE(source->ReadFrame(n, frame.data()));
+        expected.push_back(dvworld::VideoChecksum(frame.data(), dvworld::Standard::Ntsc));
+    }
+    WriteSettings("WindowWidth=760\nWindowHeight=700\n");
+    HANDLE p = Start(WindowsPath(clip));
+    HWND w = WaitForProgram(p);
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(WaitShown({expected[0]})) << "the first frame is shown";
+    ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32779, 0));
+    EXPECT_TRUE(WaitShown(expected)) << "every frame in order";
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(p), 0u);
+    EXPECT_EQ(BoxLog(), "");
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// Zun Video on an X display of the test's own, read back from the X server as a person sees it:
+// the video rectangle keyed for the overlay and without it, and play and stop from the keyboard
+// through the X server.
+#include "xscreen.h"
+
+#include <dvworld/monitor.h>
+#include <dvworld/tape.h>
+#include <dvworld/world.h>
+
+#include <windows.h>
+
+#include <testroot.h>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+Rgb Pixel(const QImage& image, int x, int y)
+{
+    const QRgb p = image.pixel(x, y);
+    return {qRed(p), qGreen(p), qBlue(p)};
+}
+
+class VideoOnScreen : public win32test::MachineRootTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.start(false, "1280x1024x24"));
+        setenv("DISPLAY", x.name().c_str(), 1);
+        unsetenv("QT_QPA_PLATFORM");
+        std::ofstream(root.path() + "/board.ini") << "[Daemon]\nLinger=0.3\n[DV1]\nTransport=play\n";
+    }
+    void TearDown() override
+    {
+        if (process != NULL) {
+            ::TerminateProcess(process, 1);
+            ::CloseHandle(process);
+        }
+    }
+    void Settings(const std::string& config)
+    {
+        std::ofstream(root.driveC() + "/Windows/zunvideo.ini") << "[Config]\n" << config;
+    }
+    HWND Start(const std::string& arguments)
+    {
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::string line = "zunvideo.exe" + (arguments.empty() ? std::string() : " " + arguments);
+        if (!::CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+            return NULL;
+        ::CloseHandle(pi.hThread);
+        process = pi.hProcess;
+        for (int i = 0; i < 6000; ++i) {
+            for (const char* title : {"Untitled - Zun Video", "Zun Video"})
+                if (HWND w = ::FindWindowA(NULL, title))
+                    return w;
+            if (::WaitForSingleObject(process, 10) == WAIT_OBJECT_0)
+                return NULL;
+        }
+        return NULL;
+    }
+    void Key(uint8_t code)
+    {
+        xcb_connection_t* c = xcb_connect(x.name().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(c));
+        xcb_window_t rootWindow = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, rootWindow, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, rootWindow, 0, 0, 0);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_disconnect(c);
+    }
+    std::vector<uint32_t> Shown(size_t from = 0) const
+    {
+        std::vector<uint32_t> shown;
+        const auto log = dvworld::ReadMonitorLog(dvworld::MonitorLogPath(root.path()));
+        for (size_t i = from; i < log.size(); ++i)
+            if (shown.empty() || shown.back() != log[i].videoChecksum)
+                shown.push_back(log[i].videoChecksum);
+        return shown;
+    }
+    xscreen::Display x;
+    HANDLE process = NULL;
+};
+
+// The video rectangle shows the overlay's surface while it runs (where the view keys it) and the
+// button face once "Stop Overlay" closed it.
+TEST_F(VideoOnScreen, TheVideoRectangleIsKeyedUntilTheOverlayIsStopped)
+{
+    Settings("InputChannel=16\nWindowWidth=760\nWindowHeight=640\nWindowLeft=10\nWindowTop=10\n");
+    HWND w = Start("");
+    ASSERT_NE(w, HWND(NULL));
+    // The view's middle, on the screen (the window at 10, 10, no window manager).
+    const int cx = 10 + 380, cy = 10 + 320;
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    const Rgb faceRgb{GetRValue(face), GetGValue(face), GetBValue(face)};
+    auto waitFor = [&](const Rgb& colour, bool same) {
+        Rgb seen{-1, -1, -1};
+        for (int i = 0; i < 600; ++i) {
+            const QImage image = x.root();
+            if (!image.isNull()) {
+                seen = Pixel(image, cx, cy);
+                if ((seen == colour) == same)
+                    return true;
+            }
+            ::Sleep(50);
+        }
+        ADD_FAILURE() << "at " << cx << "," << cy << ": " << seen[0] << "," << seen[1] << "," << seen[2];
+        return false;
+    };
+    EXPECT_TRUE(waitFor(faceRgb, false)) << "the overlay's surface";
+    ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32772, 0));
+    EXPECT_TRUE(waitFor(faceRgb, true)) << "the button face";
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+}
+
+TEST_F(VideoOnScreen, SpacePlaysAndEscStopsThroughTheXServersKeyboard)
+{
+    const std::string clip = root.path() + "/keys.avi";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -frames:v 150 "
+                           "-c:v dvvideo -pix_fmt yuv411p '" + clip + "'").c_str()),
+              0);
+    auto source = dvworld::OpenDvFile(clip);
+    ASSERT_TRUE(source);
+    std::vector<uint32_t> expected;
+    std::vector<uint8_t> frame(120000);
+    for (int64_t n = 0; n < 150; ++n) {
+        ASSERT_TRUE(source->ReadFrame(n, frame.data()));
+        expected.push_back(dvworld::VideoChecksum(frame.data(), dvworld::Standard::Ntsc));
+    }
+    Settings("WindowWidth=760\nWindowHeight=640\nWindowLeft=10\nWindowTop=10\n");
+    std::string path = "Z:" + clip;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    HWND w = Start(path);
+    ASSERT_NE(w, HWND(NULL));
+    // The first frame on the output, then the window gets the keyboard by a click on it.
+    for (int i = 0; i < 1200 && Shown().empty(); ++i)
+        ::Sleep(50);
+    ASSERT_FALSE(Shown().empty());
+    ASSERT_TRUE(x.click(300, 300));
+    const size_t mark = dvworld::ReadMonitorLog(dvworld::MonitorLogPath(root.path())).size();
+    constexpr uint8_t kSpace = 65, kEscape = 9;
+    Key(kSpace);
+    std::vector<uint32_t> played;
+    for (int i = 0; i < 1200 && played.size() < 20; ++i) {
+        played = Shown(mark);
+        ::Sleep(50);
+    }
+    ASSERT_GE(played.size(), 20u) << "Space played nothing";
+    const auto at = std::search(expected.begin(), expected.end(), played.begin() + 1, played.begin() + 19);
+    EXPECT_NE(at, expected.end()) << "the frames in the file's order";
+    Key(kEscape);
+    // Stopped: the monitor's log stops growing before the clip's end.
+    size_t before = 0, now = 1;
+    for (int i = 0; i < 200 && before != now; ++i) {
+        before = dvworld::ReadMonitorLog(dvworld::MonitorLogPath(root.path())).size();
+        ::Sleep(300);
+        now = dvworld::ReadMonitorLog(dvworld::MonitorLogPath(root.path())).size();
+    }
+    EXPECT_EQ(before, now);
+    EXPECT_LT(Shown(mark).size(), 140u) << "Esc stopped the playback before the clip's end";
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+}
+
+}  // namespace

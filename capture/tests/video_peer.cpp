@@ -1,0 +1,80 @@
+// Another program on the board, as the capture program's tests need one: it opens the board,
+// prints what the shared state block holds, and with an argument changes it first:
+//   request <index> <path> <in> <out>   an edit request (and the block's request index)
+//   index <n>                           the block's request index alone
+//   smart <position>                    the smart player's words as the plug-in leaves them
+//   busy <0|1>                          the busy flag of a job of another program
+//   hold                                takes the start-up flag and holds it until told
+//   state <index>                       also prints the request's state word
+#include "StartupInterlock.h"
+
+#include <SharedStateBlock.h>
+#include <kvtx32.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (!::VPOpen(0)) {
+        std::printf("no board\n");
+        return 1;
+    }
+    auto* c = static_cast<CommonMemory*>(::KvtGetCommonMem());
+    SharedStateBlock& b = c->block;
+    if (argc >= 6 && std::strcmp(argv[1], "request") == 0) {
+        const int i = std::atoi(argv[2]);
+        EditRequest& r = b.requests[i];
+        std::memset(r.file, 0, sizeof r.file);
+        // A Linux path is given as the machine's Z: drive sees it.
+        std::string path = argv[3];
+        if (!path.empty() && path[0] == '/') {
+            path = "Z:" + path;
+            for (char& ch : path)
+                if (ch == '/')
+                    ch = '\\';
+        }
+        std::strncpy(r.file, path.c_str(), sizeof r.file - 1);
+        r.in = std::atoi(argv[4]);
+        r.out = std::atoi(argv[5]);
+        std::atomic_ref<int32_t>(r.state).store(sharedstate::kRequestPending);
+        std::atomic_ref<int32_t>(b.lastRequest).store(i);
+    } else if (argc >= 3 && std::strcmp(argv[1], "index") == 0) {
+        std::atomic_ref<int32_t>(b.lastRequest).store(std::atoi(argv[2]));
+    } else if (argc >= 3 && std::strcmp(argv[1], "smart") == 0) {
+        std::atomic_ref<uint32_t>(b.smartPlayer.playerWindow).store(0);
+        std::atomic_ref<int32_t>(b.smartPlayer.running).store(1);
+        std::atomic_ref<int32_t>(b.smartPlayer.position).store(std::atoi(argv[2]));
+    } else if (argc >= 2 && std::strcmp(argv[1], "hold") == 0) {
+        // Another program starting: the flag held until the test lets it go.
+        HANDLE held = ::CreateEventA(NULL, TRUE, FALSE, "Tavik.Test.VideoHeld");
+        HANDLE release = ::CreateEventA(NULL, TRUE, FALSE, "Tavik.Test.VideoRelease");
+        if (!CStartupInterlock::Begin(&b))
+            return 1;
+        ::SetEvent(held);
+        ::WaitForSingleObject(release, INFINITE);
+        CStartupInterlock::End(&b);
+        ::VPClose();
+        return 0;
+    } else if (argc >= 3 && std::strcmp(argv[1], "busy") == 0) {
+        std::atomic_ref<int32_t>(b.busy).store(std::atoi(argv[2]));
+    }
+    std::printf("starting=%d users=%d released=%d callback=%u busy=%d state=%u player=%u running=%d position=%d "
+                "request=%d\n",
+                std::atomic_ref<int32_t>(b.startingUp).load(), std::atomic_ref<int32_t>(c->useCount).load(),
+                std::atomic_ref<int32_t>(c->boardReleased).load(),
+                static_cast<unsigned>(reinterpret_cast<uintptr_t>(::GetCallbackWindowHandle())),
+                std::atomic_ref<int32_t>(b.busy).load(), static_cast<unsigned>(::KvtGetDriverState()),
+                std::atomic_ref<uint32_t>(b.smartPlayer.playerWindow).load(),
+                std::atomic_ref<int32_t>(b.smartPlayer.running).load(),
+                std::atomic_ref<int32_t>(b.smartPlayer.position).load(),
+                argc >= 3 && std::strcmp(argv[1], "state") == 0
+                    ? std::atomic_ref<int32_t>(b.requests[std::atoi(argv[2]) & 15].state).load()
+                    : 0);
+    ::VPClose();
+    return 0;
+}
