@@ -411,19 +411,20 @@ TEST_F(AudioProgram, HandsTheBoardOverAndTakesItBack)
     HWND w = WaitForProgram();
     ASSERT_NE(w, HWND(NULL)) << BoxLog();
     ::PostMessageA(w, WM_COMMAND, kPlay, 0);
-    ASSERT_TRUE(WaitFor([&] { return Peer().driver == 18; })) << "not playing";
-    ::PostMessageA(w, WM_ACTIVATEAPP, FALSE, 0);
     Seen s;
-    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).released == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).driver == 18; })) << "not playing: driver " << s.driver;
+    ::PostMessageA(w, WM_ACTIVATEAPP, FALSE, 0);
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).released == 1; })) << "released " << s.released;
     EXPECT_EQ(s.callback, 0u);
-    EXPECT_NE(s.driver, 18u) << "still playing";
+    EXPECT_TRUE(WaitFor([&] { return (s = Peer()).driver != 18; })) << "still playing";
 
     // Another program holds the board.
     ASSERT_EQ(win32test::RunTestProgram("audiorec_board_peer hold").code, 0);
     ::PostMessageA(w, WM_ACTIVATEAPP, TRUE, 0);
     s = Peer();
     EXPECT_EQ(s.callback, 0u) << "took the board while another program held it";
-    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).callback == Word(w); })) << "no take-back after the wait";
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).callback == Word(w); }))
+        << "no take-back after the wait: released " << s.released << " users " << s.users;
     EXPECT_EQ(s.released, 0);
     ASSERT_EQ(win32test::RunTestProgram("audiorec_board_peer unhold").code, 0);
 
@@ -499,6 +500,27 @@ TEST_F(AudioProgram, ALimitEndsTheRecordingAtItsFrames)
     EXPECT_EQ(CapturedFrames(), 250);
     Probe p = FfprobeWave(root.driveC() + "/rec/Clip0001.wav");
     EXPECT_EQ(p.samples, 250L * 8008 / 5);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// Recording into the open file asks before it overwrites it (string 32873, Yes/No with the
+// exclamation icon), and the answer Yes records over it.
+TEST_F(AudioProgram, OverwriteOfAnOpenFileIsAskedFirst)
+{
+    MakeClip();
+    ASSERT_TRUE(Start("C:\\clip.wav"));
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);  // the board playback the opened file shows
+    ::PostMessageA(w, WM_COMMAND, kStartCapture, 0);
+    // The box log escapes the backslash.
+    const std::string text = "C:\\\\clip.wav\\nThis file already exists.\\n\\nOverwrite existing file?";
+    ASSERT_TRUE(WaitFor([&] { return BoxLog().find(text) != std::string::npos; })) << BoxLog();
+    EXPECT_NE(BoxLog().find(text + "\t0x00000034"), std::string::npos) << BoxLog();
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 1; })) << "Yes did not record";
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    ASSERT_TRUE(WaitFor([&] { return BoxLog().find("Total Time") != std::string::npos; }));
     ::PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(), 0u);
 }

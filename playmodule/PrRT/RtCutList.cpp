@@ -404,7 +404,7 @@ void RtCutList::InsertClip(int nFlag, const char* pszPath, int nStart, int nEnd,
     if (nFlag == 0) {
         clip.type = 0;
         if (pszPath)
-            std::strncpy(clip.body.path, pszPath, sizeof clip.body.path);
+            PrSetText(clip.body.path, pszPath);
         clip.body.fileType = kPrFileTypeAviv;
         clip.body.subtype = PrFourCc('M', 'Z', 'D', 'V');
         clip.body.start = nStart;

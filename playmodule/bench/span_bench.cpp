@@ -75,7 +75,7 @@ int main()
     PrCutRecord cut{36, 1, 0, 1900, 2997, 100, nullptr, 0, nullptr};
     PrLayerNode node{};
     PrClipRecord clip{};
-    std::strncpy(clip.body.path, path.c_str(), sizeof clip.body.path);
+    PrSetText(clip.body.path, path.c_str());
     clip.body.fileType = kPrFileTypeAviv;
     clip.body.subtype = PrFourCc('d', 'v', 's', 'd');
     clip.body.length = 2000;
@@ -93,7 +93,7 @@ int main()
     const int32_t params[2] = {320, -10};
     std::memcpy(*key.data, params, sizeof params);
     PrFilterBody body{};
-    std::strncpy(body.name, "fl-Sarvico Video Filter", sizeof body.name);
+    PrSetText(body.name, "fl-Sarvico Video Filter");
     body.input = &shifted;
     body.start = 2000;
     body.length = 2000;

@@ -123,7 +123,7 @@ protected:
         h->cut.scale = scale;
         h->cut.layers = &h->node;
         h->node.clip = &h->clip;
-        std::strncpy(h->clip.body.path, path.c_str(), sizeof h->clip.body.path);
+        PrSetText(h->clip.body.path, path.c_str());
         h->clip.body.fileType = kPrFileTypeAviv;
         h->clip.body.subtype = PrFourCc(subtype[0], subtype[1], subtype[2], subtype[3]);
         h->clip.body.start = s * scale;
@@ -1054,7 +1054,7 @@ protected:
         h->node.clip = &h->filter;
         h->filter.type = 1;
         PrFilterBody body{};
-        std::strncpy(body.name, name, sizeof body.name);
+        PrSetText(body.name, name);
         body.input = &h->clip;
         body.start = s * 100;
         body.length = (e - s + 1) * 100;

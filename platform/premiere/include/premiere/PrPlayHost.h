@@ -309,4 +309,15 @@ constexpr uint32_t PrFourCc(char a, char b, char c, char d)
     return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
 constexpr uint32_t kPrFileTypeAviv = 0x41564956;
+
+// Fills a text field of a host record: at most its size (a full field has no NUL), the rest 0.
+template <size_t N>
+inline void PrSetText(char (&field)[N], const char* text)
+{
+    size_t n = 0;
+    while (text && n < N && text[n])
+        ++n;
+    for (size_t i = 0; i < N; ++i)
+        field[i] = i < n ? text[i] : '\0';
+}
 constexpr uint32_t kPrSettingsTag = PrFourCc('T', 'V', 'K', 'x');
