@@ -37,11 +37,13 @@ public:
     }
 };
 
-// The splashes up, in creation order, found by their window handle.
+// The splashes up, in creation order, found by their window handle. The list lives as long as
+// the process: the library's detach at process exit (after the static objects created since the
+// library was loaded are gone) still takes down the splashes it holds.
 std::vector<CSplashWnd*>& Splashes()
 {
-    static std::vector<CSplashWnd*> splashes;
-    return splashes;
+    static auto* splashes = new std::vector<CSplashWnd*>;
+    return *splashes;
 }
 
 }  // namespace
@@ -74,8 +76,15 @@ BOOL DestroySplash(HWND window)
 
 void DestroyAllSplashes()
 {
-    while (!Splashes().empty())
-        DestroySplash(Splashes().back()->m_hWnd);
+    // Each one off the list first: a splash whose window is already gone goes as well.
+    auto& splashes = Splashes();
+    while (!splashes.empty()) {
+        CSplashWnd* splash = splashes.back();
+        splashes.pop_back();
+        if (splash->m_hWnd)
+            splash->DestroyWindow();
+        delete splash;
+    }
 }
 
 }  // namespace boardset

@@ -265,7 +265,7 @@ BOOL ProcessAttach()
     return TRUE;
 }
 
-void ProcessDetach()
+void ProcessDetach(bool bProcessExit)
 {
     ProcessState& p = g_process;
     // Nothing to undo of an attach that refused.
@@ -282,7 +282,7 @@ void ProcessDetach()
         FreeRemotePlugin();
     p.attached = FALSE;
     // A splash younger than its 1500 ms goes now, while the library that made it is still there.
-    EndSplash();
+    EndSplash(bProcessExit);
     if (p.boardset)
         FreeLibrary(p.boardset);
     p.boardset = nullptr;
@@ -362,7 +362,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     case DLL_PROCESS_ATTACH:
         return ProcessAttach();
     case DLL_PROCESS_DETACH:
-        ProcessDetach();
+        // A non-null reserved word: the process is ending, not the library being freed.
+        ProcessDetach(reserved != nullptr);
         return TRUE;
     case DLL_THREAD_ATTACH:
     case DLL_THREAD_DETACH:

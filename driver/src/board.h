@@ -160,7 +160,8 @@ void TakeDownBoard();
 BOOL ApplyVideoOutput();
 void StopBoardActivity();
 // Takes down the splash window of the bring-up and its timer, when they are there.
-void EndSplash();
+// At process exit the splash timer ends with the process: the thread's timers are gone by then.
+void EndSplash(bool bProcessExit = false);
 void LeaveDriverState();
 BOOL SwitchRoute(uint32_t route);
 

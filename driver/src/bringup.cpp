@@ -323,10 +323,10 @@ uint16_t BoardRevision()
 
 }  // namespace
 
-void EndSplash()
+void EndSplash(bool bProcessExit)
 {
     ProcessState& p = Proc();
-    if (p.splashTimer)
+    if (p.splashTimer && !bProcessExit)
         KillTimer(nullptr, p.splashTimer);
     p.splashTimer = 0;
     auto destroy = p.boardset ? reinterpret_cast<DestroySplashProc>(GetProcAddress(p.boardset, MAKEINTRESOURCE(12)))

@@ -1,6 +1,8 @@
 #include "MainFrm.h"
 
 #include "EditorApp.h"
+#include "MediaFiles.h"
+#include "TesmarDoc.h"
 #include "TesmarView.h"
 #include "Timecode.h"
 #include "resource.h"
@@ -14,6 +16,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_SIZE()
     ON_WM_CLOSE()
     ON_WM_ACTIVATEAPP()
+    ON_WM_DROPFILES()
     ON_COMMAND(ID_VIEW_DECKBAR, OnViewDeckBar)
     ON_UPDATE_COMMAND_UI(ID_VIEW_DECKBAR, OnUpdateViewDeckBar)
     ON_COMMAND(ID_VIEW_CONTROLBAR, OnViewControlBar)
@@ -148,7 +151,12 @@ void CMainFrame::OnClose()
     CWinApp* pApp = AfxGetApp();
     if (CTesmarView* pView = GetTesmarView()) {
         pView->m_nReleaseOverlay = 0;
-        pView->m_wndTimeline.m_Model.StopJobAndWait();
+        // A close that comes while the view waits for the engine is done when the wait ends.
+        if (pView->m_bWaiting) {
+            pView->m_bCloseRequested = TRUE;
+            return;
+        }
+        pView->m_wndTimeline.Stop(TRUE);
     }
     WINDOWPLACEMENT wp{};
     wp.length = sizeof wp;
@@ -176,6 +184,8 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_EDIT_INOUT_CHANGED:
         return TRUE;
     case ID_MEDIA_FRAME_SHOWN:
+        if (pView != NULL && pView->m_bNoReport)
+            return TRUE;
         ShowPosition(static_cast<LONG>(lParam));
         if (pView != NULL) {
             LONG total = pView->m_wndTimeline.m_Model.GetFrameCount();
@@ -196,6 +206,8 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     case ID_MEDIA_PLAY_DONE:
     case ID_MEDIA_SHUTTLE_DONE:
+        if (pView != NULL)
+            pView->OnPlayEnded();
         ShowPosition(static_cast<LONG>(lParam));
         if (pView != NULL)
             pView->RefreshSlider();
@@ -303,4 +315,38 @@ void CMainFrame::OnViewControlBar()
 void CMainFrame::OnUpdateViewControlBar(CCmdUI* pCmdUI)
 {
     pCmdUI->SetCheck(m_wndSliderBar.IsWindowVisible());
+}
+
+void CMainFrame::OnDropFiles(HDROP hDropInfo)
+{
+    ::SetForegroundWindow(m_hWnd);
+    CTesmarView* pView = GetTesmarView();
+    const UINT n = ::DragQueryFile(hDropInfo, 0xFFFFFFFF, NULL, 0);
+    for (UINT i = 0; i < n; ++i) {
+        // A longer path would come cut short and name another file: it is passed over.
+        const UINT length = ::DragQueryFile(hDropInfo, i, NULL, 0);
+        if (length >= MAX_PATH)
+            continue;
+        char path[MAX_PATH] = "";
+        ::DragQueryFile(hDropInfo, i, path, sizeof path);
+        if (IsMediaFile(path)) {
+            if (pView != NULL && !pView->m_bReleased)
+                pView->TakeDroppedFile(path);
+            continue;
+        }
+        if (i == 0 && CTesmarDoc::IsProjectName(path)) {
+            AfxGetApp()->OpenDocumentFile(path);
+            break;
+        }
+        const DWORD attributes = ::GetFileAttributes(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && pView != NULL) {
+            std::vector<CString> files;
+            ScanFolderForMedia(path, files);
+            for (const CString& f : files)
+                pView->m_DroppedFiles.Add(f);
+            if (!files.empty())
+                pView->m_nPendingAction = 2;
+        }
+    }
+    ::DragFinish(hDropInfo);
 }

@@ -46,6 +46,7 @@ public:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnClose();
     afx_msg void OnActivateApp(BOOL bActive, DWORD dwThreadID);
+    afx_msg void OnDropFiles(HDROP hDropInfo);
     afx_msg void OnViewDeckBar();
     afx_msg void OnUpdateViewDeckBar(CCmdUI* pCmdUI);
     afx_msg void OnViewControlBar();

@@ -28,8 +28,25 @@ BEGIN_MESSAGE_MAP(CTesmarView, CView)
     ON_UPDATE_COMMAND_UI_RANGE(ID_SCALE_1F, ID_SCALE_1M, OnUpdateScaleRange)
     ON_UPDATE_COMMAND_UI_RANGE(ID_SCALE_5S, ID_SCALE_15S, OnUpdateScaleRange)
     ON_UPDATE_COMMAND_UI_RANGE(ID_SCALE_2S, ID_SCALE_2S, OnUpdateScaleRange)
-    ON_COMMAND(ID_TL_PLAY, OnPlay)
-    ON_COMMAND(ID_TL_STOP, OnStop)
+    // The timeline's transport, undo and redo (TesmarViewEdit.cpp).
+    ON_COMMAND_RANGE(ID_TL_STOP, ID_TL_PLAY, OnTransport)
+    ON_COMMAND_RANGE(ID_TL_PREV_FRAME, ID_TL_NEXT_FRAME, OnTransport)
+    ON_COMMAND_RANGE(ID_TL_TOP_FRAME, ID_TL_NEXT_CLIP, OnTransport)
+    ON_COMMAND_RANGE(ID_TL_PAGE_FORWARD, ID_TL_PAGE_BACKWARD, OnTransport)
+    ON_COMMAND_RANGE(ID_TL_SCROLL_RIGHT, ID_TL_SCROLL_LEFT, OnTransport)
+    ON_COMMAND_RANGE(ID_TL_SHUTTLE, ID_TL_SHUTTLE, OnTransport)
+    ON_COMMAND_RANGE(ID_GO_PLAY_START, ID_GO_PLAY_START, OnTransport)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_TL_STOP, ID_TL_PLAY, OnUpdateTransport)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_TL_PREV_FRAME, ID_TL_NEXT_FRAME, OnUpdateTransport)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_TL_TOP_FRAME, ID_TL_NEXT_CLIP, OnUpdateTransport)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_TL_SCROLL_RIGHT, ID_TL_SCROLL_LEFT, OnUpdateTransport)
+    ON_COMMAND(ID_SCALE_FIT, OnScaleFit)
+    ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+    ON_COMMAND(ID_EDIT_REDO, OnEditRedo)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateEditRedo)
+    ON_COMMAND(ID_EDIT_CLEAR_TIMELINE, OnClearTimeline)
+    ON_WM_KEYDOWN()
     ON_COMMAND(ID_FILE_EXPORT_2, OnExportAsf)
     ON_COMMAND(ID_FILE_EXPORT_3, OnExportQuickTime)
     ON_COMMAND(ID_FILE_EXPORT_1, OnExportMpeg)
@@ -502,35 +519,6 @@ void CTesmarView::OnUpdateScaleRange(UINT nID, CCmdUI* pCmdUI)
     uint32_t s = ScaleOfCommand(nID, m_wndTimeline.m_nFramesPerSecond);
     pCmdUI->Enable(s != 0);
     pCmdUI->SetCheck(s != 0 && s == m_wndTimeline.m_Geometry.framesPerColumn);
-}
-
-void CTesmarView::OnPlay()
-{
-    // Nothing while the board is being taken back.
-    if (IsTakeBackRunning())
-        return;
-    CMltAvi& model = m_wndTimeline.m_Model;
-    if (model.GetClipCount() == 0)
-        return;
-    // A running play pauses or goes on.
-    if (model.IsJobRunning()) {
-        model.TogglePause();
-        return;
-    }
-    CWnd* pMain = AfxGetMainWnd();
-    if (pMain == NULL || !model.StartJob(2, NULL, 0, pMain->m_hWnd))
-        return;
-    if (CMainFrame* pFrame = static_cast<CMainFrame*>(pMain)) {
-        pFrame->SetPlayButtonState(TRUE);
-        pFrame->SetTransportText("PLAY");
-    }
-}
-
-void CTesmarView::OnStop()
-{
-    if (IsTakeBackRunning())
-        return;
-    m_wndTimeline.m_Model.StopJobAndWait();
 }
 
 // ---- export of the timeline (the export libraries) ----

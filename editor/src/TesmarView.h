@@ -6,6 +6,9 @@
 
 #include <SharedStateBlock.h>
 
+#include <deque>
+#include <memory>
+
 #include "Bars.h"
 #include "Panels.h"
 #include "TimelinePnl.h"
@@ -32,6 +35,71 @@ public:
     void LayoutPanels(BOOL bMovePreview = TRUE);
     BOOL IsTakeBackRunning() const { return m_nTakeBackTimer != 0; }
     void RefreshSlider();
+
+    // ---- timeline commands, undo and the project's sections (TesmarViewEdit.cpp) ----
+    static void WaitMilliseconds(DWORD nMilliseconds);
+    // The panes, the slider and the cursor for the engine's position, as a position report
+    // would show them.
+    void ShowCursorFrame();
+    void SetModified(BOOL bModified);
+    void OnPlayEnded();
+    // FALSE when no snapshot could be taken (the edit must not go on).
+    BOOL PushUndo();
+    void DiscardLastUndo();
+    BOOL SaveSnapshot(std::deque<std::unique_ptr<CMemFile>>& list);
+    BOOL RestoreSnapshot(std::deque<std::unique_ptr<CMemFile>>& list);
+    void ClearUndoList() { m_Undo.clear(); }
+    void ClearRedoList() { m_Redo.clear(); }
+    int GetUndoCount() const { return static_cast<int>(m_Undo.size()); }
+    int GetRedoCount() const { return static_cast<int>(m_Redo.size()); }
+    BOOL IsTitleEditorOpen() const { return FALSE; }
+    BOOL ResetForNewDocument();
+    void ResetBeforeLoad();
+    void RestoreAfterLoad(LONG nFrame, BOOL bRefreshBin);
+    void SetLoading(BOOL b);
+    DWORD GetBinClipCount() const { return 0; }
+    DWORD GetTimelineClipCount() const { return static_cast<DWORD>(m_wndTimeline.m_Model.GetClipCount()); }
+    LONG GetCurrentFrame() const;
+    uint32_t GetTimelineOrigin() const { return m_wndTimeline.m_Geometry.origin; }
+    void SetTimelineOrigin(uint32_t n) { m_wndTimeline.m_Geometry.origin = n; }
+    uint32_t GetTimeScale() const { return m_wndTimeline.m_Geometry.framesPerColumn; }
+    void SetTimeScale(uint32_t n);
+    void SerializeTimeline(CArchive& ar, DWORD nCount);
+    void SerializeRenderedFiles(CArchive& ar);
+    BOOL SerializeBin(CArchive& ar, DWORD nCount);
+    void ClearRelinkLists();
+    void RelinkMissingFile(CString& strPath);
+    void SetPlaySampleRate(int nCode);
+    void Set16by9Mode(BOOL b);
+    // A media file given to the editor from outside (a drop): onto the timeline at the cursor.
+    void TakeDroppedFile(LPCTSTR lpszPath);
+
+    // Flags the timeline's transport reads and writes.
+    BOOL m_bWaiting = FALSE;
+    BOOL m_bCloseRequested = FALSE;
+    BOOL m_bPlayJobRunning = FALSE;
+    BOOL m_bNoReport = FALSE;
+    BOOL m_bJogging = FALSE;
+    BOOL m_bLoadingDoc = FALSE;
+    BOOL m_bRestoring = FALSE;
+    BOOL m_b16by9 = FALSE;
+    std::deque<std::unique_ptr<CMemFile>> m_Undo, m_Redo;
+    CStringArray m_DvfFiles;
+    // Files dropped for the bin, and what to do once the board is back (1 returned requests,
+    // 2 the dropped files).
+    CStringArray m_DroppedFiles;
+    int m_nPendingAction = 0;
+    CStringArray m_RelinkMissing, m_RelinkChosen;
+
+    afx_msg void OnTransport(UINT nID);
+    afx_msg void OnUpdateTransport(UINT nID, CCmdUI* pCmdUI);
+    afx_msg void OnScaleFit();
+    afx_msg void OnEditUndo();
+    afx_msg void OnEditRedo();
+    afx_msg void OnUpdateEditUndo(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateEditRedo(CCmdUI* pCmdUI);
+    afx_msg void OnClearTimeline();
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
 
     // CBarOwner
     void OnSliderAction(int nAction, int nPos) override;
@@ -83,8 +151,6 @@ public:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnScale(UINT nID);
-    afx_msg void OnPlay();
-    afx_msg void OnStop();
     afx_msg void OnUpdateScaleRange(UINT nID, CCmdUI* pCmdUI);
     afx_msg void OnExportAsf();
     afx_msg void OnExportQuickTime();

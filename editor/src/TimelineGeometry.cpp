@@ -103,3 +103,17 @@ const char* ScaleLabel(uint32_t s, bool bPal)
 {
     return kLabels[ScalePosition(s, bPal) - 1];
 }
+
+uint32_t ScaleOfLabelClick(int x, int fps)
+{
+    if (x < 13) return 1;
+    if (x < 19) return 10;
+    if (x < 25) return static_cast<uint32_t>(fps);
+    if (x < 31) return static_cast<uint32_t>(5 * fps);
+    if (x < 36) return static_cast<uint32_t>(10 * fps);
+    if (x < 41) return static_cast<uint32_t>(15 * fps);
+    if (x < 47) return static_cast<uint32_t>(30 * fps);
+    if (x < 52) return static_cast<uint32_t>(60 * fps);
+    return 0;
+}
+

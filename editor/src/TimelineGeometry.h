@@ -37,3 +37,5 @@ uint32_t ScaleFrames(int nPosition, bool bPal);
 int ScalePosition(uint32_t nFramesPerColumn, bool bPal);
 // The scale label of a scale: "1 frm" .. "1 min", "Fit".
 const char* ScaleLabel(uint32_t nFramesPerColumn, bool bPal);
+// The scale a click at x in the scale label box selects: frames per column, 0 for Fit.
+uint32_t ScaleOfLabelClick(int x, int fps);

@@ -36,6 +36,10 @@ BEGIN_MESSAGE_MAP(CTimelinePnl, CWnd)
     ON_WM_SIZE()
     ON_WM_HSCROLL()
     ON_WM_VSCROLL()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
 CTimelinePnl::CTimelinePnl()
@@ -454,25 +458,48 @@ void CTimelinePnl::UpdateScaleSlider()
 
 void CTimelinePnl::SetTimeScale(uint32_t nFramesPerColumn)
 {
+    if (m_bStopping || (m_pView != NULL && m_pView->m_bWaiting))
+        return;
+    StopAndWait(TRUE);
     if (nFramesPerColumn == 0)
         nFramesPerColumn = 1;
     m_Geometry.framesPerColumn = nFramesPerColumn;
     // The origin stays on a column boundary of the new scale.
     m_Geometry.origin -= m_Geometry.origin % nFramesPerColumn;
+    if (m_hWnd != NULL)
+        ::InvalidateRect(m_hWnd, NULL, FALSE);
+    if (m_Model.GetClipCount() > 0)
+        UpdateThumbnails(0, -1);
     UpdateScaleSlider();
-    ::InvalidateRect(m_hWnd, NULL, FALSE);
+    if (m_pView != NULL)
+        m_pView->SetModified(TRUE);
 }
 
 void CTimelinePnl::FitScale()
 {
-    ComputeColumns();
-    int columns = m_Geometry.columnCount;
-    if (columns < 1)
-        columns = 1;  // a panel too narrow for one column still fits on one
-    LONG count = m_Model.GetFrameCount();
-    uint32_t s = static_cast<uint32_t>((count + columns - 1) / columns);
-    m_Geometry.origin = 0;
-    SetTimeScale(s < 1 ? 1 : s);
+    if (m_bStopping || (m_pView != NULL && m_pView->m_bWaiting))
+        return;
+    StopAndWait(TRUE);
+    if (m_hWnd != NULL)
+        ::InvalidateRect(m_hWnd, NULL, FALSE);
+    if (m_Model.GetClipCount() > 0) {
+        ComputeColumns();
+        int columns = m_Geometry.columnCount;
+        // Less the partial last column when there is more than one.
+        const int w = DataRight() - kTimelineDataLeft;
+        if (columns > 1 && w % m_Geometry.columnWidth != 0)
+            --columns;
+        if (columns < 1)
+            columns = 1;  // a panel too narrow for one column still fits on one
+        LONG count = m_Model.GetFrameCount();
+        uint32_t s = static_cast<uint32_t>((count + columns - 1) / columns);
+        m_Geometry.framesPerColumn = s < 1 ? 1 : s;
+        m_Model.GoToFrame(m_Model.GetPosition());
+        UpdateThumbnails(0, 0);
+    }
+    UpdateScaleSlider();
+    if (m_pView != NULL)
+        m_pView->SetModified(TRUE);
 }
 
 void CTimelinePnl::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)

@@ -37,6 +37,55 @@ public:
     // The number of film-strip columns for the panel's width (a partial last one included).
     void ComputeColumns();
 
+    // ---- transport (TimelineTransport.cpp) ----
+    // The engine's transport state: 0 stop, 1 capture, 2 play, 3 record, 4 shuttle; -1 while
+    // it runs a job without one.
+    int GetPlayState() const;
+    void OnTransportAction(int nCode, int nPos, BOOL bResume);
+    void StopAndWait(BOOL bReseek);
+    void Stop(BOOL bEndBoard);
+    void Play();
+    void StartShuttle();
+    void StepBackward();
+    void StepForward();
+    void GoPrevClip();
+    void GoNextClip();
+    void GoTopFrame();
+    void GoEndFrame();
+    void PageBackward();
+    void PageForward();
+    void ScrollLeft();
+    void ScrollRight();
+    void GoPlayStart();
+    void ClearTimeline();
+    void OnTransportEnded();
+    void RecalcVisibleColumns();
+    // The frame under the pixel just left of the track scroll bar.
+    uint32_t GetLastVisibleFrame() const;
+    LONG AlignToScale(LONG nFrame) const;
+    void WaitPlaybackQueue(DWORD nMilliseconds);
+    // Seeks with the position reports off, then redraws the timeline when the frame is in
+    // view and rebuilds the strip around it otherwise.
+    void Reseek(LONG nFrame);
+    BOOL PrepareBoardPlayback(BOOL bReseek);
+    void UpdateThumbnails(int nFirstColumn, LONG nOrigin);
+    // Keys of the edit-request table after a clip of a track kind (1, 3, 4, 5) changed index.
+    void OnEditClipRemoved(int nIndex, int nKind);
+    void OnEditClipInserted(int nIndex, int nKind);
+    void OnEditClipMoved(int nNewIndex, int nOldIndex, int nKind);
+
+    // ---- files on the timeline and the project's sections (TimelineFiles.cpp) ----
+    static int GetMediaType(LPCTSTR lpszPath);
+    void InsertFileAt(LPCTSTR lpszPath, LONG nIn, LONG nOut);
+    BOOL AddClipByKind(int nKind, LPCTSTR lpszPath, LONG nIn, LONG nOut);
+    BOOL InsertClipByKind(int nKind, int nIndex, LPCTSTR lpszPath, LONG nIn, LONG nOut);
+    BOOL AddInsClipByKind(int nKind, LPCTSTR lpszPath, LONG nIn, LONG nOut, LONG nPosition);
+    BOOL InsertInsClipByKind(int nKind, int nIndex, LPCTSTR lpszPath, LONG nIn, LONG nOut, LONG nPosition);
+    void SerializeTracks(CArchive& ar, DWORD nMainCount);
+    void SerializeEffects(CArchive& ar);
+    // The header column's double click: an AVI file at the cursor.
+    void AskAndInsertFile();
+
     CMltAvi m_Model;
     CTesmarView* m_pView = NULL;
     CSliderCtrl* m_pPositionSlider = NULL;
@@ -55,12 +104,30 @@ public:
     CFont m_Font;
     CFont m_SmallFont;
     BOOL m_bLoading = FALSE;
+    // Transport state.
+    LONG m_nPlayStart = -1;
+    BOOL m_bJobStarted = FALSE;
+    BOOL m_bStepping = FALSE;
+    BOOL m_bStopping = FALSE;
+    BOOL m_bThumbBusy = FALSE;
+    BOOL m_bButtonUpPending = FALSE;
+    BOOL m_bScrubbing = FALSE;
+    LONG m_nSavedNextFrame = 0;
+    int m_nAutoScroll = 0;
+    int m_nPageColumns = 1;
+    BOOL m_bSliderTracking = FALSE;
+    int m_nSliderPlayState = 0;
+    BOOL m_bSliderPause = FALSE;
 
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnPaint();
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     DECLARE_MESSAGE_MAP()
 
 private:

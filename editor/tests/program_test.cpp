@@ -1,214 +1,11 @@
 // Zun Edit as a user starts it: the program on the simulated board, seen from another process
 // (the shared state block, its main window) and, on an X display, on the screen as the X server
 // shows it (the root window read with xwd).
-#include <windows.h>
-
-#include <testroot.h>
-
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+#include "program_fixture.h"
 
 namespace {
 
-bool OnDisplay()
-{
-    return std::getenv("ZUNEDIT_ON_DISPLAY") != nullptr;
-}
-
-uint32_t Be32(const std::vector<unsigned char>& b, size_t at)
-{
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
-
-// The X server's screen, as xwd dumps the root window.
-struct Screen {
-    std::vector<unsigned char> bytes;
-    uint32_t width = 0, height = 0, bitsPerPixel = 0, bytesPerLine = 0, dataAt = 0;
-    bool lsbFirst = true;
-
-    bool take(const std::string& file)
-    {
-        std::remove(file.c_str());
-        std::string cmd = "xwd -root -silent -out '" + file + "'";
-        (void)std::system(cmd.c_str());
-        std::ifstream in(file, std::ios::binary | std::ios::ate);
-        bytes.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
-        in.seekg(0);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (bytes.size() < 100)
-            return false;
-        uint32_t headerSize = Be32(bytes, 0);
-        width = Be32(bytes, 16);
-        height = Be32(bytes, 20);
-        lsbFirst = Be32(bytes, 28) == 0;
-        bitsPerPixel = Be32(bytes, 44);
-        bytesPerLine = Be32(bytes, 48);
-        dataAt = headerSize + Be32(bytes, 76) * 12;
-        return bytes.size() >= dataAt + size_t(bytesPerLine) * height;
-    }
-    // 0xRRGGBB.
-    uint32_t rgb(int x, int y) const
-    {
-        if (x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height)
-            return 0xFFFFFFFF;
-        uint32_t step = bitsPerPixel / 8;
-        const unsigned char* p = &bytes[dataAt + size_t(y) * bytesPerLine + size_t(x) * step];
-        uint32_t v = 0;
-        for (uint32_t i = 0; i < step; ++i)
-            v |= uint32_t(p[i]) << (lsbFirst ? 8 * i : 8 * (step - 1 - i));
-        return v & 0xFFFFFF;
-    }
-};
-
-uint32_t Rgb(COLORREF c)
-{
-    return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
-}
-
-class EditorProgram : public win32test::MachineRootTest {
-protected:
-    void SetUp() override
-    {
-        if (!OnDisplay())
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    void TearDown() override
-    {
-        if (process != NULL) {
-            ::TerminateProcess(process, 1);
-            ::CloseHandle(process);
-        }
-    }
-    bool Start(const std::string& arguments = "")
-    {
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        std::string line = "zunedit.exe" + (arguments.empty() ? std::string() : " " + arguments);
-        if (!::CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
-            return false;
-        ::CloseHandle(pi.hThread);
-        process = pi.hProcess;
-        return true;
-    }
-    // Waits until the program ended; its exit code.
-    DWORD WaitExit()
-    {
-        EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
-        DWORD code = 0;
-        ::GetExitCodeProcess(process, &code);
-        ::CloseHandle(process);
-        process = NULL;
-        return code;
-    }
-    // What another program on the board sees in the shared state block.
-    struct Seen {
-        bool ok = false;
-        uint32_t window = 0, callback = 0;
-        int starting = -1, users = -1, released = -1;
-    };
-    static Seen Peer()
-    {
-        Seen s;
-        win32test::ProgramRun run = win32test::RunTestProgram("editor_board_peer");
-        s.ok = std::sscanf(run.output.c_str(), "window=%u starting=%d users=%d released=%d callback=%u", &s.window,
-                           &s.starting, &s.users, &s.released, &s.callback) == 5;
-        return s;
-    }
-    // The editor's main window once it exists (the window table is the machine's).
-    static HWND FindEditorWindow()
-    {
-        for (const char* title : {"Untitled - Zun Edit", "Zun Edit"})
-            if (HWND w = ::FindWindowA(NULL, title))
-                return w;
-        return NULL;
-    }
-    // Waits (the program's own pace, at most a minute) until the editor holds the board: its
-    // window exists (so its board connection is up: a peer opening the board during the
-    // bring-up would race it), then it painted once (the block names the window, the start-up
-    // flag is down).
-    HWND WaitForEditor()
-    {
-        HWND w = NULL;
-        for (int i = 0; i < 6000 && w == NULL; ++i) {
-            w = FindEditorWindow();
-            if (w == NULL && ::WaitForSingleObject(process, 10) == WAIT_OBJECT_0)
-                return NULL;
-        }
-        for (int i = 0; i < 600 && w != NULL; ++i) {
-            Seen s = Peer();
-            if (s.ok && s.window != 0 && s.starting == 0)
-                return reinterpret_cast<HWND>(static_cast<uintptr_t>(s.window));
-            if (::WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
-                return NULL;
-        }
-        return NULL;
-    }
-    std::string BoxLog() const
-    {
-        std::ifstream in(root.path() + "/messagebox.log");
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    HANDLE process = NULL;
-};
-
-// The timeline panel on the screen, found by its header column's grooves (two shadow and two
-// highlight lines at x = 60..63 from its top).
-struct TimelineOnScreen {
-    int left = -1, top = -1, stripBottom = -1;
-};
-
-TimelineOnScreen FindTimeline(const Screen& s)
-{
-    const uint32_t shadow = Rgb(GetSysColor(COLOR_BTNSHADOW)), light = Rgb(GetSysColor(COLOR_BTNHIGHLIGHT));
-    auto groove = [&](int x, int y) {
-        return s.rgb(x, y) == shadow && s.rgb(x + 1, y) == shadow && s.rgb(x + 2, y) == light &&
-               s.rgb(x + 3, y) == light;
-    };
-    TimelineOnScreen t;
-    for (int y = 0; y + 200 < int(s.height) && t.left < 0; y += 4)
-        for (int x = 60; x + 4 < int(s.width); ++x)
-            if (groove(x, y) && groove(x, y + 100) && groove(x, y + 200)) {
-                t.left = x - 60;
-                int top = y;
-                while (top > 0 && groove(x, top - 1))
-                    --top;
-                // The panel's first row is the ruler's highlight line across the grooves.
-                t.top = top - 1;
-                break;
-            }
-    if (t.left < 0)
-        return t;
-    // B: two shadow rows, then two highlight rows across the panel, below the ruler.
-    const int x = t.left + 100;
-    for (int y = t.top + 34; y < t.top + 200; ++y)
-        if (s.rgb(x, y) == shadow && s.rgb(x, y + 1) == shadow && s.rgb(x, y + 2) == light && s.rgb(x, y + 3) == light) {
-            t.stripBottom = y - t.top;
-            break;
-        }
-    return t;
-}
-
-int DarkPixels(const Screen& s, int x0, int y0, int x1, int y1)
-{
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            uint32_t p = s.rgb(x, y);
-            if (((p >> 16) & 0xFF) < 64 && ((p >> 8) & 0xFF) < 64 && (p & 0xFF) < 64)
-                ++n;
-        }
-    return n;
-}
+using namespace editortest;
 
 TEST_F(EditorProgram, StartsOnTheBoardShowsItsTimelineAndLetsTheBoardGoAtTheEnd)
 {
@@ -326,7 +123,11 @@ TEST_F(EditorProgram, AClipNamedOnTheCommandLineLiesOnMainAVInItsAudioColour)
         played = soundFrames();
     }
     EXPECT_GE(played - before, 60) << "frames of the clip on the monitor";
+    // The clip made the untitled project a changed one: closing asks to save it, and No goes.
     ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    const std::string ask = WaitXWindow("^Zun Edit$");
+    ASSERT_FALSE(ask.empty()) << "no question before the changed project goes";
+    XKeys(ask, "alt+n");
     EXPECT_EQ(WaitExit(), 0u);
 }
 
@@ -334,9 +135,9 @@ TEST_F(EditorProgram, ABoardThatCannotBeReachedEndsItWithTheStopMessage)
 {
     std::ofstream(root.path() + "/board.ini") << "[Faults]\nFpgaDoneNeverHigh=1\n";
     ASSERT_TRUE(Start());
-    // The program ends; its exit code is not looked at here: the configuration library's splash
-    // clean-up at process exit after a refused bring-up is not the editor's.
-    WaitExit();
+    // The program ends, and ends cleanly: the configuration library's splash is taken down at
+    // process exit without touching what the exit already freed.
+    EXPECT_EQ(WaitExit(), 0u);
     const std::string log = BoxLog();
     const std::string line = "Zun Edit\tハードウェアに正しくアクセスできません。\\nプログラムを強制終了します。\t0x00000010";
     EXPECT_NE(log.find(line), std::string::npos) << log;

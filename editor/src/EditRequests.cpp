@@ -1,0 +1,66 @@
+#include "EditRequests.h"
+
+#include <atomic>
+
+namespace editrequests {
+
+namespace {
+
+// Entries that name a clip of this owner's track: taken ones and those still waiting.
+bool Names(EditRequest& r, uint32_t owner, int nKind)
+{
+    const int32_t state = std::atomic_ref<int32_t>(r.state).load();
+    return r.owner == owner && state != sharedstate::kRequestFree && r.kind == nKind;
+}
+
+}  // namespace
+
+std::vector<uint32_t> OnRemoved(EditRequest* table, int nCount, uint32_t owner, int nKind, int nIndex)
+{
+    std::vector<uint32_t> close;
+    for (int i = 0; i < nCount; ++i) {
+        EditRequest& r = table[i];
+        if (!Names(r, owner, nKind))
+            continue;
+        if (r.key == nIndex) {
+            const int32_t state = std::atomic_ref<int32_t>(r.state).load();
+            if (state == sharedstate::kRequestPending)
+                std::atomic_ref<int32_t>(r.state).store(sharedstate::kRequestFree);
+            else
+                close.push_back(static_cast<uint32_t>(state));
+        } else if (r.key > nIndex) {
+            --r.key;
+        }
+    }
+    return close;
+}
+
+void OnInserted(EditRequest* table, int nCount, uint32_t owner, int nKind, int nIndex)
+{
+    for (int i = 0; i < nCount; ++i)
+        if (Names(table[i], owner, nKind) && table[i].key >= nIndex)
+            ++table[i].key;
+}
+
+void OnMoved(EditRequest* table, int nCount, uint32_t owner, int nKind, int nNewIndex, int nOldIndex)
+{
+    EditRequest* moved = nullptr;
+    for (int i = 0; i < nCount; ++i) {
+        EditRequest& r = table[i];
+        if (!Names(r, owner, nKind))
+            continue;
+        if (r.key == nOldIndex && moved == nullptr)
+            moved = &r;
+        else if (r.key > nOldIndex)
+            --r.key;
+    }
+    for (int i = 0; i < nCount; ++i) {
+        EditRequest& r = table[i];
+        if (&r != moved && Names(r, owner, nKind) && r.key >= nNewIndex)
+            ++r.key;
+    }
+    if (moved != nullptr)
+        moved->key = nNewIndex;
+}
+
+}  // namespace editrequests

@@ -1,0 +1,19 @@
+// The edit-request table's keys kept naming the same clips while the timeline's clips change
+// index. Only the entries of one owner (the editor's main window) and one track kind move.
+#pragma once
+
+#include <SharedStateBlock.h>
+
+#include <vector>
+
+namespace editrequests {
+
+// A clip at nIndex left its track. A taken entry that named it is returned for its taker's
+// window to be closed; one still waiting for a taker is freed. Later keys move down by one.
+std::vector<uint32_t> OnRemoved(EditRequest* table, int nCount, uint32_t owner, int nKind, int nIndex);
+// A clip came in at nIndex: keys at or above it move up by one.
+void OnInserted(EditRequest* table, int nCount, uint32_t owner, int nKind, int nIndex);
+// A clip moved from nOldIndex to nNewIndex.
+void OnMoved(EditRequest* table, int nCount, uint32_t owner, int nKind, int nNewIndex, int nOldIndex);
+
+}  // namespace editrequests

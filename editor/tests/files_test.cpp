@@ -1,0 +1,140 @@
+// Media kinds by name, a dropped folder's media files, the scale label's quick zoom and the
+// edit-request keys kept on their clips while the timeline changes.
+#include "EditRequests.h"
+#include "MediaFiles.h"
+#include "TimelineGeometry.h"
+
+#include <testroot.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+TEST(MediaKind, ByTheExtensionInAnyCaseOnlyAfterAName)
+{
+    const struct {
+        const char* name;
+        int kind;
+        bool matched;
+    } cases[] = {
+        {"C:\\clips\\a.avi", 0, true},    {"C:\\clips\\A.AVI", 0, true},   {"x.wav", 1, true},
+        {"x.Bmp", 2, true},               {"x.jpeg", 2, true},             {"x.gif", 2, true},
+        {"x.targa", 2, true},             {"0110203040506.clr", 3, true},  {"title.tdf", 4, true},
+        {"x.mpg", 5, true},               {"x.m2v", 5, true},              {"x.dat", 5, true},
+        {".avi", 0, false},               {".wav", 0, false},              {"x.mov", 0, false},
+        {"noextension", 0, false},        {"x.tsm", 0, false},             {"", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool matched = !c.matched;
+        EXPECT_EQ(MediaKindOf(c.name, &matched), c.kind);
+        EXPECT_EQ(matched, c.matched);
+    }
+}
+
+class DroppedFolder : public win32test::MachineRootTest {};
+
+TEST_F(DroppedFolder, ItsMediaFilesFirstThenItsSubfoldersPassingOverDotNames)
+{
+    const std::string base = root.driveC() + "/Drop";
+    for (const char* d : {"", "/sub", "/.hidden", "/sub/deeper"})
+        ::mkdir((base + d).c_str(), 0755);
+    for (const char* f : {"/a.avi", "/notes.txt", "/.b.avi", "/c.WAV", "/sub/d.bmp", "/.hidden/e.avi",
+                          "/sub/deeper/f.avi"})
+        std::ofstream(base + f) << "x";
+    std::vector<CString> files;
+    ScanFolderForMedia("C:\\Drop", files);
+    std::vector<std::string> names(files.begin(), files.end());
+    std::sort(names.begin(), names.begin() + std::min<size_t>(2, names.size()));
+    EXPECT_EQ(names, (std::vector<std::string>{"C:\\Drop\\a.avi", "C:\\Drop\\c.WAV", "C:\\Drop\\sub\\d.bmp",
+                                               "C:\\Drop\\sub\\deeper\\f.avi"}));
+    // A folder named with its backslash gives the same names.
+    std::vector<CString> again;
+    ScanFolderForMedia("C:\\Drop\\", again);
+    EXPECT_EQ(again.size(), files.size());
+}
+
+TEST(ScaleLabel, AClickSelectsTheScaleUnderIt)
+{
+    const struct {
+        int x;
+        uint32_t pal, ntsc;
+    } cases[] = {{0, 1, 1},       {12, 1, 1},       {13, 10, 10},     {18, 10, 10},     {19, 25, 30},
+                 {24, 25, 30},    {25, 125, 150},   {31, 250, 300},   {36, 375, 450},   {41, 750, 900},
+                 {47, 1500, 1800}, {51, 1500, 1800}, {52, 0, 0},       {59, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(ScaleOfLabelClick(c.x, 25), c.pal);
+        EXPECT_EQ(ScaleOfLabelClick(c.x, 30), c.ntsc);
+    }
+}
+
+// A table of edit requests: (owner, kind, key, state) per entry.
+struct Table {
+    EditRequest r[sharedstate::kEditRequests] = {};
+    void set(int i, uint32_t owner, int kind, int key, int state)
+    {
+        r[i].owner = owner;
+        r[i].kind = kind;
+        r[i].key = key;
+        r[i].state = state;
+    }
+    std::vector<int> keys(int n) const
+    {
+        std::vector<int> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(r[i].key);
+        return out;
+    }
+};
+
+constexpr uint32_t kMe = 0x1234, kOther = 0x9999, kTaker = 0x4444;
+
+TEST(EditRequests, KeysFollowTheirClipsOfTheEditedTrackOnly)
+{
+    Table t;
+    t.set(0, kMe, 1, 2, kTaker);   // taken, Main AV clip 2
+    t.set(1, kMe, 1, 5, -1);       // requested, not yet taken: renumbered as well
+    t.set(2, kMe, 3, 5, kTaker);   // Insert AV: another track
+    t.set(3, kOther, 1, 5, kTaker);  // another editor's
+    t.set(4, kMe, 1, 7, 0);        // free
+    editrequests::OnInserted(t.r, 5, kMe, 1, 3);
+    EXPECT_EQ(t.keys(5), (std::vector<int>{2, 6, 5, 5, 7}));
+    editrequests::OnInserted(t.r, 5, kMe, 1, 2);
+    EXPECT_EQ(t.keys(5), (std::vector<int>{3, 7, 5, 5, 7}));
+}
+
+TEST(EditRequests, ARemovedClipsTakerIsClosedAndAWaitingRequestFreed)
+{
+    Table t;
+    t.set(0, kMe, 1, 4, kTaker);
+    t.set(1, kMe, 1, 6, kTaker);
+    t.set(2, kMe, 1, 4, -1);
+    t.set(3, kMe, 4, 4, kTaker);
+    std::vector<uint32_t> close = editrequests::OnRemoved(t.r, 4, kMe, 1, 4);
+    EXPECT_EQ(close, (std::vector<uint32_t>{kTaker}));
+    EXPECT_EQ(t.r[2].state, 0) << "a request for the removed clip names nothing any more";
+    EXPECT_EQ(t.r[1].key, 5);
+    EXPECT_EQ(t.r[3].key, 4);
+}
+
+TEST(EditRequests, AMovedClipKeepsItsRequestAndTheOthersStayOnTheirs)
+{
+    // Clips A B C D E at 0..4, requests on B (1), D (3) and E (4). B moves to index 3:
+    // A C D B E, so B is at 3, D at 2, E stays at 4.
+    Table t;
+    t.set(0, kMe, 5, 1, kTaker);
+    t.set(1, kMe, 5, 3, kTaker);
+    t.set(2, kMe, 5, 4, -1);
+    editrequests::OnMoved(t.r, 3, kMe, 5, 3, 1);
+    EXPECT_EQ(t.keys(3), (std::vector<int>{3, 2, 4}));
+    // And back: D at 2 moves to 0: D A C B E.
+    editrequests::OnMoved(t.r, 3, kMe, 5, 0, 2);
+    EXPECT_EQ(t.keys(3), (std::vector<int>{3, 0, 4}));
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+// The editor as a user starts it, for the program tests: the program's process on the machine
+// root, what another process sees of it, the X server's screen (xwd) and the timeline on it.
+#pragma once
+
+#include <windows.h>
+
+#include <testroot.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace editortest {
+
+inline bool OnDisplay()
+{
+    return std::getenv("ZUNEDIT_ON_DISPLAY") != nullptr;
+}
+
+inline uint32_t Be32(const std::vector<unsigned char>& b, size_t at)
+{
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+
+// The X server's screen, as xwd dumps the root window.
+struct Screen {
+    std::vector<unsigned char> bytes;
+    uint32_t width = 0, height = 0, bitsPerPixel = 0, bytesPerLine = 0, dataAt = 0;
+    bool lsbFirst = true;
+
+    bool take(const std::string& file)
+    {
+        std::remove(file.c_str());
+        std::string cmd = "xwd -root -silent -out '" + file + "'";
+        (void)std::system(cmd.c_str());
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        bytes.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (bytes.size() < 100)
+            return false;
+        uint32_t headerSize = Be32(bytes, 0);
+        width = Be32(bytes, 16);
+        height = Be32(bytes, 20);
+        lsbFirst = Be32(bytes, 28) == 0;
+        bitsPerPixel = Be32(bytes, 44);
+        bytesPerLine = Be32(bytes, 48);
+        dataAt = headerSize + Be32(bytes, 76) * 12;
+        return bytes.size() >= dataAt + size_t(bytesPerLine) * height;
+    }
+    // 0xRRGGBB.
+    uint32_t rgb(int x, int y) const
+    {
+        if (x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height)
+            return 0xFFFFFFFF;
+        uint32_t step = bitsPerPixel / 8;
+        const unsigned char* p = &bytes[dataAt + size_t(y) * bytesPerLine + size_t(x) * step];
+        uint32_t v = 0;
+        for (uint32_t i = 0; i < step; ++i)
+            v |= uint32_t(p[i]) << (lsbFirst ? 8 * i : 8 * (step - 1 - i));
+        return v & 0xFFFFFF;
+    }
+};
+
+inline uint32_t Rgb(COLORREF c)
+{
+    return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+class EditorProgram : public win32test::MachineRootTest {
+protected:
+    void SetUp() override
+    {
+        if (!OnDisplay())
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    void TearDown() override
+    {
+        if (process != NULL) {
+            ::TerminateProcess(process, 1);
+            ::CloseHandle(process);
+        }
+    }
+    bool Start(const std::string& arguments = "")
+    {
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::string line = "zunedit.exe" + (arguments.empty() ? std::string() : " " + arguments);
+        if (!::CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+            return false;
+        ::CloseHandle(pi.hThread);
+        process = pi.hProcess;
+        return true;
+    }
+    // Waits until the program ended; its exit code.
+    DWORD WaitExit()
+    {
+        EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+        DWORD code = 0;
+        ::GetExitCodeProcess(process, &code);
+        ::CloseHandle(process);
+        process = NULL;
+        return code;
+    }
+    // What another program on the board sees in the shared state block.
+    struct Seen {
+        bool ok = false;
+        uint32_t window = 0, callback = 0;
+        int starting = -1, users = -1, released = -1;
+    };
+    static Seen Peer()
+    {
+        Seen s;
+        win32test::ProgramRun run = win32test::RunTestProgram("editor_board_peer");
+        s.ok = std::sscanf(run.output.c_str(), "window=%u starting=%d users=%d released=%d callback=%u", &s.window,
+                           &s.starting, &s.users, &s.released, &s.callback) == 5;
+        return s;
+    }
+    // The editor's main window once it exists (the window table is the machine's).
+    HWND FindEditorWindow() const
+    {
+        if (!projectTitle.empty())
+            if (HWND w = ::FindWindowA(NULL, (projectTitle + " - Zun Edit").c_str()))
+                return w;
+        for (const char* title : {"Untitled - Zun Edit", "無題 - Zun Edit", "Zun Edit"})
+            if (HWND w = ::FindWindowA(NULL, title))
+                return w;
+        return NULL;
+    }
+    // The main window's title of an opened project ("story.tsm").
+    std::string projectTitle;
+    // Waits (the program's own pace, at most a minute) until the editor holds the board: its
+    // window exists (so its board connection is up: a peer opening the board during the
+    // bring-up would race it), then it painted once (the block names the window, the start-up
+    // flag is down).
+    HWND WaitForEditor()
+    {
+        HWND w = NULL;
+        for (int i = 0; i < 6000 && w == NULL; ++i) {
+            w = FindEditorWindow();
+            if (w == NULL && ::WaitForSingleObject(process, 10) == WAIT_OBJECT_0)
+                return NULL;
+        }
+        for (int i = 0; i < 600 && w != NULL; ++i) {
+            Seen s = Peer();
+            if (s.ok && s.window != 0 && s.starting == 0)
+                return reinterpret_cast<HWND>(static_cast<uintptr_t>(s.window));
+            if (::WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
+                return NULL;
+        }
+        return NULL;
+    }
+    std::string BoxLog() const
+    {
+        std::ifstream in(root.path() + "/messagebox.log");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    HANDLE process = NULL;
+};
+
+// The timeline panel on the screen, found by its header column's grooves (two shadow and two
+// highlight lines at x = 60..63 from its top).
+struct TimelineOnScreen {
+    int left = -1, top = -1, stripBottom = -1;
+};
+
+inline TimelineOnScreen FindTimeline(const Screen& s)
+{
+    const uint32_t shadow = Rgb(GetSysColor(COLOR_BTNSHADOW)), light = Rgb(GetSysColor(COLOR_BTNHIGHLIGHT));
+    auto groove = [&](int x, int y) {
+        return s.rgb(x, y) == shadow && s.rgb(x + 1, y) == shadow && s.rgb(x + 2, y) == light &&
+               s.rgb(x + 3, y) == light;
+    };
+    TimelineOnScreen t;
+    for (int y = 0; y + 200 < int(s.height) && t.left < 0; y += 4)
+        for (int x = 60; x + 4 < int(s.width); ++x)
+            if (groove(x, y) && groove(x, y + 100) && groove(x, y + 200)) {
+                t.left = x - 60;
+                int top = y;
+                while (top > 0 && groove(x, top - 1))
+                    --top;
+                // The panel's first row is the ruler's highlight line across the grooves.
+                t.top = top - 1;
+                break;
+            }
+    if (t.left < 0)
+        return t;
+    // B: two shadow rows, then two highlight rows across the panel, below the ruler.
+    const int x = t.left + 100;
+    for (int y = t.top + 34; y < t.top + 200; ++y)
+        if (s.rgb(x, y) == shadow && s.rgb(x, y + 1) == shadow && s.rgb(x, y + 2) == light && s.rgb(x, y + 3) == light) {
+            t.stripBottom = y - t.top;
+            break;
+        }
+    return t;
+}
+
+inline int DarkPixels(const Screen& s, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            uint32_t p = s.rgb(x, y);
+            if (((p >> 16) & 0xFF) < 64 && ((p >> 8) & 0xFF) < 64 && (p & 0xFF) < 64)
+                ++n;
+        }
+    return n;
+}
+
+// Real input on the X display, as a user gives it (XTest through xdotool).
+inline std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p) != nullptr)
+            out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// The visible X windows whose name matches the pattern.
+inline std::vector<std::string> XWindows(const std::string& pattern)
+{
+    std::istringstream ids(Shell("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null"));
+    std::vector<std::string> out;
+    for (std::string id; ids >> id;)
+        out.push_back(id);
+    return out;
+}
+
+// Waits (at most a minute) until a window of that name is shown (or gone); its id.
+inline std::string WaitXWindow(const std::string& pattern, bool shown = true)
+{
+    for (int i = 0; i < 1200; ++i) {
+        std::vector<std::string> w = XWindows(pattern);
+        if (shown && !w.empty())
+            return w.front();
+        if (!shown && w.empty())
+            return "gone";
+        ::Sleep(50);
+    }
+    return "";
+}
+
+inline void XKeys(const std::string& window, const std::string& keys)
+{
+    Shell("xdotool windowfocus --sync " + window + " key --delay 40 " + keys);
+}
+
+inline void XDoubleClick(int x, int y)
+{
+    Shell("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click --repeat 2 --delay 120 1");
+}
+
+// The file dialog's completion list: the program's one shown window without a title of its
+// own (the window system names it after the program).
+inline bool CompletionListShown()
+{
+    std::string names = Shell("for w in $(xdotool search --onlyvisible --classname zunedit 2>/dev/null); do "
+                              "xdotool getwindowname $w; done");
+    return ("\n" + names).find("\nzunedit\n") != std::string::npos;
+}
+
+// Types a name into the file dialog of that title and confirms it, as a user does: the name
+// over the proposed one, the completion list closed when typing opened it, Enter until the
+// dialog goes. False when the dialog never showed or never went.
+inline bool AnswerFileDialog(const std::string& title, const std::string& name)
+{
+    std::string dialog = WaitXWindow(title);
+    if (dialog.empty()) {
+        std::fprintf(stderr, "no window \"%s\" among: %s\n", title.c_str(),
+                     Shell("for w in $(xdotool search --onlyvisible --name '.*'); do xdotool getwindowname $w; done")
+                         .c_str());
+        return false;
+    }
+    XKeys(dialog, "ctrl+a");
+    Shell("xdotool type --delay 20 '" + name + "'");
+    // Typing a name that has
+    // matches opens it a moment later. It goes first, with Escape, as a user closes it.
+    for (int i = 0; i < 40 && !CompletionListShown(); ++i)
+        ::Sleep(50);
+    if (CompletionListShown()) {
+        // Straight to the list, which has the keyboard (focusing the dialog would close it).
+        Shell("xdotool key Escape");
+        for (int i = 0; i < 1200 && CompletionListShown(); ++i)
+            ::Sleep(50);
+    }
+    for (int i = 0; i < 10 && !XWindows(title).empty(); ++i) {
+        XKeys(dialog, "Return");
+        for (int k = 0; k < 40 && !XWindows(title).empty(); ++k)
+            ::Sleep(50);
+    }
+    return XWindows(title).empty();
+}
+
+}  // namespace editortest
