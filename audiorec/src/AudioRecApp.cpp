@@ -22,16 +22,6 @@ BEGIN_MESSAGE_MAP(CAudioRecApp, CWinApp)
     ON_COMMAND(ID_FILE_NEW, CWinApp::OnFileNew)
 END_MESSAGE_MAP()
 
-namespace {
-
-SharedStateBlock* SharedBlock()
-{
-    auto* common = static_cast<CommonMemory*>(::KvtGetCommonMem());
-    return common != NULL ? &common->block : NULL;
-}
-
-}  // namespace
-
 CAudioRecApp::CAudioRecApp()
 {
     // The program's settings live in its own INI profile.
@@ -41,22 +31,16 @@ CAudioRecApp::CAudioRecApp()
 BOOL CAudioRecApp::InitInstance()
 {
     // 1. The board, with the splash while it comes up.
-    m_bBoardOpen = ::VPOpen(1);
-    if (!m_bBoardOpen) {
-        ::MessageBox(NULL, "ハードウェアに正しくアクセスできません。\nプログラムを強制終了します。", m_pszAppName,
-                     MB_OK | MB_ICONSTOP);
+    m_bBoardOpen = suitestart::OpenBoard(m_pszAppName);
+    if (!m_bBoardOpen)
         return FALSE;
-    }
     // 2. Only one program of the suite starts at a time.
-    SharedStateBlock* pBlock = SharedBlock();
+    SharedStateBlock* pBlock = suitestart::SharedBlock();
     if (!CStartupInterlock::Begin(pBlock))
         return FALSE;
     // 3. OLE (the file drag).
-    if (!AfxOleInit()) {
-        ::MessageBox(NULL, "Fail of OLE Sysytem initialize", m_pszAppName, MB_OK);
-        CStartupInterlock::End(pBlock);
+    if (!suitestart::InitOle(pBlock, m_pszAppName))
         return FALSE;
-    }
     // 4. The 3-D look and the lock every stop of a media job takes.
     Enable3dControlsStatic();
     ::InitializeCriticalSection(&MediaStopLock);

@@ -158,7 +158,8 @@ protected:
     {
         HWND w = NULL;
         for (int i = 0; i < 6000 && w == NULL; ++i) {
-            for (const char* title : {"Untitled - Zun Audio", "Zun Audio"})
+            // Its title names the file once one is open, which may be before the first look.
+            for (const char* title : {"Untitled - Zun Audio", "Zun Audio", "clip.wav - Zun Audio"})
                 if (w == NULL)
                     w = ::FindWindowA(NULL, title);
             if (w == NULL && ::WaitForSingleObject(process, 10) == WAIT_OBJECT_0)

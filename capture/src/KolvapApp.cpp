@@ -22,16 +22,6 @@ BEGIN_MESSAGE_MAP(CKolvapApp, CWinApp)
     ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 END_MESSAGE_MAP()
 
-namespace {
-
-SharedStateBlock* SharedBlock()
-{
-    auto* common = static_cast<CommonMemory*>(::KvtGetCommonMem());
-    return common != NULL ? &common->block : NULL;
-}
-
-}  // namespace
-
 BOOL CKolvapApp::InitInstance()
 {
     // 1. The image library; without it the program ends silently.
@@ -40,24 +30,18 @@ BOOL CKolvapApp::InitInstance()
     m_bImageLibrary = TRUE;
 
     // 2. The board connection.
-    m_bBoardOpen = ::VPOpen(1);
-    if (!m_bBoardOpen) {
-        ::MessageBox(NULL, "ハードウェアに正しくアクセスできません。\nプログラムを強制終了します。", m_pszAppName,
-                     MB_OK | MB_ICONSTOP);
+    m_bBoardOpen = suitestart::OpenBoard(m_pszAppName);
+    if (!m_bBoardOpen)
         return FALSE;
-    }
 
     // 3. Only one program of the suite starts at a time; the flag of another is left alone.
-    SharedStateBlock* pBlock = SharedBlock();
+    SharedStateBlock* pBlock = suitestart::SharedBlock();
     if (!CStartupInterlock::Begin(pBlock))
         return FALSE;
 
     // 4. OLE.
-    if (!AfxOleInit()) {
-        ::MessageBox(NULL, "Fail of OLE Sysytem initialize", m_pszAppName, MB_OK);
-        CStartupInterlock::End(pBlock);
+    if (!suitestart::InitOle(pBlock, m_pszAppName))
         return FALSE;
-    }
 
     // 5, 6. The 3-D look and the job lock.
     Enable3dControlsStatic();

@@ -1,5 +1,8 @@
 #include "StartupInterlock.h"
 
+#include <afxole.h>
+#include <kvtx32.h>
+
 #include <atomic>
 
 namespace {
@@ -44,3 +47,31 @@ BOOL CStartupInterlock::IsHeld()
 {
     return g_bHeld;
 }
+
+namespace suitestart {
+
+SharedStateBlock* SharedBlock()
+{
+    auto* common = static_cast<CommonMemory*>(::KvtGetCommonMem());
+    return common != NULL ? &common->block : NULL;
+}
+
+BOOL OpenBoard(LPCTSTR lpszAppName)
+{
+    if (::VPOpen(1))
+        return TRUE;
+    ::MessageBox(NULL, "ハードウェアに正しくアクセスできません。\nプログラムを強制終了します。", lpszAppName,
+                 MB_OK | MB_ICONSTOP);
+    return FALSE;
+}
+
+BOOL InitOle(SharedStateBlock* pBlock, LPCTSTR lpszAppName)
+{
+    if (AfxOleInit())
+        return TRUE;
+    ::MessageBox(NULL, "Fail of OLE Sysytem initialize", lpszAppName, MB_OK);
+    CStartupInterlock::End(pBlock);
+    return FALSE;
+}
+
+}  // namespace suitestart

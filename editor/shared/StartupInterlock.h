@@ -24,3 +24,17 @@ public:
     // Whether this process holds the flag.
     static BOOL IsHeld();
 };
+
+// The first steps every program of the suite takes at start-up, each where its own start-up puts
+// it.
+namespace suitestart {
+
+// The shared state block in the board's common memory (null without a board).
+SharedStateBlock* SharedBlock();
+// Opens the board (with its splash); when it cannot, says so in the program's name with the stop
+// icon. TRUE when the board is open.
+BOOL OpenBoard(LPCTSTR lpszAppName);
+// Starts OLE; when it cannot, says so and gives the start-up flag back. TRUE when OLE runs.
+BOOL InitOle(SharedStateBlock* pBlock, LPCTSTR lpszAppName);
+
+}  // namespace suitestart

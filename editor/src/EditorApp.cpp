@@ -21,16 +21,6 @@ BEGIN_MESSAGE_MAP(CEditorApp, CWinApp)
     ON_COMMAND(ID_FILE_OPEN, CWinApp::OnFileOpen)
 END_MESSAGE_MAP()
 
-namespace {
-
-SharedStateBlock* SharedBlock()
-{
-    auto* common = static_cast<CommonMemory*>(::KvtGetCommonMem());
-    return common != NULL ? &common->block : NULL;
-}
-
-}  // namespace
-
 BOOL CEditorApp::InitInstance()
 {
     // 1. The image library; without it the program ends silently.
@@ -39,24 +29,18 @@ BOOL CEditorApp::InitInstance()
     m_bImageLibrary = TRUE;
 
     // 2. The board connection.
-    m_bBoardOpen = ::VPOpen(1);
-    if (!m_bBoardOpen) {
-        ::MessageBox(NULL, "ハードウェアに正しくアクセスできません。\nプログラムを強制終了します。", m_pszAppName,
-                     MB_OK | MB_ICONSTOP);
+    m_bBoardOpen = suitestart::OpenBoard(m_pszAppName);
+    if (!m_bBoardOpen)
         return FALSE;
-    }
 
     // 3. Only one program of the suite starts at a time.
-    SharedStateBlock* pBlock = SharedBlock();
+    SharedStateBlock* pBlock = suitestart::SharedBlock();
     if (!CStartupInterlock::Begin(pBlock))
         return FALSE;
 
     // 4. OLE.
-    if (!AfxOleInit()) {
-        ::MessageBox(NULL, "Fail of OLE Sysytem initialize", m_pszAppName, MB_OK);
-        CStartupInterlock::End(pBlock);
+    if (!suitestart::InitOle(pBlock, m_pszAppName))
         return FALSE;
-    }
 
     // 5. The command line.
     CCommandLineInfo cmdInfo;
