@@ -37,13 +37,21 @@ public:
     }
 };
 
-// The splashes up, in creation order, found by their window handle. The list lives as long as
-// the process: the library's detach at process exit (after the static objects created since the
-// library was loaded are gone) still takes down the splashes it holds.
+// The splashes up, in creation order, found by their window handle. The list is no static
+// object: the library's detach at process exit (after the static objects created since the
+// library was loaded are gone) still takes down the splashes it holds, and then frees the list.
+std::vector<CSplashWnd*>*& SplashList()
+{
+    static std::vector<CSplashWnd*>* list = nullptr;
+    return list;
+}
+
 std::vector<CSplashWnd*>& Splashes()
 {
-    static auto* splashes = new std::vector<CSplashWnd*>;
-    return *splashes;
+    std::vector<CSplashWnd*>*& list = SplashList();
+    if (list == nullptr)
+        list = new std::vector<CSplashWnd*>;
+    return *list;
 }
 
 }  // namespace
@@ -76,15 +84,19 @@ BOOL DestroySplash(HWND window)
 
 void DestroyAllSplashes()
 {
+    std::vector<CSplashWnd*>*& list = SplashList();
+    if (list == nullptr)
+        return;
     // Each one off the list first: a splash whose window is already gone goes as well.
-    auto& splashes = Splashes();
-    while (!splashes.empty()) {
-        CSplashWnd* splash = splashes.back();
-        splashes.pop_back();
+    while (!list->empty()) {
+        CSplashWnd* splash = list->back();
+        list->pop_back();
         if (splash->m_hWnd)
             splash->DestroyWindow();
         delete splash;
     }
+    delete list;
+    list = nullptr;
 }
 
 }  // namespace boardset

@@ -125,9 +125,13 @@ ProjectResult ReadProjectFile(CFile& file, CProjectSink& sink, CDocument* pDocum
             BOOL bAdded;
             if (HasStillFrameName(name)) {
                 const CString still = r.Name();
+                // Stored in and out points a damaged file may put anywhere: the length in 64 bits.
+                const long long nLength = static_cast<long long>(nOut) - nIn + 1;
+                if (nLength < INT32_MIN || nLength > INT32_MAX)
+                    return ProjectResult::frameNotExist;
                 if (!sink.StillExists(still))
                     return ProjectResult::frameNotExist;
-                bAdded = sink.AddStillClip(name, nOut - nIn + 1, still);
+                bAdded = sink.AddStillClip(name, LONG(nLength), still);
             } else {
                 bAdded = sink.AddClip(name, nIn, nOut);
             }
@@ -151,9 +155,13 @@ ProjectResult ReadProjectFile(CFile& file, CProjectSink& sink, CDocument* pDocum
             BOOL bAdded;
             if (HasStillFrameName(name)) {
                 const CString still = r.Name();
+                // Stored in and out points a damaged file may put anywhere: the length in 64 bits.
+                const long long nLength = static_cast<long long>(nOut) - nIn + 1;
+                if (nLength < INT32_MIN || nLength > INT32_MAX)
+                    return ProjectResult::frameNotExist;
                 if (!sink.StillExists(still))
                     return ProjectResult::frameNotExist;
-                bAdded = sink.AddInsStillClip(name, nOut - nIn + 1, nPosition, still);
+                bAdded = sink.AddInsStillClip(name, LONG(nLength), nPosition, still);
             } else {
                 bAdded = sink.AddInsClip(name, nIn, nOut, nPosition);
             }
