@@ -509,12 +509,19 @@ void CAudioRecView::StopEngine()
         return;
     if (m_Engine.GetState() != 0 || m_Engine.IsJobRunning()) {
         m_Engine.RequestAbort();
+        // A close that comes while the job stops waits for the stop: run now, it would take this
+        // view away under the wait.
+        HWND hCloseAfter = NULL;
         // The job's completion message clears the job-running flag.
         while (m_Engine.IsJobRunning() || m_bJobRunning) {
             MSG msg;
             if (::PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) {
                 if (msg.message == WM_MOUSEWHEEL)
                     continue;
+                if (msg.message == WM_CLOSE) {
+                    hCloseAfter = msg.hwnd;
+                    continue;
+                }
                 if (msg.message == WM_QUIT) {
                     ::PostQuitMessage(static_cast<int>(msg.wParam));
                     break;
@@ -530,6 +537,8 @@ void CAudioRecView::StopEngine()
                 ::Sleep(1);
             }
         }
+        if (hCloseAfter != NULL)
+            ::PostMessage(hCloseAfter, WM_CLOSE, 0, 0);
     }
     if (CMainFrame* pFrame = Frame())
         pFrame->SetPlayButtonState(FALSE);
