@@ -220,6 +220,8 @@ protected:
 
 TEST_F(VideoProgram, StartsOnTheBoardAndGivesItBackWhenClosed)
 {
+    // The block lives with the board's daemon: it stays for the peer that looks after the close.
+    std::ofstream(root.path() + "/board.ini") << "[Daemon]\nLinger=20\n";
     HANDLE p = Start();
     ASSERT_NE(p, HANDLE(NULL));
     HWND w = WaitForProgram(p);
