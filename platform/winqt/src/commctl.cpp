@@ -14,10 +14,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTextEdit>
 #include <QTextCursor>
@@ -218,7 +220,16 @@ win32::detail::FileDialogAnswer RunFileDialog(const win32::detail::FileDialogReq
 
     win32::detail::FileDialogAnswer a;
     if (RunDialog(d, r.owner) == QDialog::Accepted) {
-        for (const QString& path : d->selectedFiles())
+        QStringList chosen = d->selectedFiles();
+        // A save takes the name in the field: the list's own selection (the first name, put there
+        // again once the folder's listing came in) can differ from what was typed.
+        if (r.save) {
+            auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+            const QString typed = edit ? edit->text().trimmed() : QString();
+            if (!typed.isEmpty())
+                chosen = QStringList{QDir(d->directory()).absoluteFilePath(typed)};
+        }
+        for (const QString& path : chosen)
             a.paths.push_back(win32::detail::ToWindowsPath(path.toStdString()));
         a.ok = !a.paths.empty();
         int index = filters.indexOf(d->selectedNameFilter());
