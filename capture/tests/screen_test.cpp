@@ -7,6 +7,7 @@
 #include <dvworld/tape.h>
 #include <dvworld/world.h>
 
+#include <kvtxdd_section.h>
 #include <windows.h>
 
 #include <testroot.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -125,6 +127,99 @@ TEST_F(VideoOnScreen, TheVideoRectangleIsKeyedUntilTheOverlayIsStopped)
     EXPECT_TRUE(waitFor(faceRgb, false)) << "the overlay's surface";
     ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32772, 0));
     EXPECT_TRUE(waitFor(faceRgb, true)) << "the button face";
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+}
+
+// The live picture of DV1 in the window: the tape's colour bars, column by column as FFmpeg
+// decodes a tape frame, scaled into the video rectangle that the overlay shows.
+TEST_F(VideoOnScreen, TheLiveInputShowsTheTapesColourBars)
+{
+    constexpr int kWidth = 720, kLines = 480;
+    // FFmpeg's picture of a frame of the deck's tape.
+    dvworld::GeneratedTapeSettings tapeSettings;
+    tapeSettings.standard = dvworld::Standard::Ntsc;
+    auto tape = dvworld::MakeGeneratedTape(tapeSettings);
+    std::vector<uint8_t> frame(120000);
+    ASSERT_TRUE(tape->ReadFrame(0, frame.data()));
+    const std::string dv = root.path() + "/bars.dv", rgb = root.path() + "/bars.rgb";
+    std::ofstream(dv, std::ios::binary).write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size()));
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f dv -i '" + dv + "' -f rawvideo -pix_fmt rgb24 '" + rgb + "'").c_str()), 0);
+    std::vector<char> decoded(size_t(kWidth) * kLines * 3);
+    ASSERT_TRUE(std::ifstream(rgb, std::ios::binary).read(decoded.data(), std::streamsize(decoded.size())));
+    // The bars fill the top two thirds; the rows compared keep clear of their lower edge.
+    const int firstRow = kLines / 10, lastRow = kLines * 6 / 10;
+    auto expectedMean = [&](int column) {
+        Rgb sum{0, 0, 0};
+        for (int y = firstRow; y < lastRow; ++y)
+            for (int c = 0; c < 3; ++c)
+                sum[size_t(c)] += uint8_t(decoded[(size_t(y) * kWidth + size_t(column)) * 3 + size_t(c)]);
+        for (int& v : sum)
+            v /= lastRow - firstRow;
+        return sum;
+    };
+
+    Settings("InputChannel=16\nWindowWidth=760\nWindowHeight=640\nWindowLeft=10\nWindowTop=10\n");
+    HWND w = Start("");
+    ASSERT_NE(w, HWND(NULL));
+    // Where the overlay is shown, as its surface's section tells it.
+    HANDLE mapping = ::CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, kvtxdd::kSectionBytes,
+                                          kvtxdd::kSectionName);
+    ASSERT_NE(mapping, HANDLE(NULL));
+    auto* header = static_cast<kvtxdd::SurfaceHeader*>(::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, kvtxdd::kSectionBytes));
+    ASSERT_NE(header, nullptr);
+    auto word = [](int32_t& v) { return std::atomic_ref<int32_t>(v).load(); };
+    for (int i = 0; i < 600 && !std::atomic_ref<uint32_t>(header->shown).load(); ++i)
+        ::Sleep(50);
+    ASSERT_TRUE(std::atomic_ref<uint32_t>(header->shown).load()) << "the overlay is shown";
+    const int left = word(header->destination[0]), top = word(header->destination[1]);
+    const int width = word(header->destination[2]) - left, height = word(header->destination[3]) - top;
+    ASSERT_GT(width, 100);
+    ASSERT_GT(height, 100);
+
+    // Columns clear of the bars' edges, each compared by its mean over the rows.
+    std::vector<int> columns;
+    for (int x = 0; x < width; x += 3) {
+        const int source = x * kWidth / width;
+        const int intoBar = source % dvworld::kBarWidth;
+        if (intoBar > 8 && intoBar < dvworld::kBarWidth - 8)
+            columns.push_back(x);
+    }
+    std::string differences;
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        differences.clear();
+        const QImage image = x.root();
+        if (!image.isNull()) {
+            for (int column : columns) {
+                Rgb sum{0, 0, 0};
+                int rows = 0;
+                for (int y = 0; y < height; ++y) {
+                    const int source = y * kLines / height;
+                    if (source < firstRow || source >= lastRow)
+                        continue;
+                    const Rgb p = Pixel(image, left + column, top + y);
+                    for (int c = 0; c < 3; ++c)
+                        sum[size_t(c)] += p[size_t(c)];
+                    ++rows;
+                }
+                const Rgb want = expectedMean(column * kWidth / width);
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(sum[size_t(c)] / rows - want[size_t(c)]) > 16) {
+                        differences += " column " + std::to_string(column) + ": " + std::to_string(sum[0] / rows) + "," +
+                                       std::to_string(sum[1] / rows) + "," + std::to_string(sum[2] / rows) + " for " +
+                                       std::to_string(want[0]) + "," + std::to_string(want[1]) + "," +
+                                       std::to_string(want[2]);
+                        break;
+                    }
+            }
+            if (differences.empty())
+                break;
+        }
+        ::Sleep(50);
+    }
+    EXPECT_EQ(differences, "");
+    ::UnmapViewOfFile(header);
+    ::CloseHandle(mapping);
     ::PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
 }

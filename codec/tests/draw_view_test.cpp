@@ -134,8 +134,9 @@ TEST_F(CodecDrawView, TheWindowShowsTheBoardsPictureWhereTheKeyIs)
     ASSERT_EQ(dvworld::VideoChecksum(shown.data(), dvworld::Standard::Pal),
               dvworld::VideoChecksum(frame.data(), dvworld::Standard::Pal));
 
-    // The board's scaler: the decoded picture at the overlay's size (a 2 x 2 average) into the
-    // top-left of the surface, 5-6-5.
+    // The board's scaler writes the decoded picture at the overlay's size into the top-left of
+    // the surface, 5-6-5: a quarter of the picture from its first field, each pixel the average of
+    // the two it covers.
     BITMAPINFOHEADER rgb = Header(-576, 24, BI_RGB);  // top-down
     std::vector<uint8_t> picture(720 * 3 * 576);
     ASSERT_TRUE(SoftCodecDecodeDV(shown.data(), &rgb, picture.data()));
@@ -143,19 +144,15 @@ TEST_F(CodecDrawView, TheWindowShowsTheBoardsPictureWhereTheKeyIs)
     ASSERT_TRUE(DDGetInformation(&info, 0));
     ASSERT_EQ(info.dwType, 1u);
     std::vector<uint32_t> expected(size_t(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        auto* line = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(info.lpSurface) + LONG(y) * info.lPitch);
+    for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             int sum[3] = {};
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx)
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += picture[size_t(2 * y + dy) * 2160 + size_t(2 * x + dx) * 3 + c];
-            const int b = sum[0] / 4, g = sum[1] / 4, r = sum[2] / 4;
-            line[x] = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+            for (int dx = 0; dx < 2; ++dx)
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += picture[size_t(2 * y) * 2160 + size_t(2 * x + dx) * 3 + c];
+            const int b = sum[0] / 2, g = sum[1] / 2, r = sum[2] / 2;
             expected[size_t(y) * kWidth + x] = uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
         }
-    }
 
     // What the window itself holds is the key; what the screen shows is the picture.
     EXPECT_EQ(guitest::SurfacePixel(window, 0, 0), 0xFF00FFu);
@@ -166,9 +163,19 @@ TEST_F(CodecDrawView, TheWindowShowsTheBoardsPictureWhereTheKeyIs)
         screen = guitest::ScreenOf(window);
         if (screen.width() < kWidth || screen.height() < kHeight)
             return false;
+        // The board's picture has reached the surface (its top left is the white bar), and the
+        // screen shows the surface as it stands.
         const uint16_t* top = static_cast<const uint16_t*>(info.lpSurface);
-        return onScreen(0, 0, screen) == Expand565(top[0]) &&
-               onScreen(kWidth - 1, 0, screen) == Expand565(top[kWidth - 1]);
+        if (top[0] == 0)
+            return false;
+        for (int y = 0; y < kHeight; ++y) {
+            const uint16_t* line =
+                reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(info.lpSurface) + LONG(y) * info.lPitch);
+            for (int x = 0; x < kWidth; ++x)
+                if (onScreen(x, y, screen) != Expand565(line[x]))
+                    return false;
+        }
+        return true;
     })) << QGuiApplication::platformName().toStdString();
     double sum = 0;
     int exact = 0;

@@ -2,6 +2,7 @@
 // surface's geometry, followed by the pixels. The header is read by other processes while its
 // owner changes it, so its words are accessed atomically and the pitch is published last.
 #include <kvtxdd.h>
+#include <kvtxdd_section.h>
 
 #include <win32/handleapi.h>
 #include <win32/memoryapi.h>
@@ -29,32 +30,13 @@
 
 namespace {
 
-constexpr const char* kSurfaceName = "KVTXDD.OverlaySurface";
-constexpr uint32_t kMaxWidth = 720;
-constexpr uint32_t kMaxLines = 576;
-constexpr uint32_t kBytesPerPixel = 2;
-constexpr uint32_t kHeaderBytes = 4096;
-constexpr uint32_t kSectionBytes = kHeaderBytes + kMaxWidth * kMaxLines * kBytesPerPixel;
-
-struct SurfaceHeader
-{
-    uint32_t width;
-    uint32_t lines;
-    uint32_t type;
-    uint32_t window;  // the view that shows the surface
-    int32_t pitch;    // 0 while no surface exists
-    // How the surface is shown: through the key colour of the display (0x00RRGGBB), from the
-    // source rectangle (surface pixels) into the destination rectangle (screen coordinates).
-    uint32_t key;
-    uint32_t keySet;
-    uint32_t shown;
-    int32_t source[4];
-    int32_t destination[4];
-    uint32_t keyRgb;  // the key as the windows' 8-8-8 pixels show it
-};
-static_assert(sizeof(SurfaceHeader) == 68);
-static_assert(offsetof(SurfaceHeader, pitch) == 16);
-static_assert(offsetof(SurfaceHeader, destination) == 48);
+using kvtxdd::kBytesPerPixel;
+using kvtxdd::kHeaderBytes;
+using kvtxdd::kMaxLines;
+using kvtxdd::kMaxWidth;
+using kvtxdd::kSectionBytes;
+using kvtxdd::SurfaceHeader;
+constexpr const char* kSurfaceName = kvtxdd::kSectionName;
 
 struct Process
 {
@@ -147,6 +129,8 @@ BOOL WINAPI DDCreateOverlay(HWND window, DWORD width, DWORD lines, DWORD type)
     Field(h.lines).store(lines, std::memory_order_relaxed);
     Field(h.type).store(type, std::memory_order_relaxed);
     Field(h.window).store(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), std::memory_order_relaxed);
+    Field(h.pixelsAddress)
+        .store(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p.header) + kHeaderBytes), std::memory_order_relaxed);
     const int32_t pitch = static_cast<int32_t>(width * kBytesPerPixel);
     Field(h.pitch).store(type == 2 ? -pitch : pitch, std::memory_order_release);
     return TRUE;

@@ -53,6 +53,7 @@ struct DvSideState
     uint64_t framesEncoded = 0;
     uint64_t framesDecoded = 0;
     uint64_t thumbnails = 0;
+    uint64_t overlayPictures = 0;  // pictures written into the display overlay's surface
 };
 
 class DvSide

@@ -230,6 +230,7 @@ void DvSide::Impl::FrameStarted(ChipAccess& chip, uint64_t interrupts)
     ServeSyncRec(chip);
     ServeTimecodeRequest();
     ServeDeckCommand(chip);
+    ServeOverlay();
     MeasureLevels();
     KeepMirror();
 }
@@ -297,6 +298,7 @@ DvSideState DvSide::State() const
     s.framesEncoded = i.framesEncoded;
     s.framesDecoded = i.framesDecoded;
     s.thumbnails = i.thumbnails;
+    s.overlayPictures = i.overlayPictures;
     return s;
 }
 

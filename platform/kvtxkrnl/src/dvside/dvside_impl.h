@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -194,6 +195,14 @@ struct DvSide::Impl
     void WriteThumbnail(const uint8_t* frame);
     const std::vector<uint8_t>& Blank();
     void RestoreHeaders(uint8_t* frame) const;
+
+    // ---- the picture in the display overlay's surface (overlay.cpp)
+    std::shared_ptr<uint8_t> overlaySection;  // the machine's surface section, mapped on first need
+    dvworld::Yuy2Picture overlayPicture;
+    uint64_t overlayPictures = 0;
+    uint8_t* SurfaceAt(uint32_t address, size_t length);
+    void WriteOverlay(const uint8_t* frame);
+    void ServeOverlay();
 
     // ---- the codec block (codec.cpp)
     dvworld::Yuy2Picture encoding;

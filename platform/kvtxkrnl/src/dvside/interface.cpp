@@ -206,6 +206,8 @@ void DvSide::Impl::FrameOut(const uint8_t* frame)
         device->Receive(frame);
     if (ChipRegister(saa7146::kMc1) & saa7146::kMc1VideoDma1)
         WriteThumbnail(frame);
+    if (routeClass == 2)
+        WriteOverlay(frame);
 }
 
 // Video DMA 1 with the thumbnail scaler: the picture at a sixth of its size, 120 pixels of
