@@ -128,7 +128,12 @@ inline constexpr int kRecordEngageFrames = 7;
 std::unique_ptr<DvDevice> MakeDeck(std::unique_ptr<Tape> tape, const DeckSettings& settings);
 
 // A camera in camera mode: it sends its picture (the generated programme, with the record-run
-// timecode counting from the scene's start) and refuses transport commands.
-std::unique_ptr<DvDevice> MakeCamera(const GeneratedTapeSettings& scene);
+// timecode counting from the scene's start) in every state and refuses transport commands. It
+// reports the state of its recorder, STOP, RECORD PAUSE or RECORD, as the person holding it
+// sets it (any other state given stands for STOP).
+std::unique_ptr<DvDevice> MakeCamera(const GeneratedTapeSettings& scene, Transport state = Transport::Stop);
+// The recorder state of a camera made by MakeCamera; false (and nothing changed) for any other
+// device.
+bool SetCameraState(DvDevice& device, Transport state);
 
 }  // namespace dvworld

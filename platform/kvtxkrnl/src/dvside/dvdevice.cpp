@@ -3,6 +3,7 @@
 #include <softcodec/dvframe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -357,8 +358,9 @@ private:
 class Camera final : public DvDevice
 {
 public:
-    explicit Camera(const GeneratedTapeSettings& scene) : standard_(scene.standard)
+    Camera(const GeneratedTapeSettings& scene, Transport state) : standard_(scene.standard)
     {
+        SetState(state);
         GeneratedTapeSettings s = scene;
         s.frames = FramesPerDay(scene.standard, scene.dropFrame);
         scene_ = MakeGeneratedTape(s);
@@ -370,7 +372,18 @@ public:
     {
         return withPicture ? scene_->ReadFrame(frame_, frame) : scene_->ReadControl(frame_, frame);
     }
-    DeviceStatus Status() override { return {}; }
+    DeviceStatus Status() override
+    {
+        DeviceStatus s;
+        s.transport = state_.load(std::memory_order_relaxed);
+        s.valid = true;
+        return s;
+    }
+    void SetState(Transport state)
+    {
+        state_.store(state == Transport::Record || state == Transport::RecordPause ? state : Transport::Stop,
+                     std::memory_order_relaxed);
+    }
     std::optional<Timecode> CurrentTimecode() override { return scene_->TimecodeAt(frame_); }
     AvcResponse Command(std::span<const uint8_t> f) override
     {
@@ -383,6 +396,7 @@ private:
     Standard standard_;
     std::unique_ptr<TapeSource> scene_;
     int64_t frame_ = 0;
+    std::atomic<Transport> state_{Transport::Stop};  // set from the world while the board runs
 };
 
 }  // namespace
@@ -392,6 +406,18 @@ std::unique_ptr<DvDevice> MakeDeck(std::unique_ptr<Tape> tape, const DeckSetting
     return std::make_unique<Deck>(std::move(tape), settings);
 }
 
-std::unique_ptr<DvDevice> MakeCamera(const GeneratedTapeSettings& scene) { return std::make_unique<Camera>(scene); }
+std::unique_ptr<DvDevice> MakeCamera(const GeneratedTapeSettings& scene, Transport state)
+{
+    return std::make_unique<Camera>(scene, state);
+}
+
+bool SetCameraState(DvDevice& device, Transport state)
+{
+    auto* camera = dynamic_cast<Camera*>(&device);
+    if (!camera)
+        return false;
+    camera->SetState(state);
+    return true;
+}
 
 }  // namespace dvworld

@@ -137,8 +137,16 @@ void ReadDv(const SectionReader& r, DvPortSettings& s)
         else
             r.Error("Length", *r.Text("Length"), "not a length");
     }
+    // A deck stands in stop, play or pause when plugged in; a camera's recorder in stop, record
+    // pause or record.
     r.Choice<Transport>("Transport", s.deck.transport,
-                        {{"stop", Transport::Stop}, {"play", Transport::Play}, {"pause", Transport::Pause}});
+                        {{"stop", Transport::Stop}, {"play", Transport::Play}, {"pause", Transport::Pause},
+                         {"record", Transport::Record}, {"recordpause", Transport::RecordPause}});
+    const bool recording = s.deck.transport == Transport::Record || s.deck.transport == Transport::RecordPause;
+    if (recording && s.device != DeviceKind::Camera) {
+        r.Error("Transport", *r.Text("Transport"), "a camera's state (the device is not a camera)");
+        s.deck.transport = Transport::Play;
+    }
     r.Choice<DvFormat>("Format", s.deck.format,
                        {{"SP", DvFormat::Sp}, {"LP", DvFormat::Lp}, {"DVCAM", DvFormat::Dvcam}, {"DVCPRO", DvFormat::Dvcpro}});
     if (auto name = r.Text("Name"))
@@ -338,9 +346,18 @@ void World::PlugLocked(const WorldSettings& next, bool all, bool monitorToo)
         if (all)
             problems_.clear();
     }
-    for (int i = 0; i < 3; ++i)
-        if (all || !(next.dv[size_t(i)] == last.dv[size_t(i)]))
-            PlugDv(i + 1, MakeDevice(i + 1, next.dv[size_t(i)]));
+    for (int i = 0; i < 3; ++i) {
+        const DvPortSettings& now = next.dv[size_t(i)];
+        if (!all && now == last.dv[size_t(i)])
+            continue;
+        // A camera whose recorder state alone changed stays plugged in, its picture running on.
+        DvPortSettings sameState = last.dv[size_t(i)];
+        sameState.deck.transport = now.deck.transport;
+        if (!all && now.device == DeviceKind::Camera && sameState == now)
+            if (std::shared_ptr<DvDevice> camera = Device(i + 1); camera && SetCameraState(*camera, now.deck.transport))
+                continue;
+        PlugDv(i + 1, MakeDevice(i + 1, now));
+    }
     if (all || !(next.analog == last.analog)) {
         auto analog = std::make_shared<AnalogSource>(next.analog, analogStandard_);
         side_->SetAnalogSource(analog);
@@ -408,7 +425,7 @@ std::shared_ptr<DvDevice> World::MakeDevice(int dv, const DvPortSettings& s)
     case DeviceKind::None:
         return nullptr;
     case DeviceKind::Camera:
-        return MakeCamera(g);
+        return MakeCamera(g, s.deck.transport);
     case DeviceKind::Deck:
         break;
     }

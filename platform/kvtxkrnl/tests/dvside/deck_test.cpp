@@ -106,10 +106,70 @@ TEST_F(Deck, CameraAnswersItsRunningTimecodeAndRefusesTransportCommands)
     const auto [code, bcd] = RequestTimecode();
     EXPECT_EQ(code & 0xFF, 12u);
     EXPECT_EQ(bcd >> 16, 0x0200u) << std::hex << bcd;  // a second in from 02:00:00:00
-    EXPECT_EQ(Mirror(0x25E) & 0x40, 0) << "no transport state";
+    EXPECT_EQ(Mirror(0x25E) & 0x40, 0x40) << "the recorder's state is valid";
+    EXPECT_EQ(Transport(), 2) << "a camera stands in STOP unless told";
     SendDeckCommand(0xC3, 0x75);
     Frames(2);
     EXPECT_EQ(ControllerByte(0x246), 0xA) << "rejected";
+    EXPECT_EQ(Transport(), 2);
+}
+
+// The camera's recorder in each of its states, as board.ini plugs it in and as the world changes
+// it while the board runs: the state is reported with the valid bit, the picture comes in every
+// state, and the record-run timecode runs on through a change.
+TEST_F(Deck, CameraReportsItsRecorderStateAndSendsItsPictureInEach)
+{
+    struct Case {
+        const char* setting;
+        dvworld::Transport state;
+        uint8_t reported;
+    };
+    const Case cases[] = {
+        {"stop", dvworld::Transport::Stop, 2},
+        {"recordpause", dvworld::Transport::RecordPause, 6},
+        {"record", dvworld::Transport::Record, 5},
+        {"play", dvworld::Transport::Stop, 2},  // not a recorder state: STOP
+    };
+    std::vector<uint8_t> frame(144000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        Build(std::string("[DV1]\nDevice=camera\nTransport=") + c.setting + "\n");
+        Start(boardtest::IdleProgram(Target()), false);
+        Frames(3);
+        EXPECT_EQ(Transport(), c.reported);
+        EXPECT_EQ(Mirror(0x25E) & 0x40, 0x40);
+        EXPECT_EQ(world->Device(1)->Status().transport, c.state);
+        ASSERT_TRUE(world->Device(1)->SentFrame(frame.data(), true));
+        dvworld::Yuy2Picture picture(Standard::Pal);
+        ASSERT_TRUE(dvworld::DecodePicture(frame.data(), picture));
+        const auto white = dvworld::BarColours()[0];
+        EXPECT_NEAR(picture.Pixel(45, 100)[0], white.y, 12) << "the camera's bars";
+        EXPECT_TRUE(softcodec::dv::ReadTimecode(frame.data(), Standard::Pal)) << "a stream in every state";
+    }
+
+    // From STOP through RECORD PAUSE to RECORD and back while the board runs: the same camera.
+    Build("[DV1]\nDevice=camera\n");
+    Start(boardtest::IdleProgram(Target()), false);
+    const auto camera = world->Device(1);
+    Frames(10);
+    const int64_t before = dvworld::FrameOfTimecode(*camera->CurrentTimecode(), Standard::Pal);
+    dvworld::WorldSettings next = world->Settings();
+    for (const Case& c : {cases[1], cases[2], cases[0]}) {
+        SCOPED_TRACE(std::string("changed to ") + c.setting);
+        next.dv[0].deck.transport = c.state;
+        world->Apply(next);
+        Frames(2);
+        EXPECT_EQ(world->Device(1), camera) << "still plugged in";
+        EXPECT_EQ(Transport(), c.reported);
+    }
+    EXPECT_EQ(dvworld::FrameOfTimecode(*camera->CurrentTimecode(), Standard::Pal), before + 6);
+    // A deck does not take a camera's state: its setting is refused.
+    std::vector<std::string> errors;
+    const auto settings =
+        dvworld::ReadWorldSettings(win32::detail::IniFile::Parse("[DV1]\nDevice=deck\nTransport=record\n"), &errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("DV1.Transport"), std::string::npos) << errors[0];
+    EXPECT_EQ(settings.dv[0].deck.transport, dvworld::Transport::Play);
 }
 
 struct TransportCase
