@@ -446,6 +446,7 @@ void CKolvapView::OnPlay()
         if (m_pTimeline != NULL && m_pEngine == m_pTimeline)
             m_pTimeline->SetMediaMode(2);
         WaitWithSilentShow(start, 120);
+        m_pEngine->SetStartHold(1);
     }
     // 7.
     CKolvapDoc* pDoc = GetDocument();

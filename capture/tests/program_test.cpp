@@ -5,6 +5,7 @@
 #include <dvworld/monitor.h>
 #include <dvworld/tape.h>
 #include <dvworld/world.h>
+#include <kvtxdd_section.h>
 #include <softcodec/dvframe.h>
 
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -96,6 +98,10 @@ protected:
     }
     void TearDown() override
     {
+        if (section != NULL)
+            ::UnmapViewOfFile(section);
+        if (mapping != NULL)
+            ::CloseHandle(mapping);
         for (HANDLE p : processes) {
             ::TerminateProcess(p, 1);
             ::CloseHandle(p);
@@ -132,7 +138,7 @@ protected:
     struct Seen {
         bool ok = false;
         int starting = -1, users = -1, released = -1, busy = -1, running = -1, position = -1, request = 0;
-        unsigned callback = 0, state = 0, player = 0;
+        unsigned callback = 0, state = 0, player = 0, input = 0;
     };
     static Seen Peer(const std::string& arguments = "")
     {
@@ -143,6 +149,8 @@ protected:
                            "position=%d request=%d",
                            &s.starting, &s.users, &s.released, &s.callback, &s.busy, &s.state, &s.player, &s.running,
                            &s.position, &s.request) == 10;
+        if (const size_t at = run.output.find("input="); at != std::string::npos)
+            s.input = unsigned(std::strtoul(run.output.c_str() + at + 6, nullptr, 10));
         return s;
     }
     static HWND FindProgramWindow()
@@ -215,6 +223,35 @@ protected:
         EXPECT_EQ(std::system(make.c_str()), 0);
         return clip;
     }
+    // Waits (at most a minute) until what the peer sees satisfies the condition.
+    template <class Condition>
+    static Seen WaitSeen(Condition condition, const std::string& arguments = "")
+    {
+        Seen s;
+        for (int i = 0; i < 600; ++i) {
+            s = Peer(arguments);
+            if (s.ok && condition(s))
+                return s;
+            ::Sleep(100);
+        }
+        return s;
+    }
+    // Whether the overlay's surface exists and is shown in a window, as its section says.
+    bool OverlayShown()
+    {
+        if (section == NULL) {
+            mapping = ::CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, kvtxdd::kSectionBytes,
+                                           kvtxdd::kSectionName);
+            if (mapping == NULL)
+                return false;
+            section = static_cast<kvtxdd::SurfaceHeader*>(::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, kvtxdd::kSectionBytes));
+            if (section == NULL)
+                return false;
+        }
+        return std::atomic_ref<int32_t>(section->pitch).load() != 0 && std::atomic_ref<uint32_t>(section->shown).load() != 0;
+    }
+    kvtxdd::SurfaceHeader* section = NULL;
+    HANDLE mapping = NULL;
     std::vector<HANDLE> processes;
 };
 
@@ -241,6 +278,71 @@ TEST_F(VideoProgram, StartsOnTheBoardAndGivesItBackWhenClosed)
     EXPECT_EQ(s.released, 1);
     EXPECT_EQ(s.callback, 0u);
     EXPECT_EQ(BoxLog(), "");
+}
+
+// The board handed over to another program and taken back. Leaving the program gives the board
+// up: no callback, the overlay closed, the released flag set. Coming back while the other
+// program still holds the board waits on timer 2 until it lets the board go, then the overlay,
+// the callback and the input come back. When the other program keeps the board the full 50
+// ticks, and a job of it runs meanwhile, the program comes back without the overlay and leaves
+// the input where the other program put it.
+TEST_F(VideoProgram, HandsTheBoardOverAndTakesItBack)
+{
+    WriteSettings("InputChannel=16\n");
+    HANDLE p = Start();
+    ASSERT_NE(p, HANDLE(NULL));
+    HWND w = WaitForProgram(p);
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    const unsigned mine = static_cast<unsigned>(reinterpret_cast<uintptr_t>(w));
+    for (int i = 0; i < 600 && !OverlayShown(); ++i)
+        ::Sleep(100);
+    ASSERT_TRUE(OverlayShown());
+    EXPECT_EQ(Peer().input, 16u);
+
+    // The program leaves or comes back to the front; the send returns once it handled that.
+    auto activate = [&](BOOL active) {
+        DWORD_PTR result = 0;
+        return ::SendMessageTimeoutA(w, WM_ACTIVATEAPP, active, 0, SMTO_NORMAL, 60000, &result) != 0;
+    };
+    auto release = [&] {
+        ASSERT_TRUE(activate(FALSE));
+        const Seen s = WaitSeen([](const Seen& s) { return s.released == 1; });
+        EXPECT_EQ(s.released, 1);
+        EXPECT_EQ(s.callback, 0u);
+        EXPECT_FALSE(OverlayShown());
+    };
+    // Released; another program takes the board and switches to DV2.
+    release();
+    ASSERT_TRUE(Peer("set users=2 released=0 input=17").ok);
+    // Back while the other program holds it: the program waits.
+    ASSERT_TRUE(activate(TRUE));
+    ::Sleep(500);
+    Seen s = Peer();
+    EXPECT_EQ(s.released, 0);
+    EXPECT_EQ(s.callback, 0u) << "the board was taken while the other program held it";
+    // The other program lets the board go: the program takes it back within its 50 ticks.
+    ASSERT_TRUE(Peer("set users=1 released=1").ok);
+    s = WaitSeen([&](const Seen& s) { return s.callback == mine; });
+    EXPECT_EQ(s.callback, mine);
+    EXPECT_EQ(s.released, 0);
+    EXPECT_EQ(s.input, 16u) << "the program's input again";
+    for (int i = 0; i < 100 && !OverlayShown(); ++i)
+        ::Sleep(100);
+    EXPECT_TRUE(OverlayShown());
+
+    // Released again; the other program keeps the board past the 50 ticks and starts a job.
+    release();
+    ASSERT_TRUE(Peer("set users=2 released=0 input=17").ok);
+    ASSERT_TRUE(activate(TRUE));
+    ASSERT_TRUE(Peer("set busy=1").ok);
+    s = WaitSeen([&](const Seen& s) { return s.callback == mine; });
+    EXPECT_EQ(s.callback, mine) << "the program came back after the cap";
+    EXPECT_EQ(s.input, 17u) << "the input of the other program's job stays";
+    EXPECT_EQ(s.released, 0);
+    EXPECT_FALSE(OverlayShown());
+    ASSERT_TRUE(Peer("set users=1 busy=0").ok);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(p), 0u);
 }
 
 // While another program of the suite starts (it holds the start-up flag), a second program

@@ -6,6 +6,8 @@
 //   busy <0|1>                          the busy flag of a job of another program
 //   hold                                takes the start-up flag and holds it until told
 //   state <index>                       also prints the request's state word
+//   set <key>=<n> ...                   as another program holding the board leaves it: users
+//                                       (the use count), released, busy, input (its channel)
 #include "StartupInterlock.h"
 
 #include <SharedStateBlock.h>
@@ -62,9 +64,27 @@ int main(int argc, char** argv)
         return 0;
     } else if (argc >= 3 && std::strcmp(argv[1], "busy") == 0) {
         std::atomic_ref<int32_t>(b.busy).store(std::atoi(argv[2]));
+    } else if (argc >= 3 && std::strcmp(argv[1], "set") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            const char* eq = std::strchr(argv[i], '=');
+            if (eq == nullptr)
+                return 2;
+            const std::string key(argv[i], static_cast<size_t>(eq - argv[i]));
+            const int value = std::atoi(eq + 1);
+            if (key == "users")
+                std::atomic_ref<int32_t>(c->useCount).store(value);
+            else if (key == "released")
+                std::atomic_ref<int32_t>(c->boardReleased).store(value);
+            else if (key == "busy")
+                std::atomic_ref<int32_t>(b.busy).store(value);
+            else if (key == "input")
+                ::KvtSetInputChannel(static_cast<DWORD>(value));
+            else
+                return 2;
+        }
     }
     std::printf("starting=%d users=%d released=%d callback=%u busy=%d state=%u player=%u running=%d position=%d "
-                "request=%d\n",
+                "request=%d input=%u\n",
                 std::atomic_ref<int32_t>(b.startingUp).load(), std::atomic_ref<int32_t>(c->useCount).load(),
                 std::atomic_ref<int32_t>(c->boardReleased).load(),
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(::GetCallbackWindowHandle())),
@@ -74,7 +94,8 @@ int main(int argc, char** argv)
                 std::atomic_ref<int32_t>(b.smartPlayer.position).load(),
                 argc >= 3 && std::strcmp(argv[1], "state") == 0
                     ? std::atomic_ref<int32_t>(b.requests[std::atoi(argv[2]) & 15].state).load()
-                    : 0);
+                    : 0,
+                static_cast<unsigned>(::KvtGetInputChannel()));
     ::VPClose();
     return 0;
 }

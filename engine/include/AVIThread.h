@@ -90,6 +90,9 @@ public:
     LONG GetRangeEnd() const { return m_nRangeEnd; }
     // Makes every job loop stop at its next turn; cleared when a job starts.
     void RequestAbort() { InterlockedExchange(&m_nAbortRequest, 1); }
+    // The next playback job holds the board on its first frame before it runs: 1 for one
+    // second, 2 for three; read and cleared as the job starts.
+    void SetStartHold(LONG nHold) { InterlockedExchange(&m_nStartHold, nHold); }
     CString GetStatusText() const { return m_strStatus; }
     const CString& GetFileName() const { return m_strFileName; }
     BOOL HasAudio() const { return m_bHasAudio; }
@@ -421,6 +424,9 @@ protected:
 
     // Every wait of a job pumps the thread's queue: one message, the wheel dropped.
     void PumpOneMessage();
+    // The start hold of a playback the board runs: once the board's counter reaches the first
+    // frame, the board is paused there for the hold's time, as long as the job runs.
+    void HoldFirstFrame(LONG nHold, DWORD dwFirst);
     // Every message left in the queue, the wheel dropped.
     void PumpAllMessages();
     // The tape frame of a captured frame: its timecode packs, or its track number.
@@ -495,6 +501,7 @@ protected:
     UINT m_nWheelMessage;
     LONG m_nCaptureLimit;
     volatile LONG m_nAbortRequest;
+    volatile LONG m_nStartHold;
     // Reference sources: one open file per distinct source, and each entry's source (0xFFFF:
     // the frame lies in the AVI itself).
     std::vector<CNoBufferingFile*> m_RefSources;

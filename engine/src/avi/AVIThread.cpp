@@ -73,6 +73,7 @@ CAVIThread::CAVIThread()
       m_nWheelMessage(0),
       m_nCaptureLimit(-1),
       m_nAbortRequest(0),
+      m_nStartHold(0),
       m_bReferenceAvi(FALSE),
       m_bRangeSet(FALSE),
       m_nRangeStart(-1),

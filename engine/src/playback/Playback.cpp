@@ -111,8 +111,30 @@ int CAVIThread::PlaybackPreroll() const
     return m_bRecordToTape ? kPrerollToTape : kPreroll;
 }
 
+void CAVIThread::HoldFirstFrame(LONG nHold, DWORD dwFirst)
+{
+    const DWORD dwFor = nHold == 1 ? 1000 : nHold == 2 ? 3000 : 0;
+    if (dwFor == 0)
+        return;
+    auto running = [&] { return m_nState == statePlaying && InterlockedCompareExchange(&m_nAbortRequest, 0, 0) == 0; };
+    // The first frame goes out; the pause keeps the frame going out on the output.
+    DWORD dwStart = timeGetTime();
+    while (KvtGetPlaybackFrame() < dwFirst && timeGetTime() - dwStart < kShowWaitMs && running()) {
+        PumpOneMessage();
+        Sleep(1);
+    }
+    KvtPausePlayback(1);
+    dwStart = timeGetTime();
+    while (timeGetTime() - dwStart < dwFor && running()) {
+        PumpOneMessage();
+        Sleep(5);
+    }
+    KvtPausePlayback(0);
+}
+
 void CAVIThread::PlaybackJob()
 {
+    const LONG nHold = InterlockedExchange(&m_nStartHold, 0);
     if (!CanPlay())
         return;
     PreparePlayback();
@@ -186,6 +208,7 @@ void CAVIThread::PlaybackJob()
             return;
         }
     }
+    HoldFirstFrame(nHold, m_nFirstRing);
     m_nPlaybackState = 1;
     m_bPause = FALSE;
 

@@ -57,6 +57,7 @@ void CMltAvi::MarkFrameOnOutput()
 
 void CMltAvi::PlayTimeline()
 {
+    const LONG nHold = InterlockedExchange(&m_nStartHold, 0);
     // 1.
     if (m_Main.empty())
         return;
@@ -135,6 +136,7 @@ void CMltAvi::PlayTimeline()
         ClearSpanCaches();
         return;
     }
+    const DWORD dwFirstOnBoard = KvtGetPlaybackFrame() + 1;
     const BOOL bStarted = m_bRecordToTape ? KvtSyncRecStart(static_cast<DWORD>(m_nRangeEnd - m_nPosition + 1))
                                           : KvtStartPlayback();
     if (!bStarted) {
@@ -146,6 +148,7 @@ void CMltAvi::PlayTimeline()
         ClearSpanCaches();
         return;
     }
+    HoldFirstFrame(nHold, dwFirstOnBoard);
     m_nPlaybackState = 1;
     m_bPause = FALSE;
     InterlockedExchange(&m_nAbortRequest, 0);

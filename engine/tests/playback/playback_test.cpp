@@ -106,6 +106,50 @@ void PlaybackOnBoard::PlayWholeClipAndCheck()
     EXPECT_EQ(pair, clip.pcm.size() / 2) << "every sample of the file was played";
 }
 
+// The start hold keeps the first frame on the output for one second (1) or three (2) of the
+// board's frames, then the file plays on in order; the hold is cleared by the job that read it,
+// so the next playback starts at once.
+TEST_P(PlaybackOnBoard, AStartHoldKeepsTheFirstFrameOnTheOutputForItsTime)
+{
+    const bool pal = GetParam();
+    StartWithClip(pal, 30);
+    PaceToPlayback();
+    const int perSecond = pal ? 25 : 30;
+    struct Case {
+        LONG hold;
+        int seconds;
+    };
+    for (const Case& c : {Case{1, 1}, Case{2, 3}}) {
+        SCOPED_TRACE(c.hold);
+        media->SetStartHold(c.hold);
+        media->SetPosition(0);
+        const size_t before = ShownCount();
+        window.Clear();
+        ASSERT_TRUE(media->StartJob(CAVIThread::modePlayback, clip.windowsPath.c_str(), 0, window.hwnd));
+        ASSERT_TRUE(WaitJobEnd());
+        ASSERT_TRUE(PumpUntil([&] { return !window.Values(ID_MEDIA_PLAYBACK_DONE).empty(); }, 5000));
+        const std::vector<uint32_t> shown = Shown(before);
+        const size_t at = FindRun(shown, 1, 29);
+        ASSERT_NE(at, std::string::npos) << "the file after the hold, in order";
+        ASSERT_GE(at, 1u);
+        // The frames on the output before the file ran on: the first one, held.
+        const auto first = std::find(shown.begin(), shown.end(), sums[0]);
+        ASSERT_NE(first, shown.end());
+        const long held = std::count(first, shown.begin() + ptrdiff_t(at), sums[0]);
+        EXPECT_GE(held, long(c.seconds * perSecond));
+        EXPECT_LE(held, long(c.seconds * perSecond + 5));
+    }
+    // A hold is read once: the job after it starts at once.
+    media->SetPosition(0);
+    const size_t before = ShownCount();
+    ASSERT_TRUE(media->StartJob(CAVIThread::modePlayback, clip.windowsPath.c_str(), 0, window.hwnd));
+    ASSERT_TRUE(WaitJobEnd());
+    const std::vector<uint32_t> shown = Shown(before);
+    const size_t at = FindRun(shown, 1, 29);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LE(std::count(shown.begin(), shown.begin() + ptrdiff_t(at), sums[0]), 5);
+}
+
 TEST_P(PlaybackOnBoard, AThreeFrameRangeEndsOnItsLastFrameAndLoopPlayWrapsUntilAStopWhilePaused)
 {
     StartWithClip(GetParam(), 30);
