@@ -3,21 +3,22 @@
 //    time: the engine's capture job alone (in this process), then the same through Zun Video
 //    (its window, panes and slider taking every frame report and interrupt meanwhile);
 //  - the program's processor time over ten seconds of idle live picture.
-// Run by hand: zunvideo_bench [frames] (prints the figures).
+// Run by hand in a fresh machine root: TAVIK_ROOT=$(mktemp -d) zunvideo_bench [frames].
 #include <AVIThread.h>
 
 #include <kvtx32.h>
 #include <windows.h>
+#include <win32x/machine.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -53,33 +54,28 @@ std::string Read(const std::string& path)
     return s.str();
 }
 
-// User and system ticks of a process.
-long long CpuTicks(pid_t pid)
+// User and system time of a process, in seconds.
+double CpuSeconds(HANDLE process)
 {
-    const std::string stat = Read("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i)
-        fields >> skip;
-    long long user = 0, system = 0;
-    fields >> user >> system;
-    return user + system;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return 0;
+    auto seconds = [](const FILETIME& t) {
+        return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    setvbuf(stdout, nullptr, _IONBF, 0);
     const long frames = argc > 1 ? std::atol(argv[1]) : 1000;
-    char root[] = "/tmp/zunvideo-bench-XXXXXX";
-    if (mkdtemp(root) == nullptr)
-        return 1;
-    setenv("TAVIK_ROOT", root, 1);
+    // The machine root is the layer's (TAVIK_ROOT, read as the process starts): a fresh one.
+    const std::string root = win32::detail::MachineRoot();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::ofstream(std::string(root) + "/board.ini") << "[Daemon]\nLinger=0.3\n[DV1]\nTransport=play\n";
+    std::ofstream(root + "/board.ini") << "[Daemon]\nLinger=0.3\n[DV1]\nTransport=play\n";
 
     // The engine's job alone.
     if (!VPOpen(0)) {
@@ -108,31 +104,36 @@ int main(int argc, char** argv)
     }
     VPClose();
 
-    // The program.
-    std::ofstream(std::string(root) + "/drive_c/Windows/zunvideo.ini")
+    // The program, started as the suite starts its programs.
+    std::filesystem::create_directories(root + "/drive_c/Windows");
+    std::ofstream(root + "/drive_c/Windows/zunvideo.ini")
         << "[Config]\nCreateNewFileName=1\nOpenDir=C:\\\nInputChannel=16\nEnableCapEndFrame=1\nCaptureEndFrame="
         << frames << "\nWindowWidth=760\nWindowHeight=700\n";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const std::string program = Folder() + "/zunvideo";
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string line = "zunvideo.exe";
+    if (!CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) {
+        std::printf("the program could not be started\n");
+        return 1;
     }
+    CloseHandle(pi.hThread);
     HWND w = NULL;
     for (int i = 0; i < 6000 && w == NULL; ++i) {
         w = FindWindowA(NULL, "Untitled - Zun Video");
         if (w == NULL)
             w = FindWindowA(NULL, "Zun Video");
-        Sleep(10);
+        if (WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0)
+            break;
     }
     if (w == NULL) {
         std::printf("the program did not come up\n");
-        kill(pid, SIGKILL);
+        TerminateProcess(pi.hProcess, 1);
         return 1;
     }
     Sleep(3000);  // the first paint and the live picture
     SetSpeed("20");
-    const std::string log = std::string(root) + "/messagebox.log";
+    const std::string log = root + "/messagebox.log";
     const auto start = Clock::now();
     PostMessageA(w, WM_COMMAND, 32777, 0);
     while (Read(log).find("captured") == std::string::npos && Seconds(start) < 600)
@@ -144,14 +145,13 @@ int main(int argc, char** argv)
 
     // Idle live picture.
     Sleep(1000);
-    const long long before = CpuTicks(pid);
+    const double before = CpuSeconds(pi.hProcess);
     Sleep(10000);
-    const long long after = CpuTicks(pid);
-    const double cpu = double(after - before) / double(sysconf(_SC_CLK_TCK)) / 10.0 * 100;
+    const double after = CpuSeconds(pi.hProcess);
+    const double cpu = (after - before) / 10.0 * 100;
     std::printf("Zun Video idle with the live picture: %.1f %% of one processor over 10 s\n", cpu);
     PostMessageA(w, WM_CLOSE, 0, 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::system(("rm -rf '" + std::string(root) + "'").c_str());
+    WaitForSingleObject(pi.hProcess, 60000);
+    CloseHandle(pi.hProcess);
     return 0;
 }
