@@ -117,11 +117,12 @@ void CAVIThread::HoldFirstFrame(LONG nHold, DWORD dwFirst)
     if (dwFor == 0)
         return;
     auto running = [&] { return m_nState == statePlaying && InterlockedCompareExchange(&m_nAbortRequest, 0, 0) == 0; };
-    // The first frame goes out; the pause keeps the frame going out on the output.
+    // The first frame goes out; the pause keeps the frame going out on the output. The counter
+    // is watched without sleeping: a sleep could let the board pass on to the next frame.
     DWORD dwStart = timeGetTime();
     while (KvtGetPlaybackFrame() < dwFirst && timeGetTime() - dwStart < kShowWaitMs && running()) {
         PumpOneMessage();
-        Sleep(1);
+        Sleep(0);
     }
     KvtPausePlayback(1);
     dwStart = timeGetTime();

@@ -113,7 +113,25 @@ TEST_P(PlaybackOnBoard, AStartHoldKeepsTheFirstFrameOnTheOutputForItsTime)
 {
     const bool pal = GetParam();
     StartWithClip(pal, 30);
-    PaceToPlayback();
+    // Time stands once the board's counter passed the frame on output at the start, until the
+    // job paused the board there: the board cannot run on past the first frame meanwhile.
+    std::atomic<DWORD> holdFrom{0xFFFFFFFF};
+    bool passed = false;  // the pacer's own: the counter passed, the pause is awaited
+    PaceBy([&] {
+        const DWORD state = KvtGetDriverState();
+        if (passed && state == KVT_STATE_PAUSED) {
+            passed = false;
+            holdFrom = 0xFFFFFFFF;
+        } else if (state == KVT_STATE_PLAYING && KvtGetPlaybackFrame() > holdFrom) {
+            passed = true;
+            return false;
+        }
+        if (!media->IsJobRunning() || media->PlayState() != CAVIThread::statePlaying)
+            return true;
+        if (media->NextSource() > media->GetRangeEnd() || media->GetPause())
+            return true;
+        return media->Taken() >= KvtGetPlaybackFrame() + 4;
+    });
     const int perSecond = pal ? 25 : 30;
     struct Case {
         LONG hold;
@@ -123,6 +141,7 @@ TEST_P(PlaybackOnBoard, AStartHoldKeepsTheFirstFrameOnTheOutputForItsTime)
         SCOPED_TRACE(c.hold);
         media->SetStartHold(c.hold);
         media->SetPosition(0);
+        holdFrom = KvtGetPlaybackFrame();
         const size_t before = ShownCount();
         window.Clear();
         ASSERT_TRUE(media->StartJob(CAVIThread::modePlayback, clip.windowsPath.c_str(), 0, window.hwnd));
