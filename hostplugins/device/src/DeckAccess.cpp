@@ -1,5 +1,7 @@
 #include "DeckAccess.h"
 
+#include <premiere/devctl.h>
+
 #include <atomic>
 #include <cstring>
 
@@ -15,44 +17,12 @@ Rate Rate::OfBoard()
 
 LONG TimecodeToFrames(const Rate& rate, int h, int m, int s, int f)
 {
-    if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59 || f < 0 || f >= rate.FramesPerSecond())
-        return -1;
-    if (rate.bPal)
-        return ((h * 60 + m) * 60 + s) * 25 + f;
-    if (!rate.bDropFrame)
-        return f + 30 * s + 1800 * m + 108000 * h;
-    const int u = m % 10;
-    if (u != 0 && s == 0 && f < 2)
-        f = 2;
-    return (s + 60 * u) * 30 + 17982 * (m / 10) + 107892 * h + f - 2 * u;
+    return premiere::TimecodeToFrames(h, m, s, f, rate.bPal, rate.bDropFrame);
 }
 
 void FramesToTimecode(const Rate& rate, LONG frames, int* h, int* m, int* s, int* f)
 {
-    if (frames < 0)
-        frames = 0;
-    if (rate.bPal || !rate.bDropFrame) {
-        const int fps = rate.FramesPerSecond();
-        *f = frames % fps;
-        *s = frames / fps % 60;
-        *m = frames / (fps * 60) % 60;
-        *h = frames / (fps * 3600) % 24;
-        return;
-    }
-    *h = frames / 107892 % 24;
-    LONG rest = frames % 107892;
-    const LONG tens = rest / 17982;
-    rest %= 17982;
-    // The first minute of ten has 1800 frames, the nine others 1798.
-    LONG minute = 0;
-    if (rest >= 1800) {
-        rest -= 1800;
-        minute = 1 + rest / 1798;
-        rest = rest % 1798 + 2;
-    }
-    *m = static_cast<int>(tens * 10 + minute);
-    *s = static_cast<int>(rest / 30);
-    *f = static_cast<int>(rest % 30);
+    premiere::FramesToTimecode(frames, rate.bPal, rate.bDropFrame, h, m, s, f);
 }
 
 BYTE Transport(const BYTE* pMirror)

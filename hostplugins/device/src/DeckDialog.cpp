@@ -16,12 +16,13 @@ LRESULT CALLBACK DialogClassProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
     return DefDlgProcA(hWnd, message, wParam, lParam);
 }
 
+BOOL g_bClassRegistered = FALSE;
+
 void RegisterDialogClass()
 {
-    static BOOL s_bRegistered = FALSE;
-    if (s_bRegistered)
+    if (g_bClassRegistered)
         return;
-    s_bRegistered = TRUE;
+    g_bClassRegistered = TRUE;
     WNDCLASSA wc{};
     wc.lpfnWndProc = DialogClassProc;
     wc.cbWndExtra = DLGWINDOWEXTRA;
@@ -33,6 +34,14 @@ void RegisterDialogClass()
 }
 
 }  // namespace
+
+void UnregisterDeckDialogClass()
+{
+    // The class's procedure goes with the library: a later load registers it anew.
+    if (g_bClassRegistered)
+        UnregisterClassA(kClassName, AfxGetInstanceHandle());
+    g_bClassRegistered = FALSE;
+}
 
 BEGIN_MESSAGE_MAP(CDeckDialog, CDialog)
 ON_WM_DESTROY()
@@ -60,7 +69,10 @@ BOOL CDeckDialog::OnInitDialog()
         if (CWnd* pItem = GetDlgItem(id))
             pItem->MoveWindow(x, y, cx, cy, FALSE);
     };
-    place(IDC_DECK_PICTURE, 7, 28, 720, lines);
+    // The picture area holds the preview window (its timer off).
+    if (CWnd* pArea = GetDlgItem(IDC_DECK_PICTURE))
+        pArea->ShowWindow(SW_HIDE);
+    m_Preview.Create(this, CRect(7, 28, 7 + 720, 28 + lines), IDC_DECK_PREVIEW);
     const int ids[5] = {IDC_DECK_STOP, IDC_DECK_PLAY, IDC_DECK_PAUSE, IDC_DECK_REWIND, IDC_DECK_FAST_FORWARD};
     for (int i = 0; i < 5; ++i)
         place(ids[i], 29 * i, lines + 32, 30, 18);
@@ -96,13 +108,18 @@ BOOL CDeckDialog::OnInitDialog()
         KvtSetInputChannel(connected);
     ShowTimecode();
     SetTimer(kTimer, 100, NULL);
+    m_Preview.Show();
     return TRUE;
 }
 
 void CDeckDialog::OnDestroy()
 {
+    // The buttons' last notifications while the window goes no longer switch the input.
+    m_bClosing = TRUE;
     KillTimer(kTimer);
     m_Slider.Detach();
+    if (m_Preview.GetSafeHwnd())
+        m_Preview.DestroyWindow();
     KvtSetInputChannel(m_dwChannel);
     CDialog::OnDestroy();
 }
@@ -157,6 +174,8 @@ void CDeckDialog::OnTransport(UINT nId)
 
 void CDeckDialog::OnDvInput(UINT nId)
 {
+    if (m_bClosing)
+        return;
     CheckDlgButton(IDC_DECK_DV1, nId == IDC_DECK_DV1 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_DECK_DV2, nId == IDC_DECK_DV2 ? BST_CHECKED : BST_UNCHECKED);
     KvtSetInputChannel(nId == IDC_DECK_DV1 ? 16 : 17);

@@ -3,16 +3,21 @@
 #pragma once
 
 #include "DeckAccess.h"
+#include "PreviewWnd.h"
 
 #include <afxcmn.h>
 #include <afxwin.h>
+
+// Called when the module is unloaded: the dialog's window class is registered by the module.
+void UnregisterDeckDialogClass();
 
 class CDeckDialog : public CDialog {
 public:
     explicit CDeckDialog(CWnd* pParent = NULL);
 
-    // The picture's lines and the client size the dialog takes.
+    // The picture's lines.
     int Lines() const { return m_nLines; }
+    CPreviewWnd& Preview() { return m_Preview; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -31,7 +36,9 @@ private:
     BOOL m_bDropFrame = FALSE;
     const BYTE* m_pMirror = nullptr;
     BOOL m_bShuttling = FALSE;
+    BOOL m_bClosing = FALSE;
     DWORD m_dwShuttleInput = 0;
     DWORD m_dwChannel = 0;
     CSliderCtrl m_Slider;
+    CPreviewWnd m_Preview;
 };

@@ -38,6 +38,7 @@ BOOL CDeviceControlApp::InitInstance() { return TRUE; }
 
 int CDeviceControlApp::ExitInstance()
 {
+    UnregisterDeckDialogClass();
     if (m_nUseCount > 0) {
         m_nUseCount = 1;
         Close();
@@ -288,8 +289,8 @@ int16_t CDeviceControlApp::Goto(premiere::DeviceRecord* pRecord)
 {
     if (!IsOpen() || !m_pGoto)
         return 0;
+    // A goto while one runs is refused: the running one goes on.
     const LONG nTarget = pRecord->position < 0 ? 0 : pRecord->position;
-    m_pGoto->Cancel();
     m_pGoto->Start(nTarget);
     m_bGotoRunning = m_pGoto->IsRunning();
     return m_bGotoRunning ? 0 : 1;

@@ -3,7 +3,10 @@
 // deck takes them, goto and locate to frames of the tape, and a deck that goes away.
 #include <premiere/devctl.h>
 #include <premiere/host.h>
+#include <premiere/recording.h>
 
+#include "AVIThread.h"
+#include "avi_fixture.h"
 #include "avworldtest.h"
 
 #include <SharedStateBlock.h>
@@ -11,11 +14,14 @@
 #include <dvworld/tape.h>
 #include <dvworld/timecode.h>
 #include <kvtx32_dvstatus.h>
+#include <softcodec/dvframe.h>
+#include <win32test/clock.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -28,13 +34,16 @@ class DeckControl : public avtest::AvWorldTest {
 protected:
     DeckControl() { ownedClock = true; }
 
+    void SetUp() override { InitializeCriticalSection(&MediaStopLock); }
     void TearDown() override
     {
+        record.reset();
         if (session)
             session->Call(premiere::dsClose);
         session.reset();
         premiere::UnloadPlugins(plugins);
         AvWorldTest::TearDown();
+        DeleteCriticalSection(&MediaStopLock);
     }
 
     // The deck on DV1 as the settings say (playing a one-hour generated tape by default); the
@@ -80,9 +89,24 @@ protected:
         return premiere::ParseTimecodeFrames(timecode, standard == dvworld::Standard::Pal, false);
     }
 
+    // Waits until a goto the module runs has ended, following it by status as a host does.
+    bool GotoEnds(int minutes)
+    {
+        return WaitFor([&] { Status(); return session->Record().mode == premiere::modeGoto; }, 1) &&
+               WaitFor([&] { Status(); return session->Record().mode != premiere::modeGoto; }, minutes);
+    }
+    void Unplug()
+    {
+        dvworld::WorldSettings unplugged = worldSettings;
+        unplugged.dv[0].device = dvworld::DeviceKind::None;
+        world->Apply(unplugged);
+    }
+
     std::vector<premiere::PluginModule> plugins;
     HMODULE module = nullptr;
     std::unique_ptr<DeviceSession> session;
+    std::unique_ptr<premiere::Host> host;
+    std::unique_ptr<premiere::RecordSession> record;
 };
 
 TEST_F(DeckControl, TheModuleNamesItselfToTheHost)
@@ -237,6 +261,77 @@ TEST_F(DeckControl, AGotoWindsApproachesAndStepsOntoTheTarget)
     EXPECT_TRUE(Transport() == 10 || Transport() == 11) << int(Transport());
 }
 
+// Decks whose frame step moves two frames, or none: the calibration finds it; the first still
+// ends on the target or the frame after it (two at a time), the second cannot step and ends
+// with a stop once its steps have missed.
+TEST_F(DeckControl, AGotoCalibratesTheStepsOfDecksThatStepByTwoOrNotAtAll)
+{
+    worldSettings.dv[0].deck.stepFrames = 2;
+    Start();
+    const int32_t target = Frames("00:01:00:00");
+    ASSERT_EQ(session->Execute(premiere::cmdGoto, 0, target), 0);
+    ASSERT_TRUE(GotoEnds(10));
+    EXPECT_GE(TapeFrame(), target);
+    EXPECT_LE(TapeFrame(), target + 1);
+    EXPECT_NE(Transport(), 2) << "a goto that reached its frame leaves the deck standing on it";
+}
+
+TEST_F(DeckControl, AGotoOnADeckThatDoesNotStepEndsWithAStop)
+{
+    worldSettings.dv[0].deck.stepFrames = 0;
+    Start();
+    const int32_t target = Frames("00:01:00:00");
+    ASSERT_EQ(session->Execute(premiere::cmdGoto, 0, target), 0);
+    ASSERT_TRUE(GotoEnds(10));
+    EXPECT_TRUE(WaitFor([&] { return Transport() == 2; }, 1)) << int(Transport());
+    EXPECT_LT(TapeFrame(), target);
+}
+
+// A deck that goes away while the goto plays into the target: its position stands still, and
+// the goto ends after the stall time instead of waiting for the host to abort it.
+TEST_F(DeckControl, AGotoWhoseDeckStandsStillShortOfTheTargetEnds)
+{
+    Start();
+    const int32_t target = Frames("00:01:00:00");
+    ASSERT_EQ(session->Execute(premiere::cmdGoto, 0, target), 0);
+    ASSERT_TRUE(WaitFor([&] { return Transport() == 7 && TapeFrame() > target - 250 && TapeFrame() < target - 100; }));
+    Unplug();
+    ASSERT_TRUE(WaitFor([&] { Status(); return session->Record().mode != premiere::modeGoto; }, 2))
+        << "the goto still runs";
+}
+
+// A tape without timecode neither plays nor rewinds into one: the goto stops the deck and ends.
+TEST_F(DeckControl, AGotoOnATapeWithoutTimecodeEndsWhenTheDeckStops)
+{
+    // The generated tape's frames with their timecode packs made empty.
+    const std::string tape = root.path() + "/plain.dv";
+    {
+        dvworld::GeneratedTapeSettings generated;
+        generated.frames = 300;
+        std::unique_ptr<dvworld::TapeSource> source = dvworld::MakeGeneratedTape(generated);
+        std::ofstream out(tape, std::ios::binary);
+        std::vector<uint8_t> frame(dvworld::FrameBytes(dvworld::Standard::Pal));
+        for (int64_t n = 0; n < 300; ++n) {
+            ASSERT_TRUE(source->ReadFrame(n, frame.data()));
+            for (int seq = 0; seq < softcodec::dv::SequenceCount(softcodec::dv::Standard::Pal); ++seq)
+                for (int block = 0; block < 2; ++block)
+                    for (int sync = 0; sync < 6; ++sync) {
+                        uint8_t* pack = frame.data() + softcodec::dv::SubcodePackOffset(seq, block, sync);
+                        if (pack[0] == softcodec::dv::kPackTimecode)
+                            softcodec::dv::WritePack(pack, softcodec::dv::kNoInfoPack);
+                    }
+            ASSERT_FALSE(softcodec::dv::ReadTimecode(frame.data(), softcodec::dv::Standard::Pal));
+            out.write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size()));
+        }
+    }
+    worldSettings.dv[0].tape = tape;
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Transport() == 7; }));
+    ASSERT_EQ(session->Execute(premiere::cmdGoto, 0, 200), 0);
+    ASSERT_TRUE(GotoEnds(5));
+    EXPECT_TRUE(WaitFor([&] { return Transport() == 2; }, 1)) << int(Transport());
+}
+
 TEST_F(DeckControl, AGotoJustAheadOfAPlayingDeckEndsAtOnce)
 {
     Start();
@@ -272,6 +367,52 @@ TEST_F(DeckControl, ALocateRunsTheDeckIntoTheFrameAndLeavesItForTheCapture)
     EXPECT_EQ(Transport(), 7);
     EXPECT_GE(TapeFrame(), target);
     EXPECT_LT(TapeFrame(), target + 25);
+}
+
+// A locate, then the record module's capture from the located frame, as the host does it: the
+// capture begins exactly at the frame.
+TEST_F(DeckControl, ACaptureAfterALocateBeginsAtTheLocatedFrame)
+{
+    Start();
+    std::filesystem::create_directories(root.driveC() + "/cap");
+    host = std::make_unique<premiere::Host>(3);
+    record = std::make_unique<premiere::RecordSession>(
+        *host, premiere::RecordSession::FindEntry(premiere::FindPlugin(plugins, FourCC("RECM"))));
+    ASSERT_EQ(record->Open(), 0);
+    // The host runs the locate on a thread of its own while the capture waits for the frame;
+    // the capture starts once the locate has begun (its first look at the abort callback).
+    const int32_t in = Frames("00:00:20:00");
+    int16_t located = -1;
+    HANDLE begun = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    session->SetAbort([&] {
+        SetEvent(begun);
+        return false;
+    });
+    std::unique_ptr<win32test::ClockThread> locate;
+    record->SetBeforeStart([&] {
+        locate = std::make_unique<win32test::ClockThread>(
+            [&] { located = static_cast<int16_t>(session->Execute(premiere::cmdLocate, 0, in, 50)); });
+        WaitForSingleObject(begun, INFINITE);
+    });
+    premiere::CaptureRequest request;
+    request.path = "C:\\cap\\located.avi";
+    request.frames = 100;
+    EXPECT_EQ(record->Capture(request), 10);
+    locate->join();
+    CloseHandle(begun);
+    EXPECT_EQ(located, 0);
+    EXPECT_EQ(sharedstate::Load(Shared()->realtimePlaying), 1);
+    record->Close();
+
+    std::string raw;
+    ASSERT_TRUE(avitest::RunCommand("ffmpeg -v error -c:v dvvideo -i '" + root.driveC() +
+                                        "/cap/located.avi' -map 0:v -c copy -f rawvideo -",
+                                    &raw));
+    const size_t size = dvworld::FrameBytes(standard);
+    ASSERT_EQ(raw.size(), 100 * size);
+    const auto first = softcodec::dv::ReadTimecode(reinterpret_cast<const uint8_t*>(raw.data()), standard);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(dvworld::FrameOfTimecode(*first, standard), in);
 }
 
 }  // namespace

@@ -73,15 +73,7 @@ int32_t ParseTimecodeFrames(const char* text, bool pal, bool dropFrame)
     if (!text || std::sscanf(text, "%2d%c%2d%c%2d%c%2d%n", &h, &sep1, &m, &sep2, &s, &sep3, &f, &used) != 7 ||
         text[used] != '\0' || sep1 != ':' || sep2 != ':' || (sep3 != ':' && sep3 != ';'))
         return -1;
-    const int rate = pal ? 25 : 30;
-    if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59 || f < 0 || f >= rate)
-        return -1;
-    if (pal || !dropFrame)
-        return ((h * 60 + m) * 60 + s) * rate + f;
-    const int u = m % 10;
-    if (u != 0 && s == 0 && f < 2)
-        f = 2;
-    return (s + 60 * u) * 30 + 17982 * (m / 10) + 107892 * h + f - 2 * u;
+    return TimecodeToFrames(h, m, s, f, pal, dropFrame);
 }
 
 }  // namespace premiere

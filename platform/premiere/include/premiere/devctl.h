@@ -139,6 +139,51 @@ private:
     DeviceSuite suite_{};
 };
 
+// Frames of a timecode: 25 a second on PAL, 30 on NTSC, and on NTSC with drop frame 17982 a ten
+// minutes (frames 0 and 1 of a minute that drops count as its frame 2); -1 for a field out of
+// its range.
+inline int32_t TimecodeToFrames(int h, int m, int s, int f, bool pal, bool dropFrame)
+{
+    const int rate = pal ? 25 : 30;
+    if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59 || f < 0 || f >= rate)
+        return -1;
+    if (pal || !dropFrame)
+        return ((h * 60 + m) * 60 + s) * rate + f;
+    const int u = m % 10;
+    if (u != 0 && s == 0 && f < 2)
+        f = 2;
+    return (s + 60 * u) * 30 + 17982 * (m / 10) + 107892 * h + f - 2 * u;
+}
+
+// The timecode of a frame count, the inverse of TimecodeToFrames (a negative count as 0).
+inline void FramesToTimecode(int32_t frames, bool pal, bool dropFrame, int* h, int* m, int* s, int* f)
+{
+    if (frames < 0)
+        frames = 0;
+    if (pal || !dropFrame) {
+        const int rate = pal ? 25 : 30;
+        *f = frames % rate;
+        *s = frames / rate % 60;
+        *m = frames / (rate * 60) % 60;
+        *h = frames / (rate * 3600) % 24;
+        return;
+    }
+    *h = frames / 107892 % 24;
+    int32_t rest = frames % 107892;
+    const int32_t tens = rest / 17982;
+    rest %= 17982;
+    // The first minute of ten has 1800 frames, the nine others 1798.
+    int32_t minute = 0;
+    if (rest >= 1800) {
+        rest -= 1800;
+        minute = 1 + rest / 1798;
+        rest = rest % 1798 + 2;
+    }
+    *m = static_cast<int>(tens * 10 + minute);
+    *s = static_cast<int>(rest / 30);
+    *f = static_cast<int>(rest % 30);
+}
+
 // A timecode "hh:mm:ss:ff" (or with ';' before the frames) in frames of the standard; -1 when it
 // does not read.
 int32_t ParseTimecodeFrames(const char* text, bool pal, bool dropFrame);
