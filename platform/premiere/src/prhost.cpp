@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,39 @@ std::string Timecode(const premiere::DeviceRecord& r, int32_t frames)
     return text;
 }
 
+// A goto, followed by status until it has ended.
+int32_t GotoAndFollow(premiere::DeviceSession& device, int32_t frames)
+{
+    const int32_t result = device.Execute(premiere::cmdGoto, 0, frames);
+    // The goto runs on while the status reports it (a status gives the mode found at the call
+    // before it: a goto still running shows by the second).
+    bool seen = false;
+    for (int calls = 0; result == 0; ++calls) {
+        device.Execute(premiere::cmdStatus);
+        if (device.Record().mode == premiere::modeGoto)
+            seen = true;
+        else if (seen || calls >= 2)
+            break;
+        Sleep(100);
+    }
+    device.Execute(premiere::cmdStatus);
+    return result;
+}
+
+// A locate of the device control module on a thread of the host.
+struct LocateJob {
+    premiere::DeviceSession* device = nullptr;
+    int32_t frame = 0;
+    int16_t preroll = 0;
+};
+
+DWORD WINAPI LocateThread(LPVOID param)
+{
+    auto* job = static_cast<LocateJob*>(param);
+    job->device->Execute(premiere::cmdLocate, 0, job->frame, job->preroll);
+    return 0;
+}
+
 int Deck(premiere::DeviceSession& device, int argc, char** argv, int at)
 {
     if (at >= argc)
@@ -121,13 +155,7 @@ int Deck(premiere::DeviceSession& device, int argc, char** argv, int at)
         const int32_t frames = Frames(device, argv[at]);
         if (frames < 0)
             return Usage();
-        result = device.Execute(premiere::cmdGoto, 0, frames);
-        // The goto runs on while the status reports it.
-        do {
-            Sleep(100);
-            device.Execute(premiere::cmdStatus);
-        } while (device.Record().mode == premiere::modeGoto);
-        device.Execute(premiere::cmdStatus);
+        result = GotoAndFollow(device, frames);
         std::printf("position %d timecode %s\n", device.Record().position,
                     Timecode(device.Record(), device.Record().position).c_str());
     } else if (what == "locate" && at < argc) {
@@ -232,6 +260,7 @@ int main(int argc, char** argv)
     // prepared, and the record module begins at the located frame.
     std::unique_ptr<premiere::DeviceSession> device;
     int32_t inFrame = -1;
+    LocateJob locate;
     if (!inTimecode.empty()) {
         device = OpenDevice(plugins);
         if (!device) {
@@ -252,8 +281,26 @@ int main(int argc, char** argv)
         premiere::Host host(version);
         {
             premiere::RecordSession session(host, premiere::RecordSession::FindEntry(recorder));
-            if (device)
-                session.SetBeforeStart([&] { device->Execute(premiere::cmdLocate, 0, inFrame, 0); });
+            // The locate runs on a thread of the host beside the capture, which waits for the
+            // frame; the capture starts once the locate has begun (its first look at the abort
+            // callback), three seconds of pre-roll before the frame.
+            HANDLE begun = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            HANDLE locating = nullptr;
+            if (device) {
+                device->SetAbort([begun] {
+                    SetEvent(begun);
+                    return false;
+                });
+                session.SetBeforeStart([&] {
+                    locating = CreateThread(nullptr, 0, &LocateThread, &locate, 0, nullptr);
+                    if (locating)
+                        WaitForSingleObject(begun, INFINITE);
+                });
+                locate = LocateJob{device.get(), inFrame, static_cast<int16_t>(3 * device->Record().timeRate)};
+                // The deck is cued to the pre-roll point first, so that the run into the frame
+                // is short.
+                GotoAndFollow(*device, std::max(0, inFrame - locate.preroll));
+            }
             int32_t result = session.Open();
             if (result == premiere::recNoError) {
                 DWORD start = GetTickCount();
@@ -263,7 +310,12 @@ int main(int argc, char** argv)
                 }
                 result = session.Capture(request);
                 session.Close();
+                if (locating) {
+                    WaitForSingleObject(locating, INFINITE);
+                    CloseHandle(locating);
+                }
             }
+            CloseHandle(begun);
             std::printf("result %d\n", result);
             status = result == premiere::recNoError || result == 10 ? 0 : 1;
         }
