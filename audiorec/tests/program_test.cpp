@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -279,9 +280,41 @@ protected:
         a.loose = loose;
         return a;
     }
+    // A key of the simulated world or board, changed at once for a running board.
+    static bool Board(const std::string& setting)
+    {
+        return win32test::RunTestProgram("kvtxboard set " + setting).code == 0;
+    }
+    // The control with the given id below a window (of another process), and the window that
+    // holds it.
+    static HWND FindControl(HWND parent, int id, HWND* holder)
+    {
+        for (HWND c = ::FindWindowExA(parent, NULL, NULL, NULL); c != NULL; c = ::FindWindowExA(parent, c, NULL, NULL)) {
+            if (::GetDlgCtrlID(c) == id) {
+                *holder = parent;
+                return c;
+            }
+            if (HWND inner = FindControl(c, id, holder))
+                return inner;
+        }
+        return NULL;
+    }
+    // Waits for a new line in the box log after the given size.
+    bool WaitForBox(const std::string& text, size_t after = 0)
+    {
+        return WaitFor([&] { return BoxLog().find(text, after) != std::string::npos; });
+    }
     HANDLE process = NULL;
     HANDLE editor = NULL;
 };
+
+int Peak(const std::vector<int16_t>& s)
+{
+    int peak = 0;
+    for (int16_t v : s)
+        peak = std::max(peak, std::abs(int(v)));
+    return peak;
+}
 
 // Recording from the analog input at the profile's format: the WAVE file FFmpeg reads holds the
 // frames' samples and the board's two tones; then Enter plays it to the board; closing gives the
@@ -522,6 +555,176 @@ TEST_F(AudioProgram, OverwriteOfAnOpenFileIsAskedFirst)
     ASSERT_TRUE(WaitFor([&] { return Peer().busy == 1; })) << "Yes did not record";
     ::PostMessageA(w, WM_COMMAND, kStop, 0);
     ASSERT_TRUE(WaitFor([&] { return BoxLog().find("Total Time") != std::string::npos; }));
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// Each analog format of the profile is the board's and the file's: FFmpeg reads its rate, two
+// channels, the frames' samples and both tones (a 12-bit board still gives 16-bit pairs).
+TEST_F(AudioProgram, RecordsEachAnalogFormatAtItsOwnRate)
+{
+    // The board's NTSC cycles: 36788 samples every 25 frames at 44.1 kHz, 16016 every 15 at 32.
+    struct Case {
+        int code;
+        unsigned rate, bits;
+        double perFrame;
+    } cases[] = {{1, 44100, 16, 36788.0 / 25}, {2, 32000, 16, 16016.0 / 15}, {3, 32000, 12, 16016.0 / 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("AnalogSamples=" + std::to_string(c.code));
+        const std::string folder = "rec" + std::to_string(c.code);
+        ASSERT_EQ(std::system(("mkdir -p '" + root.driveC() + "/" + folder + "'").c_str()), 0);
+        Profile("CreateNewFileName=1\nOpenDir=C:\\" + folder + "\nAnalogSamples=" + std::to_string(c.code) + "\n");
+        ASSERT_TRUE(Start());
+        HWND w = WaitForProgram();
+        ASSERT_NE(w, HWND(NULL)) << BoxLog();
+        Seen s = Peer();
+        EXPECT_EQ(s.rate, c.rate);
+        EXPECT_EQ(s.bits, c.bits);
+        RecordFrames(w, "", 60);
+        const std::string file = root.driveC() + "/" + folder + "/Clip0001.wav";
+        const Probe p = FfprobeWave(file);
+        EXPECT_EQ(unsigned(p.rate), c.rate);
+        EXPECT_EQ(p.channels, 2);
+        const long frames = CapturedFrames();
+        ASSERT_GT(frames, 40) << BoxLog();
+        EXPECT_NEAR(double(p.samples), frames * c.perFrame, 2.0) << frames << " frames";
+        EXPECT_NEAR(ToneFrequency(DecodeChannel(file, 0), int(c.rate)), 1000.0, 10.0);
+        EXPECT_NEAR(ToneFrequency(DecodeChannel(file, 1), int(c.rate)), 440.0, 5.0);
+        ::PostMessageA(w, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitExit(), 0u);
+    }
+}
+
+// The record level slider's ends: the bottom end (200 %) doubles the recorded samples, the top
+// end (0 %) silences them; the level is the engine's, applied to what it writes.
+TEST_F(AudioProgram, TheRecordLevelScalesTheRecordedSamples)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + root.driveC() + "/rec'").c_str()), 0);
+    Profile("CreateNewFileName=1\nOpenDir=C:\\rec\n");
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    HWND view = NULL;
+    HWND slider = FindControl(w, 101, &view);
+    ASSERT_NE(slider, HWND(NULL)) << "no record level slider";
+
+    RecordFrames(w, "", 30);
+    const int normal = Peak(DecodeChannel(root.driveC() + "/rec/Clip0001.wav", 0));
+    ASSERT_GT(normal, 4000);
+    struct Case {
+        int code;
+        const char* file;
+        int peak;
+    } cases[] = {{SB_BOTTOM, "Clip0002.wav", std::min(2 * normal, 32767)}, {SB_TOP, "Clip0003.wav", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ::PostMessageA(view, WM_HSCROLL, MAKEWPARAM(c.code, 0), reinterpret_cast<LPARAM>(slider));
+        RecordFrames(w, "", 30);
+        EXPECT_NEAR(Peak(DecodeChannel(root.driveC() + "/rec/" + c.file, 0)), c.peak, 2);
+    }
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// Sound-started recording (32845) skips the silence before the first sound and ends by itself
+// after a second of silence: the file starts loud, holds the sound and ends within that second.
+TEST_F(AudioProgram, SyncCaptureRecordsFromTheFirstSoundToASecondOfSilence)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + root.driveC() + "/rec'").c_str()), 0);
+    Profile("CreateNewFileName=1\nOpenDir=C:\\rec\n");
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(Board("Analog.Signal1=0"));
+    ::PostMessageA(w, WM_COMMAND, 32845, 0);
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 1; })) << "no recording: " << BoxLog();
+    // Half a second of silence, then a second of sound, then silence again.
+    unsigned start = Peer().interrupts;
+    ASSERT_TRUE(WaitFor([&] { return Peer().interrupts - start >= 15; }));
+    ASSERT_TRUE(Board("Analog.Signal1=1"));
+    start = Peer().interrupts;
+    ASSERT_TRUE(WaitFor([&] { return Peer().interrupts - start >= 30; }));
+    ASSERT_TRUE(Board("Analog.Signal1=0"));
+    const unsigned silentFrom = Peer().interrupts;
+    ASSERT_TRUE(WaitForBox("Total Time")) << "the silence did not end the recording";
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 0; }));
+    EXPECT_GE(Peer().interrupts - silentFrom, 25u) << "ended before a second of silence";
+
+    const std::vector<int16_t> left = DecodeChannel(root.driveC() + "/rec/Clip0001.wav", 0);
+    ASSERT_GT(left.size(), 48000u) << "the sound was not kept";
+    // The first frame is the sound's (the tone's peak within its first 48 samples).
+    EXPECT_GT(Peak(std::vector<int16_t>(left.begin(), left.begin() + 48)), 4000) << "the silence before was kept";
+    // At most the second of silence and the frames to switch the signal follow the sound.
+    size_t lastLoud = 0;
+    for (size_t i = 0; i < left.size(); ++i)
+        if (std::abs(int(left[i])) > 1000)
+            lastLoud = i;
+    EXPECT_LE(left.size() - lastLoud, size_t(48000 * 2)) << "silence kept after the sound";
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// What the program cannot do, it says, in the machine's language: a file that is no WAVE
+// (string 32868: the start ends there), and recording to tape without a DV device.
+TEST_F(AudioProgram, SaysWhatItCannotDoInTheMachinesLanguage)
+{
+    MakeClip();
+    std::ofstream(root.driveC() + "/notes.txt") << "not a sound\n";
+    ASSERT_TRUE(Board("DV1.Device=none"));
+    struct Case {
+        int language;
+        const char* wrongFile;
+    } cases[] = {{1033, "Wrong File"}, {1041, "このファイルは扱えません"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        std::ofstream(root.path() + "/machine.ini") << "[System]\nPlatform=NT\nLanguage=" << c.language << "\n";
+        size_t before = BoxLog().size();
+        ASSERT_TRUE(Start("C:\\notes.txt"));
+        EXPECT_TRUE(WaitForBox(std::string("\t") + c.wrongFile + "\t", before)) << BoxLog();
+        // A named file that does not open ends the start, and lets the next program start.
+        WaitExit();
+        EXPECT_EQ(Peer().starting, 0);
+
+        before = BoxLog().size();
+        ASSERT_TRUE(Start("C:\\clip.wav"));
+        HWND w = WaitForProgram();
+        ASSERT_NE(w, HWND(NULL)) << BoxLog();
+        ::PostMessageA(w, WM_COMMAND, kStop, 0);
+        ::PostMessageA(w, WM_COMMAND, 32812, 0);  // record to tape
+        EXPECT_TRUE(WaitForBox("ＤＶ機器が接続されていません。", before)) << BoxLog();
+        ::PostMessageA(w, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitExit(), 0u);
+    }
+}
+
+// Every toggle of the menus goes to the program's profile at once.
+TEST_F(AudioProgram, EachToggleIsWrittenToTheProfile)
+{
+    Profile("Repeat=0\nEnableCap34=0\nCreateNewFileName=0\nChkOverwrite=1\nDrawSMPTE=1\nInputAudio=0\n");
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    struct Case {
+        UINT command;
+        const char* line;
+    } cases[] = {
+        {32782, "Repeat=1"},           {32846, "EnableCap34=1"}, {32869, "CreateNewFileName=1"},
+        {32872, "ChkOverwrite=0"},     {32867, "DrawSMPTE=0"},   {32780, "InputAudio=1"},
+        {32764, "AnalogSamples=32000"}, {32761, "AnalogSamples=48000"},
+    };
+    const std::string ini = root.driveC() + "/Windows/ZunAudio.INI";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ::PostMessageA(w, WM_COMMAND, c.command, 0);
+        EXPECT_TRUE(WaitFor([&] {
+            std::istringstream text(ReadFile(ini));
+            for (std::string line; std::getline(text, line);)
+                if (line == c.line || line == std::string(c.line) + "\r")
+                    return true;
+            return false;
+        }))
+            << ReadFile(ini);
+    }
     ::PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(), 0u);
 }
