@@ -2,6 +2,7 @@
 // main window's commands, seen through the board's common memory, the files it writes (read
 // back by FFmpeg) and the board's monitor log.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <testroot.h>
 #include <xwdscreen.h>
@@ -20,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+// The view, the WAV Controller bar and the slider of each (the level's and the position's).
+constexpr int kViewId = 0xE900, kWavBarId = 0xE840, kSliderId = 101;
 
 constexpr UINT kStartCapture = 32830, kStop = 32832, kPlay = 32833, kSetIn = 32838, kSetOut = 32839,
                kSendInOut = 32840;
@@ -140,15 +144,16 @@ protected:
     struct Seen {
         bool ok = false;
         int users = -1, released = -1, starting = -1, busy = -1;
-        unsigned callback = 0, rate = 0, bits = 0, driver = 0, interrupts = 0;
+        unsigned callback = 0, rate = 0, bits = 0, driver = 0, interrupts = 0, deck = 0, status = 0, track = 0;
     };
     static Seen Peer()
     {
         Seen s;
         win32test::ProgramRun run = win32test::RunTestProgram("audiorec_board_peer state");
-        s.ok = std::sscanf(run.output.c_str(), "users=%d released=%d starting=%d busy=%d callback=%u rate=%u bits=%u driver=%u interrupts=%u",
+        s.ok = std::sscanf(run.output.c_str(), "users=%d released=%d starting=%d busy=%d callback=%u rate=%u bits=%u driver=%u interrupts=%u "
+                           "deck=%u status=%u track=%u",
                            &s.users, &s.released, &s.starting, &s.busy, &s.callback, &s.rate, &s.bits, &s.driver,
-                           &s.interrupts) == 9;
+                           &s.interrupts, &s.deck, &s.status, &s.track) == 12;
         return s;
     }
     static unsigned Word(HWND w) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(w)); }
@@ -604,8 +609,10 @@ TEST_F(AudioProgram, TheRecordLevelScalesTheRecordedSamples)
     ASSERT_TRUE(Start());
     HWND w = WaitForProgram();
     ASSERT_NE(w, HWND(NULL)) << BoxLog();
-    HWND view = NULL;
-    HWND slider = FindControl(w, 101, &view);
+    HWND frame = NULL, holder = NULL;
+    HWND view = FindControl(w, kViewId, &frame);
+    ASSERT_NE(view, HWND(NULL)) << "no view";
+    HWND slider = FindControl(view, kSliderId, &holder);
     ASSERT_NE(slider, HWND(NULL)) << "no record level slider";
 
     RecordFrames(w, "", 30);
@@ -725,6 +732,78 @@ TEST_F(AudioProgram, EachToggleIsWrittenToTheProfile)
         }))
             << ReadFile(ini);
     }
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// From a tape paused in playback a recording of the DV input follows the tape: the deck plays
+// on from the paused frame and the file holds the tape's sound from there.
+TEST_F(AudioProgram, RecordsTheDvInputFromATapePausedInPlayback)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + root.driveC() + "/rec'").c_str()), 0);
+    Profile("CreateNewFileName=1\nOpenDir=C:\\rec\nInputAudio=16\n");
+    ASSERT_TRUE(Board("DV1.Transport=pause"));
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    Seen s;
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).deck == 10 && (s.status & 0x40) != 0; }))
+        << "deck " << s.deck << " status " << s.status;
+    ::PostMessageA(w, WM_COMMAND, kStartCapture, 0);
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 1; })) << BoxLog();
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).deck != 10; })) << "the deck stayed paused";
+    const unsigned start = Peer().interrupts;
+    ASSERT_TRUE(WaitFor([&] { return Peer().interrupts - start >= 60; }));
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    ASSERT_TRUE(WaitForBox("Total Time")) << BoxLog();
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 0; }));
+
+    const std::string file = root.driveC() + "/rec/Clip0001.wav";
+    const Probe p = FfprobeWave(file);
+    EXPECT_EQ(p.rate, 48000);
+    const long frames = CapturedFrames();
+    ASSERT_GT(frames, 40) << BoxLog();
+    EXPECT_NEAR(double(p.samples), frames * 8008.0 / 5, 2.0) << frames << " frames";
+    const std::vector<int16_t> left = DecodeChannel(file, 0);
+    // The first frame already carries the tape's tone at its full level (8192).
+    ASSERT_GT(left.size(), 48u);
+    EXPECT_NEAR(Peak(std::vector<int16_t>(left.begin(), left.begin() + 48)), 8192, 3);
+    EXPECT_NEAR(ToneFrequency(left, 48000), 1000.0, 10.0);
+    EXPECT_NEAR(ToneFrequency(DecodeChannel(file, 1), 48000), 440.0, 5.0);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// Dragging the position slider while the file plays stops the playback at the dragged frames;
+// letting the thumb go plays on from there.
+TEST_F(AudioProgram, ADragWhilePlayingPlaysOnFromWhereItEnds)
+{
+    MakeClip();
+    ASSERT_TRUE(Start("C:\\clip.wav"));
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    HWND dock = NULL, holder = NULL;
+    HWND bar = FindControl(w, kWavBarId, &dock);
+    ASSERT_NE(bar, HWND(NULL)) << "no WAV Controller";
+    HWND slider = FindControl(bar, kSliderId, &holder);
+    ASSERT_NE(slider, HWND(NULL)) << "no position slider";
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    Seen s;
+    ::PostMessageA(w, WM_COMMAND, kPlay, 0);
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).driver == 18; })) << "not playing: driver " << s.driver;
+    // The thumb is taken and moved: the playback stops.
+    ::PostMessageA(slider, TBM_SETPOS, TRUE, 60);
+    ::PostMessageA(bar, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 60), reinterpret_cast<LPARAM>(slider));
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).driver != 18; })) << "the drag did not stop the playback";
+    // Moved on and let go: it plays again.
+    ::PostMessageA(slider, TBM_SETPOS, TRUE, 150);
+    ::PostMessageA(bar, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 150), reinterpret_cast<LPARAM>(slider));
+    ::PostMessageA(bar, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 150), reinterpret_cast<LPARAM>(slider));
+    ::PostMessageA(bar, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(slider));
+    const int before = MonitorFramesWithSound(48000);
+    EXPECT_TRUE(WaitFor([&] { return (s = Peer()).driver == 18; })) << "no playing on: driver " << s.driver;
+    EXPECT_TRUE(WaitFor([&] { return MonitorFramesWithSound(48000) - before >= 20; })) << "no sound after the drag";
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
     ::PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(), 0u);
 }
