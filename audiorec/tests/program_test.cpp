@@ -219,6 +219,32 @@ protected:
             n += line.find(key) != std::string::npos && line.find("samples 0 ") == std::string::npos;
         return n;
     }
+    // The monitor's lines so far, and the different pictures it showed after the first n lines
+    // (each frame of a WAVE carries its own frame counter).
+    int MonitorLines() const
+    {
+        std::ifstream in(root.path() + "/monitor.log");
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line))
+            ++n;
+        return n;
+    }
+    size_t MonitorPicturesAfter(int lines) const
+    {
+        std::ifstream in(root.path() + "/monitor.log");
+        std::string line;
+        std::vector<std::string> seen;
+        for (int n = 0; std::getline(in, line); ++n) {
+            const size_t at = line.find(" video ");
+            if (n < lines || at == std::string::npos)
+                continue;
+            const std::string video = line.substr(at + 7, 8);
+            if (std::find(seen.begin(), seen.end(), video) == seen.end())
+                seen.push_back(video);
+        }
+        return seen.size();
+    }
     // Records for at least the given frames of the board, then stops; the path of the file.
     void RecordFrames(HWND w, const std::string& file, int frames)
     {
@@ -804,6 +830,43 @@ TEST_F(AudioProgram, ADragWhilePlayingPlaysOnFromWhereItEnds)
     EXPECT_TRUE(WaitFor([&] { return (s = Peer()).driver == 18; })) << "no playing on: driver " << s.driver;
     EXPECT_TRUE(WaitFor([&] { return MonitorFramesWithSound(48000) - before >= 20; })) << "no sound after the drag";
     ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// On the X display, Ctrl+Enter plays from the in point to the out point only, where plain
+// Enter plays on to the file's end.
+TEST_F(AudioProgram, CtrlEnterPlaysFromInToOutOnly)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "holds Ctrl on the X display";
+    MakeClip();
+    ASSERT_TRUE(Start("C:\\clip.wav"));
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    HWND dock = NULL, holder = NULL;
+    HWND bar = FindControl(w, kWavBarId, &dock);
+    ASSERT_NE(bar, HWND(NULL));
+    HWND slider = FindControl(bar, kSliderId, &holder);
+    ASSERT_NE(slider, HWND(NULL));
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    // In at frame 100, out at 130, each where the thumb was let go.
+    for (auto [frame, command] : {std::pair<int, UINT>{100, kSetIn}, {130, kSetOut}}) {
+        ::PostMessageA(slider, TBM_SETPOS, TRUE, frame);
+        ::PostMessageA(bar, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, frame), reinterpret_cast<LPARAM>(slider));
+        ::PostMessageA(w, WM_COMMAND, command, 0);
+    }
+    auto xdotool = [](const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); };
+    // The frames 100 to 130 (and the still before them): some thirty pictures, where the
+    // file's end lies 170 frames further.
+    const int before = MonitorLines();
+    Seen s;
+    ASSERT_EQ(xdotool("search --name 'Zun Audio$' windowfocus --sync key --clearmodifiers ctrl+Return"), 0);
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).driver == 18; })) << "Ctrl+Enter did not play";
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).driver != 18; })) << "the playback did not end at the out point";
+    const size_t played = MonitorPicturesAfter(before);
+    EXPECT_GE(played, 28u);
+    EXPECT_LE(played, 36u) << "played past the out point";
     ::PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(), 0u);
 }
