@@ -871,4 +871,69 @@ TEST_F(AudioProgram, CtrlEnterPlaysFromInToOutOnly)
     EXPECT_EQ(WaitExit(), 0u);
 }
 
+// The Deck Controller's buttons drive the deck on DV 1 with the board's code set: each leaves
+// the deck in its own transport state (the frame steps in their still states, one frame on or
+// back).
+TEST_F(AudioProgram, TheDeckButtonsDriveTheDeck)
+{
+    Profile("InputAudio=16\n");
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    auto frameOf = [](unsigned track) { return int((track >> 1) & 0x7FFFFF) / 10; };
+    struct Case {
+        UINT command;
+        const char* name;
+        unsigned mode;
+        int step;  // frames moved, for the frame steps
+    } cases[] = {
+        {32791, "pause", 10, 0},   {32794, "next frame", 11, 1}, {32793, "previous frame", 18, -1},
+        {32790, "play", 7, 0},     {32890, "play/pause", 10, 0}, {32890, "play/pause", 7, 0},
+        {32795, "forward", 8, 0},  {32792, "rewind", 9, 0},      {32789, "stop", 2, 0},
+    };
+    Seen s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned before = Peer().track;
+        ::PostMessageA(w, WM_COMMAND, c.command, 0);
+        EXPECT_TRUE(WaitFor([&] { return (s = Peer()).deck == c.mode && (s.status & 0x40) != 0; }))
+            << "deck " << s.deck;
+        if (c.step != 0) {
+            EXPECT_TRUE(WaitFor([&] { return frameOf((s = Peer()).track) == frameOf(before) + c.step; }))
+                << frameOf(before) << " -> " << frameOf(s.track);
+        }
+    }
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// Recording to tape plays the whole file to the deck on DV 1 under the board's sync
+// recording: the deck records from its lead frame to its pause frame, the file's 60 frames.
+TEST_F(AudioProgram, RecordingToTapeRecordsTheWholeFile)
+{
+    const std::string make = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=500:sample_rate=48000 -t 2 "
+                             "-ac 2 -c:a pcm_s16le '" + root.driveC() + "/clip.wav'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    Profile("InputAudio=16\n");
+    ASSERT_TRUE(Start("C:\\clip.wav"));
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    ::PostMessageA(w, WM_COMMAND, 32812, 0);  // record to tape
+    const std::string log = root.path() + "/kvtxkrnld.log";
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("sync recording done") != std::string::npos; }))
+        << ReadFile(log) << BoxLog();
+    const std::string text = ReadFile(log);
+    const size_t at = text.find("sync recording armed:");
+    ASSERT_NE(at, std::string::npos);
+    unsigned delay = 0, start = 0, lead = 0, pause = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "sync recording armed: delay %u, start %u, lead %u, pause %u", &delay, &start,
+                          &lead, &pause),
+              4);
+    EXPECT_EQ(pause - lead, 60u) << text.substr(at, 160);
+    EXPECT_EQ(text.find("sync recording aborted"), std::string::npos);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
 }  // namespace
