@@ -141,6 +141,24 @@ protected:
         return save("ntsc" + std::to_string(frames) + "_" + std::to_string(streams) + "_" + std::to_string(rate) + ".avi",
                     readertest::Build(s));
     }
+    // An NTSC clip of real DV frames, each the encoded luma ramp of its number.
+    std::string RampClip(int frames, std::vector<Bytes>* dv = nullptr)
+    {
+        avitest::AviSpec s = readertest::Spec(false, frames);
+        const BITMAPINFOHEADER header = avitest::Yuy2Header(480);
+        for (int i = 0; i < frames; ++i) {
+            Bytes picture(480 * 1440);
+            for (size_t p = 0; p < picture.size(); p += 2) {
+                picture[p] = BYTE(16 + (p / 2 % 720) * 200 / 720 + i);
+                picture[p + 1] = 128;
+            }
+            s.chunks[size_t(i)].data.assign(120000, 0);
+            EXPECT_TRUE(SoftCodecEncodeDV(&header, picture.data(), s.chunks[size_t(i)].data.data()));
+            if (dv)
+                dv->push_back(s.chunks[size_t(i)].data);
+        }
+        return save("ramp" + std::to_string(frames) + ".avi", readertest::Build(s));
+    }
     static const RtClipObject* ClipOf(const RtSegment* s)
     {
         const RtObject* root = s->Content();
@@ -902,6 +920,7 @@ TEST_F(PlayTest, ADroppingBoardStopsPlayWithItsReasonAndMessage)
     for (const Case& c : cases) {
         RecordingHal hal;
         hal.bufferLevel = c.level;
+        hal.drainAt = 41;  // the board plays out once every frame is in
         auto list = Make(hal);
         Log(*list);
         frames.clear();
@@ -1007,6 +1026,125 @@ TEST_F(PlayTest, ShutdownWithForceEndsPlayFromAnyReferenceCount)
     EXPECT_EQ(RtEngine::Get().RenderState(), RtEngine::stateNone);
 }
 
+TEST_F(PlayTest, ClipsPlayThroughTheReaderAndTheirDecoderFrameForFrameInBothDirections)
+{
+    host.settings.stopAtFrameDrop = 0;
+    std::vector<Bytes> dv;
+    const std::string path = RampClip(101, &dv);
+    struct Case {
+        int start, end, rate;
+    };
+    // Forward over three banks; backward at rate -2 across bank boundaries from the bank's end.
+    for (const Case c : {Case{0, 39, 1}, Case{100, 50, -2}}) {
+        RecordingHal hal;
+        auto list = Make(hal);
+        auto clip = Clip(path, 0, 100);
+        list->InsertSegment(&clip->cut);
+        ASSERT_TRUE(ClipOf(list->m_Segments[0]));
+        hal.recordFrames = true;
+        ASSERT_TRUE(RtEngine::Get().Play(list.get(), c.start, c.start, c.end, FALSE, c.rate, 1));
+        WaitIdle();
+        hal.NoteFrame();
+        hal.recordFrames = false;
+        std::vector<uint64_t> dvWanted, pictureWanted;
+        std::vector<std::string> primes;
+        BITMAPINFOHEADER header = avitest::Yuy2Header(480);
+        header.biSize = 0xC4000000u;
+        Bytes picture(480 * 1440);
+        for (int f = c.start; c.rate > 0 ? f <= c.end : f >= c.end; f += c.rate) {
+            dvWanted.push_back(RecordingHal::Sum(dv[size_t(f)].data(), 120000));
+            ASSERT_TRUE(SoftCodecDecodeDV(dv[size_t(f)].data(), &header, picture.data()));
+            if (c.rate < 0)  // reverse play lifts the picture by a line
+                std::memmove(picture.data(), picture.data() + 1440, picture.size() - 1440);
+            pictureWanted.push_back(RecordingHal::Sum(picture.data(), picture.size()));
+            // The reader fills each ring place with its frame.
+            EXPECT_EQ(RtEngine::Get().RingTag(0, RtEngine::RingPlace(f, c.rate)), f);
+        }
+        EXPECT_EQ(hal.dvSums, dvWanted) << c.rate;
+        EXPECT_EQ(hal.pictureSums, pictureWanted) << c.rate;
+        // The device hears of every bank the reader filled, with its first frame.
+        const std::vector<std::string> wantedPrimes =
+            c.rate > 0 ? std::vector<std::string>{"PrimeAudio(0,16)", "PrimeAudio(16,16)", "PrimeAudio(32,16)"}
+                       : std::vector<std::string>{"PrimeAudio(100,16)", "PrimeAudio(94,16)", "PrimeAudio(62,16)"};
+        EXPECT_EQ(hal.Calls("PrimeAudio"), wantedPrimes) << c.rate;
+        RtEngine::Get().Stop(list.get());
+    }
+}
+
+TEST_F(PlayTest, ThreadsParkAtStopAndTheNextPlayResumesThem)
+{
+    host.settings.stopAtFrameDrop = 0;
+    RecordingHal hal(false, 2);
+    auto list = Make(hal);
+    Log(*list);
+    RtEngine& engine = RtEngine::Get();
+    auto states = [&] {
+        return std::vector<LONG>{engine.RenderState(), engine.ReaderState(), engine.DecoderState(0),
+                                 engine.DecoderState(1)};
+    };
+    using States = std::vector<LONG>;
+    EXPECT_EQ(states(), (States{1, 1, 1, 1}));
+    for (int round = 0; round < 2; ++round) {
+        frames.clear();
+        ASSERT_TRUE(engine.Play(list.get(), 0, 0, 20, FALSE, 1, 1));
+        WaitIdle();
+        EXPECT_EQ(frames.size(), 21u) << round;
+        engine.Stop(list.get());
+        EXPECT_EQ(states(), (States{2, 2, 2, 2})) << round;
+    }
+    // A rate change brings the threads to idle and plays on; the stop parks them again.
+    hal.bufferLevel = 5;
+    ASSERT_TRUE(engine.Play(list.get(), 0, 0, 100000, TRUE, 1, 1));
+    ASSERT_TRUE(engine.ChangeRate(list.get(), 0, kRtNoFrame, 100000, TRUE, 2, 1));
+    EXPECT_EQ(engine.RenderState(), RtEngine::stateRunning);
+    engine.Stop(list.get());
+    EXPECT_EQ(states(), (States{2, 2, 2, 2}));
+    list.reset();
+    EXPECT_EQ(states(), (States{0, 0, 0, 0}));
+}
+
+TEST_F(PlayTest, ASpanThatPlaysInTimeAfterADropIsRealTimeAgain)
+{
+    host.settings.stopAtFrameDrop = 0;
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int32_t level;
+        int32_t version;
+        int mark;             // of the first segment afterwards
+        bool invalidated;     // its span handed back to the host
+    };
+    const Case cases[] = {
+        {"in time", 0, 5, 3, -1, true},
+        {"short of frames but few", 0, 2, 3, -1, true},
+        {"software playback", kHalBoardSoftPlayback, 5, 3, -1, false},
+        {"DV board", kHalBoardDvFrames, 5, 3, 1, false},
+        {"old host", 0, 5, 2, -1, false},
+        {"still dropping", 0, 0, 3, 1, false},
+    };
+    for (const Case& c : cases) {
+        host.record.version = c.version;
+        RecordingHal hal(false, 1, c.flags);
+        hal.bufferLevel = c.level;
+        hal.drainAt = 41;  // the board plays out once every frame is in
+        auto list = Make(hal);
+        Log(*list);
+        const PrCutRecord cut = Black(20, 29);
+        list->InsertSegment(&cut);
+        list->m_Segments[0]->m_nOverride = 1;
+        host.invalidations.clear();
+        ASSERT_TRUE(RtEngine::Get().Play(list.get(), 0, 0, 40, FALSE, 1, 1));
+        WaitIdle();
+        RtEngine::Get().Stop(list.get());
+        EXPECT_EQ(list->m_Segments[0]->m_nOverride, c.mark) << c.name;
+        const bool handedBack = std::find(host.invalidations.begin(), host.invalidations.end(),
+                                          std::pair<int32_t, int32_t>{0, 1900}) != host.invalidations.end();
+        EXPECT_EQ(handedBack, c.invalidated) << c.name;
+        list.reset();
+        RtEngine::Get().Shutdown(TRUE);
+    }
+}
+
 // ---- filters ----
 
 namespace {
@@ -1067,24 +1205,6 @@ protected:
         params_.push_back(data);
         h->keyframe.data = data;
         return h;
-    }
-    // An NTSC clip of real DV frames, each the encoded luma ramp of its number.
-    std::string RampClip(int frames, std::vector<Bytes>* dv = nullptr)
-    {
-        avitest::AviSpec s = readertest::Spec(false, frames);
-        const BITMAPINFOHEADER header = avitest::Yuy2Header(480);
-        for (int i = 0; i < frames; ++i) {
-            Bytes picture(480 * 1440);
-            for (size_t p = 0; p < picture.size(); p += 2) {
-                picture[p] = BYTE(16 + (p / 2 % 720) * 200 / 720 + i);
-                picture[p + 1] = 128;
-            }
-            s.chunks[size_t(i)].data.assign(120000, 0);
-            EXPECT_TRUE(SoftCodecEncodeDV(&header, picture.data(), s.chunks[size_t(i)].data.data()));
-            if (dv)
-                dv->push_back(s.chunks[size_t(i)].data);
-        }
-        return save("ramp.avi", readertest::Build(s));
     }
     static const RtFilterObject* FilterOf(const RtSegment* s)
     {

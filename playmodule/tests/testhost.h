@@ -10,8 +10,10 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,9 +32,12 @@ public:
     }
 
     std::vector<std::string> calls;
+    mutable std::mutex callsLock;
     bool pal;
     int32_t audioMode = 0;
     int32_t bufferLevel = 0;
+    int drainAt = -1;
+    std::atomic<int> buffersHanded{0};
     int32_t printToTape = 0;
     int32_t pauseField = 0;
     int32_t enableAnswer = 1;  // of Enable(window, 1)
@@ -41,10 +46,35 @@ public:
     std::vector<BYTE> picture;
     std::vector<BYTE> dv;
 
-    void Log(const std::string& s) { calls.push_back(s); }
+    // The frames the engine made, as sums of their DV frame and picture, when asked for.
+    bool recordFrames = false;
+    std::vector<uint64_t> dvSums, pictureSums;
+    bool handedOut = false;
+
+    static uint64_t Sum(const BYTE* p, size_t n)
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+        return h;
+    }
+    // Notes the frame in the buffers (the last one once play is over).
+    void NoteFrame()
+    {
+        dvSums.push_back(Sum(dv.data(), pal ? 144000 : 120000));
+        pictureSums.push_back(Sum(picture.data(), picture.size()));
+    }
+
+    // The reader thread and the render thread both call the device.
+    void Log(const std::string& s)
+    {
+        std::lock_guard<std::mutex> lock(callsLock);
+        calls.push_back(s);
+    }
     // The calls whose names start with the prefix, in order.
     std::vector<std::string> Calls(const std::string& prefix) const
     {
+        std::lock_guard<std::mutex> lock(callsLock);
         std::vector<std::string> out;
         for (const std::string& c : calls)
             if (c.compare(0, prefix.size(), prefix) == 0)
@@ -102,7 +132,8 @@ public:
         Log("Mute(" + std::to_string(on) + ")");
         return 1;
     }
-    int32_t GetBufferLevel() override { return bufferLevel; }
+    // The level answers 0 (drained) once drainAt buffers were handed out.
+    int32_t GetBufferLevel() override { return drainAt >= 0 && buffersHanded >= drainAt ? 0 : bufferLevel; }
     int32_t IsPrintToTape() override { return printToTape; }
     int32_t GetPlayedFrames() override { return 0; }
     void* GetNextFrameBuffer() override { return picture.data(); }
@@ -123,6 +154,10 @@ public:
     int32_t GetBuffers(void** p, void** d) override
     {
         Log("GetBuffers");
+        if (recordFrames && handedOut)
+            NoteFrame();
+        handedOut = true;
+        ++buffersHanded;
         *p = picture.data();
         *d = dv.data();
         return 1;
@@ -130,7 +165,11 @@ public:
     int32_t GetAudioMode() override { return audioMode; }
 
     int32_t FeedAudio(HalAudioReader) override { return 1; }
-    int32_t PrimeAudio(void*, int32_t, int32_t) override { return 1; }
+    int32_t PrimeAudio(void*, int32_t first, int32_t count) override
+    {
+        Log("PrimeAudio(" + std::to_string(first) + "," + std::to_string(count) + ")");
+        return 1;
+    }
     int32_t StartAudio(void*, int32_t, HalAudioReader) override { return 1; }
     int32_t CueAudio(void*, int32_t, HalAudioReader) override
     {
