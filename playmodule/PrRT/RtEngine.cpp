@@ -562,6 +562,9 @@ BOOL RtEngine::ChangeRate(RtCutList* pList, int nStart, int nCurrent, int nEnd, 
         PrRTTrace("Cannot change playrate.\n");
         return FALSE;
     }
+    // Only a running play changes its rate: without one the device would not be playing.
+    if (m_nRenderState != stateRunning)
+        return FALSE;
     EnterCriticalSection(&m_FrameLock);
     m_bHold = TRUE;
     // The threads come to idle; the device goes on playing what it holds.

@@ -489,7 +489,8 @@ void RtEngine::RenderLoop()
     int hint = 0;
     int behind = 0;  // frames of the segment the board was short of
     BOOL audioStarted = FALSE;
-    int t = m_nCurrent;
+    const int first = m_nCurrent;
+    int t = first;
     for (;;) {
         if (PastEnd(t, m_nEnd, forward)) {
             if (!m_bLoop || m_bStopFlag)
@@ -503,10 +504,11 @@ void RtEngine::RenderLoop()
         const BOOL queued = made < lead;
         if (!queued && !audioStarted && (m_nBoardFlags & (kHalBoardSoftPlayback | kHalBoardDvFrames)) && audio &&
             m_pAudio) {
+            // The device's audio begins at the first frame of the run: the play's current frame.
             if (list->m_bOption1 && !printToTape)
-                audio->StartAudio2(list->m_pHostReference, t, m_pAudio->reader2, list->m_nFrameDuration);
+                audio->StartAudio2(list->m_pHostReference, first, m_pAudio->reader2, list->m_nFrameDuration);
             else
-                audio->StartAudio(list->m_pHostReference, t, m_pAudio->reader);
+                audio->StartAudio(list->m_pHostReference, first, m_pAudio->reader);
             audioStarted = TRUE;
         }
         if (!queued && normalSpeed && !rateChange) {
@@ -543,8 +545,16 @@ void RtEngine::RenderLoop()
             if (dv && dv2)
                 std::memcpy(dv2, dv, size_t(m_nDvSize));
         }
-        if (!queued)
+        if (!queued) {
             hal->Update(0);
+            // The sound of the frames put out so far.
+            if (audioStarted) {
+                if (list->m_bOption1 && !printToTape)
+                    audio->FeedAudio2(m_pAudio->reader2, list->m_nFrameDuration);
+                else
+                    audio->FeedAudio(m_pAudio->reader);
+            }
+        }
         // After a segment's last frame a span that dropped may be real time again.
         if (segment && normalSpeed && !rateChange &&
             (PastEnd(next, m_nEnd, forward) || next > segment->m_nEnd || next < segment->m_nStart)) {

@@ -72,12 +72,6 @@ TEST(ProjectFormat, FlagsFollowSizeRateAudioAndCodec)
 
 // ---- cut lists ----
 
-struct ClipHolder {
-    PrCutRecord cut{};
-    PrLayerNode node{};
-    PrClipRecord clip{};
-};
-
 class CutListTest : public readertest::ReaderTest {
 protected:
     void SetUp() override
@@ -100,39 +94,12 @@ protected:
             out.push_back({s->m_nStart, s->m_nEnd});
         return out;
     }
-    // A cut record of black over frames [s, e] (NTSC time units).
-    static PrCutRecord Black(int s, int e)
-    {
-        PrCutRecord cut{};
-        cut.size = 36;
-        cut.kind = 1;
-        cut.start = s * 100;
-        cut.end = e * 100;
-        cut.rate = 2997;
-        cut.scale = 100;
-        return cut;
-    }
+    static PrCutRecord Black(int s, int e) { return BlackCut(s, e); }
     // A cut record of one opaque DV clip over [s, e], its first frame the file's frame `in`.
     static std::unique_ptr<ClipHolder> Clip(const std::string& path, int s, int e, int in = 0, double speed = 1.0,
                                             int options = 0, const char* subtype = "dvsd", int scale = 100)
     {
-        auto h = std::make_unique<ClipHolder>();
-        h->cut = Black(s, e);
-        h->cut.start = s * scale;
-        h->cut.end = e * scale;
-        h->cut.scale = scale;
-        h->cut.layers = &h->node;
-        h->node.clip = &h->clip;
-        PrSetText(h->clip.body.path, path.c_str());
-        h->clip.body.fileType = kPrFileTypeAviv;
-        h->clip.body.subtype = PrFourCc(subtype[0], subtype[1], subtype[2], subtype[3]);
-        h->clip.body.start = s * scale;
-        h->clip.body.length = (e - s + 1) * scale;
-        h->clip.body.inPoint = in * scale;
-        h->clip.body.sourceScale = scale;
-        h->clip.body.speed = speed;
-        h->clip.body.optionBits = options;
-        return h;
+        return ClipCut(path, s, e, in, speed, options, subtype, scale);
     }
     std::string NtscClip(int frames = 30, uint32_t streams = 2, uint32_t rate = 48000)
     {
@@ -1149,16 +1116,6 @@ TEST_F(PlayTest, ASpanThatPlaysInTimeAfterADropIsRealTimeAgain)
 
 namespace {
 
-// A cut record: one opaque layer holding a filter over a DV clip, its parameters a gain and an
-// offset in one host handle.
-struct FilterHolder {
-    PrCutRecord cut{};
-    PrLayerNode node{};
-    PrClipRecord filter{};
-    PrClipRecord clip{};
-    PrKeyframe keyframe{};
-};
-
 class FilterTest : public CutListTest {
 protected:
     void SetUp() override
@@ -1184,26 +1141,8 @@ protected:
     std::unique_ptr<FilterHolder> Filter(const std::string& path, int s, int e, int32_t gain, int32_t offset,
                                          const char* name = "fl-Sarvico Video Filter")
     {
-        auto h = std::make_unique<FilterHolder>();
-        auto clip = Clip(path, s, e);
-        h->cut = clip->cut;
-        h->clip = clip->clip;
-        h->cut.layers = &h->node;
-        h->node.clip = &h->filter;
-        h->filter.type = 1;
-        PrFilterBody body{};
-        PrSetText(body.name, name);
-        body.input = &h->clip;
-        body.start = s * 100;
-        body.length = (e - s + 1) * 100;
-        body.keyframeCount = 1;
-        body.keyframes = &h->keyframe;
-        std::memcpy(&h->filter.body, &body, sizeof body);
-        void** data = host.memory.newHandle(8);
-        std::memcpy(*data, &gain, 4);
-        std::memcpy(static_cast<char*>(*data) + 4, &offset, 4);
-        params_.push_back(data);
-        h->keyframe.data = data;
+        auto h = FilterCut(host, path, s, e, gain, offset, name);
+        params_.push_back(h->keyframe.data);
         return h;
     }
     static const RtFilterObject* FilterOf(const RtSegment* s)

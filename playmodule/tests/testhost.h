@@ -11,8 +11,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -183,6 +185,47 @@ public:
     int32_t SetAudioRange(int32_t, int32_t, int32_t, int32_t, int32_t) override { return 1; }
 };
 
+// A cut record of black over frames [s, e] (NTSC time units).
+inline PrCutRecord BlackCut(int s, int e)
+{
+    PrCutRecord cut{};
+    cut.size = 36;
+    cut.kind = 1;
+    cut.start = s * 100;
+    cut.end = e * 100;
+    cut.rate = 2997;
+    cut.scale = 100;
+    return cut;
+}
+
+// A cut record of one opaque DV clip over [s, e], its first frame the file's frame `in`.
+struct ClipHolder {
+    PrCutRecord cut{};
+    PrLayerNode node{};
+    PrClipRecord clip{};
+};
+inline std::unique_ptr<ClipHolder> ClipCut(const std::string& path, int s, int e, int in = 0, double speed = 1.0,
+                                           int options = 0, const char* subtype = "dvsd", int scale = 100)
+{
+    auto h = std::make_unique<ClipHolder>();
+    h->cut = BlackCut(s, e);
+    h->cut.start = s * scale;
+    h->cut.end = e * scale;
+    h->cut.scale = scale;
+    h->cut.layers = &h->node;
+    h->node.clip = &h->clip;
+    PrSetText(h->clip.body.path, path.c_str());
+    h->clip.body.fileType = kPrFileTypeAviv;
+    h->clip.body.subtype = PrFourCc(subtype[0], subtype[1], subtype[2], subtype[3]);
+    h->clip.body.start = s * scale;
+    h->clip.body.length = (e - s + 1) * scale;
+    h->clip.body.inPoint = in * scale;
+    h->clip.body.sourceScale = scale;
+    h->clip.body.speed = speed;
+    h->clip.body.optionBits = options;
+    return h;
+}
+
 // The host: one at a time (its callbacks are plain functions).
 class Host {
 public:
@@ -271,5 +314,39 @@ inline Host* Host::current = nullptr;
 // The device factory hands out the double the test set.
 inline RecordingHal* g_nextDevice = nullptr;
 inline IHal* WINAPI Factory(void*) { return g_nextDevice; }
+
+// A cut record: one opaque layer holding a filter over a DV clip, its parameters a gain and an
+// offset in one host handle (the caller gives it back).
+struct FilterHolder {
+    PrCutRecord cut{};
+    PrLayerNode node{};
+    PrClipRecord filter{};
+    PrClipRecord clip{};
+    PrKeyframe keyframe{};
+};
+inline std::unique_ptr<FilterHolder> FilterCut(Host& host, const std::string& path, int s, int e, int32_t gain,
+                                               int32_t offset, const char* name = "fl-Sarvico Video Filter")
+{
+    auto h = std::make_unique<FilterHolder>();
+    auto clip = ClipCut(path, s, e);
+    h->cut = clip->cut;
+    h->clip = clip->clip;
+    h->cut.layers = &h->node;
+    h->node.clip = &h->filter;
+    h->filter.type = 1;
+    PrFilterBody body{};
+    PrSetText(body.name, name);
+    body.input = &h->clip;
+    body.start = s * 100;
+    body.length = (e - s + 1) * 100;
+    body.keyframeCount = 1;
+    body.keyframes = &h->keyframe;
+    std::memcpy(&h->filter.body, &body, sizeof body);
+    void** data = host.memory.newHandle(8);
+    std::memcpy(*data, &gain, 4);
+    std::memcpy(static_cast<char*>(*data) + 4, &offset, 4);
+    h->keyframe.data = data;
+    return h;
+}
 
 }  // namespace testhost
