@@ -549,7 +549,8 @@ BOOL RtEngine::Play(RtCutList* pList, int nStart, int nCurrent, int nEnd, BOOL b
     m_nReaderBusy = busy;
     SetEvent(m_hStart);
     ResumeParked(m_hRenderThread, m_nRenderState);
-    while (m_nPlays == plays && !m_bTerminate)
+    // (A stop request meanwhile, the Escape key's, ends the wait too.)
+    while (m_nPlays == plays && !m_bTerminate && !m_bStopFlag)
         Sleep(1);
     return TRUE;
 }

@@ -80,7 +80,7 @@ void RtEngine::EndThreads()
             SetEvent(m_hStart);
         SetAllEvents();
         for (HANDLE h : threads)
-            while (ResumeThread(h) > 1) {
+            for (DWORD previous = ResumeThread(h); previous != DWORD(-1) && previous > 1; previous = ResumeThread(h)) {
             }
         if (WaitForMultipleObjects(DWORD(threads.size()), threads.data(), TRUE, 10) != WAIT_TIMEOUT)
             break;
