@@ -5,6 +5,8 @@
 
 #include "resource.h"
 
+#include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -260,6 +262,69 @@ TEST_F(EditorProgram, DeckKeysStepTheDeckOneFrameEitherWay)
     ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_DECK_HALT, 0));
     Deck halted = WaitDeckStill();
     EXPECT_TRUE(AtRest(halted.state)) << halted.state;
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
+}  // namespace
+
+namespace {
+
+// A user with a clip on the timeline copies it with Ctrl+C: the copy is in the shared block; a
+// second editor started afterwards pastes it with Ctrl+V, and its project names the clip with
+// its in and out.
+TEST_F(EditorProgram, ACopiedClipPastesInTheNextEditorWithItsInAndOut)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "a user's keys on the X display";
+    PalMachine(root, "");
+    const std::string clip = MakeClip(root, "a.avi");
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(Start(clip));
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    const std::string main = WaitXWindow("Untitled - Zun Edit");
+    ASSERT_FALSE(main.empty());
+    XKeys(main, "ctrl+c");
+    std::string copied;
+    for (int i = 0; i < 1200 && copied.find(clip) == std::string::npos; ++i) {
+        copied = PeerSays("clipboard");
+        ::Sleep(50);
+    }
+    EXPECT_EQ(copied, "in=0 out=24 path=" + clip + "\n");
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    const std::string ask = WaitXWindow("^Zun Edit$");
+    ASSERT_FALSE(ask.empty());
+    XKeys(ask, "alt+n");
+    EXPECT_EQ(WaitExit(), 0u);
+
+    // The next editor: an empty timeline, Ctrl+V, then the project saved.
+    ASSERT_TRUE(Start());
+    editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    const std::string second = WaitXWindow("Untitled - Zun Edit");
+    ASSERT_FALSE(second.empty());
+    XKeys(second, "ctrl+v");
+    const std::string project = root.driveC() + "/Clips/pasted.tsm";
+    XKeys(second, "ctrl+s");
+    ASSERT_TRUE(AnswerFileDialog("Save As", project));
+    std::string bytes;
+    const std::string name = clip;
+    for (int i = 0; i < 1200; ++i) {
+        std::ifstream in(project, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        size_t at = bytes.find(name);
+        if (at != std::string::npos && bytes.size() >= at + name.size() + 8)
+            break;
+        ::Sleep(50);
+    }
+    const size_t at = bytes.find(name);
+    ASSERT_NE(at, std::string::npos) << "the pasted clip is not in the project";
+    uint32_t in = 0, out = 0;
+    std::memcpy(&in, bytes.data() + at + name.size(), 4);
+    std::memcpy(&out, bytes.data() + at + name.size() + 4, 4);
+    EXPECT_EQ(in, 0u);
+    EXPECT_EQ(out, 24u);
     ::PostMessageA(editor, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(), 0u) << BoxLog();
 }
