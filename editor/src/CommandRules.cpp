@@ -246,6 +246,13 @@ CommandUpdate GetCommandUpdate(UINT nID, const CommandState& s)
     }
 }
 
+BOOL IsSubmenuEnabled(UINT nFirstID, const CommandState& s)
+{
+    if (nFirstID == ID_SEARCH_SCENE_PREV)
+        return GetCommandUpdate(ID_SEARCH_JUMP, s).bEnabled;
+    return TRUE;
+}
+
 CommandNeed CommandNeeds(UINT nID)
 {
     switch (nID) {

@@ -60,6 +60,10 @@ CommandUpdate GetCommandUpdate(UINT nID, const CommandState& s);
 enum CommandNeed { kNeedsNothing, kNeedsBoard, kNeedsEffects, kNeedsRequests };
 CommandNeed CommandNeeds(UINT nID);
 
+// Whether a submenu of the menus is enabled, by its first command: the Edit menu's Search
+// submenu follows its commands' rule; every other submenu stays enabled.
+BOOL IsSubmenuEnabled(UINT nFirstID, const CommandState& s);
+
 // No media job runs and the driver is not capturing or playing (states 1, 2 and 3).
 BOOL IsBoardFree(BOOL bJob, DWORD nDriverState);
 

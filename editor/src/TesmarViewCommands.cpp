@@ -170,6 +170,11 @@ void CTesmarView::OnUpdateCommand(UINT nID, CCmdUI* pCmdUI)
 {
     CommandState s;
     FillCommandState(nID, s);
+    if (pCmdUI->m_pSubMenu != NULL) {
+        // A submenu, asked for through its first command.
+        pCmdUI->Enable(IsSubmenuEnabled(nID, s));
+        return;
+    }
     const CommandUpdate u = GetCommandUpdate(nID, s);
     if (!u.bKnown) {
         // Not one of the table's: the frame and the bars answer for it.

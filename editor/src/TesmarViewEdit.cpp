@@ -121,15 +121,19 @@ void CTesmarView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 void CTesmarView::OnClearTimeline()
 {
     CTimelinePnl& t = m_wndTimeline;
-    if (t.m_Model.GetClipCount() == 0)
+    if (t.m_nSearch != 0 || t.m_Model.GetClipCount() == 0 || IsTitleEditorOpen())
         return;
     CString ask;
     ask.LoadString(IDS_CLEAR_TIMELINE_ASK);
-    if (AfxMessageBox(ask, MB_YESNO) != IDYES)
+    if (AfxMessageBox(ask, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
+    t.Stop(TRUE);
     if (!PushUndo())
         return;
     t.ClearTimeline();
+    // The other programs' windows that edit clips of this timeline have nothing left to edit.
+    CloseEditWindows(1);
+    ::InvalidateRect(m_hWnd, NULL, FALSE);
     ::KvtSetInputChannel(m_nInputChannel);
     if (CMainFrame* pFrame = static_cast<CMainFrame*>(AfxGetMainWnd()))
         pFrame->ResetTimePanes();

@@ -106,6 +106,17 @@ TEST(CommandRules, EditAndEffectCommandsFollowTheirRules)
     }
 }
 
+TEST(CommandRules, OnlyTheSearchSubmenuIsGreyedWithItsCommands)
+{
+    CommandState empty = Idle(), clips = WithClips();
+    EXPECT_FALSE(IsSubmenuEnabled(ID_SEARCH_SCENE_PREV, empty));
+    EXPECT_TRUE(IsSubmenuEnabled(ID_SEARCH_SCENE_PREV, clips));
+    // The other submenus open whatever their items say; their items grey themselves.
+    for (UINT first : {ID_TRANS_HALF, ID_FADEIN_HALF, ID_FADEOUT_HALF, ID_SCALE_1F, ID_MIX_0, ID_CAPRATE_48K,
+                       ID_PLAYRATE_ORIGINAL})
+        EXPECT_TRUE(IsSubmenuEnabled(first, empty)) << first;
+}
+
 TEST(CommandRules, TheBoardIsFreeOnlyWithoutJobAndOutsideDriverStatesOneToThree)
 {
     const struct {
