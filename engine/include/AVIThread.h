@@ -427,6 +427,9 @@ protected:
     // The start hold of a playback the board runs: once the board's counter reaches the first
     // frame, the board is paused there for the hold's time, as long as the job runs.
     void HoldFirstFrame(LONG nHold, DWORD dwFirst);
+    // A job's wait for the board or for room in the ring: up to a millisecond blocked until any
+    // input comes, then one message pumped. The thread gives its core up while nothing changes.
+    void WaitOneMessage();
     // Every message left in the queue, the wheel dropped.
     void PumpAllMessages();
     // The tape frame of a captured frame: its timecode packs, or its track number.
