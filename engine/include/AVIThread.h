@@ -421,6 +421,9 @@ protected:
 
     // Every wait of a job pumps the thread's queue: one message, the wheel dropped.
     void PumpOneMessage();
+    // A job's wait for the board or for room in the ring: up to a millisecond blocked until any
+    // input comes, then one message pumped. The thread gives its core up while nothing changes.
+    void WaitOneMessage();
     // Every message left in the queue, the wheel dropped.
     void PumpAllMessages();
     // The tape frame of a captured frame: its timecode packs, or its track number.

@@ -338,6 +338,12 @@ void CAVIThread::PumpOneMessage()
     DispatchMessage(&msg);
 }
 
+void CAVIThread::WaitOneMessage()
+{
+    MsgWaitForMultipleObjects(0, NULL, FALSE, 1, QS_ALLINPUT);
+    PumpOneMessage();
+}
+
 BOOL CAVIThread::CheckStopRequest()
 {
     const bool bEsc = (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0 && m_hOwner != NULL && GetActiveWindow() == m_hOwner;

@@ -163,7 +163,7 @@ void CAVIThread::DeckCaptureJob()
                 }
             }
             if (k >= nBoard) {
-                PumpOneMessage();
+                WaitOneMessage();
                 continue;
             }
             const BYTE* pFrame = static_cast<const BYTE*>(KvtGetCapturedFrameAddr(k));

@@ -352,7 +352,7 @@ void CSNDThread::CaptureJob()
                 break;
             }
         } else {
-            PumpOneMessage();
+            WaitOneMessage();
         }
     }
     MSG msg;

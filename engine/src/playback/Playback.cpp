@@ -247,7 +247,7 @@ void CAVIThread::PlaybackJob()
                 if (--nRemaining == 0)
                     FillAudioBlock(m_nRangeStart);
             } else {
-                PumpOneMessage();
+                WaitOneMessage();
             }
         } else if (m_bLoopPlay && !m_bRecordToTape) {
             // The range again from its start, behind what is queued.
@@ -264,7 +264,7 @@ void CAVIThread::PlaybackJob()
             m_nPosition = m_nRangeEnd;
             break;
         } else {
-            PumpOneMessage();
+            WaitOneMessage();
         }
     }
 

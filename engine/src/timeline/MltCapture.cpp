@@ -181,7 +181,7 @@ void CMltAvi::CaptureJob()
                     break;
             }
             if (h >= nBoard) {
-                PumpOneMessage();
+                WaitOneMessage();
                 continue;
             }
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -223,15 +222,13 @@ void CMltAvi::PlayTimeline()
                 m_nPosition = m_nRangeEnd;
                 break;
             } else {
-                PumpOneMessage();
-                std::this_thread::yield();
+                WaitOneMessage();
             }
             continue;
         }
         // f.
         if (m_nNextRingFrame >= nBoard + kRingAhead) {
-            PumpOneMessage();
-            std::this_thread::yield();
+            WaitOneMessage();
             continue;
         }
         // g. The board ran past what was queued: composition goes on with the frame the board

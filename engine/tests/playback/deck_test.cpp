@@ -36,6 +36,7 @@ TEST(DeckTrackNumber, ReadsWhatTheDeckWritesIntoTheIdBytes)
 class DeckOnBoard : public MediaWorldTest
 {
 protected:
+    DeckOnBoard() { ownedClock = true; }
     void StartDeck(bool pal, Transport transport = Transport::Stop)
     {
         worldSettings.dv[0].deck.transport = transport;
@@ -67,10 +68,8 @@ TEST_F(DeckOnBoard, CommandWaitsEndOnTheStatusTheirJobKeepsOrTheirDeadline)
     for (const int state : {int(CAVIThread::stateCapturing), int(CAVIThread::statePlaying)}) {
         SCOPED_TRACE(state);
         media->SetState(state);
-        std::jthread stopper([&] {
-            const DWORD at = timeGetTime();
-            while (timeGetTime() - at < 2000)
-                Sleep(0);
+        win32test::ClockThread stopper([&] {
+            Sleep(2000);
             media->SetState(CAVIThread::stateStopped);
         });
         const DWORD began = timeGetTime();
@@ -114,6 +113,9 @@ TEST_P(DeckRecordToTape, PutsTheClipOnTheTapeFrameForFrameAndSampleForSample)
         ASSERT_TRUE(WaitJobEnd());
         EXPECT_FALSE(media->GetRecordToTape());
         EXPECT_TRUE(BoxTexts().empty());
+        // The job ends with the clip's last frame on output; the deck records it as it goes out
+        // and pauses itself at the end of the synchronised recording.
+        ASSERT_TRUE(PumpUntil([&] { return DeckTransport() != Transport::Record; }, 60000));
 
         // FFmpeg reads what the deck recorded: the frames from the first recorded one.
         const std::filesystem::path recording = dvworld::TapesFolder(root.path()) / "master.dv";
@@ -321,6 +323,7 @@ TEST_F(DeckOnBoard, AnEntryThatFallsBehindEndsAndTheReportSaysSoAfterTheLastEntr
     board->AdvanceTime(std::chrono::milliseconds(40 * 40));
     win32test::AdvanceClock(40 * 40);
     ResumeThread(media->m_hThread);
+    ticker->Resume();
     PaceBy(keepsUp);
     ASSERT_TRUE(WaitJobEnd(1200000));
     const std::vector<std::string> texts = BoxTexts();
