@@ -152,6 +152,8 @@ KVTX_INTERNAL const char* StartupMessageText(DWORD bit);
 // The "Status" bits of the interrupt test, which the library itself writes, and their clearing.
 inline constexpr DWORD kStatusInterruptTest = 0x10000;
 inline constexpr DWORD kStatusTimerTest = 0x20000;
+// The start-up bit whose text says the board's hardware cannot be reached.
+inline constexpr DWORD kStatusNoAccess = 0x2;
 void ClearInterruptTestStatus();
 
 // Board bring-up and take-down.

@@ -59,6 +59,13 @@ bool InterruptTest()
         ClearInterruptTestStatus();
         return true;
     }
+    if (BoardGone()) {
+        // The board went away during the test (its kernel driver ended): the interrupts stopped
+        // with it. That says nothing of the board's interrupt line, so nothing is recorded
+        // against the board, and the message says the board could not be reached.
+        BoardMessage(StartupMessageText(kStatusNoAccess), kStop, GetActiveWindow());
+        return false;
+    }
     BoardMessage(StartupMessageText(failure), kStop, GetActiveWindow());
     WriteRegistryDword(kDriverParametersKey, "Status", failure);
     return false;

@@ -577,10 +577,19 @@ public:
             } else if (c.mode == kHalModePlaying) {
                 SetWindow(clientWindow_, &pictureRect_);
                 if (g_kvt.KvtSyncRecStart(DWORD(rangeOut_ - startFrame_))) {
+                    // The board holds its frame until the deck records; a deck that never does
+                    // (pulled out, no tape) has the recording called off, so that the output
+                    // and the client go on.
                     const uint32_t d = Counter();
                     g_kvt.KvtSetPlaybackFrame(DWORD(c.writePos));
-                    while (Counter() == d && int32_t(d) < c.writePos)
+                    const DWORD begun = timeGetTime();
+                    while (Counter() == d && int32_t(d) < c.writePos) {
+                        if (timeGetTime() - begun >= DeckControl::kWaitMs) {
+                            g_kvt.KvtSyncRecAbort();
+                            break;
+                        }
                         Sleep(10);
+                    }
                 }
                 windowSetupPending_ = 0;
             }
@@ -692,7 +701,9 @@ public:
             if (s == 18 || s == 19)
                 g_kvt.KvtStopPlayback();
             c.deck->Prepare();
-            c.writePos = c.runStart = c.audioPos = int32_t(Counter()) + 1;
+            // The synchronised recording takes the frame the board holds as its first: the run
+            // begins there, so that the tape gets the run's frames and no frame before them.
+            c.writePos = c.runStart = c.audioPos = int32_t(Counter());
         } else {
             g_kvt.KvtStopPlayback();
             g_kvt.KvtStartPlayback();
@@ -974,8 +985,6 @@ public:
         feedState_.source = source;
         feedState_.speedPhase = 0;
         audioStartState_ = 1;
-        if (PrintToTapeArmed())
-            CopyFirstFrameBack();
         FeedAudio(reader);
         audioStartState_ = 2;
         return 1;
@@ -1026,8 +1035,6 @@ public:
         feedState_.source = source;
         feedState_.speedPhase = 0;
         audioStartState_ = 1;
-        if (PrintToTapeArmed())
-            CopyFirstFrameBack();
         FeedAudio2(reader, step);
         audioStartState_ = 2;
         return 1;
@@ -1078,21 +1085,6 @@ private:
             return;
         packer_->MarkAspect(frame);
         packer_->PackAudio(frame, uint32_t(r), pairs, count);
-    }
-
-    // Printing to tape, the run's first frame is also the one before it, with silence.
-    void CopyFirstFrameBack()
-    {
-        TavikClass& c = C();
-        uint8_t* before = DvFrame(c.runStart - 1);
-        std::memcpy(before, DvFrame(c.runStart), c.frameBytes);
-        std::memcpy(Picture(c.runStart - 1), Picture(c.runStart), c.pictureBytes);
-        if (packer_) {
-            packer_->MarkAspect(before);
-            const int32_t count = SamplesPerFrame(0, feedState_.rate, c.pal);
-            std::vector<int16_t> silence(size_t(count) * 2, 0);
-            packer_->PackAudio(before, 0, silence.data(), count);
-        }
     }
 
     // Whether the overlay's destination is not where the picture is on screen.

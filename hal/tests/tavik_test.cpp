@@ -11,6 +11,9 @@
 
 #include <SharedStateBlock.h>
 #include <dvworld/monitor.h>
+#include <dvworld/tape.h>
+#include <dvworld/world.h>
+#include <softcodec/dvframe.h>
 
 #include <win32x/paths.h>
 
@@ -74,16 +77,17 @@ std::vector<int> PeekSurface(const std::vector<std::pair<int, int>>& points)
     return out;
 }
 
-class TavikDeviceTest : public avtest::AvWorldTest, public ::testing::WithParamInterface<bool>
+// VOLX loaded by the play module's path over the test's board, its device created.
+class TavikBoardTest : public avtest::AvWorldTest
 {
 protected:
-    TavikDeviceTest() { ownedClock = true; }
+    TavikBoardTest() { ownedClock = true; }
 
-    void SetUp() override
+    void OpenDevice(bool pal)
     {
-        OpenWorld(GetParam());
-        frameBytes = GetParam() ? 144000 : 120000;
-        lines = GetParam() ? 576 : 480;
+        OpenWorld(pal);
+        frameBytes = pal ? 144000 : 120000;
+        lines = pal ? 576 : 480;
         const std::string path = win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\VP\\VOLX.DLL";
         volx = LoadLibraryA(path.c_str());
         ASSERT_NE(volx, nullptr);
@@ -136,6 +140,12 @@ protected:
     int lines = 0;
     HMODULE volx = nullptr;
     IHal* device = nullptr;
+};
+
+class TavikDeviceTest : public TavikBoardTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override { OpenDevice(GetParam()); }
 };
 
 TEST_P(TavikDeviceTest, PlaysEveryFrameInOrderWithItsAudio)
@@ -391,6 +401,228 @@ TEST_P(TavikDeviceTest, AStillWhilePrintingToTapeGoesIntoItsFrame)
 
 INSTANTIATE_TEST_SUITE_P(Standards, TavikDeviceTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Pal" : "Ntsc"; });
+
+}  // namespace
+
+namespace {
+
+using dvworld::Transport;
+
+// Print to tape onto the deck of DV1, armed from outside (the device control module brought the
+// deck to its record-in point): the client queues the run's DV frames in the play module's order
+// (the lead only queued, then the audio started, then a frame and an Update at a time), waits for
+// the recording to end and stops.
+struct TapeCase {
+    const char* name;
+    Transport mode;  // where the deck stands when Play prepares it
+    int trim;        // the record-start trim
+};
+void PrintTo(const TapeCase& c, std::ostream* os) { *os << c.name; }
+
+class TavikPrintToTapeTest : public TavikBoardTest, public ::testing::WithParamInterface<TapeCase>
+{
+protected:
+    void SetUp() override
+    {
+        worldSettings.dv[0].deck.transport = GetParam().mode;
+        worldSettings.dv[0].name = "master";
+        OpenDevice(true);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(KvtSetInputChannel(16));
+        ASSERT_TRUE(KvtSetAdjustment(18, DWORD(uint16_t(int16_t(GetParam().trim)))));
+        audio = static_cast<IHalAudio*>(device->GetInterface(3));
+        ASSERT_NE(audio, nullptr);
+        ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+        ASSERT_EQ(device->Enable(nullptr, 1), 1);
+        for (int i = 0; i < kRun; ++i) {
+            frames.push_back(MarkedFrame(i));
+            markOf[dvworld::VideoChecksum(frames.back().data(), standard)] = i;
+        }
+    }
+    void TearDown() override
+    {
+        if (opened)
+            Common()->block.realtimePlaying = 0;
+        TavikBoardTest::TearDown();
+    }
+
+    // Queues frame i of the run.
+    void Queue(int i)
+    {
+        void* picture = nullptr;
+        void* dv = nullptr;
+        ASSERT_EQ(device->GetBuffers(&picture, &dv), 0);
+        ASSERT_NE(dv, nullptr);
+        MarkPicture(picture, i);
+        std::memcpy(dv, frames[size_t(i)].data(), frameBytes);
+    }
+
+    // Plays frames [start, end) of a range armed for print to tape; `made` frames are made
+    // before the client stops early (all of them: it waits for the recording's end first).
+    void PrintRun(int32_t start, int32_t end, int32_t made)
+    {
+        Common()->block.realtimePlaying = 1;
+        ASSERT_EQ(device->IsPrintToTape(), 1);
+        ASSERT_EQ(device->Play(start, end, start), 1);
+        const int lead = std::min(device->GetOutputPosition(), made);
+        for (int i = 0; i < lead; ++i)
+            Queue(i);
+        ASSERT_EQ(audio->StartAudio(reinterpret_cast<void*>(1), start, ToneReader), 1);
+        for (int i = lead; i < made; ++i) {
+            Queue(i);
+            ASSERT_EQ(audio->FeedAudio(ToneReader), 1);
+            ASSERT_EQ(device->Update(0), 1);
+        }
+        if (made == end - start) {
+            ASSERT_TRUE(PumpUntil([&] { return device->GetBufferLevel() == 0; }, 120000))
+                << "the recording ends, level " << device->GetBufferLevel();
+        }
+        ASSERT_EQ(device->Stop(), 1);
+        EXPECT_EQ(device->IsPrintToTape(), 0) << "disarmed by the stop";
+    }
+
+    Transport DeckTransport() const { return world->Device(1)->Status().transport; }
+
+    // The frames of the run on the deck's tape, in tape order (-1: a frame not of the run), and
+    // whether they lie on consecutive positions.
+    std::vector<int> OnTape(bool* consecutive)
+    {
+        std::vector<int> out;
+        *consecutive = true;
+        std::unique_ptr<dvworld::TapeSource> file =
+            dvworld::OpenDvFile(dvworld::TapesFolder(root.path()) / "master.dv");
+        if (!file)
+            return out;
+        std::vector<uint8_t> frame(frameBytes);
+        int64_t last = -1;
+        for (int64_t p = 0; p < file->Frames(); ++p) {
+            if (!file->ReadFrame(p, frame.data()) || !softcodec::dv::FrameStandard(frame.data()))
+                continue;
+            if (last >= 0 && p != last + 1)
+                *consecutive = false;
+            last = p;
+            auto it = markOf.find(dvworld::VideoChecksum(frame.data(), standard));
+            out.push_back(it == markOf.end() ? -1 : it->second);
+            recorded.push_back(frame);
+        }
+        return out;
+    }
+
+    static constexpr int kRun = 50;
+    IHalAudio* audio = nullptr;
+    std::vector<std::vector<uint8_t>> frames;
+    std::map<uint32_t, int> markOf;
+    std::vector<std::vector<uint8_t>> recorded;
+};
+
+// The tape holds exactly the frames of the run from its start frame to its end, once each and in
+// order, with the run's audio; the deck is left in record-pause and the board plays on.
+TEST_P(TavikPrintToTapeTest, TheTapeHoldsExactlyTheFramesOfTheRun)
+{
+    constexpr int32_t kStart = 4, kEnd = 44;
+    PrintRun(kStart, kEnd, kEnd - kStart);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(KvtGetDriverState(), 18u) << "the still plays on";
+    bool consecutive = false;
+    const std::vector<int> onTape = OnTape(&consecutive);
+    std::vector<int> expected;
+    for (int i = 0; i < kEnd - kStart; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(onTape, expected);
+    EXPECT_TRUE(consecutive) << "no hole on the tape";
+    ASSERT_EQ(recorded.size(), onTape.size());
+    // FFmpeg reads every frame on tape: its mark, and the tone of the run's frames (the feed
+    // fills a frame once the client has moved past it: the last keeps its own audio).
+    for (size_t k = 0; k < recorded.size(); ++k) {
+        const int i = onTape[k];
+        const auto decoded = dvtest::FfmpegDecode(recorded[k].data(), recorded[k].size());
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_NEAR(decoded->Y(360, lines / 2), 20 + i, 2) << "tape frame " << k;
+        if (k + 1 == recorded.size())
+            break;
+        const dvtest::DemuxedAudio demuxed = dvtest::FfmpegDemuxAudio(recorded[k]);
+        ASSERT_EQ(demuxed.samples.size(), size_t(1920) * 2) << "tape frame " << k;
+        const int64_t first = hal::SamplesBeforeFrame(uint32_t(kStart + i), 48000, true);
+        for (size_t j = 0; j < 1920; ++j)
+            ASSERT_EQ(demuxed.samples[2 * j], Tone(first + int64_t(j), 0)) << "tape frame " << k << " pair " << j;
+    }
+}
+
+// Stopped before the run's end: the recording is cut short and the deck stops; the tape keeps
+// only frames of the run's beginning, in order.
+TEST_P(TavikPrintToTapeTest, AShortRunAbortsTheRecordingAndStopsTheDeck)
+{
+    PrintRun(0, 40, 36);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(KvtIsSyncRec());
+    EXPECT_EQ(DeckTransport(), Transport::Stop);
+    bool consecutive = false;
+    const std::vector<int> onTape = OnTape(&consecutive);
+    for (size_t k = 0; k < onTape.size(); ++k)
+        EXPECT_EQ(onTape[k], int(k)) << "tape frame " << k;
+    EXPECT_LT(onTape.size(), 36u);
+}
+
+// The deck pulled out before the run is prepared, and between its preparing and its first
+// Update: every deck command and wait, and the wait for the held output to move, end at their
+// deadlines on the test's clock; the run goes on to its end and the stop, and nothing is recorded.
+class TavikPrintToTapeUnplugTest : public TavikPrintToTapeTest
+{
+protected:
+    void PullDeck()
+    {
+        dvworld::WorldSettings settings = world->Settings();
+        settings.dv[0].device = dvworld::DeviceKind::None;
+        world->Apply(settings);
+        ASSERT_EQ(world->Device(1), nullptr);
+    }
+};
+
+TEST_P(TavikPrintToTapeUnplugTest, APulledDeckEndsEveryWaitAtItsDeadline)
+{
+    for (bool beforePlay : {true, false}) {
+        SCOPED_TRACE(beforePlay ? "pulled before Play" : "pulled before the first Update");
+        if (beforePlay) {
+            PullDeck();
+            PrintRun(0, 40, 40);
+        } else {
+            dvworld::WorldSettings settings = world->Settings();
+            settings.dv[0].device = dvworld::DeviceKind::Deck;
+            world->Apply(settings);
+            ASSERT_NE(world->Device(1), nullptr);
+            ASSERT_EQ(device->Enable(nullptr, 0), 1);
+            ASSERT_EQ(device->Enable(nullptr, 1), 1);
+            Common()->block.realtimePlaying = 1;
+            ASSERT_EQ(device->Play(0, 40, 0), 1);
+            PullDeck();
+            for (int i = 0; i < 40; ++i) {
+                Queue(i);
+                ASSERT_EQ(audio->FeedAudio(ToneReader), 1);
+                ASSERT_EQ(device->Update(0), 1);
+            }
+            ASSERT_TRUE(PumpUntil([&] { return device->GetBufferLevel() == 0; }, 120000))
+                << "level " << device->GetBufferLevel() << ", state " << KvtGetDriverState();
+            ASSERT_EQ(device->Stop(), 1);
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_FALSE(KvtIsSyncRec());
+        EXPECT_EQ(KvtGetDriverState(), 18u) << "the still plays on";
+        bool consecutive = false;
+        EXPECT_TRUE(OnTape(&consecutive).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DeckPulled, TavikPrintToTapeUnplugTest,
+                         ::testing::Values(TapeCase{"Stopped", Transport::Stop, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(DeckModes, TavikPrintToTapeTest,
+                         ::testing::Values(TapeCase{"PausedTrim0", Transport::Pause, 0},
+                                           TapeCase{"ReversePausedTrim0", Transport::ReversePause, 0},
+                                           TapeCase{"StoppedTrim0", Transport::Stop, 0},
+                                           TapeCase{"ReversePausedTrimPlus2", Transport::ReversePause, 2},
+                                           TapeCase{"PausedTrimMinus2", Transport::Pause, -2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

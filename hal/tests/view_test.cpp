@@ -9,12 +9,15 @@
 #include <hal/picture.h>
 
 #include <win32x/paths.h>
+#include <win32test/msgbox.h>
 #include <winqt/winqt.h>
 
 #include <QGuiApplication>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -146,6 +149,111 @@ TEST_F(TavikOnScreen, ThePlayedPictureShowsAndStaysAsTheStill)
         screen = guitest::ScreenOf(view);
         return screen.width() >= kWidth && Near(screen.pixel(90, 140), light) && Near(screen.pixel(270, 140), dark);
     })) << "on screen too";
+}
+
+// Without a working board the null device shows a flat gray picture in the view, and with the
+// safe-mode switch the word "SafeMode" at the picture's top left; nothing outside the picture.
+class NullDeviceOnScreen : public drivertest::LibraryTest
+{
+protected:
+    void SetUp() override
+    {
+        const QString platform = StartGui();
+        ASSERT_EQ(QGuiApplication::platformName(), platform);
+        // The message of Initialize answered here rather than by a box on screen.
+        answers = std::make_unique<win32test::ScriptedMessageBoxes>();
+        drivertest::WriteStatus(0x4);  // the board's kernel driver did not start
+        Attach();
+        const std::string path = win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\VP\\VOLX.DLL";
+        volx = LoadLibraryA(path.c_str());
+        ASSERT_NE(volx, nullptr);
+        auto create = reinterpret_cast<CREATEDEVICEOBJECTPROC>(GetProcAddress(volx, "CreateDeviceObject"));
+        device = create(nullptr);
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->Play(0, 10, 0), 0) << "the null device";
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        wc.lpszClassName = "NullOnScreenWindow";
+        RegisterClassA(&wc);
+        main = CreateWindowExA(0, wc.lpszClassName, "main", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr,
+                               nullptr, nullptr);
+        view = CreateWindowExA(0, wc.lpszClassName, "view", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth + 40,
+                               kHeight + 40, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(main && view);
+        UpdateWindow(view);
+    }
+    void TearDown() override
+    {
+        if (device)
+            device->Release();
+        if (volx)
+            FreeLibrary(volx);
+        if (view)
+            DestroyWindow(view);
+        if (main)
+            DestroyWindow(main);
+        guitest::PumpGui([] { return true; });
+        answers.reset();
+    }
+
+    // How many pixels of the row band [top, bottom) x [left, right) are not the gray.
+    static int NotGray(const std::function<uint32_t(int, int)>& pixel, int left, int top, int right, int bottom,
+                       int grey)
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                n += Near(pixel(x, y), grey) ? 0 : 1;
+        return n;
+    }
+
+    std::unique_ptr<win32test::ScriptedMessageBoxes> answers;
+    HMODULE volx = nullptr;
+    IHal* device = nullptr;
+    HWND main = nullptr;
+    HWND view = nullptr;
+};
+
+TEST_F(NullDeviceOnScreen, ShowsTheGrayPictureAndSafeMode)
+{
+    constexpr int kX = 20, kY = 20;  // the picture's place in the view
+    const int grey = StillGrey(0x80);
+    ASSERT_EQ(device->Initialize(main, 48000, 0), 1);
+    ASSERT_FALSE(answers->boxes().empty());
+    EXPECT_EQ(answers->boxes().back().caption, "Sarvico DV Hardware") << "after the board library's own";
+    const RECT rect{kX, kY, kX + kWidth, kY + kHeight};
+    ASSERT_EQ(device->SetWindow(view, &rect), 1);
+    ASSERT_EQ(device->Enable(view, 1), 1);
+    ASSERT_EQ(device->Update(0), 1);
+    auto own = [&](int x, int y) { return guitest::SurfacePixel(view, x, y); };
+    ASSERT_TRUE(guitest::PumpGui([&] { return Near(own(kX + kWidth / 2, kY + kHeight / 2), grey); }))
+        << std::hex << own(kX + kWidth / 2, kY + kHeight / 2);
+    EXPECT_EQ(NotGray(own, kX, kY, kX + kWidth, kY + kHeight, grey), 0) << "the whole picture gray";
+    EXPECT_EQ(NotGray(own, 0, 0, kWidth + 40, kY, 0), 0) << "nothing above the picture";
+
+    ASSERT_EQ(device->ShowStatus(1), 1);  // the safe-mode switch
+    ASSERT_EQ(device->Update(0), 1);
+    ASSERT_TRUE(guitest::PumpGui([&] { return NotGray(own, kX, kY, kX + 80, kY + 16, grey) > 20; }))
+        << "the word drawn at the top left";
+    EXPECT_EQ(NotGray(own, kX, kY + 20, kX + kWidth, kY + kHeight, grey), 0) << "and nothing below its line";
+    EXPECT_EQ(NotGray(own, kX + 100, kY, kX + kWidth, kY + 20, grey), 0) << "nor past the word";
+    EXPECT_EQ(NotGray(own, 0, 0, kX, kY + kHeight, 0), 0) << "clipped to the picture";
+    // The same on screen.
+    QImage screen;
+    ASSERT_TRUE(guitest::PumpGui([&] {
+        screen = guitest::ScreenOf(view);
+        if (screen.width() < kWidth + 40)
+            return false;
+        auto shown = [&](int x, int y) { return uint32_t(screen.pixel(x, y)); };
+        return NotGray(shown, kX, kY, kX + 80, kY + 16, grey) > 20 &&
+               NotGray(shown, kX, kY + 20, kX + kWidth, kY + kHeight, grey) == 0;
+    })) << QGuiApplication::platformName().toStdString();
+
+    ASSERT_EQ(device->ShowStatus(0), 1);
+    ASSERT_EQ(device->Update(0), 1);
+    ASSERT_TRUE(guitest::PumpGui([&] { return NotGray(own, kX, kY, kX + kWidth, kY + kHeight, grey) == 0; }))
+        << "the switch off: the gray alone";
 }
 
 }  // namespace

@@ -49,14 +49,28 @@ nanoseconds RealTimeClock::Lag() const
     return std::max(nanoseconds(0), Target(steady_clock::now()) - board_.Now());
 }
 
+uint64_t RealTimeClock::MissedFields() const
+{
+    std::lock_guard lock(mutex_);
+    return missedFields_;
+}
+
 void RealTimeClock::Run(std::stop_token stop)
 {
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
         nanoseconds target = Target(steady_clock::now());
         double speed = speed_;
-        lock.unlock();
         nanoseconds current = board_.Now();
+        if (target - current > kMaxCatchUp) {
+            // The gap beyond the catch-up is left out for good: the clock goes on from there.
+            const nanoseconds skipped = target - current - kMaxCatchUp;
+            const double period = board_.State().standard == VideoStandard::Pal ? 20e6 : 1001e6 / 60;
+            missedFields_ += uint64_t(double(skipped.count()) / period);
+            boardStart_ -= skipped;
+            target -= skipped;
+        }
+        lock.unlock();
         if (target > current)
             board_.AdvanceTime(target - current);
         nanoseconds next = board_.TimeToNextField();

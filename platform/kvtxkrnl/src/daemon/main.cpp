@@ -666,6 +666,7 @@ std::string Daemon::StatusReport()
     out << "clients: " << clients << "\n";
     out << "interrupts: " << page->interrupts.load() << "\n";
     out << "clock speed: " << clock_->Speed() << "\n";
+    out << "missed fields: " << clock_->MissedFields() << "\n";
     for (uint32_t offset : {0xC020u, 0xC030u, 0xC040u, uint32_t(KVTX_INTERRUPT_COUNTER_OFFSET)}) {
         char name[16];
         std::snprintf(name, sizeof name, "0x%04X", offset);

@@ -192,8 +192,7 @@ void ChildEnded(const std::shared_ptr<ObjectTable>& table, uint32_t pid, uint64_
     TableGuard guard(*table);
     if (status != -1) {
         uint32_t code = WIFEXITED(status) ? uint32_t(WEXITSTATUS(status)) : WIFSIGNALED(status) ? 128u + uint32_t(WTERMSIG(status)) : 1u;
-        TableHeader& h = table->header();
-        for (uint32_t i = 0; i < h.highWater; ++i) {
+        for (uint32_t i = 0; i < table->extent(); ++i) {
             Slot& s = table->slot(i);
             if ((s.type == uint32_t(SlotType::Process) || s.type == uint32_t(SlotType::Thread)) && s.pid == pid &&
                 s.startTime == startTime && !(s.flags & kExitCodeSet)) {

@@ -26,7 +26,7 @@ namespace {
 
 constexpr uint32_t kMagic = 0x4A424F54;  // "TOBJ"
 // Bumped whenever TableLayout changes, so that a process of another build never reads the table.
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
 
 uint32_t NameHash(const char* name, size_t len)
 {
@@ -153,6 +153,10 @@ bool ObjectTable::attach(const std::string& root)
     struct stat st{};
     ::fstat(fd_, &st);
     bool fresh = static_cast<size_t>(st.st_size) != sizeof(TableLayout);
+    // What the injected faults of the drives have used up belongs to the machine, not to the
+    // processes that happen to run: a new table takes it over from a sound old one.
+    bool keepBudgets = false;
+    SharedBudget budgets[26][2];
     if (!fresh) {
         void* p = ::mmap(nullptr, sizeof(TableLayout), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
         if (p == MAP_FAILED) {
@@ -169,6 +173,10 @@ bool ObjectTable::attach(const std::string& root)
             for (uint32_t r = 0; r < kMaxProcesses && !anyAlive; ++r)
                 anyAlive = h.processes[r].pid && detail::IsProcessAlive(h.processes[r].pid, h.processes[r].startTime);
             fresh = !anyAlive;
+            if (fresh) {
+                std::memcpy(budgets, h.faultBudgets, sizeof budgets);
+                keepBudgets = true;
+            }
         }
         if (fresh) {
             ::munmap(layout_, sizeof(TableLayout));
@@ -196,6 +204,8 @@ bool ObjectTable::attach(const std::string& root)
         h.magic = kMagic;
         h.version = kVersion;
         h.bytes = sizeof(TableLayout);
+        if (keepBudgets)
+            std::memcpy(h.faultBudgets, budgets, sizeof budgets);
         // Backing files of mappings of the old table belong to nobody now.
         for (auto& entry : fs::directory_iterator(folder_, ec))
             if (entry.path().filename().string().rfind("map-", 0) == 0)
@@ -208,6 +218,9 @@ bool ObjectTable::attach(const std::string& root)
         // Registration needs a free record. Whoever attaches also collects the processes that
         // ended since, so what they left behind does not pile up.
         TableGuard guard(*this);
+        if (repairHeader())
+            detail::DebugLog("object table: the table's header did not match its slots (a damaged " + path +
+                             "); its free list and extent were made again from the slots");
         collectDead(guard);
         TableHeader& h = layout_->header;
         for (uint32_t r = 0; r < kMaxProcesses; ++r)
@@ -278,7 +291,7 @@ void TableGuard::changed(uint32_t index)
 void TableGuard::changedAll()
 {
     TableHeader& h = table_.header();
-    for (uint32_t i = 0; i < h.highWater; ++i) {
+    for (uint32_t i = 0; i < table_.extent(); ++i) {
         Slot& s = table_.slot(i);
         if (Atomic(s.waiters).load()) {
             Atomic(s.wake).fetch_add(1);
@@ -305,6 +318,8 @@ int ObjectTable::allocSlot(TableGuard& guard, SlotType type, const char* name)
         }
         return -1;
     }
+    if (h.highWater > kMaxSlots || h.freeHead > h.highWater)
+        repairHeader();  // damaged since this process attached
     for (int pass = 0; pass < 2; ++pass) {
         uint32_t index;
         if (h.freeHead) {
@@ -364,7 +379,7 @@ int ObjectTable::findNamed(TableGuard& guard, const char* name)
         return -1;
     uint32_t hash = NameHash(name, len);
     TableHeader& h = header();
-    for (uint32_t i = 0; i < h.highWater; ++i) {
+    for (uint32_t i = 0; i < extent(); ++i) {
         Slot& s = slot(i);
         if (s.type == uint32_t(SlotType::Free) || s.nameHash != hash || s.nameLen != len || std::memcmp(s.name, name, len) != 0)
             continue;
@@ -416,6 +431,38 @@ void ObjectTable::release(TableGuard& guard, uint32_t index)
         freeSlot(index);
 }
 
+bool ObjectTable::repairHeader()
+{
+    TableHeader& h = header();
+    bool sound = h.highWater <= kMaxSlots;
+    // The free list must run through free slots below the extent, each once.
+    uint32_t steps = 0;
+    for (uint32_t next = h.freeHead; sound && next; ++steps) {
+        if (next > h.highWater || steps >= h.highWater || slot(next - 1).type != uint32_t(SlotType::Free))
+            sound = false;
+        else
+            next = slot(next - 1).nextFree;
+    }
+    if (sound)
+        return false;
+    // Slots above a sound extent were never used; a damaged one is looked past to the end.
+    const uint32_t limit = h.highWater <= kMaxSlots ? h.highWater : kMaxSlots;
+    uint32_t extent = 0;
+    for (uint32_t i = 0; i < limit; ++i)
+        if (slot(i).type != uint32_t(SlotType::Free))
+            extent = i + 1;
+    h.highWater = extent;
+    h.freeHead = 0;
+    for (uint32_t i = extent; i-- > 0;) {
+        Slot& s = slot(i);
+        if (s.type == uint32_t(SlotType::Free)) {
+            s.nextFree = h.freeHead;
+            h.freeHead = i + 1;
+        }
+    }
+    return true;
+}
+
 void ObjectTable::discard(uint32_t index)
 {
     if (slot(index).holders.empty())
@@ -449,7 +496,7 @@ void ObjectTable::processEnded(TableGuard& guard, uint32_t pid, uint64_t startTi
             any = true;
             h.processes[r] = ProcessRecord{};
         }
-    for (uint32_t i = 0; i < h.highWater; ++i) {
+    for (uint32_t i = 0; i < extent(); ++i) {
         Slot& s = slot(i);
         SlotType type = static_cast<SlotType>(s.type);
         if (type == SlotType::Free)
@@ -495,8 +542,7 @@ void ObjectTable::collectDead(TableGuard& guard)
 
 void ObjectTable::abandonMutexesOf(TableGuard& guard, uint32_t pid, uint32_t tid)
 {
-    TableHeader& h = header();
-    for (uint32_t i = 0; i < h.highWater; ++i) {
+    for (uint32_t i = 0; i < extent(); ++i) {
         Slot& s = slot(i);
         if (s.type == uint32_t(SlotType::Mutex) && s.ownerPid == pid && (tid == 0 || s.ownerTid == tid)) {
             s.ownerPid = s.ownerTid = 0;

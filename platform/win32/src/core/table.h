@@ -28,11 +28,13 @@ enum class SlotType : uint32_t { Free = 0, Event, Mutex, Semaphore, Thread, Proc
 
 const char* SlotTypeName(SlotType type);
 
-inline constexpr uint32_t kMaxSlots = 8192;
 inline constexpr uint32_t kMaxProcesses = 256;
 // The slots one process may hold: a program that makes objects without end runs out of its own
 // share, and the other programs of the machine still find room.
 inline constexpr uint32_t kSlotsPerProcess = 1024;
+// Room for every process at its whole share, so that no set of processes the table has records
+// for can take the last slot from another. The file is sparse: only the slots in use take memory.
+inline constexpr uint32_t kMaxSlots = kMaxProcesses * kSlotsPerProcess;
 inline constexpr uint32_t kHolderWords = kMaxProcesses / 64;
 inline constexpr uint32_t kNameMax = 260;
 
@@ -149,6 +151,8 @@ public:
 
     TableHeader& header() { return layout_->header; }
     Slot& slot(uint32_t index) { return layout_->slots[index]; }
+    // The slots that have been used (the header's extent, never past the table).
+    uint32_t extent() const { return layout_->header.highWater < kMaxSlots ? layout_->header.highWater : kMaxSlots; }
     uint32_t processIndex() const { return processIndex_; }
     uint32_t pid() const { return pid_; }
     uint64_t startTime() const { return startTime_; }
@@ -188,6 +192,9 @@ private:
     ObjectTable() = default;
     bool attach(const std::string& root);
     void freeSlot(uint32_t index);
+    // Makes the header's slot bookkeeping consistent with the slots (another process or a stray
+    // write may have damaged it); true when something had to be mended.
+    bool repairHeader();
     bool recordAlive(uint32_t record);
 
     int fd_ = -1;

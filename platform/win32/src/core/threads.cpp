@@ -433,8 +433,7 @@ WIN32_API HANDLE WINAPI OpenThread(DWORD, BOOL bInheritHandle, DWORD dwThreadId)
         uint64_t start = 0;
         {
             TableGuard guard(*table);
-            const TableHeader& h = table->header();
-            for (uint32_t i = 0; i < h.highWater; ++i) {
+            for (uint32_t i = 0; i < table->extent(); ++i) {
                 const Slot& s = table->slot(i);
                 if (s.type == uint32_t(SlotType::Thread) && s.tid == dwThreadId && s.pid && !(s.flags & kExited)) {
                     index = int(i);

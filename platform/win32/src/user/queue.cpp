@@ -372,8 +372,9 @@ bool SendCore(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT flags, uin
         return false;
     }
     auto rec = NewSent(slot.handle, Msg, wParam, lParam, notify);
+    SetLastError(ERROR_SUCCESS);
     if (!RemoteSend(slot, rec, flags))
-        return RemoteFailed(slot);
+        return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? false : RemoteFailed(slot);  // too large to carry
     return notify || WaitForAnswer(rec, flags, deadline, result);
 }
 

@@ -130,6 +130,17 @@ Table* Table::Current()
     auto* header = static_cast<TableHeader*>(map);
     if (__atomic_load_n(&header->magic, __ATOMIC_ACQUIRE) != kMagic || header->version != kVersion)
         InitHeader(header, reinterpret_cast<WindowSlot*>(static_cast<char*>(map) + kSlotsOffset));
+    else if (header->windowSlots != kWindowSlots || header->highWater > kWindowSlots || header->highWater == 0 ||
+             header->nextFree == 0 || header->nextFree >= kWindowSlots) {
+        // A header that does not fit the table (a stray write of another process, a damaged file)
+        // would send every search past the slots: its bounds are set back, the slots kept.
+        win32::detail::DebugLog("window table: the header of " + path + " was damaged; its bounds were set back");
+        header->windowSlots = kWindowSlots;
+        if (header->highWater > kWindowSlots || header->highWater == 0)
+            header->highWater = kWindowSlots;
+        if (header->nextFree == 0 || header->nextFree >= kWindowSlots)
+            header->nextFree = 1;
+    }
     ::flock(fd, LOCK_UN);
     ::close(fd);
     g_table = new Table(header, kTableSize);

@@ -1,7 +1,8 @@
 // Messages between processes of the machine. Every process that owns windows listens on a Unix
-// socket named after the machine root and its own pid and start time; one receiver thread reads
-// what other processes post and send and hands it to the queue of the window's thread. Each
-// process keeps one connection per peer, so the posts of one process arrive in order.
+// socket named after its own pid and start time, in a folder of the machine root that only the
+// root's user can enter; one receiver thread reads what other processes post and send and hands
+// it to the queue of the window's thread. Each process keeps one connection per peer, so the
+// posts of one process arrive in order.
 // Also here: what happens when the machine root changes and when the process ends.
 #include "user.h"
 
@@ -10,15 +11,19 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <thread>
 #include <unordered_map>
 
+#include <dirent.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -37,7 +42,10 @@ enum SendFlags : uint32_t {
     kSendAbortIfHung = 2,
 };
 
-constexpr uint32_t kMaxFrame = 64u << 20;
+// The largest frame: a send with the data of a WM_COPYDATA of up to 1 MiB. A connection that
+// announces a larger one is dropped before it is read further.
+constexpr uint32_t kMaxCopyData = 1u << 20;
+constexpr uint32_t kMaxFrame = kMaxCopyData + 4096;
 
 struct FrameHeader {
     uint32_t size;  // the whole frame, header included
@@ -102,6 +110,8 @@ struct Pending {
 };
 
 struct Receiver {
+    std::string path;  // of the socket, removed with the receiver
+    pid_t pid = ::getpid();
     int listenFd = -1;
     int wakeFd = -1;
     std::atomic<bool> stop{false};
@@ -125,24 +135,75 @@ Transport& transport()
     return *t;
 }
 
-std::string SocketName(int pid, uint64_t start)
+constexpr size_t kAddressRoom = sizeof(sockaddr_un::sun_path);
+// Room for the socket's own name ("<pid>-<start>") after the folder.
+constexpr size_t kNameRoom = 32;
+
+// The folder of the receivers' sockets: in the machine root when its path leaves room, else a
+// folder of this user named after the root, the same in every process of the root.
+std::string SocketFolder()
 {
+    const std::string root = detail::MachineRoot();
+    std::string own = root + "/.windows";
+    if (own.size() + kNameRoom < kAddressRoom)
+        return own;
     uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : detail::MachineRoot())
+    for (unsigned char c : root)
         h = (h ^ c) * 1099511628211ull;
-    char name[96];
-    std::snprintf(name, sizeof name, "tavik-user:%016llx:%d:%llu", static_cast<unsigned long long>(h), pid,
-                  static_cast<unsigned long long>(start));
-    return name;
+    char name[64];
+    std::snprintf(name, sizeof name, "tavik-windows-%u-%016llx", unsigned(::geteuid()), static_cast<unsigned long long>(h));
+    struct stat st {};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::string folder = std::string(runtime) + "/" + name;
+        if (folder.size() + kNameRoom < kAddressRoom)
+            return folder;
+    }
+    return std::string("/tmp/") + name;
 }
 
-socklen_t MakeAddress(sockaddr_un& addr, const std::string& name)
+// Empty when the folder is this user's own and closed to everybody else; else why not.
+std::string NotPrivate(const std::string& folder)
+{
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        return folder + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return folder + " is not a folder";
+    if (st.st_uid != ::geteuid())
+        return folder + " belongs to user " + std::to_string(st.st_uid);
+    if (st.st_mode & 077)
+        return folder + " is open to other users";
+    return {};
+}
+
+std::string SocketPath(const std::string& folder, int pid, uint64_t start)
+{
+    return folder + "/" + std::to_string(pid) + "-" + std::to_string(start);
+}
+
+socklen_t MakeAddress(sockaddr_un& addr, const std::string& path)
 {
     std::memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
-    // An abstract name: nothing in the file system, gone with the process.
-    std::memcpy(addr.sun_path + 1, name.data(), std::min(name.size(), sizeof addr.sun_path - 2));
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    std::memcpy(addr.sun_path, path.data(), std::min(path.size(), kAddressRoom - 1));
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + std::strlen(addr.sun_path) + 1);
+}
+
+// Sockets of processes that ended are removed, so the folder holds only the living.
+void RemoveStaleSockets(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (dirent* e = ::readdir(dir)) {
+        unsigned pid = 0;
+        unsigned long long start = 0;
+        char rest = 0;
+        if (std::sscanf(e->d_name, "%u-%llu%c", &pid, &start, &rest) == 2 && !detail::IsProcessAlive(pid, start))
+            ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 bool WriteAll(int fd, const void* data, size_t size)
@@ -189,7 +250,7 @@ std::shared_ptr<Peer> Connect(const PeerKey& key, bool fresh)
     if (fd < 0)
         return nullptr;
     sockaddr_un addr;
-    socklen_t len = MakeAddress(addr, SocketName(key.first, key.second));
+    socklen_t len = MakeAddress(addr, SocketPath(SocketFolder(), key.first, key.second));
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
         ::close(fd);
         return nullptr;
@@ -354,8 +415,9 @@ void HandleActivate(const ActivateFrame& f)
     DeliverTask(*w->queue, [h] { ActivateLocal(h, true); });
 }
 
-// The socket's name can be found by anyone (abstract names are listed in /proc/net/unix): only
-// processes of this process's own user may post or send to its windows. A refusal is logged once.
+// The socket's folder is closed to other users; should a connection of another user come all the
+// same (a folder made open by hand), only processes of this process's own user may post or send
+// to its windows. A refusal is logged once.
 bool OfThisUser(int fd)
 {
     ucred peer{};
@@ -485,6 +547,12 @@ void ReceiverLoop(std::shared_ptr<Receiver> r)
                 ssize_t n = ::read(c.fd, chunk, sizeof chunk);
                 if (n > 0) {
                     c.buf.insert(c.buf.end(), chunk, chunk + n);
+                    // Frames are taken as they complete: a connection never holds more than
+                    // one frame's worth, and one that announces too large a frame ends here.
+                    if (!TakeFrames(c.buf)) {
+                        open = false;
+                        break;
+                    }
                     continue;
                 }
                 if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -494,7 +562,7 @@ void ReceiverLoop(std::shared_ptr<Receiver> r)
                 open = false;  // the peer closed, or an error
                 break;
             }
-            if (!TakeFrames(c.buf))
+            if (open && !TakeFrames(c.buf))
                 open = false;
             if (!open)
                 closed.push_back(i);
@@ -518,6 +586,13 @@ void ReleaseOwnWindowsAtExit()
 {
     if (Table* t = Table::Mapped())
         t->releaseOwnedBy(static_cast<int>(ProcessId()));
+    std::shared_ptr<Receiver> r;
+    {
+        std::lock_guard<std::mutex> guard(transport().lock);
+        r = transport().receiver;
+    }
+    if (r && r->pid == ::getpid())  // not a forked copy of the process that listens
+        ::unlink(r->path.c_str());
 }
 
 }  // namespace
@@ -533,18 +608,29 @@ void EnsureReceiver()
         detail::OnProcessExit(ReleaseOwnWindowsAtExit);
         t.exitHook = true;
     }
+    const std::string folder = SocketFolder();
+    if (::mkdir(folder.c_str(), 0700) == 0)
+        ::chmod(folder.c_str(), 0700);  // whatever the umask
+    if (std::string why = NotPrivate(folder); !why.empty()) {
+        detail::DebugLog("windows: no receiver for messages from other processes: " + why);
+        return;
+    }
+    RemoveStaleSockets(folder);
     auto r = std::make_shared<Receiver>();
+    r->path = SocketPath(folder, static_cast<int>(ProcessId()), SelfStartTime());
     r->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     r->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     sockaddr_un addr;
-    socklen_t len = MakeAddress(addr, SocketName(static_cast<int>(ProcessId()), SelfStartTime()));
+    socklen_t len = MakeAddress(addr, r->path);
+    ::unlink(r->path.c_str());  // a socket of this very process of an earlier receiver
     if (r->listenFd < 0 || r->wakeFd < 0 || ::bind(r->listenFd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
         ::listen(r->listenFd, 64) != 0) {
+        const int e = errno;
         if (r->listenFd >= 0)
             ::close(r->listenFd);
         if (r->wakeFd >= 0)
             ::close(r->wakeFd);
-        detail::DebugLog("windows: no receiver for messages from other processes: " + std::string(std::strerror(errno)));
+        detail::DebugLog("windows: no receiver for messages from other processes: " + std::string(std::strerror(e)));
         return;
     }
     t.receiver = r;
@@ -567,7 +653,7 @@ bool RemotePost(const WindowSlot& slot, const MSG& msg)
 
 bool RemoteSend(const WindowSlot& slot, const std::shared_ptr<SentMessage>& sent, UINT flags)
 {
-    if (sent->data.size() > kMaxFrame - sizeof(SendFrame)) {
+    if (sent->data.size() > kMaxCopyData) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
@@ -641,6 +727,8 @@ void ResetTransport()
         r->cv.wait(lock, [&] { return r->finished; });
         ::close(r->listenFd);
         ::close(r->wakeFd);
+        if (r->pid == ::getpid())
+            ::unlink(r->path.c_str());
     }
     for (auto& [key, peer] : peers)
         ClosePeer(peer);

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         while (CreateEventA(nullptr, TRUE, FALSE, nullptr))
             ++count;
         DWORD error = GetLastError();
-        std::ofstream(RootFile("hoard.txt")) << count << " " << error << "\n";
+        std::ofstream(RootFile(argc > 2 ? argv[2] : "hoard.txt")) << count << " " << error << "\n";
         Signal("ready");
         WaitForQuit();
         return 0;
@@ -66,6 +66,18 @@ int main(int argc, char** argv)
         if (!arrived || !ReleaseSemaphore(arrived, 1, nullptr))
             return 3;
         WaitForQuit();
+        return 0;
+    }
+    if (what == "probe-tables" && argc > 2) {
+        // Makes an object and looks for a window, so that both machine tables are searched and
+        // written, then sets the event argv[2].
+        HANDLE made = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (!made)
+            return 3;
+        if (FindWindowA(nullptr, "no window has this title"))
+            return 4;
+        CloseHandle(made);
+        Signal(argv[2]);
         return 0;
     }
     if (what == "set-event" && argc > 2) {

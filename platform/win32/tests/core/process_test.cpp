@@ -3,15 +3,23 @@
 #include <win32x/process.h>
 #include <win32x/shared.h>
 
+#include "core/table.h"
+#include "user/table.h"
+
 #include "child.h"
 #include "testroot.h"
 
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -349,6 +357,75 @@ TEST_F(TwoProcesses, AProcessThatHoardsObjectsStopsAtItsShareAndOthersStillLoadT
     HANDLE mine = CreateEventA(nullptr, TRUE, FALSE, "StillRoomHere");
     EXPECT_NE(mine, nullptr);
     CloseHandle(mine);
+}
+
+// However many processes hold their whole share of objects, another still finds room: the table
+// has room for every process it keeps records of.
+TEST_F(TwoProcesses, ProcessesAtTheirWholeShareCannotFillTheMachinesTable)
+{
+    constexpr int kHoarders = 9;  // more than the table once had room for at 1024 each
+    for (int i = 0; i < kHoarders; ++i) {
+        start("hoard hoard-" + std::to_string(i) + ".txt");
+        waitReady();
+    }
+    for (int i = 0; i < kHoarders; ++i) {
+        unsigned count = 0;
+        DWORD error = 0;
+        std::istringstream(rootFile("hoard-" + std::to_string(i) + ".txt")) >> count >> error;
+        EXPECT_GT(count, 900u) << "hoarder " << i << " stopped before its share";
+        EXPECT_EQ(error, (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+    }
+    EXPECT_EQ(rootFile("debug.log").find("objects of the machine are in use"), std::string::npos) << rootFile("debug.log");
+    EXPECT_NE(LoadLibraryA("kvtx32.dll"), nullptr) << GetLastError();
+    HANDLE mine = CreateEventA(nullptr, TRUE, FALSE, "StillRoomHere");
+    EXPECT_NE(mine, nullptr);
+    CloseHandle(mine);
+}
+
+// A damaged header of a machine table (the object table's extent and free list, the window
+// table's bounds) is mended by the next process that attaches, which then works as usual;
+// so does this process, which had the tables before the damage.
+TEST_F(TwoProcesses, AProcessAttachingToDamagedTableHeadersMendsThemAndRuns)
+{
+    HANDLE probed = CreateEventA(nullptr, TRUE, FALSE, "probed");
+    ASSERT_NE(probed, nullptr);
+    EXPECT_EQ(FindWindowA(nullptr, "no window has this title"), nullptr);  // the window table is made
+    auto damage = [](const std::string& path, const std::vector<std::pair<size_t, uint32_t>>& words) {
+        int fd = ::open(path.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0) << path;
+        for (auto [offset, value] : words)
+            ASSERT_EQ(::pwrite(fd, &value, sizeof value, static_cast<off_t>(offset)), (ssize_t)sizeof value);
+        ::close(fd);
+    };
+    using ObjectHeader = win32::core::TableHeader;
+    using WindowHeader = win32::user::TableHeader;
+    damage(root.path() + "/.objects/table",
+           {{offsetof(ObjectHeader, highWater), 0xFFFFFF00u}, {offsetof(ObjectHeader, freeHead), 0x7FFFFFF0u}});
+    damage(root.path() + "/windows.table", {{offsetof(WindowHeader, highWater), 0xFFFFFF00u},
+                                            {offsetof(WindowHeader, windowSlots), 7u},
+                                            {offsetof(WindowHeader, nextFree), 0x80000000u}});
+
+    win32test::ProgramRun run = win32test::RunTestProgram("core_helper probe-tables probed");
+    EXPECT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(WaitForSingleObject(probed, 0), (DWORD)WAIT_OBJECT_0);
+    std::string log = rootFile("debug.log");
+    EXPECT_NE(log.find("object table: the table's header did not match its slots"), std::string::npos) << log;
+    EXPECT_NE(log.find("window table: the header of"), std::string::npos) << log;
+
+    std::vector<HANDLE> made;
+    for (int i = 0; i < 50; ++i) {
+        made.push_back(CreateEventA(nullptr, TRUE, FALSE, ("after-" + std::to_string(i)).c_str()));
+        ASSERT_NE(made.back(), nullptr) << i;
+    }
+    for (int i = 0; i < 50; ++i) {
+        HANDLE again = OpenEventA(SYNCHRONIZE, FALSE, ("after-" + std::to_string(i)).c_str());
+        EXPECT_NE(again, nullptr) << i;
+        CloseHandle(again);
+    }
+    for (HANDLE h : made)
+        CloseHandle(h);
+    EXPECT_EQ(FindWindowA(nullptr, "no window has this title"), nullptr);
+    CloseHandle(probed);
 }
 
 // More programs than the table once had records for run on one machine at the same time.

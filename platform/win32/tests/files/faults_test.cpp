@@ -268,4 +268,23 @@ TEST_F(Faults, EveryProcessOfTheMachineFillsTheSameDrive)
     EXPECT_EQ(other.output, "wrote 0 error 112\n");
 }
 
+// The room of a full drive is the machine's: it does not come back when every process of the
+// machine has ended and the next one starts afresh. Only other processes write here, so the
+// last of them ends between the two.
+TEST_F(Faults, AFullDriveStaysFullAfterTheLastProcessOfTheMachineEnded)
+{
+    root.appendMachineIni("[Faults]\nC.DiskFullAfter=10000\n");
+    win32test::ProgramRun first = win32test::RunTestProgram("win32_fault_writer C:\\Data\\first.bin 6000");
+    EXPECT_EQ(first.output, "wrote 6000 error 0\n");
+    win32test::ProgramRun second = win32test::RunTestProgram("win32_fault_writer C:\\Data\\second.bin 6000");
+    EXPECT_EQ(second.output, "wrote 4000 error 112\n");
+    win32test::ProgramRun third = win32test::RunTestProgram("win32_fault_writer C:\\Data\\third.bin 10");
+    EXPECT_EQ(third.output, "wrote 0 error 112\n");
+
+    // A new setting is a new drive.
+    root.appendMachineIni("C.DiskFullAfter=20000\n");
+    win32test::ProgramRun changed = win32test::RunTestProgram("win32_fault_writer C:\\Data\\fourth.bin 6000");
+    EXPECT_EQ(changed.output, "wrote 6000 error 0\n");
+}
+
 }  // namespace

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <win32x/process.h>
 
 #include <grp.h>
 #include <poll.h>
@@ -135,8 +138,9 @@ TEST_F(Processes, SendToAProcessThatEndsWhileItWaitsFails)
     EXPECT_FALSE(IsWindow(helper.hwnd));
 }
 
-// Another user finds the receiver's socket (its abstract name is listed for everyone) and posts
-// a well-formed frame to one of our windows: the connection is closed unread.
+// Another user finds the receiver's socket (every socket is listed in /proc/net/unix) and tries
+// to post a well-formed frame to one of our windows: the socket lies in a folder only we may
+// enter, so the stranger does not even get a connection; had it one, it would be closed unread.
 TEST_F(Processes, AnotherUsersProcessCannotPostToOurWindows)
 {
     if (::geteuid() != 0)
@@ -153,22 +157,21 @@ TEST_F(Processes, AnotherUsersProcessCannotPostToOurWindows)
             ::_exit(100);
         // The stranger's way in: the socket of our pid, as /proc/net/unix lists it.
         std::ifstream list("/proc/net/unix");
-        const std::string ours = ":" + std::to_string(::getppid()) + ":";
+        const std::string ours = "/" + std::to_string(::getppid()) + "-";
         std::string name;
         for (std::string line; std::getline(list, line);) {
-            const size_t at = line.find("@tavik-user:");
+            const size_t at = line.find(" /");
             if (at != std::string::npos && line.find(ours, at) != std::string::npos)
                 name = line.substr(at + 1);
         }
-        if (name.empty())
+        if (name.empty() || name.size() >= sizeof(sockaddr_un::sun_path))
             ::_exit(1);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, name.data(), std::min(name.size(), sizeof address.sun_path - 2));
+        std::memcpy(address.sun_path, name.data(), name.size());
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
-                      socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0)
-            ::_exit(1);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(errno == EACCES ? 3 : 4);
         // A post frame: size, kind 1, window, message, wParam, lParam, time, point, reserved.
         uint8_t frame[48] = {};
         const uint32_t head[4] = {48, 1, uint32_t(reinterpret_cast<uintptr_t>(mine)), kPlanted};
@@ -186,9 +189,51 @@ TEST_F(Processes, AnotherUsersProcessCannotPostToOurWindows)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3) << "1: no socket found, 2: the connection stayed open, 100: not nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 3)
+        << "1: no socket found, 2: the connection stayed open, 4: the connection failed otherwise, 100: not nobody";
     WaitForHelperQueue(helper.hwnd, mine, r);
     EXPECT_TRUE(r.of(kPlanted).empty());
+}
+
+// A connection that announces a frame larger than any message carries is dropped at once, before
+// its data piles up in the receiver; a copy of the largest size still goes through whole.
+TEST_F(Processes, AFrameLargerThanAnyMessageEndsItsConnection)
+{
+    Helper helper({"serve", "HelperWindow", "frames"});
+    Recorder r;
+    HWND mine = MakeWindow(r, "mine");
+    WaitForHelperQueue(helper.hwnd, mine, r);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(helper.hwnd, &pid);
+    const std::string path = root.path() + "/.windows/" + std::to_string(pid) + "-" +
+                             std::to_string(win32::detail::ProcessStartTime(pid));
+    ASSERT_LT(path.size(), sizeof(sockaddr_un::sun_path));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    // The start of a send frame of 8 MiB, its header and some of its data: the receiver does not
+    // wait for the rest.
+    std::vector<uint32_t> start(1 << 14, 0x78787878);
+    start[0] = 8u << 20;
+    start[1] = 2;
+    ASSERT_EQ(::send(fd, start.data(), start.size() * 4, MSG_NOSIGNAL), ssize_t(start.size() * 4));
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 20000), 1) << "the connection of an 8 MiB frame stays open";
+    ::close(fd);
+
+    std::string big(1u << 20, 'b');
+    COPYDATASTRUCT cds{1, DWORD(big.size()), big.data()};
+    EXPECT_EQ(SendMessageA(helper.hwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(mine), reinterpret_cast<LPARAM>(&cds)),
+              LRESULT(1 + 'b' * big.size()));
+    big.push_back('b');
+    cds.cbData = DWORD(big.size());
+    cds.lpData = big.data();
+    SetLastError(0);
+    EXPECT_EQ(SendMessageA(helper.hwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(mine), reinterpret_cast<LPARAM>(&cds)), 0);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+    WaitForHelperQueue(helper.hwnd, mine, r);
 }
 
 TEST_F(Processes, RegisteredMessageHasTheSameNumberInBothProcesses)
