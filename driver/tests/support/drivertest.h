@@ -13,7 +13,6 @@
 #include <windows.h>
 #include <win32test/clock.h>
 #include <win32test/msgbox.h>
-#include <win32x/clock.h>
 
 #include <gtest/gtest.h>
 #include <testroot.h>
@@ -137,9 +136,7 @@ protected:
     // started for the running one.
     void RunDeafProgram() const;
     // Runs the calling thread's messages until pred holds or the layer clock passed ms. Between
-    // looks it waits for a message or a millisecond of the layer's clock. On the owned clock pred
-    // is looked at again whenever the clock looks at every thread, so a hold of time that makes it
-    // true (a pacer that stops time once the state is there) ends the wait too.
+    // looks it waits for a message or a millisecond of the layer's clock.
     template <class Pred>
     bool PumpUntil(Pred pred, DWORD ms)
     {
@@ -150,17 +147,10 @@ protected:
                 DispatchMessageA(&msg);
             if (timeGetTime() - start > ms)
                 return pred();
-            if (clock.owned) {
-                std::mutex m;
-                std::condition_variable cv;
-                std::unique_lock lock(m);
-                win32::detail::ClockWaitUntil(
-                    cv, lock, win32::detail::ClockDeadline(1),
-                    [&] { return PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) || pred(); },
-                    "the test's wait for a state or a message");
-            } else {
+            if (clock.owned)
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+            else
                 std::this_thread::yield();
-            }
         }
         return true;
     }
