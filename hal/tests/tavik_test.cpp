@@ -3,6 +3,8 @@
 // and FFmpeg as the oracles.
 #include <IHal.h>
 
+#include "volxload.h"
+
 #include "avworldtest.h"
 
 #include "../../platform/kvtxkrnl/tests/dvside/dvtest.h"
@@ -88,11 +90,9 @@ protected:
         OpenWorld(pal);
         frameBytes = pal ? 144000 : 120000;
         lines = pal ? 576 : 480;
-        const std::string path = win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\VP\\VOLX.DLL";
-        volx = LoadLibraryA(path.c_str());
+        volx = haltest::LoadVolx();
         ASSERT_NE(volx, nullptr);
-        auto create = reinterpret_cast<CREATEDEVICEOBJECTPROC>(GetProcAddress(volx, "CreateDeviceObject"));
-        device = create(nullptr);
+        device = haltest::CreateDevice(volx);
         ASSERT_NE(device, nullptr);
         ASSERT_STREQ(device->GetBoardInfo()->displayName, "Sarvico Tavik Q5");
     }
