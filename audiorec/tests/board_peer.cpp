@@ -1,7 +1,8 @@
 // Another program on the board, as Zun Audio's tests need one. It opens the board, does one
 // thing and closes it again:
 //   state                 prints the common memory's words, the callback window, the board's
-//                         sampling rate and the driver state
+//                         sampling rate, the driver state and the deck's mode, status byte and
+//                         track number of the DV status mirror
 //   request I W PATH IN OUT [INDEX]
 //                         fills edit request I for the editor window W (state pending), sets
 //                         the editor's window and the last request index (INDEX, default I)
@@ -42,11 +43,18 @@ int main(int argc, char** argv)
     const char* what = argc > 1 ? argv[1] : "state";
     int rc = 0;
     if (std::strcmp(what, "state") == 0) {
-        std::printf("users=%d released=%d starting=%d busy=%d callback=%u rate=%u bits=%u driver=%u interrupts=%u\n",
+        const BYTE* mirror = static_cast<const BYTE*>(::GetDvmillAddress());
+        uint32_t track = 0;
+        if (mirror != nullptr)
+            std::memcpy(&track, mirror + 584, sizeof track);
+        std::printf("users=%d released=%d starting=%d busy=%d callback=%u rate=%u bits=%u driver=%u interrupts=%u "
+                    "deck=%u status=%u track=%u\n",
                     Load(c->useCount), Load(c->boardReleased), Load(b.startingUp), Load(b.busy),
                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(::GetCallbackWindowHandle())),
                     static_cast<unsigned>(::KvtGetSamplingRate()), static_cast<unsigned>(::KvtGetSamplingBits()),
-                    static_cast<unsigned>(::KvtGetDriverState()), static_cast<unsigned>(::KvtGetInterruptCounter()));
+                    static_cast<unsigned>(::KvtGetDriverState()), static_cast<unsigned>(::KvtGetInterruptCounter()),
+                    mirror != nullptr ? unsigned(mirror[590]) : 0u, mirror != nullptr ? unsigned(mirror[606]) : 0u,
+                    unsigned(track));
     } else if ((std::strcmp(what, "request") == 0 && argc >= 7) || (std::strcmp(what, "editor") == 0 && argc >= 9)) {
         const bool stay = what[0] == 'e';
         if (stay) {

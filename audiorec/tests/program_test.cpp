@@ -2,23 +2,29 @@
 // main window's commands, seen through the board's common memory, the files it writes (read
 // back by FFmpeg) and the board's monitor log.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <testroot.h>
 #include <xwdscreen.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The view, the WAV Controller bar and the slider of each (the level's and the position's).
+constexpr int kViewId = 0xE900, kWavBarId = 0xE840, kSliderId = 101;
 
 constexpr UINT kStartCapture = 32830, kStop = 32832, kPlay = 32833, kSetIn = 32838, kSetOut = 32839,
                kSendInOut = 32840;
@@ -139,15 +145,16 @@ protected:
     struct Seen {
         bool ok = false;
         int users = -1, released = -1, starting = -1, busy = -1;
-        unsigned callback = 0, rate = 0, bits = 0, driver = 0, interrupts = 0;
+        unsigned callback = 0, rate = 0, bits = 0, driver = 0, interrupts = 0, deck = 0, status = 0, track = 0;
     };
     static Seen Peer()
     {
         Seen s;
         win32test::ProgramRun run = win32test::RunTestProgram("audiorec_board_peer state");
-        s.ok = std::sscanf(run.output.c_str(), "users=%d released=%d starting=%d busy=%d callback=%u rate=%u bits=%u driver=%u interrupts=%u",
+        s.ok = std::sscanf(run.output.c_str(), "users=%d released=%d starting=%d busy=%d callback=%u rate=%u bits=%u driver=%u interrupts=%u "
+                           "deck=%u status=%u track=%u",
                            &s.users, &s.released, &s.starting, &s.busy, &s.callback, &s.rate, &s.bits, &s.driver,
-                           &s.interrupts) == 9;
+                           &s.interrupts, &s.deck, &s.status, &s.track) == 12;
         return s;
     }
     static unsigned Word(HWND w) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(w)); }
@@ -212,6 +219,32 @@ protected:
         while (std::getline(in, line))
             n += line.find(key) != std::string::npos && line.find("samples 0 ") == std::string::npos;
         return n;
+    }
+    // The monitor's lines so far, and the different pictures it showed after the first n lines
+    // (each frame of a WAVE carries its own frame counter).
+    int MonitorLines() const
+    {
+        std::ifstream in(root.path() + "/monitor.log");
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line))
+            ++n;
+        return n;
+    }
+    size_t MonitorPicturesAfter(int lines) const
+    {
+        std::ifstream in(root.path() + "/monitor.log");
+        std::string line;
+        std::vector<std::string> seen;
+        for (int n = 0; std::getline(in, line); ++n) {
+            const size_t at = line.find(" video ");
+            if (n < lines || at == std::string::npos)
+                continue;
+            const std::string video = line.substr(at + 7, 8);
+            if (std::find(seen.begin(), seen.end(), video) == seen.end())
+                seen.push_back(video);
+        }
+        return seen.size();
     }
     // Records for at least the given frames of the board, then stops; the path of the file.
     void RecordFrames(HWND w, const std::string& file, int frames)
@@ -279,9 +312,41 @@ protected:
         a.loose = loose;
         return a;
     }
+    // A key of the simulated world or board, changed at once for a running board.
+    static bool Board(const std::string& setting)
+    {
+        return win32test::RunTestProgram("kvtxboard set " + setting).code == 0;
+    }
+    // The control with the given id below a window (of another process), and the window that
+    // holds it.
+    static HWND FindControl(HWND parent, int id, HWND* holder)
+    {
+        for (HWND c = ::FindWindowExA(parent, NULL, NULL, NULL); c != NULL; c = ::FindWindowExA(parent, c, NULL, NULL)) {
+            if (::GetDlgCtrlID(c) == id) {
+                *holder = parent;
+                return c;
+            }
+            if (HWND inner = FindControl(c, id, holder))
+                return inner;
+        }
+        return NULL;
+    }
+    // Waits for a new line in the box log after the given size.
+    bool WaitForBox(const std::string& text, size_t after = 0)
+    {
+        return WaitFor([&] { return BoxLog().find(text, after) != std::string::npos; });
+    }
     HANDLE process = NULL;
     HANDLE editor = NULL;
 };
+
+int Peak(const std::vector<int16_t>& s)
+{
+    int peak = 0;
+    for (int16_t v : s)
+        peak = std::max(peak, std::abs(int(v)));
+    return peak;
+}
 
 // Recording from the analog input at the profile's format: the WAVE file FFmpeg reads holds the
 // frames' samples and the board's two tones; then Enter plays it to the board; closing gives the
@@ -522,6 +587,400 @@ TEST_F(AudioProgram, OverwriteOfAnOpenFileIsAskedFirst)
     ASSERT_TRUE(WaitFor([&] { return Peer().busy == 1; })) << "Yes did not record";
     ::PostMessageA(w, WM_COMMAND, kStop, 0);
     ASSERT_TRUE(WaitFor([&] { return BoxLog().find("Total Time") != std::string::npos; }));
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// Each analog format of the profile is the board's and the file's: FFmpeg reads its rate, two
+// channels, the frames' samples and both tones (a 12-bit board still gives 16-bit pairs).
+TEST_F(AudioProgram, RecordsEachAnalogFormatAtItsOwnRate)
+{
+    // The board's NTSC cycles: 36788 samples every 25 frames at 44.1 kHz, 16016 every 15 at 32.
+    struct Case {
+        int code;
+        unsigned rate, bits;
+        double perFrame;
+    } cases[] = {{1, 44100, 16, 36788.0 / 25}, {2, 32000, 16, 16016.0 / 15}, {3, 32000, 12, 16016.0 / 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("AnalogSamples=" + std::to_string(c.code));
+        const std::string folder = "rec" + std::to_string(c.code);
+        ASSERT_EQ(std::system(("mkdir -p '" + root.driveC() + "/" + folder + "'").c_str()), 0);
+        Profile("CreateNewFileName=1\nOpenDir=C:\\" + folder + "\nAnalogSamples=" + std::to_string(c.code) + "\n");
+        ASSERT_TRUE(Start());
+        HWND w = WaitForProgram();
+        ASSERT_NE(w, HWND(NULL)) << BoxLog();
+        Seen s = Peer();
+        EXPECT_EQ(s.rate, c.rate);
+        EXPECT_EQ(s.bits, c.bits);
+        RecordFrames(w, "", 60);
+        const std::string file = root.driveC() + "/" + folder + "/Clip0001.wav";
+        const Probe p = FfprobeWave(file);
+        EXPECT_EQ(unsigned(p.rate), c.rate);
+        EXPECT_EQ(p.channels, 2);
+        const long frames = CapturedFrames();
+        ASSERT_GT(frames, 40) << BoxLog();
+        EXPECT_NEAR(double(p.samples), frames * c.perFrame, 2.0) << frames << " frames";
+        EXPECT_NEAR(ToneFrequency(DecodeChannel(file, 0), int(c.rate)), 1000.0, 10.0);
+        EXPECT_NEAR(ToneFrequency(DecodeChannel(file, 1), int(c.rate)), 440.0, 5.0);
+        ::PostMessageA(w, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitExit(), 0u);
+    }
+}
+
+// The record level slider's ends: the bottom end (200 %) doubles the recorded samples, the top
+// end (0 %) silences them; the level is the engine's, applied to what it writes.
+TEST_F(AudioProgram, TheRecordLevelScalesTheRecordedSamples)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + root.driveC() + "/rec'").c_str()), 0);
+    Profile("CreateNewFileName=1\nOpenDir=C:\\rec\n");
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    HWND frame = NULL, holder = NULL;
+    HWND view = FindControl(w, kViewId, &frame);
+    ASSERT_NE(view, HWND(NULL)) << "no view";
+    HWND slider = FindControl(view, kSliderId, &holder);
+    ASSERT_NE(slider, HWND(NULL)) << "no record level slider";
+
+    RecordFrames(w, "", 30);
+    const int normal = Peak(DecodeChannel(root.driveC() + "/rec/Clip0001.wav", 0));
+    ASSERT_GT(normal, 4000);
+    struct Case {
+        int code;
+        const char* file;
+        int peak;
+    } cases[] = {{SB_BOTTOM, "Clip0002.wav", std::min(2 * normal, 32767)}, {SB_TOP, "Clip0003.wav", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ::PostMessageA(view, WM_HSCROLL, MAKEWPARAM(c.code, 0), reinterpret_cast<LPARAM>(slider));
+        RecordFrames(w, "", 30);
+        EXPECT_NEAR(Peak(DecodeChannel(root.driveC() + "/rec/" + c.file, 0)), c.peak, 2);
+    }
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// Sound-started recording (32845) skips the silence before the first sound and ends by itself
+// after a second of silence: the file starts loud, holds the sound and ends within that second.
+TEST_F(AudioProgram, SyncCaptureRecordsFromTheFirstSoundToASecondOfSilence)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + root.driveC() + "/rec'").c_str()), 0);
+    Profile("CreateNewFileName=1\nOpenDir=C:\\rec\n");
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(Board("Analog.Signal1=0"));
+    ::PostMessageA(w, WM_COMMAND, 32845, 0);
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 1; })) << "no recording: " << BoxLog();
+    // Half a second of silence, then a second of sound, then silence again.
+    unsigned start = Peer().interrupts;
+    ASSERT_TRUE(WaitFor([&] { return Peer().interrupts - start >= 15; }));
+    ASSERT_TRUE(Board("Analog.Signal1=1"));
+    start = Peer().interrupts;
+    ASSERT_TRUE(WaitFor([&] { return Peer().interrupts - start >= 30; }));
+    ASSERT_TRUE(Board("Analog.Signal1=0"));
+    const unsigned silentFrom = Peer().interrupts;
+    ASSERT_TRUE(WaitForBox("Total Time")) << "the silence did not end the recording";
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 0; }));
+    EXPECT_GE(Peer().interrupts - silentFrom, 25u) << "ended before a second of silence";
+
+    const std::vector<int16_t> left = DecodeChannel(root.driveC() + "/rec/Clip0001.wav", 0);
+    ASSERT_GT(left.size(), 48000u) << "the sound was not kept";
+    // The first frame is the sound's (the tone's peak within its first 48 samples).
+    EXPECT_GT(Peak(std::vector<int16_t>(left.begin(), left.begin() + 48)), 4000) << "the silence before was kept";
+    // At most the second of silence and the frames to switch the signal follow the sound.
+    size_t lastLoud = 0;
+    for (size_t i = 0; i < left.size(); ++i)
+        if (std::abs(int(left[i])) > 1000)
+            lastLoud = i;
+    EXPECT_LE(left.size() - lastLoud, size_t(48000 * 2)) << "silence kept after the sound";
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// What the program cannot do, it says, in the machine's language: a file that is no WAVE
+// (string 32868: the start ends there), and recording to tape without a DV device.
+TEST_F(AudioProgram, SaysWhatItCannotDoInTheMachinesLanguage)
+{
+    MakeClip();
+    std::ofstream(root.driveC() + "/notes.txt") << "not a sound\n";
+    ASSERT_TRUE(Board("DV1.Device=none"));
+    struct Case {
+        int language;
+        const char* wrongFile;
+    } cases[] = {{1033, "Wrong File"}, {1041, "このファイルは扱えません"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        std::ofstream(root.path() + "/machine.ini") << "[System]\nPlatform=NT\nLanguage=" << c.language << "\n";
+        size_t before = BoxLog().size();
+        ASSERT_TRUE(Start("C:\\notes.txt"));
+        EXPECT_TRUE(WaitForBox(std::string("\t") + c.wrongFile + "\t", before)) << BoxLog();
+        // A named file that does not open ends the start, and lets the next program start.
+        WaitExit();
+        EXPECT_EQ(Peer().starting, 0);
+
+        before = BoxLog().size();
+        ASSERT_TRUE(Start("C:\\clip.wav"));
+        HWND w = WaitForProgram();
+        ASSERT_NE(w, HWND(NULL)) << BoxLog();
+        ::PostMessageA(w, WM_COMMAND, kStop, 0);
+        ::PostMessageA(w, WM_COMMAND, 32812, 0);  // record to tape
+        EXPECT_TRUE(WaitForBox("ＤＶ機器が接続されていません。", before)) << BoxLog();
+        ::PostMessageA(w, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitExit(), 0u);
+    }
+}
+
+// Every toggle of the menus goes to the program's profile at once.
+TEST_F(AudioProgram, EachToggleIsWrittenToTheProfile)
+{
+    Profile("Repeat=0\nEnableCap34=0\nCreateNewFileName=0\nChkOverwrite=1\nDrawSMPTE=1\nInputAudio=0\n");
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    struct Case {
+        UINT command;
+        const char* line;
+    } cases[] = {
+        {32782, "Repeat=1"},           {32846, "EnableCap34=1"}, {32869, "CreateNewFileName=1"},
+        {32872, "ChkOverwrite=0"},     {32867, "DrawSMPTE=0"},   {32780, "InputAudio=1"},
+        {32764, "AnalogSamples=32000"}, {32761, "AnalogSamples=48000"},
+    };
+    const std::string ini = root.driveC() + "/Windows/ZunAudio.INI";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ::PostMessageA(w, WM_COMMAND, c.command, 0);
+        EXPECT_TRUE(WaitFor([&] {
+            std::istringstream text(ReadFile(ini));
+            for (std::string line; std::getline(text, line);)
+                if (line == c.line || line == std::string(c.line) + "\r")
+                    return true;
+            return false;
+        }))
+            << ReadFile(ini);
+    }
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// From a tape paused in playback a recording of the DV input follows the tape: the deck plays
+// on from the paused frame and the file holds the tape's sound from there.
+TEST_F(AudioProgram, RecordsTheDvInputFromATapePausedInPlayback)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + root.driveC() + "/rec'").c_str()), 0);
+    Profile("CreateNewFileName=1\nOpenDir=C:\\rec\nInputAudio=16\n");
+    ASSERT_TRUE(Board("DV1.Transport=pause"));
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    Seen s;
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).deck == 10 && (s.status & 0x40) != 0; }))
+        << "deck " << s.deck << " status " << s.status;
+    ::PostMessageA(w, WM_COMMAND, kStartCapture, 0);
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 1; })) << BoxLog();
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).deck != 10; })) << "the deck stayed paused";
+    const unsigned start = Peer().interrupts;
+    ASSERT_TRUE(WaitFor([&] { return Peer().interrupts - start >= 60; }));
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    ASSERT_TRUE(WaitForBox("Total Time")) << BoxLog();
+    ASSERT_TRUE(WaitFor([&] { return Peer().busy == 0; }));
+
+    const std::string file = root.driveC() + "/rec/Clip0001.wav";
+    const Probe p = FfprobeWave(file);
+    EXPECT_EQ(p.rate, 48000);
+    const long frames = CapturedFrames();
+    ASSERT_GT(frames, 40) << BoxLog();
+    EXPECT_NEAR(double(p.samples), frames * 8008.0 / 5, 2.0) << frames << " frames";
+    const std::vector<int16_t> left = DecodeChannel(file, 0);
+    // The first frame already carries the tape's tone at its full level (8192).
+    ASSERT_GT(left.size(), 48u);
+    EXPECT_NEAR(Peak(std::vector<int16_t>(left.begin(), left.begin() + 48)), 8192, 3);
+    EXPECT_NEAR(ToneFrequency(left, 48000), 1000.0, 10.0);
+    EXPECT_NEAR(ToneFrequency(DecodeChannel(file, 1), 48000), 440.0, 5.0);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// Dragging the position slider while the file plays stops the playback at the dragged frames;
+// letting the thumb go plays on from there.
+TEST_F(AudioProgram, ADragWhilePlayingPlaysOnFromWhereItEnds)
+{
+    MakeClip();
+    ASSERT_TRUE(Start("C:\\clip.wav"));
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    HWND dock = NULL, holder = NULL;
+    HWND bar = FindControl(w, kWavBarId, &dock);
+    ASSERT_NE(bar, HWND(NULL)) << "no WAV Controller";
+    HWND slider = FindControl(bar, kSliderId, &holder);
+    ASSERT_NE(slider, HWND(NULL)) << "no position slider";
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    Seen s;
+    ::PostMessageA(w, WM_COMMAND, kPlay, 0);
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).driver == 18; })) << "not playing: driver " << s.driver;
+    // The thumb is taken and moved: the playback stops.
+    ::PostMessageA(slider, TBM_SETPOS, TRUE, 60);
+    ::PostMessageA(bar, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 60), reinterpret_cast<LPARAM>(slider));
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).driver != 18; })) << "the drag did not stop the playback";
+    // Moved on and let go: it plays again.
+    ::PostMessageA(slider, TBM_SETPOS, TRUE, 150);
+    ::PostMessageA(bar, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 150), reinterpret_cast<LPARAM>(slider));
+    ::PostMessageA(bar, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 150), reinterpret_cast<LPARAM>(slider));
+    ::PostMessageA(bar, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(slider));
+    const int before = MonitorFramesWithSound(48000);
+    EXPECT_TRUE(WaitFor([&] { return (s = Peer()).driver == 18; })) << "no playing on: driver " << s.driver;
+    EXPECT_TRUE(WaitFor([&] { return MonitorFramesWithSound(48000) - before >= 20; })) << "no sound after the drag";
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// On the X display, Ctrl+Enter plays from the in point to the out point only, where plain
+// Enter plays on to the file's end.
+TEST_F(AudioProgram, CtrlEnterPlaysFromInToOutOnly)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "holds Ctrl on the X display";
+    MakeClip();
+    ASSERT_TRUE(Start("C:\\clip.wav"));
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    HWND dock = NULL, holder = NULL;
+    HWND bar = FindControl(w, kWavBarId, &dock);
+    ASSERT_NE(bar, HWND(NULL));
+    HWND slider = FindControl(bar, kSliderId, &holder);
+    ASSERT_NE(slider, HWND(NULL));
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    // In at frame 100, out at 130, each where the thumb was let go.
+    for (auto [frame, command] : {std::pair<int, UINT>{100, kSetIn}, {130, kSetOut}}) {
+        ::PostMessageA(slider, TBM_SETPOS, TRUE, frame);
+        ::PostMessageA(bar, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, frame), reinterpret_cast<LPARAM>(slider));
+        ::PostMessageA(w, WM_COMMAND, command, 0);
+    }
+    auto xdotool = [](const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); };
+    // The frames 100 to 130 (and the still before them): some thirty pictures, where the
+    // file's end lies 170 frames further.
+    const int before = MonitorLines();
+    Seen s;
+    ASSERT_EQ(xdotool("search --name 'Zun Audio$' windowfocus --sync key --clearmodifiers ctrl+Return"), 0);
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).driver == 18; })) << "Ctrl+Enter did not play";
+    ASSERT_TRUE(WaitFor([&] { return (s = Peer()).driver != 18; })) << "the playback did not end at the out point";
+    const size_t played = MonitorPicturesAfter(before);
+    EXPECT_GE(played, 28u);
+    EXPECT_LE(played, 36u) << "played past the out point";
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// The Deck Controller's buttons drive the deck on DV 1 with the board's code set: each leaves
+// the deck in its own transport state (the frame steps in their still states, one frame on or
+// back).
+TEST_F(AudioProgram, TheDeckButtonsDriveTheDeck)
+{
+    Profile("InputAudio=16\n");
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    auto frameOf = [](unsigned track) { return int((track >> 1) & 0x7FFFFF) / 10; };
+    struct Case {
+        UINT command;
+        const char* name;
+        unsigned mode;
+        int step;  // frames moved, for the frame steps
+    } cases[] = {
+        {32791, "pause", 10, 0},   {32794, "next frame", 11, 1}, {32793, "previous frame", 18, -1},
+        {32790, "play", 7, 0},     {32890, "play/pause", 10, 0}, {32890, "play/pause", 7, 0},
+        {32795, "forward", 8, 0},  {32792, "rewind", 9, 0},      {32789, "stop", 2, 0},
+    };
+    Seen s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned before = Peer().track;
+        ::PostMessageA(w, WM_COMMAND, c.command, 0);
+        EXPECT_TRUE(WaitFor([&] { return (s = Peer()).deck == c.mode && (s.status & 0x40) != 0; }))
+            << "deck " << s.deck;
+        if (c.step != 0) {
+            EXPECT_TRUE(WaitFor([&] { return frameOf((s = Peer()).track) == frameOf(before) + c.step; }))
+                << frameOf(before) << " -> " << frameOf(s.track);
+        }
+    }
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// Recording to tape plays the whole file to the deck on DV 1 under the board's sync
+// recording: the deck records from its lead frame to its pause frame, the file's 60 frames.
+TEST_F(AudioProgram, RecordingToTapeRecordsTheWholeFile)
+{
+    const std::string make = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=500:sample_rate=48000 -t 2 "
+                             "-ac 2 -c:a pcm_s16le '" + root.driveC() + "/clip.wav'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    Profile("InputAudio=16\n");
+    ASSERT_TRUE(Start("C:\\clip.wav"));
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ::PostMessageA(w, WM_COMMAND, kStop, 0);
+    ::PostMessageA(w, WM_COMMAND, 32812, 0);  // record to tape
+    const std::string log = root.path() + "/kvtxkrnld.log";
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("sync recording done") != std::string::npos; }))
+        << ReadFile(log) << BoxLog();
+    const std::string text = ReadFile(log);
+    const size_t at = text.find("sync recording armed:");
+    ASSERT_NE(at, std::string::npos);
+    unsigned delay = 0, start = 0, lead = 0, pause = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "sync recording armed: delay %u, start %u, lead %u, pause %u", &delay, &start,
+                          &lead, &pause),
+              4);
+    EXPECT_EQ(pause - lead, 60u) << text.substr(at, 160);
+    EXPECT_EQ(text.find("sync recording aborted"), std::string::npos);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// On the X display the level meter shows the input's peak (the board's tones at 8192: sixteen
+// green segments in each bar, 8 x 8 pixels each), scaled by the record level (200 %: eight
+// yellow ones more), and nothing lit without a signal.
+TEST_F(AudioProgram, TheMeterShowsTheInputsPeakAtTheRecordLevel)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "reads the X display";
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    HWND frame = NULL, holder = NULL;
+    HWND view = FindControl(w, kViewId, &frame);
+    ASSERT_NE(view, HWND(NULL));
+    HWND slider = FindControl(view, kSliderId, &holder);
+    ASSERT_NE(slider, HWND(NULL));
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int green, yellow;
+    } cases[] = {
+        {"the tones at 100 %", [] {}, 2 * 16 * 64, 0},
+        {"the tones at 200 %",
+         [&] { ::PostMessageA(view, WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), reinterpret_cast<LPARAM>(slider)); },
+         2 * 16 * 64, 2 * 8 * 64},
+        {"no signal", [] { ASSERT_TRUE(Board("Analog.Signal1=0")); }, 0, 0},
+    };
+    const std::string shot = root.path() + "/screen.xwd";
+    win32test::XwdScreen screen;
+    // Yellow also stands elsewhere on the screen: the meter's is what the first look lacks.
+    int otherYellow = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        int green = -1, yellow = -1;
+        EXPECT_TRUE(WaitFor([&] {
+            if (!screen.take(shot))
+                return false;
+            green = screen.count(0x00FF00, 0, 0, int(screen.width), int(screen.height));
+            yellow = screen.count(0xFFFF00, 0, 0, int(screen.width), int(screen.height));
+            if (otherYellow < 0 && green == c.green)
+                otherYellow = yellow;
+            return green == c.green && yellow - otherYellow == c.yellow;
+        })) << "green " << green << " yellow " << yellow << " of which elsewhere " << otherYellow;
+    }
     ::PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(), 0u);
 }

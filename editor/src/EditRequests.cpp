@@ -63,4 +63,19 @@ void OnMoved(EditRequest* table, int nCount, uint32_t owner, int nKind, int nNew
         moved->key = nNewIndex;
 }
 
+std::vector<uint32_t> Takers(const EditRequest* table, int nCount, uint32_t owner, int nSelector)
+{
+    std::vector<uint32_t> out;
+    for (int i = 0; i < nCount; ++i) {
+        const EditRequest& r = table[i];
+        const int32_t state = std::atomic_ref<int32_t>(const_cast<int32_t&>(r.state)).load();
+        if (r.owner != owner || state == sharedstate::kRequestFree || state == sharedstate::kRequestPending)
+            continue;
+        const bool wanted = nSelector == 0 ? true : nSelector == 1 ? (r.kind >= 3 && r.kind <= 5) : r.kind == nSelector;
+        if (wanted)
+            out.push_back(static_cast<uint32_t>(state));
+    }
+    return out;
+}
+
 }  // namespace editrequests

@@ -16,4 +16,9 @@ void OnInserted(EditRequest* table, int nCount, uint32_t owner, int nKind, int n
 // A clip moved from nOldIndex to nNewIndex.
 void OnMoved(EditRequest* table, int nCount, uint32_t owner, int nKind, int nNewIndex, int nOldIndex);
 
+// The taker windows of this owner's taken entries: every entry (selector 0), the timeline's
+// Insert AV and Ex Audio entries (selector 1, kinds 3 to 5), or the entries of the kind equal
+// to the selector.
+std::vector<uint32_t> Takers(const EditRequest* table, int nCount, uint32_t owner, int nSelector);
+
 }  // namespace editrequests

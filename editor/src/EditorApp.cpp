@@ -118,8 +118,13 @@ BOOL CEditorApp::PreTranslateMessage(MSG* pMsg)
             return TRUE;
         m_bInWheel = TRUE;
         short delta = static_cast<short>(HIWORD(pMsg->wParam));
-        if (!pView->IsTakeBackRunning())
-            pView->OnSliderAction(delta > 0 ? 0 : 1, 0);
+        const BOOL bRightDown = ::GetKeyState(VK_RBUTTON) < 0;
+        if (pView->m_wndTimeline.m_Model.GetPlaybackState() == 0 && !bRightDown) {
+            // Nothing of the timeline on the board: the wheel steps the deck.
+            pView->DeckStep(delta < 0 ? 1 : 0);
+        } else if (!pView->IsTakeBackRunning()) {
+            pView->m_wndTimeline.OnTransportAction(delta > 0 ? 0 : 1, 0, FALSE);
+        }
         m_bInWheel = FALSE;
         return TRUE;
     }

@@ -9,6 +9,8 @@
 
 #include <win32x/shared.h>
 
+#include <atomic>
+
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
@@ -17,6 +19,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_CLOSE()
     ON_WM_ACTIVATEAPP()
     ON_WM_DROPFILES()
+    ON_WM_SETCURSOR()
     ON_COMMAND(ID_VIEW_DECKBAR, OnViewDeckBar)
     ON_UPDATE_COMMAND_UI(ID_VIEW_DECKBAR, OnUpdateViewDeckBar)
     ON_COMMAND(ID_VIEW_CONTROLBAR, OnViewControlBar)
@@ -315,6 +318,29 @@ void CMainFrame::OnViewControlBar()
 void CMainFrame::OnUpdateViewControlBar(CCmdUI* pCmdUI)
 {
     pCmdUI->SetCheck(m_wndSliderBar.IsWindowVisible());
+}
+
+BOOL CMainFrame::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
+{
+    CTesmarView* pView = GetTesmarView();
+    if (pView != NULL && (message == WM_MBUTTONDOWN || message == WM_MBUTTONUP)) {
+        const BOOL bBusy = pView->m_pShared != NULL &&
+                           std::atomic_ref<int32_t>(pView->m_pShared->busy).load() != 0;
+        if (message == WM_MBUTTONDOWN && !bBusy && !m_bMiddleDown) {
+            m_bMiddleDown = TRUE;
+            // The middle button: the timeline's shuttle while it is on the board, else the
+            // deck's jog switch.
+            if (pView->m_wndTimeline.m_Model.GetPlaybackState() != 0) {
+                if (!pView->IsTakeBackRunning())
+                    pView->m_wndTimeline.StartShuttle();
+            } else {
+                pView->ToggleDeckJog();
+            }
+        } else if (message == WM_MBUTTONUP && !bBusy) {
+            m_bMiddleDown = FALSE;
+        }
+    }
+    return CFrameWnd::OnSetCursor(pWnd, nHitTest, message);
 }
 
 void CMainFrame::OnDropFiles(HDROP hDropInfo)

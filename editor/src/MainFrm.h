@@ -47,6 +47,7 @@ public:
     afx_msg void OnClose();
     afx_msg void OnActivateApp(BOOL bActive, DWORD dwThreadID);
     afx_msg void OnDropFiles(HDROP hDropInfo);
+    afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     afx_msg void OnViewDeckBar();
     afx_msg void OnUpdateViewDeckBar(CCmdUI* pCmdUI);
     afx_msg void OnViewControlBar();

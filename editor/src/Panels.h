@@ -22,6 +22,7 @@ public:
     BOOL CreatePanel(CWnd* pParent, const RECT& rect);
     CTesmarView* m_pView = NULL;
     int GetItemCount() const { return 0; }
+    BOOL m_bSmall = FALSE;
     afx_msg void OnPaint();
     DECLARE_MESSAGE_MAP()
 };

@@ -25,9 +25,6 @@ BEGIN_MESSAGE_MAP(CTesmarView, CView)
     ON_COMMAND_RANGE(ID_SCALE_1F, ID_SCALE_1M, OnScale)
     ON_COMMAND_RANGE(ID_SCALE_5S, ID_SCALE_15S, OnScale)
     ON_COMMAND_RANGE(ID_SCALE_2S, ID_SCALE_2S, OnScale)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_SCALE_1F, ID_SCALE_1M, OnUpdateScaleRange)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_SCALE_5S, ID_SCALE_15S, OnUpdateScaleRange)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_SCALE_2S, ID_SCALE_2S, OnUpdateScaleRange)
     // The timeline's transport, undo and redo (TesmarViewEdit.cpp).
     ON_COMMAND_RANGE(ID_TL_STOP, ID_TL_PLAY, OnTransport)
     ON_COMMAND_RANGE(ID_TL_PREV_FRAME, ID_TL_NEXT_FRAME, OnTransport)
@@ -36,15 +33,9 @@ BEGIN_MESSAGE_MAP(CTesmarView, CView)
     ON_COMMAND_RANGE(ID_TL_SCROLL_RIGHT, ID_TL_SCROLL_LEFT, OnTransport)
     ON_COMMAND_RANGE(ID_TL_SHUTTLE, ID_TL_SHUTTLE, OnTransport)
     ON_COMMAND_RANGE(ID_GO_PLAY_START, ID_GO_PLAY_START, OnTransport)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_TL_STOP, ID_TL_PLAY, OnUpdateTransport)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_TL_PREV_FRAME, ID_TL_NEXT_FRAME, OnUpdateTransport)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_TL_TOP_FRAME, ID_TL_NEXT_CLIP, OnUpdateTransport)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_TL_SCROLL_RIGHT, ID_TL_SCROLL_LEFT, OnUpdateTransport)
     ON_COMMAND(ID_SCALE_FIT, OnScaleFit)
     ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
     ON_COMMAND(ID_EDIT_REDO, OnEditRedo)
-    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
-    ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateEditRedo)
     ON_COMMAND(ID_EDIT_CLEAR_TIMELINE, OnClearTimeline)
     ON_WM_KEYDOWN()
     ON_COMMAND(ID_FILE_EXPORT_2, OnExportAsf)
@@ -53,16 +44,52 @@ BEGIN_MESSAGE_MAP(CTesmarView, CView)
     ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT_2, OnUpdateExportAsf)
     ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT_3, OnUpdateExportQuickTime)
     ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT_1, OnUpdateExportMpeg)
+    // The command table (TesmarViewCommands.cpp): every update rule goes through one handler.
+    ON_COMMAND(ID_EDIT_COPY_CLIP, OnEditCopy)
+    ON_COMMAND(ID_EDIT_PASTE_CLIP, OnEditPaste)
+    ON_COMMAND(ID_CLOSE_EDIT_WINDOWS, OnCloseEditWindows)
+    ON_COMMAND(ID_NOTHING_CTRL_M, OnNothing)
+    ON_COMMAND(ID_NOTHING, OnNothing)
+    ON_COMMAND_RANGE(ID_SET_NO_AUDIO_TRACK, ID_SET_NO_AUDIO_TRACK, OnToggleSetting)
+    ON_COMMAND_RANGE(ID_SET_RELEASE_OVERLAY, ID_SET_RELEASE_OVERLAY, OnToggleSetting)
+    ON_COMMAND_RANGE(ID_SET_TRACK34, ID_SET_TRACK34, OnToggleSetting)
+    ON_COMMAND_RANGE(ID_SET_TRANSIT34, ID_SET_TRANSIT34, OnToggleSetting)
+    ON_COMMAND_RANGE(ID_SET_SYNC_CAMCODER, ID_SET_SYNC_CAMCODER, OnToggleSetting)
+    ON_COMMAND_RANGE(ID_PREVIEW_SQUARE, ID_PREVIEW_SQUARE, OnToggleSetting)
+    ON_COMMAND_RANGE(ID_SET_REPEAT, ID_SET_REPEAT, OnToggleSetting)
+    ON_COMMAND_RANGE(ID_SET_SEPARATE_CAPTURE, ID_SET_SEPARATE_CAPTURE, OnToggleSetting)
+    ON_COMMAND_RANGE(ID_SET_RIPPLE, ID_SET_RIPPLE, OnToggleSetting)
+    ON_COMMAND_RANGE(ID_SET_16BY9, ID_SET_16BY9, OnToggleSetting)
+    ON_COMMAND_RANGE(ID_VIEW_FIXED_MAINAV, ID_VIEW_FIXED_MAINAV, OnToggleSetting)
+    ON_COMMAND_RANGE(ID_MIX_0, ID_MIX_7, OnAudioMix)
+    ON_COMMAND_RANGE(ID_CAPRATE_48K, ID_CAPRATE_32K_B, OnCaptureRate)
+    ON_COMMAND_RANGE(ID_PLAYRATE_ORIGINAL, ID_PLAYRATE_32K12, OnPlayRate)
+    ON_COMMAND_RANGE(ID_PLAYRATE_32K16, ID_PLAYRATE_32K16, OnPlayRate)
+    ON_COMMAND_RANGE(ID_PAUSE_FIELD_BOTH, ID_PAUSE_FIELD_SECOND, OnPauseField)
+    ON_COMMAND(ID_VIEW_SMALL_BIN, OnSmallBin)
+    ON_COMMAND(ID_VIEW_SMALL_TIMELINE, OnSmallTimeline)
+    ON_COMMAND(ID_VIEW_FILMSTRIP, OnShowFilmStrip)
+    ON_COMMAND(ID_PREVIEW_RESTORE, OnRestorePreview)
+    ON_COMMAND(ID_SPLIT_STORE, OnSplitStore)
+    ON_COMMAND(ID_SPLIT_RECALL, OnSplitRecall)
+    ON_COMMAND(ID_SETTINGS_PROPERTIES, OnBoardProperties)
+    ON_COMMAND_RANGE(ID_DECK_BACKWARD, ID_DECK_FORWARD, OnDeckKey)
+    ON_COMMAND(ID_DECK_HALT, OnDeckHalt)
+    ON_COMMAND(ID_DECK_PLAY_PAUSE, OnDeckPlayPause)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_OPEN_ZUNVIDEO, ID_TITLE_LOAD, OnUpdateCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_COPY_CLIP, ID_EDIT_REDO, OnUpdateCommand)
 END_MESSAGE_MAP()
 
 namespace {
 constexpr UINT_PTR kTakeBackTimer = 2;
+constexpr UINT_PTR kDeckRepeatTimer = 3;
 }
 
 CTesmarView::CTesmarView()
 {
     g_VideoStandard.bDropFrame = ::KvtGetAdjustment(4) != 0;
     g_VideoStandard.bPal = ::KvtGetAdjustment(1) != 0;
+    g_VideoStandard.bDeckController = ::KvtGetAdjustment(10) != 0;
     CWinApp* pApp = AfxGetApp();
     const BOOL bPal = g_VideoStandard.bPal;
     m_nReleaseOverlay = pApp->GetProfileInt("Config", "ReleaseOverlay", 1);
@@ -78,9 +105,15 @@ CTesmarView::CTesmarView()
     m_nPrivateSplitX = pApp->GetProfileInt("Config", "PrivateSplitPointX", 363);
     m_nPrivateSplitY = pApp->GetProfileInt("Config", "PrivateSplitPointY", bPal ? 291 : 243);
     m_nUndoCount = pApp->GetProfileInt("Config", "UndoCount", 100);
+    m_nAudioMix = pApp->GetProfileInt("Config", "AudioMix", 0);
+    m_nSyncCamcoder = pApp->GetProfileInt("Config", "SyncCamcoder", 0);
+    m_nSeparateCapture = pApp->GetProfileInt("Config", "SeparateCapture", 0);
+    m_nRestoreSplitX = m_nSplitX;
+    m_nRestoreSplitY = m_nSplitY;
     m_bShowFilmStrip = pApp->GetProfileInt("Config", "ShowFilmStrip", 1) != 0;
     m_nLines = bPal ? 576 : 480;
     m_wndTimeline.m_bShowFilmStrip = m_bShowFilmStrip;
+    m_wndTimeline.ApplyStripLayout();
     // The shared state block; this program counts as one more user of the board.
     m_pCommon = static_cast<CommonMemory*>(::KvtGetCommonMem());
     if (m_pCommon != NULL) {
@@ -217,8 +250,10 @@ void CTesmarView::OnDraw(CDC* pDC)
                 .store(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pFrame->m_hWnd)));
         // 6. Audio mix and loop.
         CWinApp* pApp = AfxGetApp();
-        ::KvtSetAudioMix(pApp->GetProfileInt("Config", "AudioMix", 0));
+        ::KvtSetAudioMix(m_nAudioMix);
         m_wndTimeline.m_Model.SetLoopPlay(m_nRepeat);
+        CAVIThread::s_bReferenceCapture = m_nSeparateCapture;
+        SetPlaySampleRate(pApp->GetProfileInt("Config", "PlaySampleRate", 0));
         // 7. Leftover temporary files of an earlier run.
         CAVIThread::DeleteTempFiles("tmp");
         // 9. The board's interrupts come to the main window.
@@ -391,6 +426,10 @@ void CTesmarView::RestartOverlay()
 
 void CTesmarView::OnTimer(UINT_PTR nIDEvent)
 {
+    if (nIDEvent == kDeckRepeatTimer) {
+        OnDeckRepeatTimer();
+        return;
+    }
     if (nIDEvent != kTakeBackTimer) {
         CView::OnTimer(nIDEvent);
         return;
@@ -421,6 +460,11 @@ void CTesmarView::OnDestroy()
         KillTimer(kTakeBackTimer);
         m_nTakeBackTimer = 0;
     }
+    if (m_nDeckTimer != 0) {
+        KillTimer(kDeckRepeatTimer);
+        m_nDeckTimer = 0;
+    }
+    m_Deck.bTimer = FALSE;
     CView::OnDestroy();
 }
 
@@ -488,37 +532,12 @@ void CTesmarView::OnSliderAction(int nAction, int nPos)
     // The transport actions come with the transport commands.
 }
 
-namespace {
-// Frames per column of a time scale command; 0 for other ids.
-uint32_t ScaleOfCommand(UINT nID, int fps)
-{
-    switch (nID) {
-    case ID_SCALE_1F: return 1;
-    case ID_SCALE_10F: return 10;
-    case ID_SCALE_1S: return fps;
-    case ID_SCALE_2S: return 2 * fps;
-    case ID_SCALE_5S: return 5 * fps;
-    case ID_SCALE_10S: return 10 * fps;
-    case ID_SCALE_15S: return 15 * fps;
-    case ID_SCALE_30S: return 30 * fps;
-    case ID_SCALE_1M: return 60 * fps;
-    default: return 0;
-    }
-}
-}  // namespace
 
 void CTesmarView::OnScale(UINT nID)
 {
     uint32_t s = ScaleOfCommand(nID, m_wndTimeline.m_nFramesPerSecond);
     if (s != 0)
         m_wndTimeline.SetTimeScale(s);
-}
-
-void CTesmarView::OnUpdateScaleRange(UINT nID, CCmdUI* pCmdUI)
-{
-    uint32_t s = ScaleOfCommand(nID, m_wndTimeline.m_nFramesPerSecond);
-    pCmdUI->Enable(s != 0);
-    pCmdUI->SetCheck(s != 0 && s == m_wndTimeline.m_Geometry.framesPerColumn);
 }
 
 // ---- export of the timeline (the export libraries) ----

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "Bars.h"
+#include "CommandRules.h"
+#include "DeckKeys.h"
 #include "Panels.h"
 #include "TimelinePnl.h"
 
@@ -92,17 +94,72 @@ public:
     CStringArray m_RelinkMissing, m_RelinkChosen;
 
     afx_msg void OnTransport(UINT nID);
-    afx_msg void OnUpdateTransport(UINT nID, CCmdUI* pCmdUI);
     afx_msg void OnScaleFit();
     afx_msg void OnEditUndo();
     afx_msg void OnEditRedo();
-    afx_msg void OnUpdateEditUndo(CCmdUI* pCmdUI);
-    afx_msg void OnUpdateEditRedo(CCmdUI* pCmdUI);
     afx_msg void OnClearTimeline();
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
 
+    // ---- the command table, the settings and the deck keys (TesmarViewCommands.cpp) ----
+    // The editor's state for the update rule of one command.
+    void FillCommandState(UINT nID, CommandState& s);
+    BOOL IsBoardFree();
+    // Posts WM_CLOSE to the windows of other programs that edit a clip for this editor: all
+    // (0), the timeline's Insert AV and Ex Audio clips (1), or one kind of clip.
+    void CloseEditWindows(int nSelector);
+    void SetCaptureRate(int nRate, int nBits, BOOL bWrite);
+    BOOL DeckControlRetry(DWORD nCode);
+    void DeckKey(int nDirection);
+    void DeckStep(int nDirection);
+    void SendDeckStep(int nDirection, int nType);
+    void ToggleDeckJog();
+    BOOL IsDeckJogActive() const;
+    BOOL IsDvDeviceUsable() const { return TRUE; }
+    void DeckHalt();
+    void SetConnectedDV(DWORD nDeck);
+    int GetDeckState() const;
+    void ShowCurrentOrInput();
+    void OnDeckRepeatTimer();
+    afx_msg void OnUpdateCommand(UINT nID, CCmdUI* pCmdUI);
+    afx_msg void OnEditCopy();
+    afx_msg void OnEditPaste();
+    afx_msg void OnCloseEditWindows();
+    afx_msg void OnNothing();
+    afx_msg void OnToggleSetting(UINT nID);
+    afx_msg void OnAudioMix(UINT nID);
+    afx_msg void OnCaptureRate(UINT nID);
+    afx_msg void OnPlayRate(UINT nID);
+    afx_msg void OnPauseField(UINT nID);
+    afx_msg void OnSmallBin();
+    afx_msg void OnSmallTimeline();
+    afx_msg void OnShowFilmStrip();
+    afx_msg void OnRestorePreview();
+    afx_msg void OnSplitStore();
+    afx_msg void OnSplitRecall();
+    afx_msg void OnBoardProperties();
+    afx_msg void OnDeckKey(UINT nID);
+    afx_msg void OnDeckHalt();
+    afx_msg void OnDeckPlayPause();
+
+    // Settings without a place of their own in the panels.
+    int m_nAudioMix = 0;
+    int m_nSyncCamcoder = 0;
+    int m_nNoAudioTrack = 0;
+    int m_nTrack34 = 0;
+    int m_nSeparateCapture = 0;
+    int m_nRestoreSplitX = 363, m_nRestoreSplitY = 291;
+    BOOL m_bModalSettings = FALSE;
+    // The view's copy of the last copied clip.
+    CString m_strClipPath;
+    LONG m_nClipIn = 0, m_nClipOut = 0;
+    DeckKeys m_Deck;
+    UINT_PTR m_nDeckTimer = 0;
+    // The capture setup dialog is open (the deck keys leave the deck to it).
+    BOOL m_bCaptureSetupOpen = FALSE;
+
     // CBarOwner
     void OnSliderAction(int nAction, int nPos) override;
+    void SelectDvInput(int nInput) override { SetConnectedDV(static_cast<DWORD>(nInput)); }
     int GetInputChannel() override { return m_nInputChannel; }
     BOOL HasBoardPlayback() override { return m_wndTimeline.m_Model.GetPlaybackState() != 0; }
     void ShowSourceProperties() override;
@@ -151,7 +208,6 @@ public:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnScale(UINT nID);
-    afx_msg void OnUpdateScaleRange(UINT nID, CCmdUI* pCmdUI);
     afx_msg void OnExportAsf();
     afx_msg void OnExportQuickTime();
     afx_msg void OnExportMpeg();

@@ -81,17 +81,17 @@ void CTesmarView::OnTransport(UINT nID)
     case ID_TL_SCROLL_LEFT: t.ScrollLeft(); break;
     case ID_TL_SCROLL_RIGHT: t.ScrollRight(); break;
     case ID_TL_SHUTTLE:
-        if (t.m_Model.GetPlaybackState() != 0)
-            t.StartShuttle();
+        // The timeline's shuttle while it is on the board, else the deck's jog switch.
+        if (t.m_Model.GetPlaybackState() != 0) {
+            if (!m_bReleased)
+                t.StartShuttle();
+        } else {
+            ToggleDeckJog();
+        }
         break;
     case ID_GO_PLAY_START: t.GoPlayStart(); break;
     default: break;
     }
-}
-
-void CTesmarView::OnUpdateTransport(UINT nID, CCmdUI* pCmdUI)
-{
-    pCmdUI->Enable(m_wndTimeline.m_Model.GetClipCount() > 0);
 }
 
 void CTesmarView::OnScaleFit()
@@ -121,15 +121,19 @@ void CTesmarView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 void CTesmarView::OnClearTimeline()
 {
     CTimelinePnl& t = m_wndTimeline;
-    if (t.m_Model.GetClipCount() == 0)
+    if (t.m_nSearch != 0 || t.m_Model.GetClipCount() == 0 || IsTitleEditorOpen())
         return;
     CString ask;
     ask.LoadString(IDS_CLEAR_TIMELINE_ASK);
-    if (AfxMessageBox(ask, MB_YESNO) != IDYES)
+    if (AfxMessageBox(ask, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
+    t.Stop(TRUE);
     if (!PushUndo())
         return;
     t.ClearTimeline();
+    // The other programs' windows that edit clips of this timeline have nothing left to edit.
+    CloseEditWindows(1);
+    ::InvalidateRect(m_hWnd, NULL, FALSE);
     ::KvtSetInputChannel(m_nInputChannel);
     if (CMainFrame* pFrame = static_cast<CMainFrame*>(AfxGetMainWnd()))
         pFrame->ResetTimePanes();
@@ -249,16 +253,6 @@ void CTesmarView::OnEditRedo()
     if (SaveSnapshot(m_Undo))
         RestoreSnapshot(m_Redo);
     SetModified(TRUE);
-}
-
-void CTesmarView::OnUpdateEditUndo(CCmdUI* pCmdUI)
-{
-    pCmdUI->Enable(!m_Undo.empty() && !IsTitleEditorOpen());
-}
-
-void CTesmarView::OnUpdateEditRedo(CCmdUI* pCmdUI)
-{
-    pCmdUI->Enable(!m_Redo.empty() && !IsTitleEditorOpen());
 }
 
 // ---- the project file ----------------------------------------------------------------------

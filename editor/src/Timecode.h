@@ -6,6 +6,8 @@
 struct CVideoStandard {
     BOOL bPal = FALSE;
     BOOL bDropFrame = FALSE;
+    // Deck commands go through the board's DV controller (adjustment 10).
+    BOOL bDeckController = FALSE;
     int FramesPerSecond() const { return bPal ? 25 : 30; }
 };
 

@@ -52,6 +52,7 @@ CTimelinePnl::CTimelinePnl()
     CWinApp* pApp = AfxGetApp();
     m_bRippleEdit = pApp->GetProfileInt("Config", "RippleEdit", 0) != 0;
     m_Geometry.fixedMainAV = pApp->GetProfileInt("Config", "FixedMainAV", 0) != 0;
+    m_bTransit34 = pApp->GetProfileInt("Config", "TransitChnnel34", 0) != 0;
     SetSmallDisplay(pApp->GetProfileInt("Config", "TimelineSmallDsp", 0) != 0);
 }
 
@@ -70,6 +71,26 @@ void CTimelinePnl::SetSmallDisplay(BOOL bSmall)
     m_bSmall = bSmall;
     m_Geometry.SetDisplay(bSmall != FALSE, m_bPal != FALSE);
     AfxGetApp()->WriteProfileInt("Config", "TimelineSmallDsp", bSmall ? 1 : 0);
+}
+
+void CTimelinePnl::ApplyStripLayout()
+{
+    m_Geometry.SetDisplay(m_bSmall != FALSE, m_bPal != FALSE);
+    if (!m_bShowFilmStrip) {
+        m_Geometry.thumbHeight = 0;
+        m_Geometry.stripBottom = 30;
+    }
+}
+
+BOOL CTimelinePnl::GetSelectedClip(CString* pPath, LONG* pIn, LONG* pOut)
+{
+    if (m_Model.GetClipCount() == 0)
+        return FALSE;
+    const LONG f = m_Model.GetPosition();
+    int index = -1;
+    if (m_Model.GetInsClipAtFrame(f, pPath, &index, pIn, pOut))
+        return TRUE;
+    return m_Model.GetClipAtFrame(f, pPath, &index, pIn, pOut, TRUE);
 }
 
 int CTimelinePnl::OnCreate(LPCREATESTRUCT lpcs)

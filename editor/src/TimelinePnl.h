@@ -19,6 +19,10 @@ public:
     BOOL CreatePanel(CWnd* pParent, const RECT& rect);
 
     void SetSmallDisplay(BOOL bSmall);
+    // Without the film strip the rows start right under the ruler.
+    void ApplyStripLayout();
+    // The clip a popup picked, else the Insert AV or the Main AV clip at the cursor.
+    BOOL GetSelectedClip(CString* pPath, LONG* pIn, LONG* pOut);
     long FrameToX(long nFrame) const { return m_Geometry.FrameToX(nFrame); }
     long XToFrame(long x) const { return m_Geometry.XToFrame(x); }
     int GetTrackTop(int nRow) const { return m_Geometry.GetTrackTop(nRow); }
@@ -99,6 +103,8 @@ public:
     int m_nFramesPerSecond = 25;
     DWORD m_nDvFrameBytes = 144000;
     BOOL m_bRippleEdit = FALSE;
+    // Record to track 3,4 from Ex Audio 2.
+    BOOL m_bTransit34 = FALSE;
     int m_nSearch = 0;
     CPoint m_CursorA, m_CursorB;
     CFont m_Font;

@@ -12,7 +12,9 @@
 #include <cstring>
 
 // With "die-starting" it takes the start-up flag and dies holding it, as a program that crashed
-// while starting.
+// while starting. With "deck", "audio" or "clipboard" it prints the deck's state byte and
+// timecode, the board's audio settings, or the clip clipboard; "set-adjustment N V" sets a
+// driver adjustment.
 int main(int argc, char** argv)
 {
     if (!::VPOpen(0)) {
@@ -25,11 +27,30 @@ int main(int argc, char** argv)
             return 1;
         std::_Exit(0);
     }
+    const char* what = argc > 1 ? argv[1] : "";
+    if (std::strcmp(what, "deck") == 0) {
+        const auto* dvmill = static_cast<const unsigned char*>(::GetDvmillAddress());
+        std::printf("deck=%d timecode=%u\n", dvmill != nullptr ? dvmill[590] : -1,
+                    static_cast<unsigned>(::KvtGetTimecodeNoWait()));
+    } else if (std::strcmp(what, "audio") == 0) {
+        std::printf("mix=%u rate=%u bits=%u adj7=%u adj8=%u\n", static_cast<unsigned>(::KvtGetAudioMix()),
+                    static_cast<unsigned>(::KvtGetSamplingRate()), static_cast<unsigned>(::KvtGetSamplingBits()),
+                    static_cast<unsigned>(::KvtGetAdjustment(7)), static_cast<unsigned>(::KvtGetAdjustment(8)));
+    } else if (std::strcmp(what, "clipboard") == 0) {
+        char path[sharedstate::kPathBytes];
+        std::memcpy(path, c->block.clipboardPath, sizeof path);
+        path[sizeof path - 1] = 0;
+        std::printf("in=%d out=%d path=%s\n", static_cast<int>(c->block.clipboardIn),
+                    static_cast<int>(c->block.clipboardOut), path);
+    } else if (std::strcmp(what, "set-adjustment") == 0 && argc > 3) {
+        ::KvtSetAdjustment(static_cast<DWORD>(std::atoi(argv[2])), static_cast<DWORD>(std::atoi(argv[3])));
+    } else {
     std::printf("window=%u starting=%d users=%d released=%d callback=%u\n",
                 std::atomic_ref<uint32_t>(c->block.editorWindow).load(),
                 std::atomic_ref<int32_t>(c->block.startingUp).load(), std::atomic_ref<int32_t>(c->useCount).load(),
                 std::atomic_ref<int32_t>(c->boardReleased).load(),
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(::GetCallbackWindowHandle())));
+    }
     ::VPClose();
     return 0;
 }

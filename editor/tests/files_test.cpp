@@ -137,4 +137,22 @@ TEST(EditRequests, AMovedClipKeepsItsRequestAndTheOthersStayOnTheirs)
     EXPECT_EQ(t.keys(3), (std::vector<int>{3, 0, 4}));
 }
 
+TEST(EditRequests, TheWindowsToCloseAreTheTakersOfTheSelectedKinds)
+{
+    Table t;
+    t.set(0, kMe, 1, 0, 0x101);     // Main AV
+    t.set(1, kMe, 2, 0, 0x102);     // bin
+    t.set(2, kMe, 3, 0, 0x103);     // Insert AV
+    t.set(3, kMe, 5, 0, 0x105);     // Ex Audio 2
+    t.set(4, kMe, 4, 0, -1);        // not yet taken
+    t.set(5, kOther, 3, 0, 0x999);  // another editor's
+    t.set(6, kMe, 4, 0, 0);         // free
+    const struct {
+        int selector;
+        std::vector<uint32_t> closed;
+    } cases[] = {{0, {0x101, 0x102, 0x103, 0x105}}, {1, {0x103, 0x105}}, {2, {0x102}}, {4, {}}, {5, {0x105}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(editrequests::Takers(t.r, 7, kMe, c.selector), c.closed) << c.selector;
+}
+
 }  // namespace

@@ -74,6 +74,12 @@ inline uint32_t Rgb(COLORREF c)
     return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
 }
 
+// What the board peer prints for those arguments ("deck", "audio", "clipboard").
+inline std::string PeerSays(const std::string& arguments)
+{
+    return win32test::RunTestProgram("editor_board_peer " + arguments).output;
+}
+
 class EditorProgram : public win32test::MachineRootTest {
 protected:
     void SetUp() override
@@ -123,6 +129,31 @@ protected:
         s.ok = std::sscanf(run.output.c_str(), "window=%u starting=%d users=%d released=%d callback=%u", &s.window,
                            &s.starting, &s.users, &s.released, &s.callback) == 5;
         return s;
+    }
+    // A value of the editor's profile section Config as the file holds it ("" when absent).
+    std::string ProfileValue(const std::string& key) const
+    {
+        std::ifstream in(root.driveC() + "/Windows/zunedit.ini");
+        bool config = false;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (!line.empty() && line[0] == '[')
+                config = line == "[Config]";
+            else if (config && line.compare(0, key.size() + 1, key + "=") == 0)
+                return line.substr(key.size() + 1);
+        }
+        return "";
+    }
+    // Waits (at most a minute) until the profile holds that value.
+    bool WaitProfile(const std::string& key, const std::string& value) const
+    {
+        for (int i = 0; i < 1200; ++i) {
+            if (ProfileValue(key) == value)
+                return true;
+            ::Sleep(50);
+        }
+        return false;
     }
     // The editor's main window once it exists (the window table is the machine's).
     HWND FindEditorWindow() const

@@ -3,6 +3,7 @@
 // commits them; the device keeps the still picture for while the output is off and hands the
 // board back to other programs after the output went off.
 #include "devices.h"
+#include "realtime.h"
 #include "volx.h"
 
 #include <families/audioarea.h>
@@ -21,8 +22,7 @@
 namespace hal {
 namespace {
 
-constexpr UINT_PTR kReleaseTimer = 65261;
-constexpr int kWidth = 720;
+constexpr int kWidth = kPictureWidth;
 
 // The ring entries of the realtime core, by their place in the bound table.
 enum Rtu { kVideoDmaInfo, kBegin, kStart, kPause, kStop, kEnd, kFrame, kFrameAddr, kSetFrame, kError, kSetupAudio };
@@ -33,34 +33,12 @@ F RtuEntry(Rtu which)
     return reinterpret_cast<F>(g_kvt.rtu[which]);
 }
 
-std::atomic_ref<int32_t> Word(int32_t& w)
-{
-    return std::atomic_ref<int32_t>(w);
-}
-
-struct KelbrinClass {
-    int resources = 0;
-    bool pal = true;
-    int lines = 576;
-    size_t pictureBytes = 829440;
+struct KelbrinClass : RealtimeClass {
     int32_t ringFrames = 0;
-    int32_t writePos = 0, runStart = 0, audioPos = 0;
-    bool ringBegun = false;
-    int enabledCount = 0;
-    int32_t mode = kHalModeStill;
-    int32_t playedCache = 0;
     // The error watch of the frame queue.
     bool errorFlag = false;
     int32_t healthy = 0, healthyStamp = -1, errors = 0, errorStamp = -1;
     int32_t appliedRate = -1, appliedAspect = -1;
-    HFONT font = nullptr;
-    HWND timerWindow = nullptr;
-    HWND enabledWindow = nullptr;
-    int32_t statusOn = 0;
-    int32_t mute = 0;
-    CommonMemory* common = nullptr;
-    uint8_t* rgb = nullptr;
-    AudioFeed feed;
 };
 KelbrinClass* g_klb = nullptr;
 
@@ -132,14 +110,14 @@ int32_t Armed()
 
 void CALLBACK KelbrinReleaseTimer(HWND, UINT, UINT_PTR, DWORD);
 
-class KelbrinRtDevice final : public IHal, public IHalAudio, private AudioTarget
+class KelbrinRtDevice final : public RealtimeDevice
 {
 public:
     KelbrinRtDevice()
     {
         Locked output(g_outputLock), state(g_stateLock);
         if (!SetUp()) {
-            FreeClassIfUnused();
+            FreeClassIfUnused(g_klb);
             throw std::runtime_error("the board cannot be opened");
         }
         feed_.rate = int32_t(g_kvt.KvtGetSamplingRate ? g_kvt.KvtGetSamplingRate() : 48000);
@@ -151,30 +129,7 @@ public:
         Locked output(g_outputLock), state(g_stateLock);
         delete[] still_;
         TearDown();
-        FreeClassIfUnused();
-    }
-
-    void* GetInterface(int32_t id) override
-    {
-        switch (id) {
-        case 0:
-        case 2: return static_cast<IHal*>(this);
-        case 1:
-        case 3: return static_cast<IHalAudio*>(this);
-        default: return nullptr;
-        }
-    }
-
-    int32_t Initialize(HWND window, int32_t rate, uint32_t flags) override
-    {
-        Locked output(g_outputLock), state(g_stateLock);
-        if (!Ready())
-            return 0;
-        if (!K().timerWindow && IsWindow(window))
-            K().timerWindow = window;
-        feed_.rate = rate;
-        aspect_ = flags & 1;
-        return 1;
+        FreeClassIfUnused(g_klb);
     }
 
     int32_t Enable(HWND window, int32_t on) override
@@ -199,7 +154,7 @@ public:
                 SetTimer(c.timerWindow, kReleaseTimer, 50, KelbrinReleaseTimer);
             return c.ringBegun;
         }
-        KillReleaseTimer();
+        KillReleaseTimer(c);
         if (c.common->block.busy)
             return c.ringBegun;
         // The start-up word is this device's short hold of the family's common memory: taken
@@ -309,7 +264,7 @@ public:
             SetWindow(clientWindow_, &pictureRect_);
         }
         if (c.statusOn)
-            DrawStatus();
+            DrawStatus("%3d/%3d,x%-3d", c.ringFrames);
         return 1;
     }
 
@@ -323,13 +278,6 @@ public:
         }
         delete this;
         return 1;
-    }
-
-    int32_t Delete() override
-    {
-        if (Ready())
-            delete this;
-        return 0;
     }
 
     int32_t SetWindow(HWND window, const RECT* rect) override
@@ -431,15 +379,6 @@ public:
         return 1;
     }
 
-    int32_t Mute(int32_t on) override
-    {
-        Locked state(g_stateLock);
-        if (!Ready())
-            return 0;
-        K().mute = on;
-        return 1;
-    }
-
     int32_t GetBufferLevel() override
     {
         Locked state(g_stateLock);
@@ -467,21 +406,6 @@ public:
     {
         Locked state(g_stateLock);
         return Ready() ? Armed() : 0;
-    }
-
-    int32_t GetPlayedFrames() override
-    {
-        if (!Ready())
-            return 0;
-        KelbrinClass& c = K();
-        if (!c.ringBegun) {
-            const int32_t last = c.playedCache;
-            c.playedCache = 0;
-            return last;
-        }
-        if (c.mode == kHalModePlaying)
-            c.playedCache = Counter() - c.runStart;
-        return c.playedCache;
     }
 
     void* GetNextFrameBuffer() override
@@ -540,11 +464,6 @@ public:
         return used;
     }
 
-    int32_t ShowStatus(int32_t on) override
-    {
-        K().statusOn = on;
-        return 1;
-    }
     int32_t GetVideoStandard() override { return Ready() ? int32_t(g_kvt.KvtGetAdjustment(0x101) & 0xFFFF) : 0; }
     int32_t IsVideoOutputOn() override { return 0; }
     int32_t GetOutputPosition() override
@@ -609,7 +528,6 @@ public:
         }
         return 1;
     }
-    int32_t PrimeAudio(void*, int32_t, int32_t) override { return 1; }
     int32_t StartAudio(void* source, int32_t frame, HalAudioReader reader) override
     {
         Locked output(g_outputLock), state(g_stateLock);
@@ -626,11 +544,7 @@ public:
         if (!Ready())
             return 0;
         KelbrinClass& c = K();
-        c.mode = kHalModeStill;
-        feed_.audioFrame = frame;
-        feed_.source = source;
-        c.audioPos = c.writePos - 1;
-        feed_.speedPhase = 0;
+        BeginCue(source, frame);
         c.feed.Fill(feed_, c.audioPos, frame, reader, c.mute != 0, c.pal, *this);
         return 1;
     }
@@ -666,47 +580,19 @@ public:
         if (!Ready())
             return 0;
         KelbrinClass& c = K();
-        c.mode = kHalModeStill;
-        feed_.audioFrame = frame;
-        feed_.source = source;
-        c.audioPos = c.writePos - 1;
-        feed_.speedPhase = 0;
+        BeginCue(source, frame);
         c.feed.Fill2(feed_, c.audioPos, frame, step, reader, c.mute != 0, c.pal, *this);
         return 1;
     }
-    int32_t SetVolume(int32_t percent) override
-    {
-        Locked output(g_outputLock);
-        feed_.volume = percent * 4096 / 100;
-        return 0;
-    }
-    int32_t SetAudioRange(int32_t a, int32_t start, int32_t b, int32_t speed, int32_t) override
-    {
-        Locked output(g_outputLock), state(g_stateLock);
-        rangeIn_ = feed_.rangeIn = std::min(a, b);
-        rangeOut_ = feed_.rangeOut = std::max(a, b);
-        startFrame_ = start;
-        feed_.speed = speed;
-        return 0;
-    }
-
 private:
     static bool Ready() { return g_klb && g_klb->resources > 0; }
+    RealtimeClass* Shared() const override { return g_klb; }
+    int32_t OutputCounter() const override { return Counter(); }
 
     void Write(int32_t r, const int16_t* pairs, int32_t count, bool) override
     {
         if (uint8_t* picture = RingPicture(r))
             families::WriteAudioArea(picture - families::kAudioAreaBytes, pairs, count);
-    }
-
-    void BeginFeed(void* source, int32_t frame)
-    {
-        feed_.audioFrame = frame;
-        feed_.cacheBlock = -1;
-        K().audioPos = K().runStart;
-        feed_.source = source;
-        feed_.speedPhase = 0;
-        audioStartState_ = 1;
     }
 
     static void ClearError()
@@ -757,47 +643,7 @@ private:
         }
     }
 
-    void StillPaint()
-    {
-        if (!still_ || !IsWindow(clientWindow_) || clientWindow_ == K().timerWindow)
-            return;
-        PaintYuy2(clientWindow_, pictureRect_, still_, kWidth, K().lines, K().rgb);
-    }
-
-    void DrawStatus()
-    {
-        KelbrinClass& c = K();
-        if (!IsWindow(clientWindow_))
-            return;
-        HDC dc = GetDC(clientWindow_);
-        if (!dc)
-            return;
-        const int32_t queued = c.writePos - Counter();
-        char text[64];
-        std::snprintf(text, sizeof text, "%3d/%3d,x%-3d", queued, c.ringFrames, feed_.speed);
-        IntersectClipRect(dc, pictureRect_.left, pictureRect_.top, pictureRect_.right, pictureRect_.bottom);
-        HGDIOBJ old = c.font ? SelectObject(dc, c.font) : nullptr;
-        SetBkColor(dc, uint32_t(queued) < 3 ? RGB(255, 0, 0) : RGB(255, 255, 255));
-        TextOutA(dc, pictureRect_.left, pictureRect_.top, text, int(std::strlen(text)));
-        if (old)
-            SelectObject(dc, old);
-        ReleaseDC(clientWindow_, dc);
-    }
-
-    static void KillReleaseTimer()
-    {
-        if (K().timerWindow)
-            KillTimer(K().timerWindow, kReleaseTimer);
-    }
-
-    static void FreeClassIfUnused()
-    {
-        if (g_klb && g_klb->resources == 0) {
-            delete[] g_klb->rgb;
-            delete g_klb;
-            g_klb = nullptr;
-        }
-    }
+    void StillPaint() { PaintStill(clientWindow_, still_); }
 
     static bool SetUp()
     {
@@ -808,11 +654,8 @@ private:
         }
         if (!g_kvt.VPOpen || !g_kvt.VPOpen(0))
             return false;
-        c.common = static_cast<CommonMemory*>(g_kvt.KvtGetCommonMem());
-        if (!c.common)
+        if (!AttachCommon(c))
             return false;
-        Word(c.common->block.realtimePlaying).store(0);
-        Word(c.common->block.realtimeDeviceActive).store(1);
         c.pal = (g_kvt.KvtGetAdjustment(0x101) & 0xFFFF) == 1;
         c.lines = c.pal ? 576 : 480;
         c.pictureBytes = size_t(kWidth) * size_t(c.lines) * 2;
@@ -820,14 +663,7 @@ private:
         DWORD frames = 0;
         RtuEntry<BOOL(WINAPI*)(LPVOID, DWORD*)>(kVideoDmaInfo)(record, &frames);
         c.ringFrames = int32_t(frames);
-        c.font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, nullptr);
-        if (Word(c.common->useCount).load() != 0)
-            for (int i = 0; i < 50 && Word(c.common->boardReleased).load() == 0; ++i)
-                Sleep(100);
-        Word(c.common->boardReleased).store(1);
-        Word(c.common->useCount).fetch_add(1);
-        c.resources = 1;
+        TakeBoard(c);
         return true;
     }
 
@@ -840,7 +676,7 @@ private:
         }
         if (c.resources != 1)
             return;
-        KillReleaseTimer();
+        KillReleaseTimer(c);
         if (g_kvt.KvtStopOverlay)
             g_kvt.KvtStopOverlay();
         if (c.ringBegun) {
@@ -848,27 +684,10 @@ private:
                 c.ringBegun = false;
             Word(c.common->boardReleased).store(1);
         }
-        delete[] c.rgb;
-        c.rgb = nullptr;
-        if (c.font)
-            DeleteObject(c.font);
-        c.font = nullptr;
-        Word(c.common->block.realtimeDeviceActive).store(0);
-        Word(c.common->block.realtimePlaying).store(0);
-        if (Word(c.common->useCount).load() != 0 && Word(c.common->useCount).fetch_sub(1) == 1)
-            Word(c.common->boardReleased).store(1);
-        c.resources = g_kvt.VPClose() ? 0 : 1;
+        LetBoardGo(c);
     }
 
-    int32_t aspect_ = 0;
-    int32_t outputOn_ = 0;
-    RECT pictureRect_{};
-    int32_t rangeIn_ = 0, rangeOut_ = 0, startFrame_ = 0;
-    AudioFeedState feed_;
     uint8_t* still_ = nullptr;
-    HWND clientWindow_ = nullptr;
-    int32_t windowSetupPending_ = 0;
-    int32_t audioStartState_ = 0;
 };
 
 void CALLBACK KelbrinReleaseTimer(HWND window, UINT, UINT_PTR id, DWORD)

@@ -2,6 +2,7 @@
 // device keeps a ring of 32 pictures beside it, packs each frame's audio into its DV frame, and
 // paints the still picture into the client's window while the output is off.
 #include "devices.h"
+#include "realtime.h"
 #include "volx.h"
 
 #include <hal/audiofeed.h>
@@ -22,29 +23,13 @@ namespace hal {
 namespace {
 
 constexpr int kRing = 32;
-constexpr UINT_PTR kReleaseTimer = 65261;
-constexpr int kWidth = 720;
-
-std::atomic_ref<int32_t> Word(int32_t& w)
-{
-    return std::atomic_ref<int32_t>(w);
-}
+constexpr int kWidth = kPictureWidth;
 
 // Class-wide: one set for every device of the process.
-struct TavikClass {
-    int resources = 0;
-    bool pal = false;
-    int lines = 480;
+struct TavikClass : RealtimeClass {
     size_t frameBytes = 120000;
-    size_t pictureBytes = 691200;
     uint8_t* ring = nullptr;
-    int32_t writePos = 0, runStart = 0, audioPos = 0;
-    bool ringBegun = false;
-    int enabledCount = 0;
-    int32_t mode = kHalModeStill;
-    int32_t playedCache = 0;
     int32_t appliedRate = 48000, appliedAspect = 0;
-    HFONT font = nullptr;
     COLORREF key = 0x001000;
     HBRUSH keyBrush = nullptr;
     // The overlay: on while the surface address is non-null.
@@ -54,19 +39,11 @@ struct TavikClass {
     RECT source{}, destination{};
     HWND overlayWindow = nullptr;
     int scaleCode = 0;
-    uint32_t sizeFlags = 0;
     // The preview thread; it takes no lock, the words below are its only contact.
     HANDLE preview = nullptr;
     LONG running = 0;
     LONG quit = 0, kick = 0;
-    HWND timerWindow = nullptr;
-    HWND enabledWindow = nullptr;
-    int32_t statusOn = 0;
-    int32_t mute = 0;
-    CommonMemory* common = nullptr;
     uint8_t* dvmill = nullptr;
-    uint8_t* rgb = nullptr;
-    AudioFeed feed;
     std::unique_ptr<DeckControl> deck;
     uint8_t blankDv[144000] = {};
 };
@@ -402,17 +379,17 @@ DWORD WINAPI PreviewThread(LPVOID argument)
     return 0;
 }
 
-class TavikDevice final : public IHal, public IHalAudio, private AudioTarget
+class TavikDevice final : public RealtimeDevice
 {
 public:
     TavikDevice()
     {
         Locked output(g_outputLock), state(g_stateLock);
         if (!SetUp()) {
-            FreeClassIfUnused();
+            FreeClassIfUnused(g_tavik);
             throw std::runtime_error("the board cannot be opened");
         }
-        feedState_.rate = 48000;
+        feed_.rate = 48000;
     }
 
     ~TavikDevice() override
@@ -424,31 +401,7 @@ public:
         delete[] stillDvFrame_;
         packer_.reset();
         TearDown();
-        FreeClassIfUnused();
-    }
-
-    void* GetInterface(int32_t id) override
-    {
-        switch (id) {
-        case 0:
-        case 2: return static_cast<IHal*>(this);
-        case 1:
-        case 3: return static_cast<IHalAudio*>(this);
-        default: return nullptr;
-        }
-    }
-
-    int32_t Initialize(HWND window, int32_t rate, uint32_t flags) override
-    {
-        Locked output(g_outputLock), state(g_stateLock);
-        if (!Ready())
-            return 0;
-        if (!C().timerWindow && IsWindow(window))
-            C().timerWindow = window;
-        feedState_.rate = rate;
-        aspect_ = flags & 1;
-        C().sizeFlags = flags & 6;
-        return 1;
+        FreeClassIfUnused(g_tavik);
     }
 
     int32_t Enable(HWND window, int32_t on) override
@@ -461,16 +414,16 @@ public:
             return c.ringBegun;
         if (on) {
             if (c.common->block.busy) {
-                KillReleaseTimer();
+                KillReleaseTimer(C());
                 return c.ringBegun;
             }
-            KillReleaseTimer();
+            KillReleaseTimer(C());
             if (c.common->useCount > 1)
                 for (int i = 0; i < 50 && Word(c.common->boardReleased).load() == 0 && !c.ringBegun; ++i)
                     Sleep(100);
             Word(c.common->boardReleased).store(1);
             clientWindow_ = window;
-            c.appliedRate = feedState_.rate;
+            c.appliedRate = feed_.rate;
             c.appliedAspect = aspect_;
             bool output = true;
             if (!c.ringBegun) {
@@ -490,13 +443,13 @@ public:
             }
             if (output) {
                 Word(c.common->boardReleased).store(0);
-                feedState_.cacheBlock = -1;
-                feedState_.speed = 1;
-                feedState_.volume = 4096;
-                feedState_.audioFrame = 0;
-                feedState_.source = nullptr;
+                feed_.cacheBlock = -1;
+                feed_.speed = 1;
+                feed_.volume = 4096;
+                feed_.audioFrame = 0;
+                feed_.source = nullptr;
                 const bool m1 = (g_kvt.KvtGetAdjustment(8) & 0xFFFF) == 0;
-                packer_ = std::make_unique<DvAudioPacker>(feedState_.rate, c.pal, aspect_ != 0, m1, false);
+                packer_ = std::make_unique<DvAudioPacker>(feed_.rate, c.pal, aspect_ != 0, m1, false);
                 outputOn_ = 1;
                 windowSetupPending_ = 1;
                 ++c.enabledCount;
@@ -544,7 +497,7 @@ public:
             return 0;
         TavikClass& c = C();
         if (!outputOn_) {
-            if (feedState_.cacheBlock == -1 ||
+            if (feed_.cacheBlock == -1 ||
                 (PictureMoved() && WhollyInClient(clientWindow_, pictureRect_) && clientWindow_ != c.enabledWindow))
                 StillPaint(clientWindow_);
             return 1;
@@ -595,7 +548,7 @@ public:
             }
         }
         if (c.statusOn)
-            DrawStatus();
+            DrawStatus("%03d/%03d,x%-3d", kRing);
         return 1;
     }
 
@@ -610,14 +563,6 @@ public:
         }
         delete this;
         return 1;
-    }
-
-    int32_t Delete() override
-    {
-        // The destructor takes the output lock first, then the state lock.
-        if (Ready())
-            delete this;
-        return 0;
     }
 
     int32_t SetWindow(HWND window, const RECT* rect) override
@@ -710,14 +655,17 @@ public:
             bool running = false;
             for (int i = 0; i < 100 && !(running = State() == 18); ++i)
                 Sleep(100);
-            if (running)
+            if (running) {
+                // The stop holds the output on its frame; the start alone does not let it go.
+                g_kvt.KvtPausePlayback(0);
                 c.writePos = c.runStart = c.audioPos = int32_t(Counter()) + 1;
+            }
         }
         g_kvt.KvtSetPlaybackFrame(DWORD(c.writePos));
         rangeIn_ = std::min(a, b);
         rangeOut_ = std::max(a, b);
-        feedState_.rangeIn = rangeIn_;
-        feedState_.rangeOut = rangeOut_;
+        feed_.rangeIn = rangeIn_;
+        feed_.rangeOut = rangeOut_;
         c.mode = kHalModePlaying;
         startFrame_ = start;
         c.playedCache = 0;
@@ -746,9 +694,9 @@ public:
         }
         c.writePos = c.runStart = c.audioPos = p;
         c.mode = kHalModeStill;
-        feedState_.cacheBlock = -2;
+        feed_.cacheBlock = -2;
         audioStartState_ = 0;
-        feedState_.source = nullptr;
+        feed_.source = nullptr;
         return 1;
     }
 
@@ -761,18 +709,9 @@ public:
         c.mode = kHalModeStill;
         if (outputOn_ && c.preview)
             FillKey(clientWindow_, pictureRect_);
-        feedState_.speed = 1;
+        feed_.speed = 1;
         if (State() == 17)
             g_kvt.KvtStartPlayback();
-        return 1;
-    }
-
-    int32_t Mute(int32_t on) override
-    {
-        Locked state(g_stateLock);
-        if (!Ready())
-            return 0;
-        C().mute = on;
         return 1;
     }
 
@@ -795,21 +734,6 @@ public:
     {
         Locked state(g_stateLock);
         return Ready() ? PrintToTapeArmed() : 0;
-    }
-
-    int32_t GetPlayedFrames() override
-    {
-        if (!Ready())
-            return 0;
-        TavikClass& c = C();
-        if (!c.ringBegun) {
-            const int32_t last = c.playedCache;
-            c.playedCache = 0;
-            return last;
-        }
-        if (c.mode == kHalModePlaying)
-            c.playedCache = int32_t(Counter()) - c.runStart + 1;
-        return c.playedCache;
     }
 
     void* GetNextFrameBuffer() override
@@ -870,7 +794,7 @@ public:
             } else {
                 target = DvFrame(c.audioPos + 1);
             }
-            const int32_t n = std::min(count, SamplesPerFrame(uint32_t(frameNumber), feedState_.rate, c.pal));
+            const int32_t n = std::min(count, SamplesPerFrame(uint32_t(frameNumber), feed_.rate, c.pal));
             if (packer_ && target) {
                 // The blank frame's size is the standard's: an NTSC frame is not overrun.
                 std::memcpy(target, c.blankDv, c.frameBytes);
@@ -886,11 +810,6 @@ public:
         return used;
     }
 
-    int32_t ShowStatus(int32_t on) override
-    {
-        C().statusOn = on;
-        return 1;
-    }
     int32_t GetVideoStandard() override { return Ready() ? int32_t(g_kvt.KvtGetAdjustment(1) & 0xFFFF) : 0; }
     int32_t IsVideoOutputOn() override { return 0; }
     int32_t GetOutputPosition() override
@@ -960,11 +879,11 @@ public:
             if (c.audioPos + 30 < c.writePos - 1) {
                 const int32_t jump = (c.writePos - 31) - c.audioPos;
                 c.audioPos += jump;
-                feedState_.audioFrame += jump;
+                feed_.audioFrame += jump;
             }
             while (c.audioPos < c.writePos - 1) {
-                feedState_.audioFrame =
-                    AudioFeed::Wrap(feedState_, c.feed.Fill(feedState_, c.audioPos, feedState_.audioFrame, reader,
+                feed_.audioFrame =
+                    AudioFeed::Wrap(feed_, c.feed.Fill(feed_, c.audioPos, feed_.audioFrame, reader,
                                                              c.mute != 0, c.pal, *this));
                 ++c.audioPos;
             }
@@ -972,19 +891,12 @@ public:
         Sleep(1);
         return 1;
     }
-    int32_t PrimeAudio(void*, int32_t, int32_t) override { return 1; }
     int32_t StartAudio(void* source, int32_t frame, HalAudioReader reader) override
     {
         Locked output(g_outputLock), state(g_stateLock);
         if (!Ready() || !outputOn_)
             return 0;
-        TavikClass& c = C();
-        feedState_.audioFrame = frame;
-        feedState_.cacheBlock = -1;
-        c.audioPos = c.runStart;
-        feedState_.source = source;
-        feedState_.speedPhase = 0;
-        audioStartState_ = 1;
+        BeginFeed(source, frame);
         FeedAudio(reader);
         audioStartState_ = 2;
         return 1;
@@ -995,13 +907,9 @@ public:
         if (!Ready() || !outputOn_)
             return 0;
         TavikClass& c = C();
-        c.mode = kHalModeStill;
-        feedState_.audioFrame = frame;
-        feedState_.source = source;
-        c.audioPos = c.writePos - 1;
-        feedState_.speedPhase = 0;
+        BeginCue(source, frame);
         if (packer_)
-            c.feed.Fill(feedState_, c.audioPos, frame, reader, c.mute != 0, c.pal, *this);
+            c.feed.Fill(feed_, c.audioPos, frame, reader, c.mute != 0, c.pal, *this);
         return 1;
     }
     int32_t FeedAudio2(HalAudioReader2 reader, int32_t step) override
@@ -1015,8 +923,8 @@ public:
             target = std::min(target, int32_t(Counter()) + 5);
         if (packer_)
             while (c.audioPos < target) {
-                feedState_.audioFrame = AudioFeed::Wrap(
-                    feedState_, c.feed.Fill2(feedState_, c.audioPos, feedState_.audioFrame, step, reader, c.mute != 0,
+                feed_.audioFrame = AudioFeed::Wrap(
+                    feed_, c.feed.Fill2(feed_, c.audioPos, feed_.audioFrame, step, reader, c.mute != 0,
                                              c.pal, *this));
                 ++c.audioPos;
             }
@@ -1028,13 +936,7 @@ public:
         Locked output(g_outputLock), state(g_stateLock);
         if (!Ready() || !outputOn_)
             return 0;
-        TavikClass& c = C();
-        feedState_.audioFrame = frame;
-        feedState_.cacheBlock = -1;
-        c.audioPos = c.runStart;
-        feedState_.source = source;
-        feedState_.speedPhase = 0;
-        audioStartState_ = 1;
+        BeginFeed(source, frame);
         FeedAudio2(reader, step);
         audioStartState_ = 2;
         return 1;
@@ -1045,35 +947,20 @@ public:
         if (!Ready() || !outputOn_)
             return 0;
         TavikClass& c = C();
-        c.mode = kHalModeStill;
-        feedState_.audioFrame = frame;
-        feedState_.source = source;
-        c.audioPos = c.writePos - 1;
-        feedState_.speedPhase = 0;
+        BeginCue(source, frame);
         if (packer_)
-            c.feed.Fill2(feedState_, c.audioPos, frame, step, reader, c.mute != 0, c.pal, *this);
+            c.feed.Fill2(feed_, c.audioPos, frame, step, reader, c.mute != 0, c.pal, *this);
         return 1;
     }
-    int32_t SetVolume(int32_t percent) override
-    {
-        Locked output(g_outputLock);
-        feedState_.volume = percent * 4096 / 100;
-        return 0;
-    }
-    int32_t SetAudioRange(int32_t a, int32_t start, int32_t b, int32_t speed, int32_t) override
-    {
-        Locked output(g_outputLock), state(g_stateLock);
-        rangeIn_ = feedState_.rangeIn = std::min(a, b);
-        rangeOut_ = feedState_.rangeOut = std::max(a, b);
-        startFrame_ = start;
-        feedState_.speed = speed;
-        return 0;
-    }
 
-    int32_t volume() const { return feedState_.volume; }
+    int32_t volume() const { return feed_.volume; }
 
 private:
     static bool Ready() { return g_tavik && g_tavik->resources > 0; }
+    RealtimeClass* Shared() const override { return g_tavik; }
+    int32_t OutputCounter() const override { return int32_t(Counter()); }
+    // The frame on output counts as played.
+    int32_t PlayedBeyond() const override { return 1; }
 
     // The DV packer as the audio feed's target: the frame's aspect, then its samples.
     void Write(int32_t r, const int16_t* pairs, int32_t count, bool) override
@@ -1115,37 +1002,12 @@ private:
         std::memcpy(stillDvFrame_, DvFrame(f), c.frameBytes);
         if (packer_) {
             packer_->MarkAspect(stillDvFrame_);
-            std::vector<int16_t> silence(size_t(SamplesPerFrame(uint32_t(f), feedState_.rate, c.pal)) * 2, 0);
+            std::vector<int16_t> silence(size_t(SamplesPerFrame(uint32_t(f), feed_.rate, c.pal)) * 2, 0);
             packer_->PackAudio(stillDvFrame_, uint32_t(f), silence.data(), int32_t(silence.size() / 2));
         }
     }
 
-    void StillPaint(HWND window)
-    {
-        if (!stillPicture_ || !IsWindow(window) || window == C().timerWindow)
-            return;
-        PaintYuy2(window, pictureRect_, stillPicture_, kWidth, C().lines, C().rgb);
-    }
-
-    void DrawStatus()
-    {
-        TavikClass& c = C();
-        if (!IsWindow(clientWindow_))
-            return;
-        HDC dc = GetDC(clientWindow_);
-        if (!dc)
-            return;
-        const int32_t queued = c.writePos - int32_t(Counter());
-        char text[64];
-        std::snprintf(text, sizeof text, "%03d/%03d,x%-3d", queued, kRing, feedState_.speed);
-        IntersectClipRect(dc, pictureRect_.left, pictureRect_.top, pictureRect_.right, pictureRect_.bottom);
-        HGDIOBJ old = c.font ? SelectObject(dc, c.font) : nullptr;
-        SetBkColor(dc, uint32_t(queued) < 3 ? RGB(255, 0, 0) : RGB(255, 255, 255));
-        TextOutA(dc, pictureRect_.left, pictureRect_.top, text, int(std::strlen(text)));
-        if (old)
-            SelectObject(dc, old);
-        ReleaseDC(clientWindow_, dc);
-    }
+    void StillPaint(HWND window) { PaintStill(window, stillPicture_); }
 
     // The end of a print to tape: the deck stops recording (every wait bounded), the board's
     // playback starts again on the still picture.
@@ -1178,22 +1040,6 @@ private:
             Sleep(60);
     }
 
-    static void KillReleaseTimer()
-    {
-        if (C().timerWindow)
-            KillTimer(C().timerWindow, kReleaseTimer);
-    }
-
-    // The class-wide state goes with the last device, so that nothing stays when the library is
-    // unloaded.
-    static void FreeClassIfUnused()
-    {
-        if (g_tavik && g_tavik->resources == 0) {
-            delete[] g_tavik->rgb;
-            delete g_tavik;
-            g_tavik = nullptr;
-        }
-    }
 
     static bool SetUp()
     {
@@ -1204,9 +1050,8 @@ private:
         }
         if (!g_kvt.VPOpen || !g_kvt.VPOpen(0))
             return false;
-        c.common = static_cast<CommonMemory*>(g_kvt.KvtGetCommonMem());
-        Word(c.common->block.realtimePlaying).store(0);
-        Word(c.common->block.realtimeDeviceActive).store(1);
+        if (!AttachCommon(c))
+            return false;
         c.pal = (g_kvt.KvtGetAdjustment(1) & 0xFFFF) == 1;
         c.lines = c.pal ? 576 : 480;
         c.frameBytes = c.pal ? 144000 : 120000;
@@ -1216,8 +1061,6 @@ private:
             for (size_t i = 0; i < c.pictureBytes * kRing; i += 2)
                 c.ring[i] = 0x00, c.ring[i + 1] = 0x80;
         }
-        c.font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, nullptr);
         c.key = ProbeKey();
         c.keyBrush = CreateSolidBrush(c.key);
         c.dvmill = static_cast<uint8_t*>(g_kvt.GetDvmillAddress());
@@ -1228,12 +1071,7 @@ private:
         // Preparing as form A, waits by the rules of form B; the deck is not asked first.
         c.deck = std::make_unique<DeckControl>(core, DeckAdjustments{4, 9, 10, 18}, c.dvmill, c.pal,
                                                DeckOptions{DeckForm::A, DeckForm::B, false});
-        if (Word(c.common->useCount).load() != 0)
-            for (int i = 0; i < 50 && Word(c.common->boardReleased).load() == 0; ++i)
-                Sleep(100);
-        Word(c.common->boardReleased).store(1);
-        Word(c.common->useCount).fetch_add(1);
-        c.resources = 1;
+        TakeBoard(c);
         return true;
     }
 
@@ -1246,7 +1084,7 @@ private:
         }
         if (c.resources != 1)
             return;
-        KillReleaseTimer();
+        KillReleaseTimer(C());
         SwitchOverlayOff();
         StopPreview();
         if (c.ringBegun) {
@@ -1254,35 +1092,18 @@ private:
                 c.ringBegun = false;
             Word(c.common->boardReleased).store(1);
         }
-        delete[] c.rgb;
-        c.rgb = nullptr;
-        if (c.font)
-            DeleteObject(c.font);
-        c.font = nullptr;
         if (c.keyBrush)
             DeleteObject(c.keyBrush);
         c.keyBrush = nullptr;
-        Word(c.common->block.realtimeDeviceActive).store(0);
-        Word(c.common->block.realtimePlaying).store(0);
-        if (Word(c.common->useCount).load() != 0 && Word(c.common->useCount).fetch_sub(1) == 1)
-            Word(c.common->boardReleased).store(1);
         delete[] c.ring;
         c.ring = nullptr;
         c.deck.reset();
-        c.resources = g_kvt.VPClose() ? 0 : 1;
+        LetBoardGo(c);
     }
 
-    int32_t aspect_ = 0;
-    int32_t outputOn_ = 0;
-    RECT pictureRect_{};
-    int32_t rangeIn_ = 0, rangeOut_ = 0, startFrame_ = 0;
-    AudioFeedState feedState_;
     uint8_t* stillPicture_ = nullptr;
     uint8_t* stillDvFrame_ = nullptr;
-    HWND clientWindow_ = nullptr;
-    int32_t windowSetupPending_ = 0;
     std::unique_ptr<DvAudioPacker> packer_;
-    int32_t audioStartState_ = 0;
 };
 
 void CALLBACK ReleaseTimer(HWND window, UINT, UINT_PTR id, DWORD)

@@ -3,6 +3,8 @@
 // audio in the board's output.wav; and the device's hold of the family's start-up word.
 #include <IHal.h>
 
+#include "volxload.h"
+
 #include <families/board.h>
 #include <hal/dvaudio.h>
 
@@ -46,11 +48,9 @@ protected:
     void SetUp() override
     {
         root.appendMachineIni("[Boards]\n1=Kelbrin-RT\n[Families]\nRingFrames=16\n");
-        const std::string path = win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\VP\\VOLX.DLL";
-        volx = LoadLibraryA(path.c_str());
+        volx = haltest::LoadVolx();
         ASSERT_NE(volx, nullptr);
-        auto create = reinterpret_cast<CREATEDEVICEOBJECTPROC>(GetProcAddress(volx, "CreateDeviceObject"));
-        device = create(nullptr);
+        device = haltest::CreateDevice(volx);
         ASSERT_NE(device, nullptr);
         ASSERT_STREQ(device->GetBoardInfo()->displayName, "Sarvico Kelbrin-RT");
         board = families::FamilyBoard::Open("klb");
@@ -215,10 +215,9 @@ TEST_F(KelbrinRtTest, AnNtscBoardPlaysItsFramesInOrder)
     volx = nullptr;
     win32test::ScopedMachineRoot ntsc;
     ntsc.appendMachineIni("[Boards]\n1=Kelbrin-RT\n[Families]\nStandard=NTSC\n");
-    const std::string path = win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\VP\\VOLX.DLL";
-    volx = LoadLibraryA(path.c_str());
+    volx = haltest::LoadVolx();
     ASSERT_NE(volx, nullptr);
-    device = reinterpret_cast<CREATEDEVICEOBJECTPROC>(GetProcAddress(volx, "CreateDeviceObject"))(nullptr);
+    device = haltest::CreateDevice(volx);
     ASSERT_STREQ(device->GetBoardInfo()->displayName, "Sarvico Kelbrin-RT");
     EXPECT_EQ(device->GetVideoStandard(), 0);
     families::FamilyBoard* b = families::FamilyBoard::Open("klb");

@@ -3,6 +3,8 @@
 // and FFmpeg as the oracles.
 #include <IHal.h>
 
+#include "volxload.h"
+
 #include "avworldtest.h"
 
 #include "../../platform/kvtxkrnl/tests/dvside/dvtest.h"
@@ -88,11 +90,9 @@ protected:
         OpenWorld(pal);
         frameBytes = pal ? 144000 : 120000;
         lines = pal ? 576 : 480;
-        const std::string path = win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\VP\\VOLX.DLL";
-        volx = LoadLibraryA(path.c_str());
+        volx = haltest::LoadVolx();
         ASSERT_NE(volx, nullptr);
-        auto create = reinterpret_cast<CREATEDEVICEOBJECTPROC>(GetProcAddress(volx, "CreateDeviceObject"));
-        device = create(nullptr);
+        device = haltest::CreateDevice(volx);
         ASSERT_NE(device, nullptr);
         ASSERT_STREQ(device->GetBoardInfo()->displayName, "Sarvico Tavik Q5");
     }
@@ -397,6 +397,33 @@ TEST_P(TavikDeviceTest, AStillWhilePrintingToTapeGoesIntoItsFrame)
     EXPECT_EQ(targetPicture[pictureBytes - 1], 0x80);
     Common()->block.realtimePlaying = 0;
     ticker->Resume();
+}
+
+// Play after Stop, as the play module plays one range after another: the board goes on through
+// the frames of the second run as it did through the first (the stop's hold on the output is
+// let go).
+TEST_P(TavikDeviceTest, EveryPlayAfterAStopGoesOn)
+{
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    ASSERT_EQ(device->Enable(nullptr, 1), 1);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(device->Play(0, 100, 0), 1);
+        int32_t last = 0;
+        for (int i = 0; i < 40; ++i) {
+            void* picture = nullptr;
+            void* dv = nullptr;
+            ASSERT_EQ(device->GetBuffers(&picture, &dv), 0);
+            last = int32_t((static_cast<uint8_t*>(dv) - static_cast<uint8_t*>(KvtGetPlaybackFrameAddr(0))) /
+                           ptrdiff_t(frameBytes));
+            ASSERT_EQ(device->Update(0), 1);
+        }
+        // The board reaches the last frame committed (ring frame numbers wrap at 32).
+        ASSERT_TRUE(PumpUntil([&] { return int32_t(KvtGetPlaybackFrame() % 32) == last; }, 20000))
+            << "the board stands at " << KvtGetPlaybackFrame();
+        EXPECT_GE(device->GetPlayedFrames(), 39);
+        ASSERT_EQ(device->Stop(), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Standards, TavikDeviceTest, ::testing::Bool(),

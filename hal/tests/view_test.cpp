@@ -3,6 +3,8 @@
 // the window's own pixels. Offscreen, and again on the X display of xvfb-run.
 #include <IHal.h>
 
+#include "volxload.h"
+
 #include "avworldtest.h"
 #include "guitest.h"
 
@@ -59,32 +61,29 @@ bool Near(uint32_t rgb, int grey)
     return true;
 }
 
-class TavikOnScreen : public avtest::AvWorldTest
-{
-protected:
-    void SetUp() override
+// What a test puts on screen: VOLX's device, the play module's main window (the timers' and the
+// messages' owner) and the view the picture shows in.
+struct DeviceWindows {
+    // The device made, and the windows of a class of the test's with the background brush.
+    void Open(const char* className, HBRUSH background, int viewWidth, int viewHeight)
     {
-        const QString platform = StartGui();
-        ASSERT_EQ(QGuiApplication::platformName(), platform);
-        OpenWorld(true);
-        const std::string path = win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\VP\\VOLX.DLL";
-        volx = LoadLibraryA(path.c_str());
+        volx = haltest::LoadVolx();
         ASSERT_NE(volx, nullptr);
-        auto create = reinterpret_cast<CREATEDEVICEOBJECTPROC>(GetProcAddress(volx, "CreateDeviceObject"));
-        device = create(nullptr);
+        device = haltest::CreateDevice(volx);
         ASSERT_NE(device, nullptr);
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "TavikOnScreenWindow";
+        wc.hbrBackground = background;
+        wc.lpszClassName = className;
         RegisterClassA(&wc);
-        main = CreateWindowExA(0, wc.lpszClassName, "main", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr,
-                               nullptr, nullptr);
-        view = CreateWindowExA(0, wc.lpszClassName, "view", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth, kHeight,
+        main = CreateWindowExA(0, className, "main", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr, nullptr,
+                               nullptr);
+        view = CreateWindowExA(0, className, "view", WS_POPUP | WS_VISIBLE, kLeft, kTop, viewWidth, viewHeight,
                                nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(main && view);
         UpdateWindow(view);
     }
-    void TearDown() override
+    void Close()
     {
         if (device)
             device->Release();
@@ -94,11 +93,37 @@ protected:
             DestroyWindow(view);
         if (main)
             DestroyWindow(main);
+        device = nullptr;
+        volx = nullptr;
+        view = main = nullptr;
         guitest::PumpGui([] { return true; });
-        AvWorldTest::TearDown();
     }
 
     HMODULE volx = nullptr;
+    IHal* device = nullptr;
+    HWND main = nullptr;
+    HWND view = nullptr;
+};
+
+class TavikOnScreen : public avtest::AvWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        const QString platform = StartGui();
+        ASSERT_EQ(QGuiApplication::platformName(), platform);
+        OpenWorld(true);
+        on.Open("TavikOnScreenWindow", nullptr, kWidth, kHeight);
+        ASSERT_FALSE(HasFatalFailure());
+        device = on.device, main = on.main, view = on.view;
+    }
+    void TearDown() override
+    {
+        on.Close();
+        AvWorldTest::TearDown();
+    }
+
+    DeviceWindows on;
     IHal* device = nullptr;
     HWND main = nullptr;
     HWND view = nullptr;
@@ -164,36 +189,14 @@ protected:
         answers = std::make_unique<win32test::ScriptedMessageBoxes>();
         drivertest::WriteStatus(0x4);  // the board's kernel driver did not start
         Attach();
-        const std::string path = win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\VP\\VOLX.DLL";
-        volx = LoadLibraryA(path.c_str());
-        ASSERT_NE(volx, nullptr);
-        auto create = reinterpret_cast<CREATEDEVICEOBJECTPROC>(GetProcAddress(volx, "CreateDeviceObject"));
-        device = create(nullptr);
-        ASSERT_NE(device, nullptr);
+        on.Open("NullOnScreenWindow", static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), kWidth + 40, kHeight + 40);
+        ASSERT_FALSE(HasFatalFailure());
+        device = on.device, main = on.main, view = on.view;
         ASSERT_EQ(device->Play(0, 10, 0), 0) << "the null device";
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        wc.lpszClassName = "NullOnScreenWindow";
-        RegisterClassA(&wc);
-        main = CreateWindowExA(0, wc.lpszClassName, "main", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr,
-                               nullptr, nullptr);
-        view = CreateWindowExA(0, wc.lpszClassName, "view", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth + 40,
-                               kHeight + 40, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_TRUE(main && view);
-        UpdateWindow(view);
     }
     void TearDown() override
     {
-        if (device)
-            device->Release();
-        if (volx)
-            FreeLibrary(volx);
-        if (view)
-            DestroyWindow(view);
-        if (main)
-            DestroyWindow(main);
-        guitest::PumpGui([] { return true; });
+        on.Close();
         answers.reset();
     }
 
@@ -209,7 +212,7 @@ protected:
     }
 
     std::unique_ptr<win32test::ScriptedMessageBoxes> answers;
-    HMODULE volx = nullptr;
+    DeviceWindows on;
     IHal* device = nullptr;
     HWND main = nullptr;
     HWND view = nullptr;

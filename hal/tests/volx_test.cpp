@@ -1,6 +1,8 @@
 // VOLX's load: the board detection over the board API's list and "HardwareType", the
 // pass-through exports, and the device objects it hands out.
 #include <IHal.h>
+
+#include "volxload.h"
 #include <trqapi.h>
 
 #include <drivertest.h>
@@ -33,16 +35,11 @@ protected:
 
     HMODULE LoadVolx()
     {
-        const std::string path = win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\VP\\VOLX.DLL";
-        volx = LoadLibraryA(path.c_str());
+        volx = haltest::LoadVolx();
         return volx;
     }
 
-    IHal* Create()
-    {
-        auto create = reinterpret_cast<CREATEDEVICEOBJECTPROC>(GetProcAddress(volx, "CreateDeviceObject"));
-        return create ? create(nullptr) : nullptr;
-    }
+    IHal* Create() { return haltest::CreateDevice(volx); }
 
     template <class Proc>
     Proc Export(const char* name)

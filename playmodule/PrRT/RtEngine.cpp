@@ -207,7 +207,11 @@ BOOL RtEngine::Start(const PrHostRecord* pHost, PrAudioRecord* pAudio, IHal* pHa
     RtFitPreviewPicture(m_bHaveError ? &m_ErrorPreview : nullptr, m_nLines, m_ErrorPicture.data());
     MakeStillFrames(m_nAudioMode);
     InitializeCriticalSection(&m_FrameLock);
-    m_nRenderState = stateIdle;
+    InitializeCriticalSection(&m_ParkLock);
+    if (!StartThreads()) {
+        // Without its threads the engine plays nothing; the cut lists still build.
+        EndThreads();
+    }
     return TRUE;
 }
 
@@ -225,11 +229,11 @@ void RtEngine::Shutdown(BOOL bForce)
 
 void RtEngine::End()
 {
-    m_bStopFlag = TRUE;
-    WaitForRenderThread();
+    EndThreads();
     m_nFirstStart = -1;
     FreePool();
     DeleteCriticalSection(&m_PoolLock);
+    DeleteCriticalSection(&m_ParkLock);
     DeleteCriticalSection(&m_FrameLock);
     m_BlackDv.clear();
     m_ErrorDv.clear();
@@ -298,12 +302,14 @@ BOOL RtEngine::EncodeDv(const void* pPicture, void* pDv, int nAudioMode) const
     return SoftCodecEncodeDV(&header, pPicture, pDv);
 }
 
-BOOL RtEngine::DecodeDv(const void* pDv, void* pPicture, uint32_t nFlags) const
+BOOL RtEngine::DecodeDv(const void* pDv, void* pPicture, uint32_t nFlags, BOOL bHalved) const
 {
     BITMAPINFOHEADER header{};
     header.biSize = nFlags;
-    header.biWidth = 720;
-    header.biHeight = m_nLines;
+    header.biWidth = bHalved ? 360 : 720;
+    header.biHeight = bHalved ? m_nLines / 2 : m_nLines;
+    if (bHalved)
+        header.biSizeImage = DWORD(1440 * (m_nLines / 2));
     header.biPlanes = 1;
     header.biBitCount = 16;
     header.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
@@ -411,10 +417,10 @@ void RtEngine::Stop(RtCutList* pList)
     // A rate change in progress finishes first (at most 10 s).
     for (int wait = 0; wait < 1000 && m_bHold; ++wait)
         Sleep(10);
-    const BOOL wasRunning = m_hRenderThread != nullptr;
     const BOOL stopFlag = m_bStopFlag;
-    m_bStopFlag = TRUE;
-    WaitForRenderThread();
+    const BOOL wasRunning = m_hRenderThread && !AllInState(stateParked);
+    if (wasRunning)
+        ParkAll();
     m_pActive = nullptr;
     const int reason = m_nStopReason;
     switch (reason) {
@@ -463,9 +469,11 @@ void RtEngine::RequestStop(int nReason)
 
 BOOL RtEngine::Play(RtCutList* pList, int nStart, int nCurrent, int nEnd, BOOL bLoop, int nRate, int nDivisor)
 {
-    if (!pList || m_nRefs <= 0 || !pList->Hal() || nRate == 0)
+    if (!pList || m_nRefs <= 0 || !pList->Hal() || nRate == 0 || !m_hRenderThread)
         return FALSE;
-    WaitForRenderThread();
+    // A play that still runs ends first.
+    if (IsPlaying())
+        ParkAll();
     IHal* hal = pList->Hal();
     const BOOL forward = nRate > 0;
     // 3. A running play changes its rate without a new start of the device.
@@ -503,6 +511,7 @@ BOOL RtEngine::Play(RtCutList* pList, int nStart, int nCurrent, int nEnd, BOOL b
     // 5.
     m_bStopFlag = FALSE;
     m_nStopReason = stopNone;
+    ResetAllEvents();
     // 6.
     BOOL enabled = hal->Enable(pList->m_hWindow, 1);
     if (!enabled) {
@@ -526,157 +535,24 @@ BOOL RtEngine::Play(RtCutList* pList, int nStart, int nCurrent, int nEnd, BOOL b
         RtMessage(rtsHardwareBusy, MB_ICONEXCLAMATION);
         return FALSE;
     }
+    IHalAudio* audio = pList->HalAudio();
     PrRTTrace("PlayRate = x%d / %d\n", m_nRate, m_nDivisor);
-    m_nRenderState = stateRunning;
-    m_hRenderThread = CreateThread(nullptr, 0, &RenderThreadProc, this, 0, nullptr);
-    if (!m_hRenderThread) {
-        m_nRenderState = stateIdle;
-        return FALSE;
-    }
+    if (audio)
+        audio->SetAudioRange(nStart, nCurrent, nEnd, m_nRate, 0);
+    // 8 and 9: the render thread takes the start (resumed when parked); the host's thread goes
+    // on once it plays.
+    const LONG plays = m_nPlays;
+    LONG busy = 1;
+    for (int j = 0; j < m_nStreams; ++j)
+        if (m_Streams[j].thread && m_Streams[j].state != stateRunning)
+            ++busy;
+    m_nReaderBusy = busy;
+    SetEvent(m_hStart);
+    ResumeParked(m_hRenderThread, m_nRenderState);
+    // (A stop request meanwhile, the Escape key's, ends the wait too.)
+    while (m_nPlays == plays && !m_bTerminate && !m_bStopFlag)
+        Sleep(1);
     return TRUE;
-}
-
-DWORD WINAPI RtEngine::RenderThreadProc(LPVOID pEngine)
-{
-    static_cast<RtEngine*>(pEngine)->RenderLoop();
-    return 0;
-}
-
-BOOL RtEngine::CheckBufferLevel(RtSegment* pSegment, int nFrame, int nMade)
-{
-    IHal* hal = m_pActive->Hal();
-    const int level = hal->GetBufferLevel();
-    if (level > 1 || nMade < 2)
-        return TRUE;
-    const BOOL printToTape = hal->IsPrintToTape() != 0;
-    if (level >= -256 && pSegment) {
-        if (pSegment->m_nOverride != 1) {
-            pSegment->m_nOverride = 1;
-            const PrTimelineGroup* timeline = m_pActive->Host() && m_pActive->Host()->utilities
-                                                  ? m_pActive->Host()->utilities->timeline
-                                                  : nullptr;
-            if (HostVersion() >= 3 && !(m_nBoardFlags & kHalBoardSoftPlayback) && timeline && timeline->invalidateRange)
-                timeline->invalidateRange(0, pSegment->m_nStart * m_pActive->m_nFrameDuration,
-                                          pSegment->m_nEnd * m_pActive->m_nFrameDuration, 1, "frame drop");
-        }
-    }
-    const BOOL stopAtDrop = RtModule().settings.stopAtFrameDrop != 0;
-    if (!stopAtDrop && !printToTape && level >= -256)
-        return TRUE;
-    switch (level) {
-    case kHalLevelUnderrun:
-        m_nStopReason = stopBusUnderrun;
-        break;
-    case kHalLevelRecording:
-        m_nStopReason = stopSyncRecDrop;
-        break;
-    case kHalLevelDeckGone:
-        m_nStopReason = stopDeviceGone;
-        break;
-    default:
-        m_nStopReason = printToTape ? stopSyncRecDrop : stopFrameDrop;
-        break;
-    }
-    m_bStopFlag = TRUE;
-    hal->Stop();
-    (void)nFrame;
-    return FALSE;
-}
-
-void RtEngine::RenderLoop()
-{
-    RtCutList* list = m_pActive;
-    IHal* hal = list->Hal();
-    IHalAudio* audio = list->HalAudio();
-    const BOOL printToTape = hal->IsPrintToTape() != 0;
-    if (!printToTape)
-        hal->ShowStatus(RtModule().settings.bufferStatus);
-    const BOOL rateChange = m_bRateChange;
-    const int lead = (printToTape || (GetKeyState(VK_SHIFT) & 0x8000)) ? hal->GetOutputPosition() : rateChange ? 5 : 10;
-    const BOOL forward = m_nRate > 0;
-    if (!rateChange) {
-        m_Played.clear();
-        for (RtSegment* s : list->m_Segments) {
-            const int lo = forward ? m_nStart : m_nEnd + 1, hi = forward ? m_nEnd - 1 : m_nStart;
-            if (s->m_nEnd >= lo && s->m_nStart <= hi && s->m_pRoot) {
-                s->m_pRoot->BeginPlay();
-                m_Played.push_back(s);
-            }
-        }
-    }
-    // The rate change waits for this.
-    if (rateChange)
-        m_bHold = FALSE;
-    int made = 0;
-    int hint = 0;
-    BOOL audioStarted = FALSE;
-    int t = m_nCurrent;
-    for (;;) {
-        if (forward ? t >= m_nEnd : t <= m_nEnd) {
-            if (!m_bLoop || m_bStopFlag)
-                break;
-            t = m_nStart;
-            continue;
-        }
-        if (m_bStopFlag)
-            break;
-        RtSegment* segment = list->Lookup(t, &hint);
-        const BOOL queued = made < lead;
-        if (!queued && !audioStarted && (m_nBoardFlags & (kHalBoardSoftPlayback | kHalBoardDvFrames)) && audio &&
-            m_pAudio) {
-            if (list->m_bOption1 && !printToTape)
-                audio->StartAudio2(list->m_pHostReference, t, m_pAudio->reader2, list->m_nFrameDuration);
-            else
-                audio->StartAudio(list->m_pHostReference, t, m_pAudio->reader);
-            audioStarted = TRUE;
-        }
-        if (!queued && m_nRate == 1 && m_nDivisor == 1 && !CheckBufferLevel(segment, t, made))
-            break;
-        void* picture = nullptr;
-        void* dv = nullptr;
-        hal->GetBuffers(&picture, &dv);
-        if (picture && segment && segment->m_pRoot) {
-            segment->m_pRoot->Request(t, picture, dv);
-            segment->m_pRoot->Render(t, picture, dv);
-            if (!forward)
-                std::memmove(picture, static_cast<BYTE*>(picture) + 1440, size_t(m_nPictureSize) - 1440);
-        }
-        ++made;
-        list->m_nCurrentFrame = t;
-        // Slow play repeats the frame in the following ring places.
-        for (int k = 1; k < m_nDivisor; ++k) {
-            void* picture2 = nullptr;
-            void* dv2 = nullptr;
-            hal->GetBuffers(&picture2, &dv2);
-            if (picture && picture2)
-                std::memcpy(picture2, picture, size_t(m_nPictureSize));
-            if (dv && dv2)
-                std::memcpy(dv2, dv, size_t(m_nDvSize));
-        }
-        if (!queued)
-            hal->Update(0);
-        t += m_nRate;
-    }
-    if (m_bHold) {
-        // A rate change: the device plays on, the next round takes over.
-        m_nRenderState = stateIdle;
-        return;
-    }
-    m_nRenderState = stateDraining;
-    // The board plays out what it holds (at most 10 s), unless play was stopped.
-    for (int wait = 0; wait < 1000 && !m_bStopFlag && hal->GetBufferLevel() > 1; ++wait)
-        Sleep(10);
-    hal->Stop();
-    for (RtSegment* s : m_Played)
-        if (s->m_pRoot)
-            s->m_pRoot->EndPlay();
-    m_Played.clear();
-    hal->Enable(list->m_hWindow, int32_t(list->m_nActive != 0));
-    if (!printToTape)
-        hal->ShowStatus(0);
-    if (!m_bStopFlag)
-        list->m_nCurrentFrame = forward ? m_nEnd - 1 : m_nEnd + 1;
-    m_nRenderState = stateIdle;
 }
 
 BOOL RtEngine::ChangeRate(RtCutList* pList, int nStart, int nCurrent, int nEnd, BOOL bLoop, int nRate, int nDivisor)
@@ -687,11 +563,13 @@ BOOL RtEngine::ChangeRate(RtCutList* pList, int nStart, int nCurrent, int nEnd, 
         PrRTTrace("Cannot change playrate.\n");
         return FALSE;
     }
+    // Only a running play changes its rate: without one the device would not be playing.
+    if (m_nRenderState != stateRunning)
+        return FALSE;
     EnterCriticalSection(&m_FrameLock);
     m_bHold = TRUE;
     // The threads come to idle; the device goes on playing what it holds.
-    m_bStopFlag = TRUE;
-    WaitForRenderThread();
+    BringToIdle();
     m_bStopFlag = FALSE;
     const int magnitude = nRate < 0 ? -nRate : nRate;
     pList->Hal()->SetLeadFrames(magnitude <= 15 ? 5 : magnitude < 32 ? 7 : 10);
@@ -704,13 +582,4 @@ BOOL RtEngine::ChangeRate(RtCutList* pList, int nStart, int nCurrent, int nEnd, 
     m_bHold = FALSE;
     LeaveCriticalSection(&m_FrameLock);
     return playing;
-}
-
-void RtEngine::WaitForRenderThread()
-{
-    if (!m_hRenderThread)
-        return;
-    WaitForSingleObject(m_hRenderThread, INFINITE);
-    CloseHandle(m_hRenderThread);
-    m_hRenderThread = nullptr;
 }

@@ -13,6 +13,7 @@
 
 class RtCutList;
 class RtSegment;
+class RtClipObject;
 
 // The messages of the play module, by string number.
 enum RtStringId {
@@ -84,7 +85,9 @@ public:
     const BYTE* UnrenderedPicture() const { return m_UnrenderedPicture.data(); }
     // Encodes a DV frame from a YUY2 picture for the audio mode; FALSE when the codec refuses.
     BOOL EncodeDv(const void* pPicture, void* pDv, int nAudioMode) const;
-    BOOL DecodeDv(const void* pDv, void* pPicture, uint32_t nFlags) const;
+    // Decodes a DV frame into a 720 x lines YUY2 picture, or into one field of 360 x lines / 2 on a
+    // 1440-byte pitch when halved.
+    BOOL DecodeDv(const void* pDv, void* pPicture, uint32_t nFlags, BOOL bHalved = FALSE) const;
 
     // Frame geometry.
     BOOL IsPal() const { return m_bPal; }
@@ -122,6 +125,19 @@ public:
     static int RingPlace(int nFrame, int nRate);
     static int BankOf(int nFrame, int nRate);
 
+    // The decode of a clip frame by its stream's decoder thread during play: the request, and the
+    // wait for it. The wait answers whether the picture was decoded, and the stream's DV frame
+    // of that frame (null when the reader had none).
+    void DecodeRequest(int nStream, RtClipObject* pClip, int nFrame, void* pPicture, uint32_t nFlags);
+    BOOL WaitForDecode(int nStream, const BYTE** ppDv);
+    // The frame a stream's ring place holds (kRtNoFrame when empty).
+    int RingTag(int nStream, int nPlace) const { return m_Streams[nStream].tags[nPlace]; }
+    LONG ReaderState() const { return m_nReaderState; }
+    LONG DecoderState(int nStream) const { return m_Streams[nStream].state; }
+    // Every thread idle (stop flag set, the start event down) or parked by self-suspension.
+    void BringToIdle();
+    void ParkAll();
+
     CRITICAL_SECTION m_FrameLock;
 
 private:
@@ -144,10 +160,28 @@ private:
     int m_nPictureSize = 480 * 1440;
 
     static DWORD WINAPI RenderThreadProc(LPVOID pEngine);
+    static DWORD WINAPI ReaderThreadProc(LPVOID pEngine);
+    static DWORD WINAPI DecoderThreadProc(LPVOID pStream);
+    void RenderThread();
     void RenderLoop();
+    void ReaderThread();
+    void ReadBanks();
+    void DecoderThread(int nStream);
+    // Waits for the start event in state idle; a set stop flag parks the thread (it suspends
+    // itself) until it is resumed. FALSE on terminate.
+    BOOL WaitForStart(volatile LONG& state, HANDLE* phSelf);
+    // Resumes a parked thread until it runs again.
+    static void ResumeParked(HANDLE hThread, volatile LONG& state);
+    BOOL AllInState(LONG nState) const;
+    void SetAllEvents();
+    void ResetAllEvents();
+    BOOL StartThreads();
+    void EndThreads();
     // The buffer-level check at normal speed: FALSE when it stopped play.
     BOOL CheckBufferLevel(RtSegment* pSegment, int nFrame, int nMade);
-    void WaitForRenderThread();
+    // Clears a recovered segment's drop mark after its last frame.
+    void RecoverRealtime(RtSegment* pSegment, int nBehind);
+    void InvalidateSpan(RtSegment* pSegment);
 
     RtCutList* m_pActive = nullptr;
     int m_nStart = 0, m_nCurrent = 0, m_nEnd = 0, m_nRate = 1, m_nDivisor = 1;
@@ -156,7 +190,39 @@ private:
     BOOL m_bRateChange = FALSE;
     std::vector<RtSegment*> m_Played;  // the segments whose objects got BeginPlay
     HANDLE m_hRenderThread = nullptr;
+    HANDLE m_hReaderThread = nullptr;
     volatile LONG m_nRenderState = stateNone;
+    volatile LONG m_nReaderState = stateNone;
+    volatile LONG m_nReaderBusy = 0;  // the reader and the decoders still to take the start
+    volatile LONG m_nPlays = 0;  // plays the render thread has begun
+    volatile BOOL m_bTerminate = FALSE;
+    HANDLE m_hStart = nullptr;
+    HANDLE m_hBankFree[banks] = {};
+    HANDLE m_hBankFilled[banks] = {};
+    CRITICAL_SECTION m_ParkLock;
+
+    // A decoder stream: its thread, its events, its request and its ring of DV frames.
+    struct Stream {
+        RtEngine* engine = nullptr;
+        int index = 0;
+        HANDLE thread = nullptr;
+        HANDLE request = nullptr;
+        HANDLE done = nullptr;
+        volatile LONG state = stateNone;
+        std::vector<BYTE> ring;  // ringFrames DV frames
+        int tags[ringFrames] = {};
+        int sizes[ringFrames] = {};  // bytes read, 0 when the clip had no frame
+        // The request.
+        RtClipObject* clip = nullptr;
+        int frame = 0;
+        void* picture = nullptr;
+        uint32_t flags = 0;
+        volatile BOOL pending = FALSE;
+        volatile BOOL finished = FALSE;
+        BOOL decoded = FALSE;
+        const BYTE* dv = nullptr;
+    };
+    Stream m_Streams[kRtMaxStreams];
     volatile BOOL m_bHold = FALSE;
     volatile int m_nStopReason = stopNone;
     volatile BOOL m_bStopFlag = FALSE;

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
+
+std::mutex g_readLock;
 
 int FrameLines() { return RtEngine::Get().Lines(); }
 size_t FrameBytes() { return size_t(RtEngine::Get().PictureSize()); }
@@ -270,21 +273,45 @@ int RtClipObject::ReadDvFrame(int nFrame, void* pBuffer)
     // A clip longer than its file shows nothing past the file's last frame.
     if (source < 0 || source >= m_pReader->FrameCount())
         return 0;
+    // The engine's reader thread and a clip that reads for itself may share one reader.
+    std::lock_guard<std::mutex> lock(g_readLock);
     return m_pReader->ReadFrame(source, int(DvBytes()), pBuffer);
 }
 
 void RtClipObject::Request(int nFrame, void* pPicture, void* pDv)
 {
-    if (!RtEngine::Get().IsPlaying())
+    RtEngine& engine = RtEngine::Get();
+    if (!engine.IsPlaying())
         return;
     m_pRequestPicture = pPicture;
     m_pRequestDv = pDv;
     m_nRequestFrame = nFrame;
+    if (m_nStream >= 0)
+        engine.DecodeRequest(m_nStream, this, nFrame, pPicture, DecodeFlags());
 }
 
 void RtClipObject::Render(int nFrame, void* pPicture, void* pDv)
 {
     RtEngine& engine = RtEngine::Get();
+    if (engine.IsPlaying() && m_nStream >= 0 && m_pRequestPicture) {
+        // The stream's decoder has the frame from the reader's bank.
+        const BYTE* dv = nullptr;
+        const BOOL decoded = engine.WaitForDecode(m_nStream, &dv);
+        void* requested = m_pRequestPicture;
+        m_pRequestPicture = nullptr;
+        if (pPicture) {
+            if (decoded && requested != pPicture)
+                std::memcpy(pPicture, requested, FrameBytes());
+            else if (!decoded)
+                std::memcpy(pPicture, engine.UnrenderedPicture(), FrameBytes());
+            for (RtClipObject* follower : m_Followers)
+                if (follower->m_pRequestPicture && follower->m_pRequestPicture != pPicture)
+                    std::memcpy(follower->m_pRequestPicture, pPicture, FrameBytes());
+        }
+        if (pDv)
+            std::memcpy(pDv, dv && m_bFormatMatch ? dv : engine.UnrenderedDv(), DvBytes());
+        return;
+    }
     void* buffer = engine.TakePicture();
     if (!buffer) {
         if (pPicture)

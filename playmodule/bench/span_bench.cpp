@@ -1,8 +1,9 @@
 // Render cost of a cut list's spans: the CPU time the render thread spends on one frame of a
 // plain DV span and of a video-filter span (a luma gain by the video filter plug-in), each as a
-// ratio to one software DV decode of the same frame in the same run. The spans render as they
-// do in play (read, decode, the filter's pass, the DV frame copied out), against a recording
-// device. The best of three runs of 200 frames each. Run by hand: span_bench.
+// ratio to one software DV decode of the same frame in the same run. The spans play in a loop
+// through the engine against a recording device (the reader and the decoders on their threads),
+// and the render thread's time is taken around each frame's request and render. The best of
+// three runs of 200 frames each. Run by hand: span_bench.
 #include "RtCutList.h"
 #include "RtEngine.h"
 #include "RtObject.h"
@@ -17,6 +18,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +35,37 @@ double ThreadSeconds()
 }
 
 constexpr int kFrames = 200;
+
+// Stands for a segment's root on the render thread and counts the thread's time in it.
+class Timed : public RtObject {
+public:
+    explicit Timed(RtObject* pInner) : RtObject(pInner->m_pOwner, 0, pInner->GetType()), m_pInner(pInner)
+    {
+        m_nStatus = pInner->GetStatus();
+    }
+    void BeginPlay() override { m_pInner->BeginPlay(); }
+    void EndPlay() override { m_pInner->EndPlay(); }
+    void Request(int nFrame, void* pPicture, void* pDv) override
+    {
+        const double t = ThreadSeconds();
+        m_pInner->Request(nFrame, pPicture, pDv);
+        seconds += ThreadSeconds() - t;
+    }
+    void Render(int nFrame, void* pPicture, void* pDv) override
+    {
+        const double t = ThreadSeconds();
+        m_pInner->Render(nFrame, pPicture, pDv);
+        // The still the stop shows is not play.
+        if (RtEngine::Get().IsPlaying()) {
+            seconds += ThreadSeconds() - t;
+            ++frames;
+        }
+    }
+    RtObject* Clone(RtSegment*) const override { return nullptr; }
+    RtObject* m_pInner;
+    std::atomic<int> frames{0};
+    double seconds = 0;
+};
 
 }  // namespace
 
@@ -68,6 +101,8 @@ int main()
 
     testhost::Host host;
     testhost::RecordingHal hal;
+    hal.bufferLevel = 5;  // the board keeps up
+    RtModule().settings.stopAtFrameDrop = 0;
     testhost::g_nextDevice = &hal;
     auto list = std::make_unique<RtCutList>(&host.record, &host.cut, &testhost::Factory, &host.audio, nullptr);
 
@@ -128,12 +163,15 @@ int main()
         best[0] = std::min(best[0], (ThreadSeconds() - t) / kFrames);
         for (int s = 0; s < 2; ++s) {
             RtSegment* segment = s ? withFilter : plain;
-            segment->m_pRoot->BeginPlay();
-            t = ThreadSeconds();
-            for (int i = 0; i < kFrames; ++i)
-                segment->m_pRoot->Render(segment->m_nStart + i % 20, out.data(), dv.data());
-            best[1 + s] = std::min(best[1 + s], (ThreadSeconds() - t) / kFrames);
-            segment->m_pRoot->EndPlay();
+            Timed timed(segment->m_pRoot);
+            segment->m_pRoot = &timed;
+            RtEngine& engine = RtEngine::Get();
+            engine.Play(list.get(), segment->m_nStart, segment->m_nStart, segment->m_nEnd, TRUE, 1, 1);
+            while (timed.frames < kFrames)
+                Sleep(1);
+            engine.Stop(list.get());
+            segment->m_pRoot = timed.m_pInner;
+            best[1 + s] = std::min(best[1 + s], timed.seconds / timed.frames);
         }
     }
     std::printf("one SoftCodecDecodeDV:      %.3f ms\n", best[0] * 1e3);

@@ -72,12 +72,6 @@ TEST(ProjectFormat, FlagsFollowSizeRateAudioAndCodec)
 
 // ---- cut lists ----
 
-struct ClipHolder {
-    PrCutRecord cut{};
-    PrLayerNode node{};
-    PrClipRecord clip{};
-};
-
 class CutListTest : public readertest::ReaderTest {
 protected:
     void SetUp() override
@@ -100,39 +94,12 @@ protected:
             out.push_back({s->m_nStart, s->m_nEnd});
         return out;
     }
-    // A cut record of black over frames [s, e] (NTSC time units).
-    static PrCutRecord Black(int s, int e)
-    {
-        PrCutRecord cut{};
-        cut.size = 36;
-        cut.kind = 1;
-        cut.start = s * 100;
-        cut.end = e * 100;
-        cut.rate = 2997;
-        cut.scale = 100;
-        return cut;
-    }
+    static PrCutRecord Black(int s, int e) { return BlackCut(s, e); }
     // A cut record of one opaque DV clip over [s, e], its first frame the file's frame `in`.
     static std::unique_ptr<ClipHolder> Clip(const std::string& path, int s, int e, int in = 0, double speed = 1.0,
                                             int options = 0, const char* subtype = "dvsd", int scale = 100)
     {
-        auto h = std::make_unique<ClipHolder>();
-        h->cut = Black(s, e);
-        h->cut.start = s * scale;
-        h->cut.end = e * scale;
-        h->cut.scale = scale;
-        h->cut.layers = &h->node;
-        h->node.clip = &h->clip;
-        PrSetText(h->clip.body.path, path.c_str());
-        h->clip.body.fileType = kPrFileTypeAviv;
-        h->clip.body.subtype = PrFourCc(subtype[0], subtype[1], subtype[2], subtype[3]);
-        h->clip.body.start = s * scale;
-        h->clip.body.length = (e - s + 1) * scale;
-        h->clip.body.inPoint = in * scale;
-        h->clip.body.sourceScale = scale;
-        h->clip.body.speed = speed;
-        h->clip.body.optionBits = options;
-        return h;
+        return ClipCut(path, s, e, in, speed, options, subtype, scale);
     }
     std::string NtscClip(int frames = 30, uint32_t streams = 2, uint32_t rate = 48000)
     {
@@ -140,6 +107,24 @@ protected:
         s.rate = rate;
         return save("ntsc" + std::to_string(frames) + "_" + std::to_string(streams) + "_" + std::to_string(rate) + ".avi",
                     readertest::Build(s));
+    }
+    // An NTSC clip of real DV frames, each the encoded luma ramp of its number.
+    std::string RampClip(int frames, std::vector<Bytes>* dv = nullptr)
+    {
+        avitest::AviSpec s = readertest::Spec(false, frames);
+        const BITMAPINFOHEADER header = avitest::Yuy2Header(480);
+        for (int i = 0; i < frames; ++i) {
+            Bytes picture(480 * 1440);
+            for (size_t p = 0; p < picture.size(); p += 2) {
+                picture[p] = BYTE(16 + (p / 2 % 720) * 200 / 720 + i);
+                picture[p + 1] = 128;
+            }
+            s.chunks[size_t(i)].data.assign(120000, 0);
+            EXPECT_TRUE(SoftCodecEncodeDV(&header, picture.data(), s.chunks[size_t(i)].data.data()));
+            if (dv)
+                dv->push_back(s.chunks[size_t(i)].data);
+        }
+        return save("ramp" + std::to_string(frames) + ".avi", readertest::Build(s));
     }
     static const RtClipObject* ClipOf(const RtSegment* s)
     {
@@ -902,6 +887,7 @@ TEST_F(PlayTest, ADroppingBoardStopsPlayWithItsReasonAndMessage)
     for (const Case& c : cases) {
         RecordingHal hal;
         hal.bufferLevel = c.level;
+        hal.drainAt = 41;  // the board plays out once every frame is in
         auto list = Make(hal);
         Log(*list);
         frames.clear();
@@ -1007,19 +993,128 @@ TEST_F(PlayTest, ShutdownWithForceEndsPlayFromAnyReferenceCount)
     EXPECT_EQ(RtEngine::Get().RenderState(), RtEngine::stateNone);
 }
 
+TEST_F(PlayTest, ClipsPlayThroughTheReaderAndTheirDecoderFrameForFrameInBothDirections)
+{
+    host.settings.stopAtFrameDrop = 0;
+    std::vector<Bytes> dv;
+    const std::string path = RampClip(101, &dv);
+    struct Case {
+        int start, end, rate;
+    };
+    // Forward over three banks; backward at rate -2 across bank boundaries from the bank's end.
+    for (const Case c : {Case{0, 39, 1}, Case{100, 50, -2}}) {
+        RecordingHal hal;
+        auto list = Make(hal);
+        auto clip = Clip(path, 0, 100);
+        list->InsertSegment(&clip->cut);
+        ASSERT_TRUE(ClipOf(list->m_Segments[0]));
+        hal.recordFrames = true;
+        ASSERT_TRUE(RtEngine::Get().Play(list.get(), c.start, c.start, c.end, FALSE, c.rate, 1));
+        WaitIdle();
+        hal.NoteFrame();
+        hal.recordFrames = false;
+        std::vector<uint64_t> dvWanted, pictureWanted;
+        std::vector<std::string> primes;
+        BITMAPINFOHEADER header = avitest::Yuy2Header(480);
+        header.biSize = 0xC4000000u;
+        Bytes picture(480 * 1440);
+        for (int f = c.start; c.rate > 0 ? f <= c.end : f >= c.end; f += c.rate) {
+            dvWanted.push_back(RecordingHal::Sum(dv[size_t(f)].data(), 120000));
+            ASSERT_TRUE(SoftCodecDecodeDV(dv[size_t(f)].data(), &header, picture.data()));
+            if (c.rate < 0)  // reverse play lifts the picture by a line
+                std::memmove(picture.data(), picture.data() + 1440, picture.size() - 1440);
+            pictureWanted.push_back(RecordingHal::Sum(picture.data(), picture.size()));
+            // The reader fills each ring place with its frame.
+            EXPECT_EQ(RtEngine::Get().RingTag(0, RtEngine::RingPlace(f, c.rate)), f);
+        }
+        EXPECT_EQ(hal.dvSums, dvWanted) << c.rate;
+        EXPECT_EQ(hal.pictureSums, pictureWanted) << c.rate;
+        // The device hears of every bank the reader filled, with its first frame.
+        const std::vector<std::string> wantedPrimes =
+            c.rate > 0 ? std::vector<std::string>{"PrimeAudio(0,16)", "PrimeAudio(16,16)", "PrimeAudio(32,16)"}
+                       : std::vector<std::string>{"PrimeAudio(100,16)", "PrimeAudio(94,16)", "PrimeAudio(62,16)"};
+        EXPECT_EQ(hal.Calls("PrimeAudio"), wantedPrimes) << c.rate;
+        RtEngine::Get().Stop(list.get());
+    }
+}
+
+TEST_F(PlayTest, ThreadsParkAtStopAndTheNextPlayResumesThem)
+{
+    host.settings.stopAtFrameDrop = 0;
+    RecordingHal hal(false, 2);
+    auto list = Make(hal);
+    Log(*list);
+    RtEngine& engine = RtEngine::Get();
+    auto states = [&] {
+        return std::vector<LONG>{engine.RenderState(), engine.ReaderState(), engine.DecoderState(0),
+                                 engine.DecoderState(1)};
+    };
+    using States = std::vector<LONG>;
+    EXPECT_EQ(states(), (States{1, 1, 1, 1}));
+    for (int round = 0; round < 2; ++round) {
+        frames.clear();
+        ASSERT_TRUE(engine.Play(list.get(), 0, 0, 20, FALSE, 1, 1));
+        WaitIdle();
+        EXPECT_EQ(frames.size(), 21u) << round;
+        engine.Stop(list.get());
+        EXPECT_EQ(states(), (States{2, 2, 2, 2})) << round;
+    }
+    // A rate change brings the threads to idle and plays on; the stop parks them again.
+    hal.bufferLevel = 5;
+    ASSERT_TRUE(engine.Play(list.get(), 0, 0, 100000, TRUE, 1, 1));
+    ASSERT_TRUE(engine.ChangeRate(list.get(), 0, kRtNoFrame, 100000, TRUE, 2, 1));
+    EXPECT_EQ(engine.RenderState(), RtEngine::stateRunning);
+    engine.Stop(list.get());
+    EXPECT_EQ(states(), (States{2, 2, 2, 2}));
+    list.reset();
+    EXPECT_EQ(states(), (States{0, 0, 0, 0}));
+}
+
+TEST_F(PlayTest, ASpanThatPlaysInTimeAfterADropIsRealTimeAgain)
+{
+    host.settings.stopAtFrameDrop = 0;
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int32_t level;
+        int32_t version;
+        int mark;             // of the first segment afterwards
+        bool invalidated;     // its span handed back to the host
+    };
+    const Case cases[] = {
+        {"in time", 0, 5, 3, -1, true},
+        {"short of frames but few", 0, 2, 3, -1, true},
+        {"software playback", kHalBoardSoftPlayback, 5, 3, -1, false},
+        {"DV board", kHalBoardDvFrames, 5, 3, 1, false},
+        {"old host", 0, 5, 2, -1, false},
+        {"still dropping", 0, 0, 3, 1, false},
+    };
+    for (const Case& c : cases) {
+        host.record.version = c.version;
+        RecordingHal hal(false, 1, c.flags);
+        hal.bufferLevel = c.level;
+        hal.drainAt = 41;  // the board plays out once every frame is in
+        auto list = Make(hal);
+        Log(*list);
+        const PrCutRecord cut = Black(20, 29);
+        list->InsertSegment(&cut);
+        list->m_Segments[0]->m_nOverride = 1;
+        host.invalidations.clear();
+        ASSERT_TRUE(RtEngine::Get().Play(list.get(), 0, 0, 40, FALSE, 1, 1));
+        WaitIdle();
+        RtEngine::Get().Stop(list.get());
+        EXPECT_EQ(list->m_Segments[0]->m_nOverride, c.mark) << c.name;
+        const bool handedBack = std::find(host.invalidations.begin(), host.invalidations.end(),
+                                          std::pair<int32_t, int32_t>{0, 1900}) != host.invalidations.end();
+        EXPECT_EQ(handedBack, c.invalidated) << c.name;
+        list.reset();
+        RtEngine::Get().Shutdown(TRUE);
+    }
+}
+
 // ---- filters ----
 
 namespace {
-
-// A cut record: one opaque layer holding a filter over a DV clip, its parameters a gain and an
-// offset in one host handle.
-struct FilterHolder {
-    PrCutRecord cut{};
-    PrLayerNode node{};
-    PrClipRecord filter{};
-    PrClipRecord clip{};
-    PrKeyframe keyframe{};
-};
 
 class FilterTest : public CutListTest {
 protected:
@@ -1046,45 +1141,9 @@ protected:
     std::unique_ptr<FilterHolder> Filter(const std::string& path, int s, int e, int32_t gain, int32_t offset,
                                          const char* name = "fl-Sarvico Video Filter")
     {
-        auto h = std::make_unique<FilterHolder>();
-        auto clip = Clip(path, s, e);
-        h->cut = clip->cut;
-        h->clip = clip->clip;
-        h->cut.layers = &h->node;
-        h->node.clip = &h->filter;
-        h->filter.type = 1;
-        PrFilterBody body{};
-        PrSetText(body.name, name);
-        body.input = &h->clip;
-        body.start = s * 100;
-        body.length = (e - s + 1) * 100;
-        body.keyframeCount = 1;
-        body.keyframes = &h->keyframe;
-        std::memcpy(&h->filter.body, &body, sizeof body);
-        void** data = host.memory.newHandle(8);
-        std::memcpy(*data, &gain, 4);
-        std::memcpy(static_cast<char*>(*data) + 4, &offset, 4);
-        params_.push_back(data);
-        h->keyframe.data = data;
+        auto h = FilterCut(host, path, s, e, gain, offset, name);
+        params_.push_back(h->keyframe.data);
         return h;
-    }
-    // An NTSC clip of real DV frames, each the encoded luma ramp of its number.
-    std::string RampClip(int frames, std::vector<Bytes>* dv = nullptr)
-    {
-        avitest::AviSpec s = readertest::Spec(false, frames);
-        const BITMAPINFOHEADER header = avitest::Yuy2Header(480);
-        for (int i = 0; i < frames; ++i) {
-            Bytes picture(480 * 1440);
-            for (size_t p = 0; p < picture.size(); p += 2) {
-                picture[p] = BYTE(16 + (p / 2 % 720) * 200 / 720 + i);
-                picture[p + 1] = 128;
-            }
-            s.chunks[size_t(i)].data.assign(120000, 0);
-            EXPECT_TRUE(SoftCodecEncodeDV(&header, picture.data(), s.chunks[size_t(i)].data.data()));
-            if (dv)
-                dv->push_back(s.chunks[size_t(i)].data);
-        }
-        return save("ramp.avi", readertest::Build(s));
     }
     static const RtFilterObject* FilterOf(const RtSegment* s)
     {

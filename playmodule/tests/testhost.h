@@ -10,8 +10,12 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,9 +34,12 @@ public:
     }
 
     std::vector<std::string> calls;
+    mutable std::mutex callsLock;
     bool pal;
     int32_t audioMode = 0;
     int32_t bufferLevel = 0;
+    int drainAt = -1;
+    std::atomic<int> buffersHanded{0};
     int32_t printToTape = 0;
     int32_t pauseField = 0;
     int32_t enableAnswer = 1;  // of Enable(window, 1)
@@ -41,10 +48,35 @@ public:
     std::vector<BYTE> picture;
     std::vector<BYTE> dv;
 
-    void Log(const std::string& s) { calls.push_back(s); }
+    // The frames the engine made, as sums of their DV frame and picture, when asked for.
+    bool recordFrames = false;
+    std::vector<uint64_t> dvSums, pictureSums;
+    bool handedOut = false;
+
+    static uint64_t Sum(const BYTE* p, size_t n)
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+        return h;
+    }
+    // Notes the frame in the buffers (the last one once play is over).
+    void NoteFrame()
+    {
+        dvSums.push_back(Sum(dv.data(), pal ? 144000 : 120000));
+        pictureSums.push_back(Sum(picture.data(), picture.size()));
+    }
+
+    // The reader thread and the render thread both call the device.
+    void Log(const std::string& s)
+    {
+        std::lock_guard<std::mutex> lock(callsLock);
+        calls.push_back(s);
+    }
     // The calls whose names start with the prefix, in order.
     std::vector<std::string> Calls(const std::string& prefix) const
     {
+        std::lock_guard<std::mutex> lock(callsLock);
         std::vector<std::string> out;
         for (const std::string& c : calls)
             if (c.compare(0, prefix.size(), prefix) == 0)
@@ -102,7 +134,8 @@ public:
         Log("Mute(" + std::to_string(on) + ")");
         return 1;
     }
-    int32_t GetBufferLevel() override { return bufferLevel; }
+    // The level answers 0 (drained) once drainAt buffers were handed out.
+    int32_t GetBufferLevel() override { return drainAt >= 0 && buffersHanded >= drainAt ? 0 : bufferLevel; }
     int32_t IsPrintToTape() override { return printToTape; }
     int32_t GetPlayedFrames() override { return 0; }
     void* GetNextFrameBuffer() override { return picture.data(); }
@@ -123,6 +156,10 @@ public:
     int32_t GetBuffers(void** p, void** d) override
     {
         Log("GetBuffers");
+        if (recordFrames && handedOut)
+            NoteFrame();
+        handedOut = true;
+        ++buffersHanded;
         *p = picture.data();
         *d = dv.data();
         return 1;
@@ -130,7 +167,11 @@ public:
     int32_t GetAudioMode() override { return audioMode; }
 
     int32_t FeedAudio(HalAudioReader) override { return 1; }
-    int32_t PrimeAudio(void*, int32_t, int32_t) override { return 1; }
+    int32_t PrimeAudio(void*, int32_t first, int32_t count) override
+    {
+        Log("PrimeAudio(" + std::to_string(first) + "," + std::to_string(count) + ")");
+        return 1;
+    }
     int32_t StartAudio(void*, int32_t, HalAudioReader) override { return 1; }
     int32_t CueAudio(void*, int32_t, HalAudioReader) override
     {
@@ -143,6 +184,47 @@ public:
     int32_t SetVolume(int32_t) override { return 1; }
     int32_t SetAudioRange(int32_t, int32_t, int32_t, int32_t, int32_t) override { return 1; }
 };
+
+// A cut record of black over frames [s, e] (NTSC time units).
+inline PrCutRecord BlackCut(int s, int e)
+{
+    PrCutRecord cut{};
+    cut.size = 36;
+    cut.kind = 1;
+    cut.start = s * 100;
+    cut.end = e * 100;
+    cut.rate = 2997;
+    cut.scale = 100;
+    return cut;
+}
+
+// A cut record of one opaque DV clip over [s, e], its first frame the file's frame `in`.
+struct ClipHolder {
+    PrCutRecord cut{};
+    PrLayerNode node{};
+    PrClipRecord clip{};
+};
+inline std::unique_ptr<ClipHolder> ClipCut(const std::string& path, int s, int e, int in = 0, double speed = 1.0,
+                                           int options = 0, const char* subtype = "dvsd", int scale = 100)
+{
+    auto h = std::make_unique<ClipHolder>();
+    h->cut = BlackCut(s, e);
+    h->cut.start = s * scale;
+    h->cut.end = e * scale;
+    h->cut.scale = scale;
+    h->cut.layers = &h->node;
+    h->node.clip = &h->clip;
+    PrSetText(h->clip.body.path, path.c_str());
+    h->clip.body.fileType = kPrFileTypeAviv;
+    h->clip.body.subtype = PrFourCc(subtype[0], subtype[1], subtype[2], subtype[3]);
+    h->clip.body.start = s * scale;
+    h->clip.body.length = (e - s + 1) * scale;
+    h->clip.body.inPoint = in * scale;
+    h->clip.body.sourceScale = scale;
+    h->clip.body.speed = speed;
+    h->clip.body.optionBits = options;
+    return h;
+}
 
 // The host: one at a time (its callbacks are plain functions).
 class Host {
@@ -232,5 +314,39 @@ inline Host* Host::current = nullptr;
 // The device factory hands out the double the test set.
 inline RecordingHal* g_nextDevice = nullptr;
 inline IHal* WINAPI Factory(void*) { return g_nextDevice; }
+
+// A cut record: one opaque layer holding a filter over a DV clip, its parameters a gain and an
+// offset in one host handle (the caller gives it back).
+struct FilterHolder {
+    PrCutRecord cut{};
+    PrLayerNode node{};
+    PrClipRecord filter{};
+    PrClipRecord clip{};
+    PrKeyframe keyframe{};
+};
+inline std::unique_ptr<FilterHolder> FilterCut(Host& host, const std::string& path, int s, int e, int32_t gain,
+                                               int32_t offset, const char* name = "fl-Sarvico Video Filter")
+{
+    auto h = std::make_unique<FilterHolder>();
+    auto clip = ClipCut(path, s, e);
+    h->cut = clip->cut;
+    h->clip = clip->clip;
+    h->cut.layers = &h->node;
+    h->node.clip = &h->filter;
+    h->filter.type = 1;
+    PrFilterBody body{};
+    PrSetText(body.name, name);
+    body.input = &h->clip;
+    body.start = s * 100;
+    body.length = (e - s + 1) * 100;
+    body.keyframeCount = 1;
+    body.keyframes = &h->keyframe;
+    std::memcpy(&h->filter.body, &body, sizeof body);
+    void** data = host.memory.newHandle(8);
+    std::memcpy(*data, &gain, 4);
+    std::memcpy(static_cast<char*>(*data) + 4, &offset, 4);
+    h->keyframe.data = data;
+    return h;
+}
 
 }  // namespace testhost

@@ -1,6 +1,7 @@
 // rm-Tavik's application object, its entry and the selectors of a capture window.
 #include "RecordModule.h"
 #include "OptionsDlg.h"
+#include "OverlayTools.h"
 
 #include <kvtx32.h>
 #include <kvtxdd.h>
@@ -124,13 +125,7 @@ LONG CRecordModuleApp::TimecodeToFrame(LONG h, LONG m, LONG s, LONG f) const
     return static_cast<LONG>(frames);
 }
 
-BOOL CRecordModuleApp::IsWideInput() const
-{
-    if (!m_pDvMill)
-        return FALSE;
-    const BYTE bits = m_pDvMill[92] & 7;
-    return m_pDvMill[90] == 0x61 && bits == (m_bPal ? 7 : 2);
-}
+BOOL CRecordModuleApp::IsWideInput() const { return overlaytools::IsWideInput(m_pDvMill, m_bPal); }
 
 BOOL CRecordModuleApp::StartupOrBusy() const
 {
@@ -464,29 +459,9 @@ POINT CRecordModuleApp::ClientOrigin(const RecordInstance* p) const
 
 LONG CRecordModuleApp::FindKeyColour()
 {
-    // The darkest blue the display tells apart from black, once a process.
-    if (m_nKeyColour != -1)
-        return m_nKeyColour;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 10, 10);
-    HGDIOBJ old = SelectObject(mem, bitmap);
-    LONG found = -1;
-    for (int n = 1; n <= 255 && found == -1; ++n) {
-        const COLORREF colour = static_cast<COLORREF>(65536 * n);
-        RECT all{0, 0, 10, 10};
-        HBRUSH brush = CreateSolidBrush(colour);
-        FillRect(mem, &all, brush);
-        DeleteObject(brush);
-        const COLORREF back = GetPixel(mem, 0, 0);
-        if (back != 0 && back != CLR_INVALID)
-            found = back == 16 * 65536 ? 15 * 65536 : static_cast<LONG>(back);
-    }
-    SelectObject(mem, old);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    m_nKeyColour = found;
+    // Searched once a process.
+    if (m_nKeyColour == -1)
+        m_nKeyColour = overlaytools::FindKeyColour();
     return m_nKeyColour;
 }
 

@@ -3,10 +3,16 @@
 //
 //   prhost [--plugins DIR] list
 //   prhost [--plugins DIR] capture FILE [--seconds N | --frames N] [--audio-only] [--still] [--version N]
+//                                        [--in TC]
+//   prhost [--plugins DIR] deck status | mode N | shuttle S | goto TC | locate TC [--preroll N] | preview | setup
 //
 // capture opens the record module's capture window, lets it idle for a second, captures into
 // FILE (a Windows or Linux path) until the module answers or Esc is pressed, and prints the
-// module's result.
+// module's result; with --in the device control module first locates the timecode (hh:mm:ss:ff)
+// and the capture begins at it. deck drives the device control module: status prints the mode
+// and the position, goto follows the deck until the goto has ended, the others print the
+// command's result.
+#include "premiere/devctl.h"
 #include "premiere/host.h"
 #include "premiere/recording.h"
 
@@ -15,9 +21,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -27,7 +35,9 @@ int Usage()
     std::fprintf(stderr,
                  "usage: prhost [--plugins DIR] list\n"
                  "       prhost [--plugins DIR] capture FILE [--seconds N | --frames N] [--audio-only] [--still]"
-                 " [--version N]\n");
+                 " [--version N] [--in TC]\n"
+                 "       prhost [--plugins DIR] deck status | mode N | shuttle S | goto TC | locate TC [--preroll N]"
+                 " | preview | setup\n");
     return 2;
 }
 
@@ -60,6 +70,116 @@ std::string WindowsPath(const std::string& path)
     return win32::detail::ToWindowsPath(full);
 }
 
+// The device control module of the folder, opened; null when there is none or it does not open.
+std::unique_ptr<premiere::DeviceSession> OpenDevice(const std::vector<premiere::PluginModule>& plugins)
+{
+    premiere::DeviceEntry entry = premiere::DeviceSession::FindEntry(premiere::FindPlugin(plugins, premiere::FourCC("DevC")));
+    if (!entry)
+        return nullptr;
+    auto device = std::make_unique<premiere::DeviceSession>(entry);
+    if (device->Call(premiere::dsInit) != 0)
+        return nullptr;
+    // The first status tells the timecode rule of the deck.
+    device->Execute(premiere::cmdStatus);
+    return device;
+}
+
+int32_t Frames(premiere::DeviceSession& device, const std::string& timecode)
+{
+    const premiere::DeviceRecord& r = device.Record();
+    return premiere::ParseTimecodeFrames(timecode.c_str(), r.timeRate == 25, r.timeFormat == 1);
+}
+
+std::string Timecode(const premiere::DeviceRecord& r, int32_t frames)
+{
+    const bool drop = r.timeRate == 30 && r.timeFormat == 1;
+    int h, m, s, f;
+    premiere::FramesToTimecode(frames, r.timeRate == 25, drop, &h, &m, &s, &f);
+    char text[16];
+    std::snprintf(text, sizeof text, drop ? "%02d:%02d:%02d;%02d" : "%02d:%02d:%02d:%02d", h, m, s, f);
+    return text;
+}
+
+// A goto, followed by status until it has ended.
+int32_t GotoAndFollow(premiere::DeviceSession& device, int32_t frames)
+{
+    const int32_t result = device.Execute(premiere::cmdGoto, 0, frames);
+    // The goto runs on while the status reports it (a status gives the mode found at the call
+    // before it: a goto still running shows by the second).
+    bool seen = false;
+    for (int calls = 0; result == 0; ++calls) {
+        device.Execute(premiere::cmdStatus);
+        if (device.Record().mode == premiere::modeGoto)
+            seen = true;
+        else if (seen || calls >= 2)
+            break;
+        Sleep(100);
+    }
+    device.Execute(premiere::cmdStatus);
+    return result;
+}
+
+// A locate of the device control module on a thread of the host.
+struct LocateJob {
+    premiere::DeviceSession* device = nullptr;
+    int32_t frame = 0;
+    int16_t preroll = 0;
+};
+
+DWORD WINAPI LocateThread(LPVOID param)
+{
+    auto* job = static_cast<LocateJob*>(param);
+    job->device->Execute(premiere::cmdLocate, 0, job->frame, job->preroll);
+    return 0;
+}
+
+int Deck(premiere::DeviceSession& device, int argc, char** argv, int at)
+{
+    if (at >= argc)
+        return Usage();
+    const std::string what = argv[at++];
+    int value = 0;
+    int32_t result = 0;
+    if (what == "status" && at == argc) {
+        device.Execute(premiere::cmdStatus);
+        result = device.Execute(premiere::cmdStatus);
+        std::printf("mode %d position %d timecode %s\n", device.Record().mode, device.Record().position,
+                    Timecode(device.Record(), device.Record().position).c_str());
+    } else if ((what == "mode" || what == "shuttle") && at + 1 == argc) {
+        char* end = nullptr;
+        const long v = std::strtol(argv[at], &end, 10);
+        if (!*argv[at] || *end || v < -32768 || v > 32767)
+            return Usage();
+        result = device.Execute(what == "mode" ? premiere::cmdNewMode : premiere::cmdShuttle, static_cast<int16_t>(v));
+    } else if (what == "goto" && at + 1 == argc) {
+        const int32_t frames = Frames(device, argv[at]);
+        if (frames < 0)
+            return Usage();
+        result = GotoAndFollow(device, frames);
+        std::printf("position %d timecode %s\n", device.Record().position,
+                    Timecode(device.Record(), device.Record().position).c_str());
+    } else if (what == "locate" && at < argc) {
+        const int32_t frames = Frames(device, argv[at++]);
+        if (frames < 0)
+            return Usage();
+        if (at + 2 == argc && std::strcmp(argv[at], "--preroll") == 0) {
+            if (!ParseNumber(argv[at + 1], value) || value > 32767)
+                return Usage();
+        } else if (at != argc) {
+            return Usage();
+        }
+        result = device.Execute(premiere::cmdLocate, 0, frames, static_cast<int16_t>(value));
+    } else if (what == "preview" && at == argc) {
+        result = device.Execute(premiere::cmdRecordPreview);
+    } else if (what == "setup" && at == argc) {
+        result = device.Call(premiere::dsSetup);
+    } else {
+        return Usage();
+    }
+    std::printf("result %d\n", result);
+    return result < 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -75,6 +195,7 @@ int main(int argc, char** argv)
     std::string command = argv[at++];
     premiere::CaptureRequest request;
     int version = 3;
+    std::string inTimecode;
     if (command == "capture") {
         if (at >= argc)
             return Usage();
@@ -98,11 +219,13 @@ int main(int argc, char** argv)
                 request.video = false;
             } else if (option == "--still") {
                 request.still = true;
+            } else if (option == "--in" && at + 1 < argc) {
+                inTimecode = argv[++at];
             } else {
                 return Usage();
             }
         }
-    } else if (command != "list" || at != argc) {
+    } else if (command != "deck" && (command != "list" || at != argc)) {
         return Usage();
     }
 
@@ -110,7 +233,7 @@ int main(int argc, char** argv)
     // platform asked for); elsewhere it stays formless.
     const char* display = std::getenv("DISPLAY");
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (command == "capture" && ((display && *display) || (platform && *platform)))
+    if ((command == "capture" || command == "deck") && ((display && *display) || (platform && *platform)))
         win32::detail::StartWindowLayer(argc, argv);
 
     std::vector<premiere::PluginModule> plugins = premiere::LoadPlugins(folder);
@@ -122,6 +245,35 @@ int main(int argc, char** argv)
     }
 
     int status = 1;
+    if (command == "deck") {
+        std::unique_ptr<premiere::DeviceSession> device = OpenDevice(plugins);
+        if (!device) {
+            std::fprintf(stderr, "prhost: no device control module to open in %s\n", folder.c_str());
+        } else {
+            status = Deck(*device, argc, argv, at);
+            device->Call(premiere::dsClose);
+        }
+        premiere::UnloadPlugins(plugins);
+        return status;
+    }
+    // A capture from a timecode: the device control module locates it once the capture is
+    // prepared, and the record module begins at the located frame.
+    std::unique_ptr<premiere::DeviceSession> device;
+    int32_t inFrame = -1;
+    LocateJob locate;
+    if (!inTimecode.empty()) {
+        device = OpenDevice(plugins);
+        if (!device) {
+            std::fprintf(stderr, "prhost: no device control module to open in %s\n", folder.c_str());
+            premiere::UnloadPlugins(plugins);
+            return 1;
+        }
+        inFrame = Frames(*device, inTimecode);
+        if (inFrame < 0) {
+            premiere::UnloadPlugins(plugins);
+            return Usage();
+        }
+    }
     HMODULE recorder = premiere::FindPlugin(plugins, premiere::FourCC("RECM"));
     if (!recorder || !premiere::RecordSession::FindEntry(recorder)) {
         std::fprintf(stderr, "prhost: no record module in %s\n", folder.c_str());
@@ -129,6 +281,28 @@ int main(int argc, char** argv)
         premiere::Host host(version);
         {
             premiere::RecordSession session(host, premiere::RecordSession::FindEntry(recorder));
+            // The locate runs on a thread of the host beside the capture, which waits for the
+            // frame; the capture starts once the locate has begun (its first look at the abort
+            // callback), three seconds of pre-roll before the frame.
+            HANDLE begun = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            HANDLE locating = nullptr;
+            if (device) {
+                device->SetAbort([begun] {
+                    SetEvent(begun);
+                    return false;
+                });
+                session.SetBeforeStart([&] {
+                    // The goto's status asked the callback too: only the locate's look counts.
+                    ResetEvent(begun);
+                    locating = CreateThread(nullptr, 0, &LocateThread, &locate, 0, nullptr);
+                    if (locating)
+                        WaitForSingleObject(begun, INFINITE);
+                });
+                locate = LocateJob{device.get(), inFrame, static_cast<int16_t>(3 * device->Record().timeRate)};
+                // The deck is cued to the pre-roll point first, so that the run into the frame
+                // is short.
+                GotoAndFollow(*device, std::max(0, inFrame - locate.preroll));
+            }
             int32_t result = session.Open();
             if (result == premiere::recNoError) {
                 DWORD start = GetTickCount();
@@ -138,11 +312,19 @@ int main(int argc, char** argv)
                 }
                 result = session.Capture(request);
                 session.Close();
+                if (locating) {
+                    WaitForSingleObject(locating, INFINITE);
+                    CloseHandle(locating);
+                }
             }
+            CloseHandle(begun);
             std::printf("result %d\n", result);
             status = result == premiere::recNoError || result == 10 ? 0 : 1;
         }
     }
+    if (device)
+        device->Call(premiere::dsClose);
+    device.reset();
     premiere::UnloadPlugins(plugins);
     return status;
 }

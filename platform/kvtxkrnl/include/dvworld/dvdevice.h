@@ -82,6 +82,7 @@ struct DeckSettings
     int searchSpeed = 10;                   // times play speed of cue and review
     double threadSeconds = 0.5;             // from a stopped tape to a moving picture
     double prerollSeconds = 3.0;            // a search ends this long in play before its target
+    int stepFrames = 1;                     // frames one frame-step command moves (0, 1 or 2)
     bool operator==(const DeckSettings&) const = default;
 };
 

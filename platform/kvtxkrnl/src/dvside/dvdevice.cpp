@@ -115,9 +115,9 @@ void TapeMotion::Go(Transport t)
     if (!Threaded(t))
         threading_ = 0;
     if (t == Transport::Frame)
-        ++step_;
+        step_ += settings_.stepFrames;
     else if (t == Transport::ReverseFrame)
-        --step_;
+        step_ -= settings_.stepFrames;
     transport_ = t;
 }
 

@@ -24,9 +24,9 @@ struct KeyList
 const std::vector<KeyList>& Keys()
 {
     static const std::vector<KeyList> keys = {
-        {"DV1", {"Device", "Tape", "Standard", "AudioRate", "Timecode", "DropFrame", "Length", "Transport", "Format", "Name"}},
-        {"DV2", {"Device", "Tape", "Standard", "AudioRate", "Timecode", "DropFrame", "Length", "Transport", "Format", "Name"}},
-        {"DV3", {"Device", "Tape", "Standard", "AudioRate", "Timecode", "DropFrame", "Length", "Transport", "Format", "Name"}},
+        {"DV1", {"Device", "Tape", "Standard", "AudioRate", "Timecode", "DropFrame", "Length", "Transport", "Format", "StepFrames", "Name"}},
+        {"DV2", {"Device", "Tape", "Standard", "AudioRate", "Timecode", "DropFrame", "Length", "Transport", "Format", "StepFrames", "Name"}},
+        {"DV3", {"Device", "Tape", "Standard", "AudioRate", "Timecode", "DropFrame", "Length", "Transport", "Format", "StepFrames", "Name"}},
         {"Analog", {"Signal1", "Signal2", "Timecode", "DigitalRate"}},
         {"Deck422", {"Connected", "Port", "Protocol", "Timecode", "Length", "Transport", "UserBits", "Fault"}},
         {"Monitor", {"Connected", "KeepFrames"}},
@@ -141,6 +141,7 @@ void ReadDv(const SectionReader& r, DvPortSettings& s)
                         {{"stop", Transport::Stop}, {"play", Transport::Play}, {"pause", Transport::Pause}});
     r.Choice<DvFormat>("Format", s.deck.format,
                        {{"SP", DvFormat::Sp}, {"LP", DvFormat::Lp}, {"DVCAM", DvFormat::Dvcam}, {"DVCPRO", DvFormat::Dvcpro}});
+    r.Number("StepFrames", s.deck.stepFrames, {0, 1, 2});
     if (auto name = r.Text("Name"))
         s.name = *name;
 }

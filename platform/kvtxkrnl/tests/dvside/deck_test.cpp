@@ -170,6 +170,21 @@ TEST_F(Deck, FrameStepsMoveOneFrameAndStand)
     EXPECT_EQ(TapeFrame(), from + 1);
 }
 
+// A deck whose frame step moves by two frames or by none, as some decks do.
+TEST_F(Deck, FrameStepsMoveByTheDecksStepSetting)
+{
+    for (const int step : {0, 2}) {
+        BuildDeck("Transport=pause\nTimecode=00:00:10:00\nStepFrames=" + std::to_string(step) + "\n");
+        const int64_t from = TapeFrame();
+        SendDeckCommand(0xC3, 0x30);
+        Frames(5);
+        EXPECT_EQ(TapeFrame(), from + step) << "forward, step " << step;
+        SendDeckCommand(0xC3, 0x40);
+        Frames(5);
+        EXPECT_EQ(TapeFrame(), from) << "back, step " << step;
+    }
+}
+
 TEST_F(Deck, SlowSpeedsShowEachFrameForSeveralPeriods)
 {
     BuildDeck("Transport=pause\n");

@@ -1,0 +1,332 @@
+// The editor's commands as another program and a user reach them: settings sent as WM_COMMAND
+// land in the profile and on the board, the deck keys move the simulated deck, and a clip copied
+// in one editor pastes in the next.
+#include "program_fixture.h"
+
+#include "resource.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace editortest;
+
+// A PAL machine with the profile given.
+void PalMachine(win32test::ScopedMachineRoot& root, const std::string& profile)
+{
+    root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1033\n");
+    std::ofstream(root.path() + "/board.ini") << "[Board]\nStandard=PAL\n";
+    ::mkdir((root.driveC() + "/Windows").c_str(), 0755);
+    std::ofstream(root.driveC() + "/Windows/sarvico.ini") << "[Tavik]\nVideoStandard=1\n";
+    std::ofstream(root.driveC() + "/Windows/zunedit.ini") << "[Config]\n" << profile;
+}
+
+// A one-second PAL DV clip on drive C; its path as the editor names it.
+std::string MakeClip(win32test::ScopedMachineRoot& root, const std::string& name)
+{
+    ::mkdir((root.driveC() + "/Clips").c_str(), 0755);
+    const std::string make = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi "
+                             "-i sine=frequency=1000:sample_rate=48000 -t 1 -c:v dvvideo -pix_fmt yuv420p "
+                             "-c:a pcm_s16le -ac 2 '" + root.driveC() + "/Clips/" + name + "'";
+    if (std::system(make.c_str()) != 0)
+        return "";
+    return "C:\\Clips\\" + name;
+}
+
+// Waits (at most a minute of the machine's time) until the condition holds.
+template <class F>
+bool WaitUntil(F condition)
+{
+    const DWORD start = ::GetTickCount();
+    while (!condition()) {
+        if (::GetTickCount() - start > 60000)
+            return false;
+        ::Sleep(50);
+    }
+    return true;
+}
+
+struct Audio {
+    unsigned mix = 0, rate = 0, bits = 0, adj7 = 0, adj8 = 0;
+    bool ok = false;
+};
+
+Audio BoardAudio()
+{
+    Audio a;
+    a.ok = std::sscanf(PeerSays("audio").c_str(), "mix=%u rate=%u bits=%u adj7=%u adj8=%u", &a.mix, &a.rate,
+                       &a.bits, &a.adj7, &a.adj8) == 5;
+    return a;
+}
+
+TEST_F(EditorProgram, SettingsCommandsWriteTheProfileAndSetTheBoard)
+{
+    PalMachine(root, "");
+    ASSERT_TRUE(Start());
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+
+    // Each command, the profile value it leaves, and what the board shows afterwards.
+    const struct {
+        UINT id;
+        const char* key;
+        const char* value;
+        int mix, rate, bits;  // -1: not looked at
+    } rows[] = {
+        {ID_MIX_7, "AudioMix", "7", 7, -1, -1},
+        {ID_MIX_2, "AudioMix", "2", 2, -1, -1},
+        {ID_CAPRATE_32K, "SamplingBits", "12", -1, 32000, 12},
+        {ID_CAPRATE_44K, "SamplingRate", "44100", -1, 44100, 16},
+        {ID_CAPRATE_48K, "SamplingRate", "48000", -1, 48000, 16},
+        {ID_PLAYRATE_32K12, "PlaySampleRate", "32012", -1, -1, -1},
+        {ID_PLAYRATE_32K16, "PlaySampleRate", "32016", -1, -1, -1},
+        {ID_SET_RELEASE_OVERLAY, "ReleaseOverlay", "0", -1, -1, -1},
+        {ID_PREVIEW_SQUARE, "SquarePixel", "1", -1, -1, -1},
+        {ID_SET_REPEAT, "Repeat", "1", -1, -1, -1},
+        {ID_SET_TRANSIT34, "TransitChnnel34", "1", -1, -1, -1},
+        {ID_SET_SYNC_CAMCODER, "SyncCamcoder", "1", -1, -1, -1},
+        {ID_SET_SEPARATE_CAPTURE, "SeparateCapture", "1", -1, -1, -1},
+        {ID_SET_16BY9, "16by9EditMode", "1", -1, -1, -1},
+        {ID_SET_RIPPLE, "RippleEdit", "1", -1, -1, -1},
+        {ID_VIEW_FIXED_MAINAV, "FixedMainAV", "1", -1, -1, -1},
+        {ID_VIEW_SMALL_TIMELINE, "TimelineSmallDsp", "1", -1, -1, -1},
+        {ID_VIEW_FILMSTRIP, "ShowFilmStrip", "0", -1, -1, -1},
+        {ID_SPLIT_STORE, "PrivateSplitPointY", "291", -1, -1, -1},
+        // A second time: each toggle goes back.
+        {ID_SET_REPEAT, "Repeat", "0", -1, -1, -1},
+        {ID_VIEW_FILMSTRIP, "ShowFilmStrip", "1", -1, -1, -1},
+        {ID_SET_16BY9, "16by9EditMode", "0", -1, -1, -1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.id);
+        ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, r.id, 0));
+        EXPECT_TRUE(WaitProfile(r.key, r.value)) << r.key << "=" << ProfileValue(r.key);
+        if (r.mix < 0 && r.rate < 0)
+            continue;
+        Audio a = BoardAudio();
+        ASSERT_TRUE(a.ok);
+        if (r.mix >= 0) {
+            EXPECT_EQ(int(a.mix), r.mix);
+        }
+        if (r.rate >= 0) {
+            EXPECT_EQ(int(a.rate), r.rate);
+            EXPECT_EQ(int(a.bits), r.bits);
+        }
+    }
+    EXPECT_EQ(ProfileValue("SamplingRate"), "48000");
+    EXPECT_EQ(ProfileValue("SamplingBits"), "16");
+    // The switches without a key leave the profile alone.
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_SET_NO_AUDIO_TRACK, 0));
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_SET_TRACK34, 0));
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_SET_REPEAT, 0));
+    EXPECT_TRUE(WaitProfile("Repeat", "1"));
+    std::ifstream in(root.driveC() + "/Windows/zunedit.ini");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("Track34"), std::string::npos);
+    EXPECT_EQ(text.find("AudioTrack"), std::string::npos);
+
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
+TEST_F(EditorProgram, WithoutAdjustmentEightTheCaptureRateStaysOffFortyFourPointOne)
+{
+    PalMachine(root, "SamplingRate=44100\nSamplingBits=16\n");
+    ASSERT_EQ(PeerSays("set-adjustment 8 0"), "");
+    ASSERT_EQ(BoardAudio().adj8, 0u);
+    ASSERT_TRUE(Start());
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    // The 44.1 kHz command is refused; 32 kHz goes through, and the stored 44100 is gone.
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_CAPRATE_44K, 0));
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_CAPRATE_32K, 0));
+    EXPECT_TRUE(WaitProfile("SamplingRate", "32000"));
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_CAPRATE_44K, 0));
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_SET_REPEAT, 0));
+    EXPECT_TRUE(WaitProfile("Repeat", "1"));
+    EXPECT_EQ(ProfileValue("SamplingRate"), "32000") << "44.1 kHz without adjustment 8";
+    Audio a = BoardAudio();
+    EXPECT_EQ(a.rate, 32000u);
+    EXPECT_EQ(a.bits, 12u);
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
+// The pause field keys set adjustment 7 only with clips on the timeline.
+TEST_F(EditorProgram, PauseFieldKeysSetTheStillFrameModeOnlyWithClips)
+{
+    PalMachine(root, "");
+    const std::string clip = MakeClip(root, "still.avi");
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(Start());
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    const unsigned before = BoardAudio().adj7;
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, before == 2 ? ID_PAUSE_FIELD_FIRST : ID_PAUSE_FIELD_SECOND, 0));
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_SET_REPEAT, 0));
+    ASSERT_TRUE(WaitProfile("Repeat", "1"));
+    EXPECT_EQ(BoardAudio().adj7, before) << "an empty timeline";
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+
+    ASSERT_TRUE(Start(clip));
+    editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    for (UINT id : {ID_PAUSE_FIELD_FIRST, ID_PAUSE_FIELD_SECOND, ID_PAUSE_FIELD_BOTH}) {
+        const unsigned expected = id - ID_PAUSE_FIELD_BOTH;
+        ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, id, 0));
+        EXPECT_TRUE(WaitUntil([&] { return BoardAudio().adj7 == expected; })) << id;
+    }
+    // The clip made the project one to save: the program is ended without its question.
+}
+
+struct Deck {
+    int state = -1;
+    unsigned timecode = 0;
+};
+
+Deck ReadDeck()
+{
+    Deck d;
+    std::sscanf(PeerSays("deck").c_str(), "deck=%d timecode=%u", &d.state, &d.timecode);
+    return d;
+}
+
+int Frames(unsigned tc)
+{
+    return ((((tc >> 24) & 0xFF) * 60 + ((tc >> 16) & 0xFF)) * 60 + ((tc >> 8) & 0xFF)) * 25 + (tc & 0xFF);
+}
+
+// A deck at rest: paused either way, or still on the frame a step took it to.
+bool AtRest(int state)
+{
+    return state == 10 || state == 11 || state == 14 || state == 18;
+}
+
+// Waits (at most a minute) until the deck stands still at some frame and stays there a while.
+Deck WaitDeckStill()
+{
+    Deck last = ReadDeck();
+    int same = 0;
+    WaitUntil([&] {
+        Deck d = ReadDeck();
+        same = (d.state == last.state && d.timecode == last.timecode && AtRest(d.state)) ? same + 1 : 0;
+        last = d;
+        return same >= 5;
+    });
+    return last;
+}
+
+// The deck keys against the simulated deck on DV1: the first press pauses the playing deck,
+// later presses step it one frame either way; in jog mode a press from the pause is a slow scan
+// that the halt key pauses again.
+TEST_F(EditorProgram, DeckKeysStepTheDeckOneFrameEitherWay)
+{
+    PalMachine(root, "InputChannel=16\n");
+    ASSERT_TRUE(Start());
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    ASSERT_EQ(ReadDeck().state, 7) << "the deck plays when plugged in";
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_DECK_FORWARD, 0));
+    Deck paused = WaitDeckStill();
+    ASSERT_TRUE(AtRest(paused.state)) << paused.state;
+    const int at = Frames(paused.timecode);
+    const struct {
+        UINT id;
+        int moved;
+    } steps[] = {{ID_DECK_FORWARD, 1}, {ID_DECK_FORWARD, 1}, {ID_DECK_BACKWARD, -1}};
+    int expected = at;
+    for (const auto& s : steps) {
+        ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, s.id, 0));
+        expected += s.moved;
+        Deck d;
+        WaitUntil([&] {
+            d = ReadDeck();
+            return Frames(d.timecode) == expected;
+        });
+        EXPECT_EQ(Frames(d.timecode), expected) << s.id;
+        d = WaitDeckStill();
+        EXPECT_EQ(Frames(d.timecode), expected) << "one frame, no more";
+    }
+    // Jog mode: a forward press from the pause scans slowly forward; the halt key pauses.
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_TL_SHUTTLE, 0));
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_DECK_FORWARD, 0));
+    Deck moving;
+    WaitUntil([&] {
+        moving = ReadDeck();
+        return Frames(moving.timecode) > expected + 2;
+    });
+    EXPECT_GT(Frames(moving.timecode), expected + 2) << "scanning forward";
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_DECK_HALT, 0));
+    Deck halted = WaitDeckStill();
+    EXPECT_TRUE(AtRest(halted.state)) << halted.state;
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
+}  // namespace
+
+namespace {
+
+// A user with a clip on the timeline copies it with Ctrl+C: the copy is in the shared block; a
+// second editor started afterwards pastes it with Ctrl+V, and its project names the clip with
+// its in and out.
+TEST_F(EditorProgram, ACopiedClipPastesInTheNextEditorWithItsInAndOut)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "a user's keys on the X display";
+    PalMachine(root, "");
+    const std::string clip = MakeClip(root, "a.avi");
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(Start(clip));
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    const std::string main = WaitXWindow("Untitled - Zun Edit");
+    ASSERT_FALSE(main.empty());
+    XKeys(main, "ctrl+c");
+    std::string copied;
+    for (int i = 0; i < 1200 && copied.find(clip) == std::string::npos; ++i) {
+        copied = PeerSays("clipboard");
+        ::Sleep(50);
+    }
+    EXPECT_EQ(copied, "in=0 out=24 path=" + clip + "\n");
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    const std::string ask = WaitXWindow("^Zun Edit$");
+    ASSERT_FALSE(ask.empty());
+    XKeys(ask, "alt+n");
+    EXPECT_EQ(WaitExit(), 0u);
+
+    // The next editor: an empty timeline, Ctrl+V, then the project saved.
+    ASSERT_TRUE(Start());
+    editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    const std::string second = WaitXWindow("Untitled - Zun Edit");
+    ASSERT_FALSE(second.empty());
+    XKeys(second, "ctrl+v");
+    const std::string project = root.driveC() + "/Clips/pasted.tsm";
+    XKeys(second, "ctrl+s");
+    ASSERT_TRUE(AnswerFileDialog("Save As", project));
+    std::string bytes;
+    const std::string name = clip;
+    for (int i = 0; i < 1200; ++i) {
+        std::ifstream in(project, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        size_t at = bytes.find(name);
+        if (at != std::string::npos && bytes.size() >= at + name.size() + 8)
+            break;
+        ::Sleep(50);
+    }
+    const size_t at = bytes.find(name);
+    ASSERT_NE(at, std::string::npos) << "the pasted clip is not in the project";
+    uint32_t in = 0, out = 0;
+    std::memcpy(&in, bytes.data() + at + name.size(), 4);
+    std::memcpy(&out, bytes.data() + at + name.size() + 4, 4);
+    EXPECT_EQ(in, 0u);
+    EXPECT_EQ(out, 24u);
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
+}  // namespace

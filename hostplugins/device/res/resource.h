@@ -1,0 +1,17 @@
+// Resource ids of the device control module.
+#pragma once
+
+#define IDD_DECK_CONTROL 130
+#define IDC_DECK_STOP 1001
+#define IDC_DECK_PLAY 1002
+#define IDC_DECK_PAUSE 1003
+#define IDC_DECK_REWIND 1004
+#define IDC_DECK_FAST_FORWARD 1005
+#define IDC_DECK_FRAME_BACK 1006
+#define IDC_DECK_FRAME_FORWARD 1007
+#define IDC_DECK_TIMECODE 1008
+#define IDC_DECK_SHUTTLE 1009
+#define IDC_DECK_PICTURE 1010
+#define IDC_DECK_DV1 1011
+#define IDC_DECK_DV2 1012
+#define IDC_DECK_PREVIEW 1013

@@ -1,0 +1,248 @@
+// The play module over VOLX's devices: the cut list, the engine and its threads on the device
+// the library gives for the machine.
+#include "hostproject.h"
+#include "readertest.h"
+#include "testhost.h"
+
+#include "avworldtest.h"
+
+#include "../../platform/kvtxkrnl/tests/dvside/dvtest.h"
+#include <dvworld/monitor.h>
+#include <hal/dvaudio.h>
+#include <qmcmzdv.h>
+
+#include "RtCutList.h"
+#include "RtEngine.h"
+#include "RtObject.h"
+
+#include <win32x/paths.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class VolxPlayTest : public drivertest::LibraryTest {
+protected:
+    // On real time: the engine's threads park by suspending themselves between plays.
+    VolxPlayTest() = default;
+    void SetUp() override
+    {
+        RtModule() = RtModuleState{};
+        RtResetSettings(RtModule().settings);
+    }
+    void TearDown() override
+    {
+        RtEngine::Get().Shutdown(TRUE);
+        if (volx)
+            FreeLibrary(volx);
+        volx = nullptr;
+    }
+    CREATEDEVICEOBJECTPROC LoadVolx()
+    {
+        const std::string path = win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\VP\\VOLX.DLL";
+        volx = LoadLibraryA(path.c_str());
+        return volx ? reinterpret_cast<CREATEDEVICEOBJECTPROC>(GetProcAddress(volx, "CreateDeviceObject")) : nullptr;
+    }
+
+    testhost::Host host;
+    HMODULE volx = nullptr;
+};
+
+// Sample pair s of a clip's sound: a tone of the pitch on both channels, the right inverted.
+int16_t Pitched(double pitch, int64_t s, int channel)
+{
+    const int16_t v = int16_t(std::lround(12000.0 * std::sin(2.0 * M_PI * pitch * double(s) / 48000.0)));
+    return channel ? int16_t(-v) : v;
+}
+
+// The Tavik board on the owned clock with the world on its outputs: the board moves only while
+// the engine waits inside the device, so no frame is late.
+class TavikPlayTest : public avtest::AvWorldTest {
+protected:
+    TavikPlayTest() { ownedClock = true; }
+    void SetUp() override
+    {
+        RtModule() = RtModuleState{};
+        RtResetSettings(RtModule().settings);
+        RtModule().settings.stopAtFrameDrop = 0;
+        OpenWorld(false);
+        std::filesystem::create_directories(root.driveC() + "/clips");
+        const std::string path = win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\VP\\VOLX.DLL";
+        volx = LoadLibraryA(path.c_str());
+        ASSERT_NE(volx, nullptr);
+        create = reinterpret_cast<CREATEDEVICEOBJECTPROC>(GetProcAddress(volx, "CreateDeviceObject"));
+        ASSERT_NE(create, nullptr);
+        host.audio.reader = &testhost::HostProject::ReadSecond;
+        host.cut.hostReference = &project;  // the host's reader gets its project
+        const std::string filter =
+            win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\Plug-ins\\fl-Sarvico Video Filter.prm";
+        plugin = LoadLibraryA(filter.c_str());
+        ASSERT_NE(plugin, nullptr);
+        RtModule().videoFilter = reinterpret_cast<PrFilterEntry>(GetProcAddress(plugin, "xFilter"));
+    }
+    void TearDown() override
+    {
+        RtEngine::Get().Shutdown(TRUE);
+        RtModule().videoFilter = nullptr;
+        if (plugin)
+            FreeLibrary(plugin);
+        if (volx)
+            FreeLibrary(volx);
+        AvWorldTest::TearDown();
+    }
+    // A DV clip of frames whose flat pictures carry the marks first .. first + count - 1, with
+    // a sound of its own pitch (sample pair m: Pitched(pitch, m)) a chunk a frame.
+    std::string MarkedClip(const std::string& name, int first, int count, double pitch = 440.0)
+    {
+        avitest::AviSpec spec = readertest::Spec(false, count, 1);
+        spec.streams = 2;
+        const BITMAPINFOHEADER header = avitest::Yuy2Header(480);
+        std::vector<uint8_t> picture(480 * 1440);
+        for (int i = 0; i < count; ++i) {
+            for (size_t k = 0; k < picture.size(); k += 2)
+                picture[k] = uint8_t(20 + first + i), picture[k + 1] = 0x80;
+            spec.chunks[size_t(i)].data.assign(120000, 0);
+            EXPECT_TRUE(SoftCodecEncodeDV(&header, picture.data(), spec.chunks[size_t(i)].data.data()));
+            markOf[dvworld::VideoChecksum(spec.chunks[size_t(i)].data.data(), standard)] = first + i;
+        }
+        std::vector<avitest::Entry> chunks;
+        int64_t m = 0;
+        for (int i = 0; i < count; ++i) {
+            chunks.push_back(spec.chunks[size_t(i)]);
+            avitest::Bytes sound;
+            for (int32_t k = 0; k < hal::SamplesPerFrame(uint32_t(i), 48000, false); ++k, ++m)
+                for (int channel = 0; channel < 2; ++channel) {
+                    const int16_t v = Pitched(pitch, m, channel);
+                    sound.push_back(uint8_t(v & 0xFF));
+                    sound.push_back(uint8_t(uint16_t(v) >> 8));
+                }
+            chunks.push_back({"01wb", sound});
+        }
+        spec.chunks = chunks;
+        avitest::SaveFile(root.driveC() + "/clips/" + name, readertest::Build(spec));
+        return "C:\\clips\\" + name;
+    }
+
+    testhost::Host host;
+    testhost::HostProject project{host};
+    HMODULE volx = nullptr;
+    CREATEDEVICEOBJECTPROC create = nullptr;
+    HMODULE plugin = nullptr;
+    std::map<uint32_t, int> markOf;
+};
+
+}  // namespace
+
+TEST_F(TavikPlayTest, ATimelineOfClipsAndAFilterPlaysFrameForFrameWithItsSound)
+{
+    constexpr int kFrames = 70;
+    const double pitches[] = {440.0, 660.0, 330.0};
+    const std::string first = MarkedClip("first.avi", 0, 30, pitches[0]);
+    const std::string second = MarkedClip("second.avi", 30, 30, pitches[1]);
+    const std::string third = MarkedClip("third.avi", 60, 10, pitches[2]);
+    {
+        std::ofstream file(root.driveC() + "/project.txt");
+        file << "# two clips and a filtered one\n"
+             << "clip " << first << " 0 29\n"
+             << "clip " << second << " 30 59\n"
+             << "filter " << third << " 60 69 384 -8\n";
+    }
+    ASSERT_TRUE(project.Load(root.driveC() + "/project.txt"));
+    auto list = std::make_unique<RtCutList>(&host.record, &host.cut, create, &host.audio, nullptr);
+    ASSERT_NE(list->Hal(), nullptr);
+    ASSERT_STREQ(list->Hal()->GetBoardInfo()->displayName, "Sarvico Tavik Q5");
+    project.InsertInto(*list);
+    // This board plays DV: the filtered span's picture is the host's to make, its DV frames are
+    // the source's own.
+    EXPECT_EQ(list->Lookup(65)->NeedsHostRender(), 1);
+    EXPECT_EQ(list->Lookup(65)->GetStatus(), rtStatusRealtime);    RtEngine& engine = RtEngine::Get();
+    // The device puts a frame out with the next one's buffers: play runs on into the black after
+    // the clips.
+    ASSERT_TRUE(engine.Play(list.get(), 0, 0, kFrames, FALSE, 1, 1));
+    ASSERT_TRUE(PumpUntil([&] { return engine.RenderState() == RtEngine::stateIdle; }, 120000));
+    EXPECT_EQ(engine.StopReason(), RtEngine::stopNone);
+
+    // Every timeline frame once and in order on the outputs, the clips' own DV frames.
+    std::vector<int> shown;
+    for (const dvworld::MonitorEntry& e : world->monitor()->Entries()) {
+        auto it = markOf.find(e.videoChecksum);
+        if (it != markOf.end() && (shown.empty() || shown.back() != it->second))
+            shown.push_back(it->second);
+    }
+    std::vector<int> expected;
+    for (int i = 0; i < kFrames; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(shown, expected);
+
+    // The frames the monitor kept: FFmpeg reads each one's mark and the sound of its clip, as the
+    // host's readers gave it.
+    int checked = 0;
+    for (const std::vector<uint8_t>& frame : world->monitor()->LastFrames()) {
+        auto it = markOf.find(dvworld::VideoChecksum(frame.data(), standard));
+        if (it == markOf.end())
+            continue;
+        const int i = it->second;
+        const auto decoded = dvtest::FfmpegDecode(frame.data(), frame.size());
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_NEAR(decoded->Y(360, 240), 20 + i, 2);
+        const dvtest::DemuxedAudio demuxed = dvtest::FfmpegDemuxAudio(frame);
+        const int32_t count = hal::SamplesPerFrame(uint32_t(i), 48000, false);
+        ASSERT_EQ(demuxed.samples.size(), size_t(count) * 2) << "frame " << i;
+        const int64_t start = hal::SamplesBeforeFrame(uint32_t(i), 48000, false);
+        const int span = i / 30;
+        const int64_t clipStart = start - hal::SamplesBeforeFrame(uint32_t(span * 30), 48000, false);
+        for (int32_t k = 0; k < count; ++k) {
+            ASSERT_EQ(demuxed.samples[2 * size_t(k)], Pitched(pitches[span], clipStart + k, 0)) << "frame " << i << " pair " << k;
+            ASSERT_EQ(demuxed.samples[2 * size_t(k) + 1], Pitched(pitches[span], clipStart + k, 1)) << "frame " << i;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    list.reset();
+}
+
+TEST_F(VolxPlayTest, WithoutABoardCutListsBuildAndPlayIsRefusedWithoutHarm)
+{
+    // The board's kernel driver did not start: VOLX gives its null device.
+    drivertest::WriteStatus(0x4);
+    Attach();
+    CREATEDEVICEOBJECTPROC create = LoadVolx();
+    ASSERT_NE(create, nullptr);
+    auto list = std::make_unique<RtCutList>(&host.record, &host.cut, create, &host.audio, nullptr);
+    ASSERT_NE(list->Hal(), nullptr);
+    auto second = std::make_unique<RtCutList>(&host.record, &host.cut, create, &host.audio, nullptr);
+    EXPECT_EQ(RtEngine::Get().References(), 2);
+    PrCutRecord cut{};
+    cut.size = 36;
+    cut.kind = 1;
+    cut.start = 0;
+    cut.end = 2900;
+    cut.rate = 2997;
+    cut.scale = 100;
+    list->InsertSegment(&cut);
+    ASSERT_GE(list->m_Segments.size(), 2u);
+
+    RtEngine& engine = RtEngine::Get();
+    const size_t before = boxes.boxes().size();
+    EXPECT_FALSE(engine.Play(list.get(), 0, 0, 30, FALSE, 1, 1));
+    ASSERT_GT(boxes.boxes().size(), before);
+    EXPECT_EQ(boxes.boxes().back().text, RtString(rtsHardwareBusy));
+    EXPECT_EQ(engine.RenderState(), RtEngine::stateIdle);
+    engine.Position(list.get(), 12);
+    engine.ShowCurrentFrame(list.get(), TRUE, FALSE);
+    EXPECT_FALSE(engine.ChangeRate(list.get(), 0, kRtNoFrame, 30, FALSE, 4, 1));
+    engine.Stop(list.get());
+    EXPECT_EQ(engine.RenderState(), RtEngine::stateParked);
+    second.reset();
+    list.reset();
+    EXPECT_EQ(engine.References(), 0);
+    EXPECT_EQ(engine.RenderState(), RtEngine::stateNone);
+}
