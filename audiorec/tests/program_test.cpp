@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -932,6 +933,54 @@ TEST_F(AudioProgram, RecordingToTapeRecordsTheWholeFile)
               4);
     EXPECT_EQ(pause - lead, 60u) << text.substr(at, 160);
     EXPECT_EQ(text.find("sync recording aborted"), std::string::npos);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u);
+}
+
+// On the X display the level meter shows the input's peak (the board's tones at 8192: sixteen
+// green segments in each bar, 8 x 8 pixels each), scaled by the record level (200 %: eight
+// yellow ones more), and nothing lit without a signal.
+TEST_F(AudioProgram, TheMeterShowsTheInputsPeakAtTheRecordLevel)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "reads the X display";
+    ASSERT_TRUE(Start());
+    HWND w = WaitForProgram();
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    HWND frame = NULL, holder = NULL;
+    HWND view = FindControl(w, kViewId, &frame);
+    ASSERT_NE(view, HWND(NULL));
+    HWND slider = FindControl(view, kSliderId, &holder);
+    ASSERT_NE(slider, HWND(NULL));
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int green, yellow;
+    } cases[] = {
+        {"the tones at 100 %", [] {}, 2 * 16 * 64, 0},
+        {"the tones at 200 %",
+         [&] { ::PostMessageA(view, WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), reinterpret_cast<LPARAM>(slider)); },
+         2 * 16 * 64, 2 * 8 * 64},
+        {"no signal", [] { ASSERT_TRUE(Board("Analog.Signal1=0")); }, 0, 0},
+    };
+    const std::string shot = root.path() + "/screen.xwd";
+    win32test::XwdScreen screen;
+    // Yellow also stands elsewhere on the screen: the meter's is what the first look lacks.
+    int otherYellow = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        int green = -1, yellow = -1;
+        EXPECT_TRUE(WaitFor([&] {
+            if (!screen.take(shot))
+                return false;
+            green = screen.count(0x00FF00, 0, 0, int(screen.width), int(screen.height));
+            yellow = screen.count(0xFFFF00, 0, 0, int(screen.width), int(screen.height));
+            if (otherYellow < 0 && green == c.green)
+                otherYellow = yellow;
+            return green == c.green && yellow - otherYellow == c.yellow;
+        })) << "green " << green << " yellow " << yellow << " of which elsewhere " << otherYellow;
+    }
     ::PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(), 0u);
 }

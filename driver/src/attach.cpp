@@ -292,6 +292,7 @@ void ProcessDetach(bool bProcessExit)
         ReleaseMutex(p.attachMutex);
     CloseHandleOnce(p.attachMutex);
     CloseHandleOnce(p.boardMutex);
+    CloseHandleOnce(p.closeMutex);
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ BOOL LockBoard();
 BOOL TryLockBoard();
 inline constexpr DWORD kBriefLockMs = 100;
 BOOL TryLockBoardBriefly();
+// LockBoard for a close: the program is leaving, so while it waits the opens of every process
+// give way to it (an open fails at once while a close waits).
+BOOL LockBoardToClose();
 BOOL UnlockBoard();
 // Runs fn with the board mutex held: 0 without board, when the mutex is not had within its time,
 // when fn fails, or when a store of fn did not reach the board.

@@ -134,7 +134,7 @@ BOOL WINAPI VPClose(void)
         return FALSE;
     if (ThisProcessRunsInterruptThread())
         StopInterruptThread();
-    if (!LockBoard()) {
+    if (!LockBoardToClose()) {
         // The caller gives its connection up all the same: a count that nobody holds would keep
         // the board from ever being taken down. The last one stays up until the next open.
         std::atomic_ref<uint32_t> count = Control(kOpenCount);

@@ -1,6 +1,8 @@
 // The board mutex, messages, registry values, settings and the millisecond busy wait.
 #include "board.h"
 
+#include <algorithm>
+
 #include <mmsystem.h>
 
 namespace kvtx {
@@ -17,11 +19,56 @@ BOOL WaitBoardMutex(DWORD timeout)
     return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
 }
 
+// "kvtx32_vpif_close" is held by a close that waits for the board mutex. A mutex rather than a
+// count: a close that dies while it waits leaves it abandoned, never held.
+HANDLE CloseMutex()
+{
+    ProcessState& p = Proc();
+    if (!p.closeMutex)
+        p.closeMutex = CreateMutexA(nullptr, FALSE, "kvtx32_vpif_close");
+    return p.closeMutex;
+}
+
+bool TakeCloseMutex(HANDLE m)
+{
+    const DWORD r = m ? WaitForSingleObject(m, 0) : WAIT_FAILED;
+    return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+}
+
+// Whether a close of another thread or process is waiting for the board mutex.
+bool CloseWaiting()
+{
+    HANDLE m = CloseMutex();
+    if (!TakeCloseMutex(m))
+        return m != nullptr;
+    ReleaseMutex(m);
+    return false;
+}
+
 }  // namespace
 
 BOOL LockBoard()
 {
     return WaitBoardMutex(10000);
+}
+
+BOOL LockBoardToClose()
+{
+    // Each close that waits takes its turn at holding the close mutex, so that the opens keep
+    // giving way while any close waits; the wait for the board mutex is the 10000 ms of every
+    // close all the same.
+    HANDLE m = CloseMutex();
+    const DWORD start = timeGetTime();
+    for (;;) {
+        const bool holding = TakeCloseMutex(m);
+        const DWORD waited = timeGetTime() - start;
+        const DWORD slice = waited >= 10000 ? 0 : std::min<DWORD>(holding ? 10000 - waited : 50, 10000 - waited);
+        const BOOL locked = WaitBoardMutex(slice);
+        if (holding)
+            ReleaseMutex(m);
+        if (locked || slice == 0 || timeGetTime() - start >= 10000)
+            return locked;
+    }
 }
 
 BOOL TryLockBoard()
@@ -33,6 +80,8 @@ BOOL TryLockBoard()
 // never behind a long board operation.
 BOOL TryLockBoardBriefly()
 {
+    if (CloseWaiting())
+        return FALSE;  // a program that leaves goes first
     return WaitBoardMutex(kBriefLockMs);
 }
 

@@ -162,6 +162,7 @@ struct ProcessState {
     BOOL attached = FALSE;
     HANDLE attachMutex = nullptr;
     HANDLE boardMutex = nullptr;
+    HANDLE closeMutex = nullptr;  // held while this process's close waits for the board mutex
     HANDLE interruptThread = nullptr;  // read and written through std::atomic_ref
     uint32_t interruptThreadStarted = 0;
     BoardSharedData* shared = nullptr;

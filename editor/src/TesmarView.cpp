@@ -464,6 +464,7 @@ void CTesmarView::OnDestroy()
         KillTimer(kDeckRepeatTimer);
         m_nDeckTimer = 0;
     }
+    m_Deck.bTimer = FALSE;
     CView::OnDestroy();
 }
 

@@ -5,6 +5,7 @@
 #include <dvworld/monitor.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
@@ -226,11 +227,16 @@ TEST_F(EditorProgram, TwoClipsFromTheHeaderDialogPlayAreSavedAndComeBackFromTheP
     // The whole timeline in view (Ctrl+E): two clips of 48 kHz sound, the second starting
     // half-way.
     XKeys(main, "ctrl+e");
+    // The band is read until the fit is on the screen whole: a loaded machine shows the timeline
+    // before the fit, or half repainted, on the way.
     BandLayout layout;
-    for (int i = 0; i < 200 && (layout.boundary < 0 || layout.end < 0); ++i) {
+    auto fitted = [&](const BandLayout& b) {
+        return b.boundary > 0 && b.end > 0 && std::abs(2 * (b.boundary - (L + 65)) - (b.end - (L + 65))) <= 3;
+    };
+    for (int i = 0; i < 1200 && !fitted(layout); ++i) {
         ASSERT_TRUE(screen.take(shot));
         layout = ReadBand(screen, band, L + 66, int(screen.width));
-        if (layout.boundary < 0 || layout.end < 0)
+        if (!fitted(layout))
             ::Sleep(50);
     }
     ASSERT_GT(layout.boundary, 0) << "two clips on Main AV";
@@ -283,7 +289,7 @@ TEST_F(EditorProgram, TwoClipsFromTheHeaderDialogPlayAreSavedAndComeBackFromTheP
     XKeys(main, "ctrl+s");
     ASSERT_TRUE(AnswerFileDialog("Save As", project));
     std::vector<unsigned char> saved;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         saved = ReadBytes(project);
         bool ok = false;
         if (!saved.empty() && ReadProject(saved, &ok).mainCount == 2 && ok && saved.size() > 100)
@@ -329,7 +335,7 @@ TEST_F(EditorProgram, TwoClipsFromTheHeaderDialogPlayAreSavedAndComeBackFromTheP
     const std::string reopened = WaitXWindow("story.tsm - Zun Edit");
     ASSERT_FALSE(reopened.empty());
     BandLayout again;
-    for (int i = 0; i < 200 && !(again == layout); ++i) {
+    for (int i = 0; i < 1200 && !(again == layout); ++i) {
         ASSERT_TRUE(screen.take(shot));
         again = ReadBand(screen, band, L + 66, int(screen.width));
         if (!(again == layout))
@@ -341,7 +347,7 @@ TEST_F(EditorProgram, TwoClipsFromTheHeaderDialogPlayAreSavedAndComeBackFromTheP
     std::ofstream(project, std::ios::trunc).close();
     XKeys(reopened, "ctrl+s");
     std::vector<unsigned char> resaved;
-    for (int i = 0; i < 600 && resaved.size() < saved.size(); ++i) {
+    for (int i = 0; i < 1200 && resaved.size() < saved.size(); ++i) {
         resaved = ReadBytes(project);
         if (resaved.size() < saved.size())
             ::Sleep(50);

@@ -195,13 +195,18 @@ public:
     HWND main = nullptr;
 };
 
-// The pacing on the owned clock: time moves only while go holds. A thread of the layer looks at
-// go whenever the clock looks at every thread; when it fails the thread holds the clock until it
-// holds again. Every thread waiting while time stands is a stall, reported at once.
+// The pacing on the owned clock: the board moves only while go holds. A thread of the layer looks
+// at go whenever the clock looks at every thread; when it fails the board stands still (stand)
+// until it holds again, while the layer's time goes on, so that a job waiting a millisecond for
+// the board wakes and catches up. Every thread waiting with nothing due is a stall, reported at
+// once.
 class OwnedPacer
 {
 public:
-    explicit OwnedPacer(std::function<bool()> go) : go_(std::move(go)), thread_([this] { Run(); }) {}
+    OwnedPacer(std::function<bool()> go, std::function<void(bool)> stand)
+        : go_(std::move(go)), stand_(std::move(stand)), thread_([this] { Run(); })
+    {
+    }
     ~OwnedPacer()
     {
         {
@@ -221,16 +226,17 @@ private:
         using win32::detail::kClockNever;
         std::unique_lock lock(mutex_);
         while (!stop_) {
-            ClockWaitUntil(changed_, lock, kClockNever, [&] { return stop_ || !go_(); }, "the test's pacing: time moves");
+            ClockWaitUntil(changed_, lock, kClockNever, [&] { return stop_ || !go_(); }, "the test's pacing: the board moves");
             if (stop_)
                 break;
-            win32test::HoldClock();
-            ClockWaitUntil(changed_, lock, kClockNever, [&] { return stop_ || go_(); }, "the test's pacing: time stands");
-            win32test::ReleaseClock();
+            stand_(true);
+            ClockWaitUntil(changed_, lock, kClockNever, [&] { return stop_ || go_(); }, "the test's pacing: the board stands");
+            stand_(false);
         }
     }
 
     std::function<bool()> go_;
+    std::function<void(bool)> stand_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool stop_ = false;  // under mutex_
@@ -291,7 +297,7 @@ protected:
     {
         StopPacing();
         if (clock.owned) {
-            ownedPacer = std::make_unique<OwnedPacer>(std::move(go));
+            ownedPacer = std::make_unique<OwnedPacer>(std::move(go), [this](bool still) { ticker->StandStill(still); });
             return;
         }
         ticker->Pause();
@@ -342,8 +348,9 @@ protected:
     void HoldTime()
     {
         if (ownedPacer) {
-            ownedPacer.reset();
+            // Held before the pacer goes: its end must not let the clock move.
             ticker->Pause();
+            ownedPacer.reset();
         }
         if (pacer.joinable()) {
             pacer.request_stop();

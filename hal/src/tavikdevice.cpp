@@ -655,8 +655,11 @@ public:
             bool running = false;
             for (int i = 0; i < 100 && !(running = State() == 18); ++i)
                 Sleep(100);
-            if (running)
+            if (running) {
+                // The stop holds the output on its frame; the start alone does not let it go.
+                g_kvt.KvtPausePlayback(0);
                 c.writePos = c.runStart = c.audioPos = int32_t(Counter()) + 1;
+            }
         }
         g_kvt.KvtSetPlaybackFrame(DWORD(c.writePos));
         rangeIn_ = std::min(a, b);

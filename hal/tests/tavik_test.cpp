@@ -399,6 +399,33 @@ TEST_P(TavikDeviceTest, AStillWhilePrintingToTapeGoesIntoItsFrame)
     ticker->Resume();
 }
 
+// Play after Stop, as the play module plays one range after another: the board goes on through
+// the frames of the second run as it did through the first (the stop's hold on the output is
+// let go).
+TEST_P(TavikDeviceTest, EveryPlayAfterAStopGoesOn)
+{
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    ASSERT_EQ(device->Enable(nullptr, 1), 1);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(device->Play(0, 100, 0), 1);
+        int32_t last = 0;
+        for (int i = 0; i < 40; ++i) {
+            void* picture = nullptr;
+            void* dv = nullptr;
+            ASSERT_EQ(device->GetBuffers(&picture, &dv), 0);
+            last = int32_t((static_cast<uint8_t*>(dv) - static_cast<uint8_t*>(KvtGetPlaybackFrameAddr(0))) /
+                           ptrdiff_t(frameBytes));
+            ASSERT_EQ(device->Update(0), 1);
+        }
+        // The board reaches the last frame committed (ring frame numbers wrap at 32).
+        ASSERT_TRUE(PumpUntil([&] { return int32_t(KvtGetPlaybackFrame() % 32) == last; }, 20000))
+            << "the board stands at " << KvtGetPlaybackFrame();
+        EXPECT_GE(device->GetPlayedFrames(), 39);
+        ASSERT_EQ(device->Stop(), 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Standards, TavikDeviceTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Pal" : "Ntsc"; });
 

@@ -169,7 +169,7 @@ private:
     void DecoderThread(int nStream);
     // Waits for the start event in state idle; a set stop flag parks the thread (it suspends
     // itself) until it is resumed. FALSE on terminate.
-    BOOL WaitForStart(volatile LONG& state, HANDLE hSelf);
+    BOOL WaitForStart(volatile LONG& state, HANDLE* phSelf);
     // Resumes a parked thread until it runs again.
     static void ResumeParked(HANDLE hThread, volatile LONG& state);
     BOOL AllInState(LONG nState) const;

@@ -130,7 +130,7 @@ DWORD WINAPI RtEngine::DecoderThreadProc(LPVOID pStream)
     return 0;
 }
 
-BOOL RtEngine::WaitForStart(volatile LONG& state, HANDLE hSelf)
+BOOL RtEngine::WaitForStart(volatile LONG& state, HANDLE* phSelf)
 {
     for (;;) {
         state = stateIdle;
@@ -140,7 +140,8 @@ BOOL RtEngine::WaitForStart(volatile LONG& state, HANDLE hSelf)
         if (!m_bStopFlag)
             return TRUE;
         state = stateParked;
-        SuspendThread(hSelf);
+        // The handle is read now: a thread may begin before CreateThread has handed it out.
+        SuspendThread(*phSelf);
         state = stateIdle;
         if (m_bTerminate)
             return FALSE;
@@ -277,7 +278,7 @@ BOOL RtEngine::WaitForDecode(int nStream, const BYTE** ppDv)
 void RtEngine::DecoderThread(int nStream)
 {
     Stream& s = m_Streams[nStream];
-    while (WaitForStart(s.state, s.thread)) {
+    while (WaitForStart(s.state, &s.thread)) {
         s.state = stateRunning;
         InterlockedDecrement(&m_nReaderBusy);
         for (;;) {
@@ -311,7 +312,7 @@ void RtEngine::DecoderThread(int nStream)
 
 void RtEngine::ReaderThread()
 {
-    while (WaitForStart(m_nReaderState, m_hReaderThread)) {
+    while (WaitForStart(m_nReaderState, &m_hReaderThread)) {
         m_nReaderState = stateRunning;
         InterlockedDecrement(&m_nReaderBusy);
         ReadBanks();
@@ -374,7 +375,7 @@ void RtEngine::ReadBanks()
 
 void RtEngine::RenderThread()
 {
-    while (WaitForStart(m_nRenderState, m_hRenderThread)) {
+    while (WaitForStart(m_nRenderState, &m_hRenderThread)) {
         // The reader and the decoders take the start too.
         ResumeParked(m_hReaderThread, m_nReaderState);
         for (int j = 0; j < m_nStreams; ++j)

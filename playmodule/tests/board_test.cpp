@@ -1,5 +1,6 @@
 // The play module over VOLX's devices: the cut list, the engine and its threads on the device
 // the library gives for the machine.
+#include "hostproject.h"
 #include "readertest.h"
 #include "testhost.h"
 
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,20 +56,11 @@ protected:
     HMODULE volx = nullptr;
 };
 
-// Sample s of the host's sound: both channels, the right one inverted.
-int16_t Tone(int64_t s, int channel)
+// Sample pair s of a clip's sound: a tone of the pitch on both channels, the right inverted.
+int16_t Pitched(double pitch, int64_t s, int channel)
 {
-    const int16_t v = int16_t(std::lround(12000.0 * std::sin(2.0 * M_PI * 440.0 * double(s) / 48000.0)));
+    const int16_t v = int16_t(std::lround(12000.0 * std::sin(2.0 * M_PI * pitch * double(s) / 48000.0)));
     return channel ? int16_t(-v) : v;
-}
-
-int32_t CALLBACK ToneReader(void*, int32_t second, int16_t* buffer, int32_t, int32_t rate)
-{
-    for (int32_t k = 0; k < rate; ++k) {
-        buffer[2 * k] = Tone(int64_t(second) * rate + k, 0);
-        buffer[2 * k + 1] = Tone(int64_t(second) * rate + k, 1);
-    }
-    return 1;
 }
 
 // The Tavik board on the owned clock with the world on its outputs: the board moves only while
@@ -87,8 +80,8 @@ protected:
         ASSERT_NE(volx, nullptr);
         create = reinterpret_cast<CREATEDEVICEOBJECTPROC>(GetProcAddress(volx, "CreateDeviceObject"));
         ASSERT_NE(create, nullptr);
-        host.audio.reader = ToneReader;
-        host.cut.hostReference = &host;  // the device plays sound only for a source
+        host.audio.reader = &testhost::HostProject::ReadSecond;
+        host.cut.hostReference = &project;  // the host's reader gets its project
         const std::string filter =
             win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\Plug-ins\\fl-Sarvico Video Filter.prm";
         plugin = LoadLibraryA(filter.c_str());
@@ -105,10 +98,12 @@ protected:
             FreeLibrary(volx);
         AvWorldTest::TearDown();
     }
-    // A DV clip of frames whose flat pictures carry the marks first .. first + count - 1.
-    std::string MarkedClip(const std::string& name, int first, int count)
+    // A DV clip of frames whose flat pictures carry the marks first .. first + count - 1, with
+    // a sound of its own pitch (sample pair m: Pitched(pitch, m)) a chunk a frame.
+    std::string MarkedClip(const std::string& name, int first, int count, double pitch = 440.0)
     {
         avitest::AviSpec spec = readertest::Spec(false, count, 1);
+        spec.streams = 2;
         const BITMAPINFOHEADER header = avitest::Yuy2Header(480);
         std::vector<uint8_t> picture(480 * 1440);
         for (int i = 0; i < count; ++i) {
@@ -118,11 +113,26 @@ protected:
             EXPECT_TRUE(SoftCodecEncodeDV(&header, picture.data(), spec.chunks[size_t(i)].data.data()));
             markOf[dvworld::VideoChecksum(spec.chunks[size_t(i)].data.data(), standard)] = first + i;
         }
+        std::vector<avitest::Entry> chunks;
+        int64_t m = 0;
+        for (int i = 0; i < count; ++i) {
+            chunks.push_back(spec.chunks[size_t(i)]);
+            avitest::Bytes sound;
+            for (int32_t k = 0; k < hal::SamplesPerFrame(uint32_t(i), 48000, false); ++k, ++m)
+                for (int channel = 0; channel < 2; ++channel) {
+                    const int16_t v = Pitched(pitch, m, channel);
+                    sound.push_back(uint8_t(v & 0xFF));
+                    sound.push_back(uint8_t(uint16_t(v) >> 8));
+                }
+            chunks.push_back({"01wb", sound});
+        }
+        spec.chunks = chunks;
         avitest::SaveFile(root.driveC() + "/clips/" + name, readertest::Build(spec));
         return "C:\\clips\\" + name;
     }
 
     testhost::Host host;
+    testhost::HostProject project{host};
     HMODULE volx = nullptr;
     CREATEDEVICEOBJECTPROC create = nullptr;
     HMODULE plugin = nullptr;
@@ -134,18 +144,22 @@ protected:
 TEST_F(TavikPlayTest, ATimelineOfClipsAndAFilterPlaysFrameForFrameWithItsSound)
 {
     constexpr int kFrames = 70;
-    const std::string first = MarkedClip("first.avi", 0, 30);
-    const std::string second = MarkedClip("second.avi", 30, 30);
-    const std::string third = MarkedClip("third.avi", 60, 10);
+    const double pitches[] = {440.0, 660.0, 330.0};
+    const std::string first = MarkedClip("first.avi", 0, 30, pitches[0]);
+    const std::string second = MarkedClip("second.avi", 30, 30, pitches[1]);
+    const std::string third = MarkedClip("third.avi", 60, 10, pitches[2]);
+    {
+        std::ofstream file(root.driveC() + "/project.txt");
+        file << "# two clips and a filtered one\n"
+             << "clip " << first << " 0 29\n"
+             << "clip " << second << " 30 59\n"
+             << "filter " << third << " 60 69 384 -8\n";
+    }
+    ASSERT_TRUE(project.Load(root.driveC() + "/project.txt"));
     auto list = std::make_unique<RtCutList>(&host.record, &host.cut, create, &host.audio, nullptr);
     ASSERT_NE(list->Hal(), nullptr);
     ASSERT_STREQ(list->Hal()->GetBoardInfo()->displayName, "Sarvico Tavik Q5");
-    auto a = testhost::ClipCut(first, 0, 29);
-    auto b = testhost::ClipCut(second, 30, 59);
-    auto c = testhost::FilterCut(host, third, 60, 69, 384, -8);
-    list->InsertSegment(&a->cut);
-    list->InsertSegment(&b->cut);
-    list->InsertSegment(&c->cut);
+    project.InsertInto(*list);
     // This board plays DV: the filtered span's picture is the host's to make, its DV frames are
     // the source's own.
     EXPECT_EQ(list->Lookup(65)->NeedsHostRender(), 1);
@@ -168,7 +182,8 @@ TEST_F(TavikPlayTest, ATimelineOfClipsAndAFilterPlaysFrameForFrameWithItsSound)
         expected.push_back(i);
     EXPECT_EQ(shown, expected);
 
-    // The frames the monitor kept: FFmpeg reads each one's mark and the host's sound of its frame.
+    // The frames the monitor kept: FFmpeg reads each one's mark and the sound of its clip, as the
+    // host's readers gave it.
     int checked = 0;
     for (const std::vector<uint8_t>& frame : world->monitor()->LastFrames()) {
         auto it = markOf.find(dvworld::VideoChecksum(frame.data(), standard));
@@ -182,13 +197,16 @@ TEST_F(TavikPlayTest, ATimelineOfClipsAndAFilterPlaysFrameForFrameWithItsSound)
         const int32_t count = hal::SamplesPerFrame(uint32_t(i), 48000, false);
         ASSERT_EQ(demuxed.samples.size(), size_t(count) * 2) << "frame " << i;
         const int64_t start = hal::SamplesBeforeFrame(uint32_t(i), 48000, false);
-        for (int32_t k = 0; k < count; ++k)
-            ASSERT_EQ(demuxed.samples[2 * size_t(k)], Tone(start + k, 0)) << "frame " << i << " pair " << k;
+        const int span = i / 30;
+        const int64_t clipStart = start - hal::SamplesBeforeFrame(uint32_t(span * 30), 48000, false);
+        for (int32_t k = 0; k < count; ++k) {
+            ASSERT_EQ(demuxed.samples[2 * size_t(k)], Pitched(pitches[span], clipStart + k, 0)) << "frame " << i << " pair " << k;
+            ASSERT_EQ(demuxed.samples[2 * size_t(k) + 1], Pitched(pitches[span], clipStart + k, 1)) << "frame " << i;
+        }
         ++checked;
     }
     EXPECT_GT(checked, 0);
     list.reset();
-    host.memory.disposeHandle(c->keyframe.data);
 }
 
 TEST_F(VolxPlayTest, WithoutABoardCutListsBuildAndPlayIsRefusedWithoutHarm)

@@ -19,6 +19,7 @@ using mediatest::MediaWorldTest;
 class PlaybackOnBoard : public MediaWorldTest, public testing::WithParamInterface<bool>
 {
 protected:
+    PlaybackOnBoard() { ownedClock = true; }
     void StartWithClip(bool pal, int frames)
     {
         Start(pal);
@@ -453,7 +454,10 @@ public:
 };
 
 class WavePlaybackOnBoard : public MediaWorldTest, public testing::WithParamInterface<int>
-{};
+{
+protected:
+    WavePlaybackOnBoard() { ownedClock = true; }
+};
 
 // FFmpeg writes the WAVE files (with their "LIST" chunk); the monitor's audio checksum of each
 // frame equals that of the file's samples packed by the DV side's own packer.
@@ -524,6 +528,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, WavePlaybackOnBoard, testing::Values(48000, 4410
 class WaveTransportOnBoard : public MediaWorldTest
 {
 protected:
+    WaveTransportOnBoard() { ownedClock = true; }
     void OpenTone(double seconds)
     {
         Start(true);

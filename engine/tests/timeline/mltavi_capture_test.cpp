@@ -35,6 +35,7 @@ public:
 
 class BatchCapture : public MediaWorldTest {
 protected:
+    BatchCapture() { ownedClock = true; }
     void TearDown() override
     {
         EndJob(engine, 600000, false);

@@ -131,6 +131,7 @@ struct Expected {
 
 class TimelinePlay : public mediatest::MediaWorldTest, public testing::WithParamInterface<bool> {
 protected:
+    TimelinePlay() { ownedClock = true; }
     void TearDown() override
     {
         EndJob(engine, 60000);
@@ -770,7 +771,8 @@ TEST_P(TimelinePlay, ABoardThatRanPastTheRingIsFollowedFromWhereItStands)
     win32test::AdvanceClock(40 * period);
     const DWORD boardAfter = KvtGetPlaybackFrame();
     ResumeThread(engine->Thread());
-    // The ticker stays paused: from here the board moves only as the pacer lets it.
+    // From here the board moves only as the pacer lets it.
+    ticker->Resume();
     PaceToPlay();
     ASSERT_TRUE(WaitPlayEnd());
     ASSERT_TRUE(WaitDone());

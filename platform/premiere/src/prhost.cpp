@@ -292,6 +292,8 @@ int main(int argc, char** argv)
                     return false;
                 });
                 session.SetBeforeStart([&] {
+                    // The goto's status asked the callback too: only the locate's look counts.
+                    ResetEvent(begun);
                     locating = CreateThread(nullptr, 0, &LocateThread, &locate, 0, nullptr);
                     if (locating)
                         WaitForSingleObject(begun, INFINITE);
