@@ -29,4 +29,16 @@ enum : int {
 inline constexpr DWORD kStatus = 606;
 inline constexpr BYTE kStatusValid = 0x40;
 
+// The deck commands (KvtDeckCommand codes on the DV path) after which the tape stands: stop,
+// pause, still and the frame steps. A wait for one of them is done once the timecode stays.
+inline constexpr bool TapeStandsAfter(DWORD code)
+{
+    switch (code) {
+    case 66: case 69: case 72: case 73: case 86: case 130: case 134: case 138: case 139: case 142: case 146:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace dvstatus

@@ -1,6 +1,8 @@
 // Print-to-tape deck control.
 #include <hal/deck.h>
 
+#include <kvtx32_dvstatus.h>
+
 #include <cstring>
 
 namespace hal {
@@ -12,16 +14,6 @@ constexpr size_t kStatusOffset = 606;
 constexpr size_t kPositionOffset = 584;
 constexpr size_t kFormatOffset = 0x243;
 constexpr uint32_t kNoPosition = 0x7FFFFF;
-
-bool WaitsForStillness(DWORD code)
-{
-    switch (code) {
-    case 66: case 69: case 72: case 73: case 86: case 130: case 134: case 138: case 139: case 142: case 146:
-        return true;
-    default:
-        return false;
-    }
-}
 
 int FromBcd(uint8_t b, uint8_t tensMask)
 {
@@ -129,7 +121,7 @@ int DeckControl::CommandAndWait(DWORD code, int mode, bool watch)
         if (!(StatusByte() & 0x40) || Mode() != mode)
             continue;
         const int32_t frame = TapeFrame();
-        if (WaitsForStillness(code)) {
+        if (dvstatus::TapeStandsAfter(code)) {
             if (!watch)
                 return 1;
             if (frame != last)

@@ -87,14 +87,9 @@ LONG MirrorPackFrame()
 
 bool IsStandingCode(DWORD dwCode, bool bDeckPath)
 {
-    static const DWORD kDeckPathCodes[] = {66, 69, 72, 73, 86, 130, 134, 138, 139, 142, 146};
     static const DWORD kBoardCodes[] = {2, 5, 8, 9};
-    if (bDeckPath) {
-        for (DWORD c : kDeckPathCodes)
-            if (c == dwCode)
-                return true;
-        return false;
-    }
+    if (bDeckPath)
+        return dvstatus::TapeStandsAfter(dwCode);
     for (DWORD c : kBoardCodes)
         if (c == dwCode)
             return true;

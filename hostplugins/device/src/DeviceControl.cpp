@@ -3,6 +3,7 @@
 #include "DeckDialog.h"
 
 #include <kvtx32.h>
+#include <kvtx32_dvstatus.h>
 #include <kvtxdd.h>
 
 #include <win32x/exports.h>
@@ -18,17 +19,6 @@ constexpr int32_t kRealtimeFeatures = 0x180000;
 constexpr DWORD kCodeMs = 10000;
 constexpr DWORD kStepCodeMs = 350;
 constexpr DWORD kConfirmMs = 9999;
-
-// Codes after which the tape stands: their confirmation is a timecode that stays.
-BOOL StopLike(DWORD dwCode)
-{
-    switch (dwCode) {
-    case 66: case 69: case 72: case 73: case 86: case 130: case 134: case 138: case 139: case 142: case 146:
-        return TRUE;
-    default:
-        return FALSE;
-    }
-}
 
 }  // namespace
 
@@ -260,7 +250,8 @@ BOOL CDeviceControlApp::CommandConfirmed(DWORD dwCode, BYTE expected, BOOL bConf
     LONG nLast = ShownFrame();
     if (!SendCode(dwCode))
         return FALSE;
-    const BOOL bStopLike = StopLike(dwCode);
+    // Codes after which the tape stands: their confirmation is a timecode that stays.
+    const BOOL bStopLike = dvstatus::TapeStandsAfter(dwCode);
     const DWORD dwStart = GetTickCount();
     DWORD dwSteady = dwStart;
     int nChanges = 0;
