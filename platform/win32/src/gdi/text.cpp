@@ -27,13 +27,6 @@
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\nleak:libdbus-1\n";
 }
-// The sanitizer's record of the dynamic thread-local blocks of loaded modules goes wrong for
-// some module of a desktop session (a block at address 0x15b5 of a terabyte), and its leak
-// check at exit then faults in its own scan and ends a sound program with code 1. Without that
-// record the check still scans every thread's stack and static thread-local block.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-    return "intercept_tls_get_addr=0";
-}
 #endif
 
 namespace win32::gdi {
