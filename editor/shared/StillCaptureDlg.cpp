@@ -271,6 +271,7 @@ void CStillCaptureDialog::InterpolateField()
     const int kept = m_nFieldMode == 1 ? 0 : 1;
     const int rebuilt = 1 - kept;
     const BOOL motionOnly = m_nFilterMode == 2;
+    m_Rebuilt.assign(size_t(m_nRowsPerField) * kWidth, 0);
     int candidate[kWidth], old[kWidth], result[kWidth], weight[kWidth];
     for (int row = 0; row < m_nRowsPerField; ++row) {
         const int y = 2 * row + rebuilt;
@@ -313,6 +314,7 @@ void CStillCaptureDialog::InterpolateField()
             if (!motionOnly) {
                 line[x] = WORD(p & ~1);
                 lineChroma[x] = keptChroma[x];
+                m_Rebuilt[size_t(row) * kWidth + x] = 1;
                 continue;
             }
             int level = 0;
@@ -365,17 +367,17 @@ void CStillCaptureDialog::InterpolateField()
                 continue;
             line[x] = WORD(((result[x] * weight[x] + old[x] * (256 - weight[x])) / 256) & ~1);
             lineChroma[x] = keptChroma[x];
+            m_Rebuilt[size_t(row) * kWidth + x] = 1;
         }
     }
 }
 
-// The chroma of the rebuilt lines (the kept field keeps its own):
+// The chroma of the rebuilt samples (the kept field and the samples left woven keep their own):
 // - along the line, each chroma sample moves towards the mean of itself and its two nearest
 //   samples of the same kind, limited by LimitedMove with those two as references;
 // - then towards the mean of the four surrounding values of the kept lines: the samples right
 //   above and below, and the means of each kept line's two nearest samples of the same kind,
 //   under the same limits.
-// Only the lines with a kept line on both sides are rebuilt, so only they are smoothed.
 void CStillCaptureDialog::SmoothField()
 {
     const int kept = m_nFieldMode == 1 ? 0 : 1;
@@ -386,14 +388,19 @@ void CStillCaptureDialog::SmoothField()
         if (y - 1 < 0 || y + 1 >= m_nLines)
             continue;
         WORD* c = Chroma(rebuilt, row);
+        const BYTE* rebuiltHere = m_Rebuilt.data() + size_t(row) * kWidth;
         std::memcpy(before, c, sizeof before);
         for (int x = 0; x < kWidth; ++x) {
+            if (!rebuiltHere[x])
+                continue;
             const int refs[2] = {SameKind(before, x, -2), SameKind(before, x, 2)};
             c[x] = WORD(LimitedMove(before[x], (refs[0] + before[x] + refs[1]) / 3, refs, 2));
         }
         const WORD* a = Chroma(kept, (y - 1) >> 1);
         const WORD* b = Chroma(kept, (y + 1) >> 1);
         for (int x = 0; x < kWidth; ++x) {
+            if (!rebuiltHere[x])
+                continue;
             const int refs[4] = {a[x], b[x], (SameKind(a, x, -2) + SameKind(a, x, 2)) / 2,
                                  (SameKind(b, x, -2) + SameKind(b, x, 2)) / 2};
             c[x] = WORD(LimitedMove(c[x], (refs[0] + refs[1] + refs[2] + refs[3]) / 4, refs, 4));

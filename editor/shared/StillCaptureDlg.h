@@ -113,5 +113,7 @@ private:
     // 16-bit luma and chroma planes of both fields.
     BYTE* m_pPlane[4] = {NULL, NULL, NULL, NULL};
     WORD* m_pWork[4] = {NULL, NULL, NULL, NULL};
+    // The samples of the rebuilt field that the last rebuilding replaced.
+    std::vector<BYTE> m_Rebuilt;
     int m_nRowsPerField = 288;
 };

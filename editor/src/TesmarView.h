@@ -141,6 +141,15 @@ public:
     afx_msg void OnDeckHalt();
     afx_msg void OnDeckPlayPause();
 
+    // ---- stills (TesmarViewStill.cpp) ----
+    // Two decoded frames for the still image dialog, marked with its field byte: the timeline
+    // when it is shown on the board, else a paused deck, else the live input. FALSE when none
+    // could be had.
+    BOOL GrabStillFrames(BYTE* pFirst, BYTE* pSecond, BYTE nFieldByte);
+    // Captured frames 0 and (with a second buffer) 1 once nFrames have arrived.
+    BOOL CaptureStillFrames(BYTE* pFirst, BYTE* pSecond, int nFrames);
+    afx_msg void OnSaveStillImage();
+
     // Settings without a place of their own in the panels.
     int m_nAudioMix = 0;
     int m_nSyncCamcoder = 0;

@@ -330,3 +330,142 @@ TEST_F(EditorProgram, ACopiedClipPastesInTheNextEditorWithItsInAndOut)
 }
 
 }  // namespace
+
+namespace {
+
+// The still image dialog of a running editor, once it is open.
+HWND WaitStillDialog()
+{
+    HWND dialog = NULL;
+    WaitUntil([&] { return (dialog = ::FindWindowA(NULL, "Save as still image")) != NULL; });
+    return dialog;
+}
+
+void ClickIn(HWND dialog, int id)
+{
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
+
+// The RGB pixels of a file on drive C as GraphicsMagick reads them, once it reads them at
+// that size (the program may still be writing it).
+std::vector<unsigned char> ReadStill(win32test::ScopedMachineRoot& root, const std::string& name, int w, int h)
+{
+    std::vector<unsigned char> pixels;
+    WaitUntil([&] {
+        pixels.clear();
+        const std::string command = "gm convert '" + root.driveC() + "/" + name + "' -depth 8 rgb:- 2>/dev/null";
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+            unsigned char buffer[65536];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+                pixels.insert(pixels.end(), buffer, buffer + n);
+            ::pclose(p);
+        }
+        return pixels.size() == size_t(w) * h * 3;
+    });
+    return pixels;
+}
+
+// Frame n of a clip on drive C as FFmpeg decodes it, in RGB.
+std::vector<unsigned char> ClipFrame(win32test::ScopedMachineRoot& root, const std::string& name, int n)
+{
+    std::vector<unsigned char> pixels;
+    const std::string command = "ffmpeg -loglevel error -i '" + root.driveC() + "/" + name + "' -vf 'select=eq(n\\," +
+                                std::to_string(n) + ")' -vframes 1 -f rawvideo -pix_fmt rgb24 -";
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        unsigned char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            pixels.insert(pixels.end(), buffer, buffer + n);
+        ::pclose(p);
+    }
+    return pixels;
+}
+
+double MeanDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / double(a.size());
+}
+
+// A user saves stills of the timeline's last frame with Alt+W's command: one in Frame mode,
+// which is FFmpeg's decode of that frame, and one with the first field and Motion only, which
+// takes that same frame twice (no motion, so the picture stays).
+TEST_F(EditorProgram, StillsOfTheTimelinesLastFrameAreThatFrame)
+{
+    PalMachine(root, "StillCapOpenDir=C:\\Stills\nStillCapFileType=1\nStillCapMode=2\n");
+    ::mkdir((root.driveC() + "/Stills").c_str(), 0755);
+    ::mkdir((root.driveC() + "/Clips").c_str(), 0755);
+    // A box that moves 24 pixels a frame: each frame differs from its neighbours.
+    const std::string make = "ffmpeg -loglevel error -y -filter_complex \"color=c=gray:s=720x576:r=25[bg];"
+                             "color=c=white:s=48x300:r=25[box];[bg][box]overlay=x=n*24:y=100:shortest=1\" "
+                             "-f lavfi -i sine=frequency=1000:sample_rate=48000 -t 1 -c:v dvvideo "
+                             "-pix_fmt yuv420p -c:a pcm_s16le -ac 2 '" + root.driveC() + "/Clips/box.avi'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_TRUE(Start("C:\\Clips\\box.avi"));
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_PAUSE_FIELD_BOTH, 0));
+    ASSERT_TRUE(WaitUntil([] { return BoardAudio().adj7 == 0; }));
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_TL_END_FRAME, 0));
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_EDIT_SAVE_STILL, 0));
+    HWND dialog = WaitStillDialog();
+    ASSERT_NE(dialog, HWND(NULL)) << BoxLog();
+    ClickIn(dialog, IDOK);
+    const std::vector<unsigned char> frameMode = ReadStill(root, "Stills/Clip0001.bmp", 720, 576);
+    ClickIn(dialog, 1012);  // Odd Field: the view's pause-field command sets adjustment 7
+    ASSERT_TRUE(WaitUntil([] { return BoardAudio().adj7 == 1; }));
+    ClickIn(dialog, IDOK);
+    const std::vector<unsigned char> motionOnly = ReadStill(root, "Stills/Clip0002.bmp", 720, 576);
+    ClickIn(dialog, IDCANCEL);
+    EXPECT_TRUE(WaitUntil([] { return ::FindWindowA(NULL, "Save as still image") == NULL; }));
+    EXPECT_TRUE(WaitProfile("StillCapMode", "2"));
+
+    const std::vector<unsigned char> last = ClipFrame(root, "Clips/box.avi", 24);
+    const std::vector<unsigned char> before = ClipFrame(root, "Clips/box.avi", 23);
+    ASSERT_EQ(last.size(), size_t(720) * 576 * 3);
+    const double toLast = MeanDifference(frameMode, last), toBefore = MeanDifference(frameMode, before);
+    EXPECT_LT(toLast, 4.0) << toBefore;
+    EXPECT_LT(toLast * 2, toBefore) << toLast;
+    EXPECT_LT(MeanDifference(motionOnly, frameMode), 1.0);
+}
+
+// The live input and a paused deck on DV1: a still of each; the paused deck steps one frame
+// forward for the second picture, and no further.
+TEST_F(EditorProgram, StillsOfTheLiveInputAndOfAPausedDeck)
+{
+    PalMachine(root, "InputChannel=16\nStillCapOpenDir=C:\\Stills\nStillCapFileType=3\n");
+    ::mkdir((root.driveC() + "/Stills").c_str(), 0755);
+    ASSERT_TRUE(Start());
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    ASSERT_EQ(ReadDeck().state, 7) << "the deck plays when plugged in";
+
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_EDIT_SAVE_STILL, 0));
+    HWND dialog = WaitStillDialog();
+    ASSERT_NE(dialog, HWND(NULL)) << BoxLog();
+    ClickIn(dialog, IDOK);
+    const std::vector<unsigned char> live = ReadStill(root, "Stills/Clip0001.jpg", 720, 576);
+    ASSERT_EQ(live.size(), size_t(720) * 576 * 3);
+    ClickIn(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitUntil([] { return ::FindWindowA(NULL, "Save as still image") == NULL; }));
+
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_DECK_PLAY_PAUSE, 0));
+    Deck paused = WaitDeckStill();
+    ASSERT_EQ(paused.state, 10);
+    const int at = Frames(paused.timecode);
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_EDIT_SAVE_STILL, 0));
+    dialog = WaitStillDialog();
+    ASSERT_NE(dialog, HWND(NULL)) << BoxLog();
+    ClickIn(dialog, IDOK);
+    const std::vector<unsigned char> still = ReadStill(root, "Stills/Clip0002.jpg", 720, 576);
+    EXPECT_EQ(still.size(), size_t(720) * 576 * 3);
+    Deck after = WaitDeckStill();
+    EXPECT_EQ(Frames(after.timecode), at + 1);
+    ClickIn(dialog, IDCANCEL);
+    EXPECT_TRUE(WaitUntil([] { return ::FindWindowA(NULL, "Save as still image") == NULL; }));
+}
+
+}  // namespace
