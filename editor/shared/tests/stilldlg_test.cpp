@@ -61,6 +61,8 @@ Bytes EncodeFrame(int lines, const std::function<int(int x, int y)>& luma, int u
 struct TestOwner : CStillImageOwner {
     BOOL dv = FALSE, wide = FALSE, fail = FALSE, pal = TRUE;
     Bytes frames[2];
+    // YUY2 pictures handed over as they are, in place of decoded frames.
+    Bytes pictures[2];
     std::vector<int> fieldBytes, fields, sizeChoices;
 
     BOOL GivesDvFrames() const override { return dv; }
@@ -70,6 +72,11 @@ struct TestOwner : CStillImageOwner {
         if (fail)
             return FALSE;
         BYTE* out[2] = {pFirst, pSecond};
+        if (!pictures[0].empty()) {
+            for (int i = 0; i < 2; ++i)
+                std::copy(pictures[i].begin(), pictures[i].end(), out[i]);
+            return TRUE;
+        }
         for (int i = 0; i < 2; ++i) {
             Bytes copy = frames[i];
             CStillCaptureDialog::MarkFieldByte(copy.data(), pal, nFieldByte);
@@ -307,6 +314,44 @@ TEST_F(StillImage, AMovingEdgeLosesItsCombInBothModesAndTheRowEndsStayInside)
     for (int y = 1; y < 575; y += 2)
         for (int x : {0, 1, 718, 719})
             ASSERT_NEAR(LumaAt(full, x, y), 200, 6) << x << "," << y;
+}
+
+// The chroma pass on a rebuilt line: a U spike of the kept lines, copied into the rebuilt line,
+// is pulled towards its neighbours (by a third along the line, then towards the kept lines'
+// four values), by less where the spike is above 8192 and less again above 16384 (256 a step).
+TEST_F(StillImage, TheChromaPassPullsARebuiltSpikeLessTheLargerItIs)
+{
+    const struct {
+        int spike;
+        double kept;  // of the spike that the rebuilt line keeps
+    } cases[] = {{24, 12 / 24.0}, {48, 28 / 48.0}, {80, 63.3 / 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spike);
+        Bytes picture(size_t(1440) * 576);
+        for (int y = 0; y < 576; ++y)
+            for (int x = 0; x < 720; ++x) {
+                BYTE* p = &picture[(size_t(y) * 720 + x) * 2];
+                p[0] = 60;
+                p[1] = BYTE(x == 360 && y % 2 == 0 ? 128 + c.spike : 128);
+            }
+        TestOwner owner;
+        owner.pictures[0] = owner.pictures[1] = picture;
+        auto blue = [](const CStillCaptureDialog& d, int x, int y) {
+            return int(d.GetRgb()[size_t(575 - y) * 2160 + size_t(x) * 3]);
+        };
+        CStillCaptureDialog full, motion;
+        Process(full, owner, 1, 1);
+        Process(motion, owner, 1, 2);
+        for (int y = 200; y < 204; y += 2) {
+            // The kept line keeps its chroma; the rebuilt one is pulled, by the rules above.
+            EXPECT_NEAR(blue(full, 360, y) - 60, 1.734375 * c.spike, 1.0);
+            EXPECT_NEAR(blue(full, 361, y + 1) - 60, 1.734375 * c.spike * c.kept, 2.0);
+            EXPECT_EQ(blue(full, 356, y + 1), 60);
+            // Nothing moves in Motion only: the woven line keeps its own chroma.
+            EXPECT_EQ(blue(motion, 360, y + 1), 60);
+            EXPECT_NEAR(blue(motion, 360, y) - 60, 1.734375 * c.spike, 1.0);
+        }
+    }
 }
 
 TEST_F(StillImage, SizesAndFormatsReadBackByTheTools)
