@@ -167,7 +167,7 @@ void CStillCaptureDialog::MarkFieldByte(BYTE* pDvFrame, BOOL bPal, BYTE nFieldBy
 {
     const int sequences = bPal ? 12 : 10;
     for (int s = 0; s < sequences; ++s) {
-        BYTE* pack = pDvFrame + size_t(s) * 12000 + softcodec::dv::VideoControlPackOffset(s);
+        BYTE* pack = pDvFrame + softcodec::dv::VideoControlPackOffset(s);
         if (pack[0] == softcodec::dv::kPackVideoControl)
             pack[3] = nFieldByte;
     }
@@ -183,6 +183,54 @@ BOOL CStillCaptureDialog::DecodeFrame(const BYTE* pDvFrame, int nLines, BYTE* pP
     header.biBitCount = 16;
     header.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
     return ::SoftCodecDecodeDV(pDvFrame, &header, pPicture);
+}
+
+namespace {
+
+// Waits until done() holds or the time is up (the board fills its ring on its own). TRUE when
+// it holds.
+BOOL WaitFor(DWORD nMilliseconds, const std::function<bool()>& done)
+{
+    const DWORD start = ::timeGetTime();
+    while (!done()) {
+        if (::timeGetTime() - start >= nMilliseconds)
+            return FALSE;
+        ::Sleep(1);
+    }
+    return TRUE;
+}
+
+// Captured frames 0 and, with a second buffer, 1, once nFrames have arrived.
+BOOL CaptureFrames(BYTE* pFirst, BYTE* pSecond, DWORD nFrames, size_t nFrameBytes)
+{
+    if (!::KvtBeginCapture())
+        return FALSE;
+    BOOL ok = ::KvtStartCapture() && WaitFor(1000, [nFrames] { return ::KvtGetCapturedFrame() >= nFrames; });
+    BYTE* out[2] = {pFirst, pSecond};
+    for (DWORD i = 0; ok && i < 2 && out[i] != NULL; ++i) {
+        const void* frame = ::KvtGetCapturedFrameAddr(i);
+        ok = frame != NULL;
+        if (ok)
+            std::memcpy(out[i], frame, nFrameBytes);
+    }
+    ::KvtStopCapture();
+    ::KvtEndCapture();
+    return ok;
+}
+
+}  // namespace
+
+BOOL CStillCaptureDialog::GrabInputFrames(BYTE* pFirst, BYTE* pSecond, size_t nFrameBytes, BYTE nDeckState,
+                                          const std::function<BOOL()>& step, const std::function<LONG()>& tapeFrame)
+{
+    if (nDeckState != 10 && nDeckState != 14)
+        return CaptureFrames(pFirst, pSecond, 3, nFrameBytes);
+    if (!CaptureFrames(pFirst, NULL, 1, nFrameBytes))
+        return FALSE;
+    const LONG before = tapeFrame();
+    if (!step() || !WaitFor(10000, [&] { return tapeFrame() != before; }))
+        return FALSE;
+    return CaptureFrames(pSecond, NULL, 1, nFrameBytes);
 }
 
 void CStillCaptureDialog::Yuy2ToRgb(const BYTE* pYuy2, BYTE* pRgb, int nLines)

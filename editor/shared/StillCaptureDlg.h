@@ -7,6 +7,7 @@
 
 #include <afxwin.h>
 
+#include <functional>
 #include <vector>
 
 // What the dialog asks of the view that opens it.
@@ -69,6 +70,12 @@ public:
     static void MarkFieldByte(BYTE* pDvFrame, BOOL bPal, BYTE nFieldByte);
     // The frame decoded into a 720 x lines YUY2 picture. FALSE when the codec refuses it.
     static BOOL DecodeFrame(const BYTE* pDvFrame, int nLines, BYTE* pPicture);
+    // Two DV frames of the board's input. A paused deck (transport state 10 or 14): its frame,
+    // then the next one after step() and once tapeFrame() has changed (at most 10 s). Else two
+    // consecutive frames of the live input. FALSE when a capture does not begin, a frame does
+    // not come within a second or the deck does not step: the frames are not to be used then.
+    static BOOL GrabInputFrames(BYTE* pFirst, BYTE* pSecond, size_t nFrameBytes, BYTE nDeckState,
+                                const std::function<BOOL()>& step, const std::function<LONG()>& tapeFrame);
     // The integer YUY2 to RGB conversion, rows bottom-up.
     static void Yuy2ToRgb(const BYTE* pYuy2, BYTE* pRgb, int nLines);
 

@@ -146,8 +146,6 @@ public:
     // when it is shown on the board, else a paused deck, else the live input. FALSE when none
     // could be had.
     BOOL GrabStillFrames(BYTE* pFirst, BYTE* pSecond, BYTE nFieldByte);
-    // Captured frames 0 and (with a second buffer) 1 once nFrames have arrived.
-    BOOL CaptureStillFrames(BYTE* pFirst, BYTE* pSecond, int nFrames);
     afx_msg void OnSaveStillImage();
 
     // Settings without a place of their own in the panels.

@@ -32,47 +32,10 @@ private:
     CTesmarView* m_pView;
 };
 
-constexpr DWORD kFirstFrameWait = 1000;
-constexpr DWORD kTapeStepWait = 10000;
-constexpr BYTE kPlayBackPause = 10;
-constexpr BYTE kReversePlayBackPause = 14;
 constexpr size_t kTransportState = 590;
 constexpr size_t kTrackWord = 584;
 
-// Waits (pumping nothing: the board fills its ring on its own) until done() holds or the time
-// is up. TRUE when it holds.
-template <class Done>
-BOOL WaitFor(DWORD nMilliseconds, Done done)
-{
-    const DWORD start = ::timeGetTime();
-    while (!done()) {
-        if (::timeGetTime() - start >= nMilliseconds)
-            return FALSE;
-        ::Sleep(1);
-    }
-    return TRUE;
-}
-
 }  // namespace
-
-BOOL CTesmarView::CaptureStillFrames(BYTE* pFirst, BYTE* pSecond, int nFrames)
-{
-    if (!::KvtBeginCapture())
-        return FALSE;
-    BOOL ok = ::KvtStartCapture()
-              && WaitFor(kFirstFrameWait, [nFrames] { return ::KvtGetCapturedFrame() >= DWORD(nFrames); });
-    const size_t bytes = size_t(m_nLines == 576 ? 144000 : 120000);
-    BYTE* out[2] = {pFirst, pSecond};
-    for (int i = 0; ok && i < 2 && out[i] != NULL; ++i) {
-        const void* frame = ::KvtGetCapturedFrameAddr(DWORD(i));
-        ok = frame != NULL;
-        if (ok)
-            std::memcpy(out[i], frame, bytes);
-    }
-    ::KvtStopCapture();
-    ::KvtEndCapture();
-    return ok;
-}
 
 BOOL CTesmarView::GrabStillFrames(BYTE* pFirst, BYTE* pSecond, BYTE nFieldByte)
 {
@@ -91,25 +54,17 @@ BOOL CTesmarView::GrabStillFrames(BYTE* pFirst, BYTE* pSecond, BYTE nFieldByte)
         for (int i = 0; i < 2; ++i)
             if (!model.ComposeFrame(frames[i], dv[i].data()))
                 return FALSE;
-    } else if (state == kPlayBackPause || state == kReversePlayBackPause) {
-        // A paused deck: this frame, one step forward, the next. A capture or a step that does
-        // not come saves nothing (the buffers would hold an older picture).
-        if (!CaptureStillFrames(dv[0].data(), NULL, 1))
-            return FALSE;
-        auto track = [this] {
+    } else {
+        // The deck's tape position, from the status mirror's track word (read only for a paused
+        // deck, which the mirror reports).
+        auto tapeFrame = [this] {
             DWORD word = 0;
             std::memcpy(&word, m_pDvmill + kTrackWord, sizeof word);
-            return word;
+            return m_wndTimeline.m_Model.GetTapeFrame(word);
         };
-        const LONG before = m_wndTimeline.m_Model.GetTapeFrame(track());
-        if (!DeckControlRetry(::KvtGetAdjustment(10) ? 139 : 8))
+        auto step = [this] { return DeckControlRetry(::KvtGetAdjustment(10) ? 139 : 8); };
+        if (!CStillCaptureDialog::GrabInputFrames(dv[0].data(), dv[1].data(), dv[0].size(), state, step, tapeFrame))
             return FALSE;
-        if (!WaitFor(kTapeStepWait, [&] { return m_wndTimeline.m_Model.GetTapeFrame(track()) != before; }))
-            return FALSE;
-        if (!CaptureStillFrames(dv[1].data(), NULL, 1))
-            return FALSE;
-    } else if (!CaptureStillFrames(dv[0].data(), dv[1].data(), 3)) {
-        return FALSE;
     }
     BYTE* out[2] = {pFirst, pSecond};
     for (int i = 0; i < 2; ++i) {

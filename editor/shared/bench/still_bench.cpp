@@ -4,6 +4,7 @@
 // out/release/bin/editor_still_bench.
 #include "StillCaptureDlg.h"
 
+#include "avi_fixture.h"
 #include "board_stub.h"
 #include "testroot.h"
 
@@ -25,13 +26,7 @@ using Bytes = std::vector<BYTE>;
 // the second field lags the first by 8 pixels.
 Bytes Frame(int k)
 {
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = 720;
-    header.biHeight = 576;
-    header.biPlanes = 1;
-    header.biBitCount = 16;
-    header.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
+    BITMAPINFOHEADER header = avitest::Yuy2Header(576);
     Bytes picture(size_t(1440) * 576);
     for (int y = 0; y < 576; ++y)
         for (int x = 0; x < 720; ++x) {

@@ -6,6 +6,7 @@
 #include "StillCaptureDlg.h"
 #include "StillDlgRes.h"
 
+#include "avi_fixture.h"
 #include "board_stub.h"
 #include "guitest.h"
 #include "usertest.h"
@@ -37,13 +38,7 @@ using guitest::Script;
 // A DV frame of a test picture: luma by place, flat chroma.
 Bytes EncodeFrame(int lines, const std::function<int(int x, int y)>& luma, int u = 128, int v = 128)
 {
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = 720;
-    header.biHeight = lines;
-    header.biPlanes = 1;
-    header.biBitCount = 16;
-    header.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
+    BITMAPINFOHEADER header = avitest::Yuy2Header(lines);
     Bytes picture(size_t(1440) * lines);
     for (int y = 0; y < lines; ++y)
         for (int x = 0; x < 720; ++x) {
@@ -214,6 +209,21 @@ TEST_F(StillImage, TheFieldByteMakesTheCodecDoubleOneFieldOrShowBoth)
                  {1, 1, 0xFC}, {2, 2, 0xFC}};
     for (const auto& c : bytes)
         EXPECT_EQ(CStillCaptureDialog::StillFieldByte(c.field, c.filter), c.byte) << c.field << "/" << c.filter;
+
+    // The mark changes byte 3 of the source control pack of each DIF sequence and nothing else.
+    for (BOOL pal : {TRUE, FALSE}) {
+        const Bytes plain = EncodeFrame(pal ? 576 : 480, FineLines);
+        Bytes marked = plain;
+        CStillCaptureDialog::MarkFieldByte(marked.data(), pal, 0x5C);
+        std::vector<size_t> changed;
+        for (size_t i = 0; i < plain.size(); ++i)
+            if (plain[i] != marked[i])
+                changed.push_back(i);
+        std::vector<size_t> expected;
+        for (size_t s = 0; s < (pal ? 12u : 10u); ++s)
+            expected.push_back(s * 12000 + (s % 2 == 0 ? 456 : 251));
+        EXPECT_EQ(changed, expected) << pal;
+    }
 
     // Through the editor's owner (marks and decodes) and the capture program's (the dialog
     // marks and decodes the DV frames), PAL and NTSC.
