@@ -12,6 +12,8 @@
 
 #include <testroot.h>
 
+#include "still_pixels.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -512,45 +514,12 @@ TEST_F(VideoProgram, AFileNamedOnTheCommandLinePlaysToTheMonitor)
     EXPECT_EQ(BoxLog(), "");
 }
 
-// RGB pixels by a shell command's output (GraphicsMagick's or FFmpeg's), once it gives that many.
-std::vector<unsigned char> Pixels(const std::string& command, size_t bytes)
-{
-    std::vector<unsigned char> pixels;
-    for (int i = 0; i < 600 && pixels.size() != bytes; ++i) {
-        pixels.clear();
-        if (FILE* p = ::popen(command.c_str(), "r")) {
-            unsigned char buffer[65536];
-            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
-                pixels.insert(pixels.end(), buffer, buffer + n);
-            ::pclose(p);
-        }
-        if (pixels.size() != bytes)
-            ::Sleep(100);
-    }
-    return pixels;
-}
-
-double MeanDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
-{
-    if (a.size() != b.size() || a.empty())
-        return 1e9;
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        sum += std::abs(int(a[i]) - int(b[i]));
-    return sum / double(a.size());
-}
-
 // Ctrl+B's command on a file shown at its last frame: the still is that frame (the dialog
 // decodes the DV frames the view hands over), at the full size and then at the reduced one.
 TEST_F(VideoProgram, StillsOfTheShownFilesLastFrame)
 {
-    // A box that moves 24 pixels a frame: each frame differs from its neighbours.
     const std::string clip = root.path() + "/box.avi";
-    const std::string make = "ffmpeg -loglevel error -y -filter_complex \"color=c=gray:s=720x480:r=30000/1001[bg];"
-                             "color=c=white:s=48x300:r=30000/1001[box];[bg][box]overlay=x=n*24:y=100:shortest=1\" "
-                             "-f lavfi -i sine=frequency=1000:sample_rate=48000 -frames:v 20 -c:v dvvideo "
-                             "-pix_fmt yuv411p -c:a pcm_s16le -ac 2 '" + clip + "'";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_EQ(stilltest::MakeMovingBoxClip(clip, false, 20), 0);
     ::CreateDirectoryA("C:\\Stills", NULL);
     WriteSettings("StillCapOpenDir=C:\\Stills\nStillCapFileType=4\n");
     HANDLE p = Start(WindowsPath(clip));
@@ -566,21 +535,15 @@ TEST_F(VideoProgram, StillsOfTheShownFilesLastFrame)
     ASSERT_NE(dialog, HWND(NULL)) << BoxLog();
     ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     const std::string stills = root.driveC() + "/Stills/";
-    const std::vector<unsigned char> still =
-        Pixels("gm convert '" + stills + "Clip0001.tif' -depth 8 rgb:- 2>/dev/null", size_t(720) * 480 * 3);
+    const std::vector<unsigned char> still = stilltest::StillPixels(stills + "Clip0001.tif", 720, 480);
     ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1018, BN_CLICKED), 0);
     ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    const std::vector<unsigned char> reduced =
-        Pixels("gm convert '" + stills + "Clip0002.tif' -depth 8 rgb:- 2>/dev/null", size_t(640) * 480 * 3);
+    const std::vector<unsigned char> reduced = stilltest::StillPixels(stills + "Clip0002.tif", 640, 480);
     EXPECT_EQ(reduced.size(), size_t(640) * 480 * 3);
     ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 
-    auto frame = [&](int n) {
-        return Pixels("ffmpeg -loglevel error -i '" + clip + "' -vf 'select=eq(n\\," + std::to_string(n) +
-                          ")' -vframes 1 -f rawvideo -pix_fmt rgb24 -",
-                      size_t(720) * 480 * 3);
-    };
-    const double toLast = MeanDifference(still, frame(19)), toBefore = MeanDifference(still, frame(18));
+    const double toLast = stilltest::MeanDifference(still, stilltest::ClipFramePixels(clip, 19, 720, 480));
+    const double toBefore = stilltest::MeanDifference(still, stilltest::ClipFramePixels(clip, 18, 720, 480));
     EXPECT_LT(toLast, 4.0) << toBefore;
     EXPECT_LT(toLast * 2, toBefore) << toLast;
     ::PostMessageA(w, WM_CLOSE, 0, 0);

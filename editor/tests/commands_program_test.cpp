@@ -4,6 +4,7 @@
 #include "program_fixture.h"
 
 #include "resource.h"
+#include "still_pixels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -341,53 +342,14 @@ HWND WaitStillDialog()
     return dialog;
 }
 
+std::string Stills(const win32test::ScopedMachineRoot& root)
+{
+    return root.driveC() + "/Stills/";
+}
+
 void ClickIn(HWND dialog, int id)
 {
     ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-}
-
-// The RGB pixels of a file on drive C as GraphicsMagick reads them, once it reads them at
-// that size (the program may still be writing it).
-std::vector<unsigned char> ReadStill(win32test::ScopedMachineRoot& root, const std::string& name, int w, int h)
-{
-    std::vector<unsigned char> pixels;
-    WaitUntil([&] {
-        pixels.clear();
-        const std::string command = "gm convert '" + root.driveC() + "/" + name + "' -depth 8 rgb:- 2>/dev/null";
-        if (FILE* p = ::popen(command.c_str(), "r")) {
-            unsigned char buffer[65536];
-            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
-                pixels.insert(pixels.end(), buffer, buffer + n);
-            ::pclose(p);
-        }
-        return pixels.size() == size_t(w) * h * 3;
-    });
-    return pixels;
-}
-
-// Frame n of a clip on drive C as FFmpeg decodes it, in RGB.
-std::vector<unsigned char> ClipFrame(win32test::ScopedMachineRoot& root, const std::string& name, int n)
-{
-    std::vector<unsigned char> pixels;
-    const std::string command = "ffmpeg -loglevel error -i '" + root.driveC() + "/" + name + "' -vf 'select=eq(n\\," +
-                                std::to_string(n) + ")' -vframes 1 -f rawvideo -pix_fmt rgb24 -";
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        unsigned char buffer[65536];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
-            pixels.insert(pixels.end(), buffer, buffer + n);
-        ::pclose(p);
-    }
-    return pixels;
-}
-
-double MeanDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
-{
-    if (a.size() != b.size() || a.empty())
-        return 1e9;
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        sum += std::abs(int(a[i]) - int(b[i]));
-    return sum / double(a.size());
 }
 
 // A user saves stills of the timeline's last frame with Alt+W's command: one in Frame mode,
@@ -398,12 +360,7 @@ TEST_F(EditorProgram, StillsOfTheTimelinesLastFrameAreThatFrame)
     PalMachine(root, "StillCapOpenDir=C:\\Stills\nStillCapFileType=1\nStillCapMode=2\n");
     ::mkdir((root.driveC() + "/Stills").c_str(), 0755);
     ::mkdir((root.driveC() + "/Clips").c_str(), 0755);
-    // A box that moves 24 pixels a frame: each frame differs from its neighbours.
-    const std::string make = "ffmpeg -loglevel error -y -filter_complex \"color=c=gray:s=720x576:r=25[bg];"
-                             "color=c=white:s=48x300:r=25[box];[bg][box]overlay=x=n*24:y=100:shortest=1\" "
-                             "-f lavfi -i sine=frequency=1000:sample_rate=48000 -t 1 -c:v dvvideo "
-                             "-pix_fmt yuv420p -c:a pcm_s16le -ac 2 '" + root.driveC() + "/Clips/box.avi'";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_EQ(stilltest::MakeMovingBoxClip(root.driveC() + "/Clips/box.avi", true, 25), 0);
     ASSERT_TRUE(Start("C:\\Clips\\box.avi"));
     HWND editor = WaitForEditor();
     ASSERT_NE(editor, HWND(NULL)) << BoxLog();
@@ -414,22 +371,24 @@ TEST_F(EditorProgram, StillsOfTheTimelinesLastFrameAreThatFrame)
     HWND dialog = WaitStillDialog();
     ASSERT_NE(dialog, HWND(NULL)) << BoxLog();
     ClickIn(dialog, IDOK);
-    const std::vector<unsigned char> frameMode = ReadStill(root, "Stills/Clip0001.bmp", 720, 576);
+    const std::vector<unsigned char> frameMode = stilltest::StillPixels(Stills(root) + "Clip0001.bmp", 720, 576);
     ClickIn(dialog, 1012);  // Odd Field: the view's pause-field command sets adjustment 7
     ASSERT_TRUE(WaitUntil([] { return BoardAudio().adj7 == 1; }));
     ClickIn(dialog, IDOK);
-    const std::vector<unsigned char> motionOnly = ReadStill(root, "Stills/Clip0002.bmp", 720, 576);
+    const std::vector<unsigned char> motionOnly = stilltest::StillPixels(Stills(root) + "Clip0002.bmp", 720, 576);
     ClickIn(dialog, IDCANCEL);
     EXPECT_TRUE(WaitUntil([] { return ::FindWindowA(NULL, "Save as still image") == NULL; }));
     EXPECT_TRUE(WaitProfile("StillCapMode", "2"));
 
-    const std::vector<unsigned char> last = ClipFrame(root, "Clips/box.avi", 24);
-    const std::vector<unsigned char> before = ClipFrame(root, "Clips/box.avi", 23);
+    const std::string clip = root.driveC() + "/Clips/box.avi";
+    const std::vector<unsigned char> last = stilltest::ClipFramePixels(clip, 24, 720, 576);
+    const std::vector<unsigned char> before = stilltest::ClipFramePixels(clip, 23, 720, 576);
     ASSERT_EQ(last.size(), size_t(720) * 576 * 3);
-    const double toLast = MeanDifference(frameMode, last), toBefore = MeanDifference(frameMode, before);
+    const double toLast = stilltest::MeanDifference(frameMode, last);
+    const double toBefore = stilltest::MeanDifference(frameMode, before);
     EXPECT_LT(toLast, 4.0) << toBefore;
     EXPECT_LT(toLast * 2, toBefore) << toLast;
-    EXPECT_LT(MeanDifference(motionOnly, frameMode), 1.0);
+    EXPECT_LT(stilltest::MeanDifference(motionOnly, frameMode), 1.0);
 }
 
 // The live input and a paused deck on DV1: a still of each; the paused deck steps one frame
@@ -447,7 +406,7 @@ TEST_F(EditorProgram, StillsOfTheLiveInputAndOfAPausedDeck)
     HWND dialog = WaitStillDialog();
     ASSERT_NE(dialog, HWND(NULL)) << BoxLog();
     ClickIn(dialog, IDOK);
-    const std::vector<unsigned char> live = ReadStill(root, "Stills/Clip0001.jpg", 720, 576);
+    const std::vector<unsigned char> live = stilltest::StillPixels(Stills(root) + "Clip0001.jpg", 720, 576);
     ASSERT_EQ(live.size(), size_t(720) * 576 * 3);
     ClickIn(dialog, IDCANCEL);
     ASSERT_TRUE(WaitUntil([] { return ::FindWindowA(NULL, "Save as still image") == NULL; }));
@@ -460,7 +419,7 @@ TEST_F(EditorProgram, StillsOfTheLiveInputAndOfAPausedDeck)
     dialog = WaitStillDialog();
     ASSERT_NE(dialog, HWND(NULL)) << BoxLog();
     ClickIn(dialog, IDOK);
-    const std::vector<unsigned char> still = ReadStill(root, "Stills/Clip0002.jpg", 720, 576);
+    const std::vector<unsigned char> still = stilltest::StillPixels(Stills(root) + "Clip0002.jpg", 720, 576);
     EXPECT_EQ(still.size(), size_t(720) * 576 * 3);
     Deck after = WaitDeckStill();
     EXPECT_EQ(Frames(after.timecode), at + 1);
