@@ -1,6 +1,8 @@
 // Zun Video as a user starts it: the program on the simulated board (its daemon), seen from
 // another process (the shared state block, the driver's callback window), through the files it
 // writes and what reaches the board's monitor.
+#include "mainwindow.h"
+
 #include <dvworld/dvdevice.h>
 #include <dvworld/monitor.h>
 #include <dvworld/tape.h>
@@ -153,13 +155,7 @@ protected:
             s.input = unsigned(std::strtoul(run.output.c_str() + at + 6, nullptr, 10));
         return s;
     }
-    static HWND FindProgramWindow()
-    {
-        for (const char* title : {"Untitled - Zun Video", "Zun Video"})
-            if (HWND w = ::FindWindowA(NULL, title))
-                return w;
-        return NULL;
-    }
+    static HWND FindProgramWindow() { return capturetest::FindProgramWindow(); }
     // Waits (at the program's pace, at most a minute) until the program holds the board: its
     // window exists, the start-up flag is down and its main window gets the board's interrupts.
     HWND WaitForProgram(HANDLE process)
