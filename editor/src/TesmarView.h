@@ -12,6 +12,7 @@
 #include "Bars.h"
 #include "CommandRules.h"
 #include "DeckKeys.h"
+#include "EditDefaults.h"
 #include "Panels.h"
 #include "TimelinePnl.h"
 
@@ -156,6 +157,18 @@ public:
     UINT_PTR m_nDeckTimer = 0;
     // The capture setup dialog is open (the deck keys leave the deck to it).
     BOOL m_bCaptureSetupOpen = FALSE;
+
+    // Edit defaults: the temporary folders (the engine's temporary files use this list), the
+    // thirteen values and the default transition. Read at construction, written after the
+    // Default Edit Settings sheet.
+    void LoadEditDefaults();
+    void SaveEditDefaults();
+    afx_msg void OnEditDefaults();
+    afx_msg void OnClearTempFiles();
+    afx_msg void OnClearUnusedTempFiles();
+    CStringArray m_TempDirs;
+    LONG m_nEditDefaults[defValueCount] = {};
+    CEffectParam m_DefTransition;
 
     // CBarOwner
     void OnSliderAction(int nAction, int nPos) override;

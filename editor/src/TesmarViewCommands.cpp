@@ -38,6 +38,7 @@ const UINT kWired[] = {
     ID_VIEW_FIXED_MAINAV, ID_VIEW_SMALL_BIN, ID_VIEW_SMALL_TIMELINE, ID_VIEW_FILMSTRIP,
     ID_PAUSE_FIELD_BOTH, ID_PAUSE_FIELD_FIRST, ID_PAUSE_FIELD_SECOND, ID_SETTINGS_PROPERTIES,
     ID_DECK_BACKWARD, ID_DECK_FORWARD, ID_DECK_HALT, ID_DECK_PLAY_PAUSE,
+    ID_SET_EDIT_DEFAULTS, ID_FILE_CLEAR_TEMP, ID_FILE_CLEAR_UNUSED_TEMP,
 };
 
 BOOL IsWired(UINT nID)
@@ -153,6 +154,7 @@ void CTesmarView::FillCommandState(UINT nID, CommandState& s)
             s.bCanFadeIn = model.CanAddFadeAtCursor(TRUE);
             s.bCanFadeOut = model.CanAddFadeAtCursor(FALSE);
             s.bUnrendered = model.HasUnrenderedEffects();
+            s.bEffects = model.HasEffects();
         }
         break;
     case kNeedsRequests:

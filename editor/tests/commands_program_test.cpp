@@ -330,3 +330,37 @@ TEST_F(EditorProgram, ACopiedClipPastesInTheNextEditorWithItsInAndOut)
 }
 
 }  // namespace
+
+namespace {
+
+// The profile's temporary folder list (up to its first empty value) is where the editor's
+// temporary files go: leftovers there are deleted at start and by "Clear all unused temporary
+// files"; other files, and folders after the list's end, stay.
+TEST_F(EditorProgram, LeftoverTemporaryFilesGoFromTheProfilesFoldersOnly)
+{
+    PalMachine(root, "[EditInit]\nTempPath0=C:\\Tmp1\\\nTempPath1=\nTempPath2=C:\\Tmp2\\\n");
+    for (const char* dir : {"/Tmp1", "/Tmp2"})
+        ::mkdir((root.driveC() + dir).c_str(), 0755);
+    auto exists = [&](const std::string& name) {
+        struct stat st{};
+        return ::stat((root.driveC() + name).c_str(), &st) == 0;
+    };
+    std::ofstream(root.driveC() + "/Tmp1/Zun1a.tmp") << "x";
+    std::ofstream(root.driveC() + "/Tmp1/Other.tmp") << "x";
+    std::ofstream(root.driveC() + "/Tmp2/Zun2b.tmp") << "x";
+    ASSERT_TRUE(Start());
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    EXPECT_TRUE(WaitUntil([&] { return !exists("/Tmp1/Zun1a.tmp"); })) << "a leftover in the list's folder";
+    EXPECT_TRUE(exists("/Tmp1/Other.tmp"));
+    EXPECT_TRUE(exists("/Tmp2/Zun2b.tmp")) << "the folder after the empty value is not in the list";
+
+    std::ofstream(root.driveC() + "/Tmp1/Zun3c.tmp") << "x";
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_FILE_CLEAR_UNUSED_TEMP, 0));
+    EXPECT_TRUE(WaitUntil([&] { return !exists("/Tmp1/Zun3c.tmp"); }));
+    EXPECT_TRUE(exists("/Tmp1/Other.tmp"));
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
+}  // namespace
