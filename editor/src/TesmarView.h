@@ -123,6 +123,9 @@ public:
     void OnDeckRepeatTimer();
     afx_msg void OnUpdateCommand(UINT nID, CCmdUI* pCmdUI);
     afx_msg void OnEditCopy();
+    afx_msg void OnOpenInCaptureProgram();
+    afx_msg void OnSetInPoint();
+    afx_msg void OnSetOutPoint();
     afx_msg void OnEditPaste();
     afx_msg void OnCloseEditWindows();
     afx_msg void OnNothing();
