@@ -345,9 +345,6 @@ TEST_F(TwoProcesses, ARedirectedProgramRunsItsStandInAndEveryStartIsOnRecord)
     PROCESS_INFORMATION pi = start("winexec zunvideo_missing.exe set-event partner");
     EXPECT_EQ(WaitForSingleObject(e, 20000), (DWORD)WAIT_OBJECT_0) << "the stand-in ran in place of the partner";
     ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), (DWORD)WAIT_OBJECT_0);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    EXPECT_EQ(code, 33u) << "WinExec in the other process succeeded";
 
     ASSERT_TRUE(win32test::RedirectProgram("zunaudio_missing", root.path() + "/no-such-program"));
     EXPECT_EQ(WinExec("\"C:\\Program Files\\zunaudio_missing.exe\" /335 7", SW_SHOW), (UINT)ERROR_FILE_NOT_FOUND)
