@@ -1,6 +1,7 @@
 #include "PreviewPnl.h"
 
 #include "TesmarView.h"
+#include "ThumbnailPnl.h"
 #include "resource.h"
 
 #include <MltAvi.h>
@@ -18,14 +19,7 @@ CPreviewPnl::CPreviewPnl()
     const BOOL bPal = ::KvtGetAdjustment(1) != 0;
     m_nLines = bPal ? 576 : 480;
     m_nFrameBytes = bPal ? 144000 : 120000;
-    std::memset(&m_Header, 0, sizeof m_Header);
-    m_Header.biSize = sizeof(BITMAPINFOHEADER);
-    m_Header.biWidth = 720;
-    m_Header.biHeight = m_nLines;
-    m_Header.biPlanes = 1;
-    m_Header.biBitCount = 24;
-    m_Header.biCompression = BI_RGB;
-    m_Header.biSizeImage = static_cast<DWORD>(m_nLines * 2160);
+    CThumbnailPnl::MakeFramePictureHeader(&m_Header, m_nLines);
 }
 
 BOOL CPreviewPnl::CreatePanel(CWnd* pParent, const RECT& rect)

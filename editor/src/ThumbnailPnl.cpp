@@ -1,6 +1,7 @@
 #include "ThumbnailPnl.h"
 
 #include "MediaFiles.h"
+#include "PackedDib.h"
 #include "SNDThread.h"
 #include "TesmarView.h"
 #include "TimelinePnl.h"
@@ -9,8 +10,11 @@
 
 #include <afxdlgs.h>
 #include <kvtx32.h>
+#include <TransitionDlg.h>
+#include <pixlo.h>
 #include <qmcmzdv.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -88,6 +92,15 @@ CThumAvi* CThumbnailPnl::GetItem(int nIndex) const
     return nIndex >= 0 && nIndex < GetItemCount() ? m_Items[static_cast<size_t>(nIndex)] : NULL;
 }
 
+LONG CThumbnailPnl::StillLength() const
+{
+    const int standard = m_nFrameBytes == 144000 ? 25 : 30;
+    CWinApp* pApp = AfxGetApp();
+    const LONG n = pApp != NULL ? static_cast<LONG>(pApp->GetProfileInt("EditInit", "StillImageDuration", standard))
+                                : standard;
+    return n > 0 ? n : standard;
+}
+
 void CThumbnailPnl::MarkModified()
 {
     if (m_pView != NULL)
@@ -148,6 +161,20 @@ BOOL CThumbnailPnl::AddClip(LPCTSTR lpszPath, LONG nIn, LONG nOut, BOOL bRefresh
         item->m_nOut = static_cast<DWORD>(nOut == -1 ? wave.GetFrameCount() - 1 : nOut);
         item->m_nAudioRate = static_cast<WORD>(wave.GetWaveRate());
         item->m_nAudioBits = 16;
+        break;
+    }
+    case 2: {
+        item.reset(new CThumAvi);
+        item->SetPath(lpszPath);
+        if (!MakeStillThumbnail(lpszPath, &item->m_hLarge, 120, m_nLargeHeight) ||
+            !MakeStillThumbnail(lpszPath, &item->m_hSmall, 60, m_nSmallHeight)) {
+            AfxMessageBox(kNoMemory, MB_OK);
+            return FALSE;
+        }
+        // Stills last as long as the editor's default; the given points do not count.
+        item->m_nIn = 0;
+        item->m_nOut = static_cast<DWORD>(StillLength() - 1);
+        MarkModified();
         break;
     }
     default:
@@ -265,6 +292,10 @@ void CThumbnailPnl::RefreshAll()
             if (static_cast<LONG>(p->m_nIn) >= frames)
                 p->m_nIn = 0;
             MakeAviThumbnails(p);
+        } else if (kind == 2) {
+            p->FreeThumbnails();
+            if (MakeStillThumbnail(p->m_strPath, &p->m_hLarge, 120, m_nLargeHeight))
+                MakeStillThumbnail(p->m_strPath, &p->m_hSmall, 60, m_nSmallHeight);
         } else if (kind == 3) {
             CStillColor* c = p->IsKindOf(RUNTIME_CLASS(CStillColor)) ? static_cast<CStillColor*>(p) : NULL;
             if (c != NULL) {
@@ -536,6 +567,76 @@ void CThumbnailPnl::OnLButtonDblClk(UINT nFlags, CPoint point)
 
 // ---- thumbnails ----
 
+HGLOBAL CThumbnailPnl::LoadDib(LPCTSTR lpszPath)
+{
+    CString text;
+    CFile file;
+    if (!file.Open(lpszPath, CFile::modeRead | CFile::shareDenyWrite)) {
+        text.Format("Can't Find %s", lpszPath);
+        AfxMessageBox(text, MB_OK);
+        return NULL;
+    }
+    CWaitCursor wait;
+    const CString name = lpszPath;
+    HGLOBAL hDib = NULL;
+    if (name.GetLength() > 4 && name.Right(3).CompareNoCase("bmp") == 0) {
+        hDib = ::ReadDIBFile(file);
+        file.Close();
+    } else {
+        file.Close();
+        hDib = ::IMG_Load_DIB(lpszPath, 24);
+    }
+    // A file's header is not taken on trust: its sizes must fit the block it came in.
+    if (hDib != NULL) {
+        const void* p = ::GlobalLock(hDib);
+        const BOOL bSound = IsReadablePackedDib(p, ::GlobalSize(hDib));
+        ::GlobalUnlock(hDib);
+        if (!bSound) {
+            ::GlobalFree(hDib);
+            hDib = NULL;
+        }
+    }
+    if (hDib == NULL) {
+        text.Format("Can't Read %s", lpszPath);
+        AfxMessageBox(text, MB_OK);
+    }
+    return hDib;
+}
+
+BOOL CThumbnailPnl::MakeStillThumbnail(LPCTSTR lpszPath, HBITMAP* phBitmap, int w, int h)
+{
+    HGLOBAL hDib = LoadDib(lpszPath);
+    if (hDib == NULL)
+        return FALSE;
+    CPalette palette;
+    const BOOL bPalette = DibToPalette(hDib, &palette);
+    const void* p = ::GlobalLock(hDib);
+    const LONG W = DibPixelWidth(p), H = std::abs(DibPixelHeight(p));
+    ::GlobalUnlock(hDib);
+    if (*phBitmap != NULL)
+        ::DeleteObject(*phBitmap);
+    *phBitmap = CreateScreenBitmap(w, h);
+    if (*phBitmap == NULL) {
+        ::GlobalFree(hDib);
+        return FALSE;
+    }
+    const double s = std::max(static_cast<double>(W) / w, static_cast<double>(H) / h);
+    const int tw = static_cast<int>(W / s), th = static_cast<int>(H / s);
+    const RECT dest = {(w - tw) / 2, (h - th) / 2, (w - tw) / 2 + tw, (h - th) / 2 + th};
+    HDC screen = ::GetDC(NULL);
+    HDC dc = ::CreateCompatibleDC(screen);
+    ::ReleaseDC(NULL, screen);
+    HGDIOBJ old = ::SelectObject(dc, *phBitmap);
+    const RECT all = {0, 0, w, h};
+    ::FillRect(dc, &all, ::GetSysColorBrush(COLOR_BTNFACE));
+    const RECT source = {0, 0, W, H};
+    PaintDibStretched(dc, dest, hDib, source, bPalette ? &palette : NULL);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::GlobalFree(hDib);
+    return TRUE;
+}
+
 void CThumbnailPnl::PaintColorThumbnail(CStillColor* pItem, HBITMAP* phBitmap, int w, int h, BOOL bCreate)
 {
     if (bCreate) {
@@ -598,13 +699,7 @@ void CThumbnailPnl::DecodeThumbnail(LONG nFrame, HBITMAP hLarge, HBITMAP hSmall)
     }
     const int lines = m_nFrameBytes == 144000 ? 576 : 480;
     BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 720;
-    bi.bmiHeader.biHeight = lines;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    bi.bmiHeader.biCompression = BI_RGB;
-    bi.bmiHeader.biSizeImage = static_cast<DWORD>(lines * 2160);
+    MakeFramePictureHeader(&bi.bmiHeader, lines);
     std::vector<BYTE> picture(static_cast<size_t>(lines) * 2160);
     if (!::SoftCodecDecodeDV(frame.data(), &bi.bmiHeader, picture.data()))
         return;

@@ -54,6 +54,8 @@ public:
     static int ScrolledFirstRow(int nCode, int nFirstRow, int nLastRow, int nVisibleRows, int nTrackPos);
     // Takes the item at nFrom out and puts it at nTo.
     static void MoveItem(std::vector<CThumAvi*>& items, int nTo, int nFrom);
+    // The header of a frame picture: 720 x lines, 24-bit bottom-up rows of 2160 bytes.
+    static void MakeFramePictureHeader(BITMAPINFOHEADER* pHeader, int nLines);
     // A name with Japanese characters in it (CJK punctuation, kana, ideographs, full- and
     // half-width forms), which the tiles write in the Japanese font.
     static BOOL HasDoubleByteText(LPCTSTR lpszText);
@@ -89,6 +91,10 @@ public:
     CPoint TileCorner(int nColumn, int nRow) const;
 
     // ---- thumbnails ----
+    // A still image file as a packed DIB ("Can't Find %s" / "Can't Read %s" and none when it
+    // cannot be had).
+    HGLOBAL LoadDib(LPCTSTR lpszPath);
+    BOOL MakeStillThumbnail(LPCTSTR lpszPath, HBITMAP* phBitmap, int w, int h);
     void PaintColorThumbnail(CStillColor* pItem, HBITMAP* phBitmap, int w, int h, BOOL bCreate);
     void DecodeThumbnail(LONG nFrame, HBITMAP hLarge, HBITMAP hSmall);
 
@@ -101,6 +107,7 @@ protected:
     void DrawPicture(CDC* pDC, CDC* pMemDC, const CRect& tile, CThumAvi* pItem);
     CRect TileRect(CPoint corner) const;
     void MarkModified();
+    LONG StillLength() const;
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnPaint();

@@ -207,6 +207,18 @@ void CThumbnailPnl::MoveItem(std::vector<CThumAvi*>& items, int nTo, int nFrom)
         items.push_back(p);
 }
 
+void CThumbnailPnl::MakeFramePictureHeader(BITMAPINFOHEADER* pHeader, int nLines)
+{
+    std::memset(pHeader, 0, sizeof *pHeader);
+    pHeader->biSize = sizeof(BITMAPINFOHEADER);
+    pHeader->biWidth = 720;
+    pHeader->biHeight = nLines;
+    pHeader->biPlanes = 1;
+    pHeader->biBitCount = 24;
+    pHeader->biCompression = BI_RGB;
+    pHeader->biSizeImage = static_cast<DWORD>(nLines * 2160);
+}
+
 BOOL CThumbnailPnl::HasDoubleByteText(LPCTSTR lpszText)
 {
     if (lpszText == NULL)

@@ -1,5 +1,6 @@
 // The clip bin without its window: colour clip names, the bin's section of the project file,
 // the tile arithmetic, and the preview's video rectangle.
+#include "PackedDib.h"
 #include "PreviewPnl.h"
 #include "ThumbnailPnl.h"
 #include "Timecode.h"
@@ -369,6 +370,97 @@ TEST(BinTiles, JapaneseNamesAreTheOnesWithKanaIdeographsOrFullWidthForms)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CThumbnailPnl::HasDoubleByteText(c.name) != FALSE, c.japanese);
     }
+}
+
+// ---- packed bitmaps ----
+
+// A packed DIB of the header form (40 or 12 bytes), w x h, bits, with its table and rows.
+std::vector<BYTE> Dib(DWORD header, LONG w, LONG h, WORD bits, DWORD used = 0)
+{
+    const int colours = used != 0 ? int(used) : bits <= 8 ? 1 << bits : 0;
+    const size_t table = size_t(colours) * (header == 40 ? 4 : 3);
+    const size_t stride = ((size_t(w < 0 ? -w : w) * bits + 31) / 32) * 4;
+    std::vector<BYTE> b(header + table + stride * size_t(h < 0 ? -h : h), 0);
+    if (header == 40) {
+        BITMAPINFOHEADER bi = {};
+        bi.biSize = 40;
+        bi.biWidth = w;
+        bi.biHeight = h;
+        bi.biPlanes = 1;
+        bi.biBitCount = bits;
+        bi.biClrUsed = used;
+        std::memcpy(b.data(), &bi, sizeof bi);
+    } else {
+        BITMAPCOREHEADER bc = {};
+        bc.bcSize = header;
+        bc.bcWidth = static_cast<WORD>(w);
+        bc.bcHeight = static_cast<WORD>(h);
+        bc.bcPlanes = 1;
+        bc.bcBitCount = bits;
+        std::memcpy(b.data(), &bc, sizeof bc);
+    }
+    return b;
+}
+
+TEST(PackedDib, TheTableAndRowsFollowTheHeaderForm)
+{
+    const struct {
+        DWORD header;
+        WORD bits;
+        DWORD used;
+        int colours;
+        int tableBytes;
+    } cases[] = {
+        {40, 24, 0, 0, 0}, {40, 8, 0, 256, 1024}, {40, 8, 16, 16, 64}, {40, 4, 0, 16, 64},
+        {40, 1, 0, 2, 8},  {12, 8, 0, 256, 768},  {12, 1, 0, 2, 6},    {40, 32, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.header << "/" << c.bits << "/" << c.used);
+        const std::vector<BYTE> b = Dib(c.header, 7, 3, c.bits, c.used);
+        EXPECT_EQ(DibColorCount(b.data()), c.colours);
+        EXPECT_EQ(DibColorTableBytes(b.data()), c.tableBytes);
+        EXPECT_EQ(DibBitsPointer(b.data()), b.data() + c.header + c.tableBytes);
+        EXPECT_EQ(DibPixelWidth(b.data()), 7);
+        EXPECT_EQ(DibPixelHeight(b.data()), 3);
+        EXPECT_TRUE(IsReadablePackedDib(b.data(), b.size()));
+    }
+}
+
+TEST(PackedDib, AHeaderThatDoesNotFitItsBlockIsRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<BYTE> block;
+        size_t cut;  // bytes taken off the end
+    };
+    std::vector<BYTE> odd = Dib(40, 4, 4, 24);
+    odd[0] = 64;
+    std::vector<BYTE> depth = Dib(40, 4, 4, 24);
+    depth[14] = 7;
+    std::vector<BYTE> packed = Dib(40, 4, 4, 8);
+    packed[16] = BI_RLE8;
+    const Case cases[] = {
+        {"a header of 64 bytes", odd, 0},
+        {"no width", Dib(40, 0, 4, 24), 0},
+        {"no height", Dib(40, 4, 0, 24), 0},
+        {"a negative width", Dib(40, -4, 4, 24), 0},
+        {"7 bits a pixel", depth, 0},
+        {"run-length rows", packed, 0},
+        {"more used colours than the depth has", Dib(40, 4, 4, 4, 17), 0},
+        {"the last row short", Dib(40, 5, 3, 24), 1},
+        {"the colour table past the block", Dib(40, 1, 1, 8), 1024},
+        {"an OS/2 header's rows short", Dib(12, 8, 8, 8), 2},
+        {"only a header's first bytes", Dib(40, 4, 4, 24), 40 + 48 - 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(IsReadablePackedDib(c.block.data(), c.block.size() - c.cut));
+    }
+    // Top-down rows count by their number.
+    const std::vector<BYTE> top = Dib(40, 5, -3, 24);
+    EXPECT_TRUE(IsReadablePackedDib(top.data(), top.size()));
+    EXPECT_FALSE(IsReadablePackedDib(top.data(), top.size() - 1));
+    EXPECT_FALSE(IsReadablePackedDib(nullptr, 100));
 }
 
 // ---- the preview's video rectangle ----
