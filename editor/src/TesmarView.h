@@ -12,6 +12,7 @@
 #include "Bars.h"
 #include "CommandRules.h"
 #include "DeckKeys.h"
+#include "EditDefaults.h"
 #include "Panels.h"
 #include "TimelinePnl.h"
 
@@ -59,7 +60,7 @@ public:
     void ResetBeforeLoad();
     void RestoreAfterLoad(LONG nFrame, BOOL bRefreshBin);
     void SetLoading(BOOL b);
-    DWORD GetBinClipCount() const { return 0; }
+    DWORD GetBinClipCount() const { return static_cast<DWORD>(m_wndBin.GetItemCount()); }
     DWORD GetTimelineClipCount() const { return static_cast<DWORD>(m_wndTimeline.m_Model.GetClipCount()); }
     LONG GetCurrentFrame() const;
     uint32_t GetTimelineOrigin() const { return m_wndTimeline.m_Geometry.origin; }
@@ -122,6 +123,9 @@ public:
     void OnDeckRepeatTimer();
     afx_msg void OnUpdateCommand(UINT nID, CCmdUI* pCmdUI);
     afx_msg void OnEditCopy();
+    afx_msg void OnOpenInCaptureProgram();
+    afx_msg void OnSetInPoint();
+    afx_msg void OnSetOutPoint();
     afx_msg void OnEditPaste();
     afx_msg void OnCloseEditWindows();
     afx_msg void OnNothing();
@@ -131,6 +135,8 @@ public:
     afx_msg void OnPlayRate(UINT nID);
     afx_msg void OnPauseField(UINT nID);
     afx_msg void OnSmallBin();
+    afx_msg void OnAddToBin();
+    afx_msg void OnClearBin();
     afx_msg void OnSmallTimeline();
     afx_msg void OnShowFilmStrip();
     afx_msg void OnRestorePreview();
@@ -163,6 +169,18 @@ public:
     UINT_PTR m_nDeckTimer = 0;
     // The capture setup dialog is open (the deck keys leave the deck to it).
     BOOL m_bCaptureSetupOpen = FALSE;
+
+    // Edit defaults: the temporary folders (the engine's temporary files use this list), the
+    // thirteen values and the default transition. Read at construction, written after the
+    // Default Edit Settings sheet.
+    void LoadEditDefaults();
+    void SaveEditDefaults();
+    afx_msg void OnEditDefaults();
+    afx_msg void OnClearTempFiles();
+    afx_msg void OnClearUnusedTempFiles();
+    CStringArray m_TempDirs;
+    LONG m_nEditDefaults[defValueCount] = {};
+    CEffectParam m_DefTransition;
 
     // CBarOwner
     void OnSliderAction(int nAction, int nPos) override;
