@@ -106,10 +106,10 @@ protected:
         process = pi.hProcess;
         return true;
     }
-    // Waits (at most the given time) until the program ended; its exit code.
-    DWORD WaitExit(DWORD ms = 60000)
+    // Waits until the program ended; its exit code.
+    DWORD WaitExit(DWORD timeoutMs = 60000)
     {
-        EXPECT_EQ(::WaitForSingleObject(process, ms), WAIT_OBJECT_0);
+        EXPECT_EQ(::WaitForSingleObject(process, timeoutMs), WAIT_OBJECT_0);
         DWORD code = 0;
         ::GetExitCodeProcess(process, &code);
         ::CloseHandle(process);
