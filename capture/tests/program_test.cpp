@@ -1,6 +1,8 @@
 // Zun Video as a user starts it: the program on the simulated board (its daemon), seen from
 // another process (the shared state block, the driver's callback window), through the files it
 // writes and what reaches the board's monitor.
+#include "mainwindow.h"
+
 #include <dvworld/dvdevice.h>
 #include <dvworld/monitor.h>
 #include <dvworld/tape.h>
@@ -153,21 +155,7 @@ protected:
             s.input = unsigned(std::strtoul(run.output.c_str() + at + 6, nullptr, 10));
         return s;
     }
-    // The program's main window by its title: "Zun Video" after the document's, which is
-    // "Untitled" only until a file named on the command line or by a request is open.
-    static HWND FindProgramWindow()
-    {
-        const std::string suffix = " - Zun Video";
-        for (HWND w = ::FindWindowExA(NULL, NULL, NULL, NULL); w != NULL; w = ::FindWindowExA(NULL, w, NULL, NULL)) {
-            char text[512] = {};
-            ::GetWindowTextA(w, text, sizeof text);
-            const std::string title = text;
-            if (title == "Zun Video" ||
-                (title.size() > suffix.size() && title.compare(title.size() - suffix.size(), suffix.size(), suffix) == 0))
-                return w;
-        }
-        return NULL;
-    }
+    static HWND FindProgramWindow() { return capturetest::FindProgramWindow(); }
     // Waits (at the program's pace, at most a minute) until the program holds the board: its
     // window exists, the start-up flag is down and its main window gets the board's interrupts.
     HWND WaitForProgram(HANDLE process)
