@@ -434,11 +434,11 @@ TEST_F(VideoProgram, CapturesTheDeckIntoANumberedFileUpToTheLimit)
     HANDLE p = Start();
     HWND w = WaitForProgram(p);
     ASSERT_NE(w, HWND(NULL)) << BoxLog();
-    // The board's clock faster than real time once the board is up (its bring-up measures it).
-    ASSERT_EQ(win32test::RunTestProgram("kvtxboard set Clock.Speed=4").code, 0);
+    // The board at its own pace: the capture stops with the slow-disk notice when its writer
+    // falls 28 frames behind, and on a loaded machine a board four times as fast left it no
+    // more than a quarter of a second.
     ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32777, 0));
-    // The job's report at its end (no other program opens the board meanwhile: a bring-up
-    // on a fast clock fails its timer test).
+    // The job's report at its end.
     const std::string avi = root.driveC() + "/Clip0001.avi";
     bool done = false;
     for (int i = 0; i < 2400 && !done; ++i) {
@@ -446,7 +446,6 @@ TEST_F(VideoProgram, CapturesTheDeckIntoANumberedFileUpToTheLimit)
         done = BoxLog().find("[Frame : 250] captured") != std::string::npos;
     }
     ASSERT_TRUE(done) << "no capture of 250 frames: " << BoxLog();
-    ASSERT_EQ(win32test::RunTestProgram("kvtxboard set Clock.Speed=1").code, 0);
     EXPECT_EQ(ProbedFrames(avi), 250);
 
     const std::vector<Bytes> frames = DvFrames(avi, 120000);
