@@ -434,9 +434,9 @@ TEST_F(VideoProgram, CapturesTheDeckIntoANumberedFileUpToTheLimit)
     HANDLE p = Start();
     HWND w = WaitForProgram(p);
     ASSERT_NE(w, HWND(NULL)) << BoxLog();
-    // The board at its own pace: the capture stops with the slow-disk notice when its writer
-    // falls 28 frames behind, and on a loaded machine a board four times as fast left it no
-    // more than a quarter of a second.
+    // The board runs on real time: the program's writer keeps up with a real board, which is
+    // what it is made for (a faster board outran it on a loaded machine and the capture stopped
+    // with the slow-disk notice, as it must).
     ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32777, 0));
     // The job's report at its end.
     const std::string avi = root.driveC() + "/Clip0001.avi";
