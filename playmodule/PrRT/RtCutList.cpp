@@ -44,6 +44,19 @@ BOOL RtSettingsValid(const void* pRecord)
     return settings->tag == kPrSettingsTag && settings->size == 256 && settings->version == 0;
 }
 
+int RtPlayRate(int32_t nSpeed, int32_t nStart, int32_t nEnd, const RtCutList* pList)
+{
+    if (nSpeed == 0 || nSpeed % 100 != 0)
+        return 0;
+    if (pList && !pList->m_bTimeline && pList->m_pClipReader && (pList->m_nClipFlags & rtFormatWide) &&
+        nSpeed != 100 && nSpeed != -100)
+        return 0;
+    int rate = nSpeed < 0 ? -(nSpeed / 100) : nSpeed / 100;
+    if (rate > 32)
+        rate = 32;
+    return nEnd < nStart ? -rate : rate;
+}
+
 uint32_t CheckProjectFormat(const PrHostRecord* pHost)
 {
     const int32_t width = ProjectValue(pHost, kPrValueWidth);

@@ -299,7 +299,8 @@ BOOL RtEngine::EncodeDv(const void* pPicture, void* pDv, int nAudioMode) const
     header.biPlanes = 1;
     header.biBitCount = 16;
     header.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
-    return SoftCodecEncodeDV(&header, pPicture, pDv);
+    const SOFTCODECENCODEDVPROC encode = RtModule().encodeDv;
+    return encode ? encode(&header, pPicture, pDv) : FALSE;
 }
 
 BOOL RtEngine::DecodeDv(const void* pDv, void* pPicture, uint32_t nFlags, BOOL bHalved) const
@@ -313,7 +314,8 @@ BOOL RtEngine::DecodeDv(const void* pDv, void* pPicture, uint32_t nFlags, BOOL b
     header.biPlanes = 1;
     header.biBitCount = 16;
     header.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
-    return SoftCodecDecodeDV(pDv, &header, pPicture);
+    const SOFTCODECDECODEDVPROC decode = RtModule().decodeDv;
+    return decode ? decode(pDv, &header, pPicture) : FALSE;
 }
 
 void RtEngine::MakeStillFrames(int nAudioMode)

@@ -77,7 +77,7 @@ protected:
     void SetUp() override
     {
         ReaderTest::SetUp();
-        RtModule() = RtModuleState{};
+        testhost::ResetModule();
         RtResetSettings(RtModule().settings);
     }
     void TearDown() override { RtEngine::Get().Shutdown(TRUE); }
@@ -650,6 +650,33 @@ TEST_F(CutListTest, ASingleClipGivesItsOwnSizeAndAudioBits)
     EXPECT_EQ(list->m_nNotPlayable, 1);
     EXPECT_EQ(list->m_bOk, 0);
     EXPECT_EQ(list->m_nClipFlags, list->m_nProjectFlags);
+}
+
+TEST_F(CutListTest, PlaySpeedsGiveWholeRatesOfAtMost32InTheDirectionOfTheSpan)
+{
+    RecordingHal hal;
+    auto timeline = Make(hal);
+    const std::string path = NtscClip(5, 2, 48000);
+    RecordingHal clipHal;
+    auto clip = Make(clipHal, path.c_str());
+    struct Row {
+        int32_t speed, start, end;
+        int timelineRate, wideClipRate;
+    };
+    const Row rows[] = {
+        {100, 0, 10, 1, 1},     {-100, 0, 10, 1, 1},   {200, 0, 10, 2, 0},    {-200, 10, 0, -2, 0},
+        {200, 10, 0, -2, 0},    {5000, 0, 10, 32, 0},  {-3300, 10, 0, -32, 0}, {3200, 0, 10, 32, 0},
+        {100, 5, 5, 1, 1},      {150, 0, 10, 0, 0},    {0, 0, 10, 0, 0},      {-50, 0, 10, 0, 0},
+        {-100, 10, 0, -1, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.speed << " " << row.start << ".." << row.end);
+        EXPECT_EQ(RtPlayRate(row.speed, row.start, row.end, timeline.get()), row.timelineRate);
+        clip->m_nClipFlags = (clip->m_nClipFlags & ~uint32_t(rtFormatNormal)) | rtFormatWide;
+        EXPECT_EQ(RtPlayRate(row.speed, row.start, row.end, clip.get()), row.wideClipRate);
+        clip->m_nClipFlags = (clip->m_nClipFlags & ~uint32_t(rtFormatWide)) | rtFormatNormal;
+        EXPECT_EQ(RtPlayRate(row.speed, row.start, row.end, clip.get()), row.timelineRate) << "a clip of normal size";
+    }
 }
 
 // ---- the engine's pool and still pictures ----

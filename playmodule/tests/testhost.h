@@ -21,6 +21,16 @@
 
 namespace testhost {
 
+// The module-wide state as a fresh start leaves it, with the software DV codec bound as the
+// module binds it at load.
+inline void ResetModule()
+{
+    RtModule() = RtModuleState{};
+    RtModule().decodeDv = SoftCodecDecodeDV;
+    RtModule().stillDecodeDv = SoftCodecDecodeDV;
+    RtModule().encodeDv = SoftCodecEncodeDV;
+}
+
 // The device double.
 class RecordingHal final : public IHal, public IHalAudio {
 public:
