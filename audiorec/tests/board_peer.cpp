@@ -12,6 +12,7 @@
 //                         until the file DIR/editor.quit appears; DIR/editor.ready says it is up
 //   hold, unhold          another program takes the board (use count + 1, released 0) / lets go
 #include <SharedStateBlock.h>
+#include <peeropen.h>
 #include <kvtx32.h>
 #include <windows.h>
 
@@ -34,7 +35,7 @@ T Load(T& w)
 
 int main(int argc, char** argv)
 {
-    if (!::VPOpen(0)) {
+    if (!drivertest::OpenBoardTryingAgain()) {
         std::printf("no board\n");
         return 1;
     }

@@ -11,6 +11,7 @@
 #include "StartupInterlock.h"
 
 #include <SharedStateBlock.h>
+#include <peeropen.h>
 #include <kvtx32.h>
 #include <windows.h>
 
@@ -22,7 +23,7 @@
 
 int main(int argc, char** argv)
 {
-    if (!::VPOpen(0)) {
+    if (!drivertest::OpenBoardTryingAgain()) {
         std::printf("no board\n");
         return 1;
     }

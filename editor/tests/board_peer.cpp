@@ -3,6 +3,7 @@
 #include "StartupInterlock.h"
 
 #include <SharedStateBlock.h>
+#include <peeropen.h>
 #include <kvtx32.h>
 #include <windows.h>
 
@@ -17,7 +18,7 @@
 // driver adjustment.
 int main(int argc, char** argv)
 {
-    if (!::VPOpen(0)) {
+    if (!drivertest::OpenBoardTryingAgain()) {
         std::printf("no board\n");
         return 1;
     }

@@ -107,9 +107,9 @@ protected:
         return true;
     }
     // Waits until the program ended; its exit code.
-    DWORD WaitExit()
+    DWORD WaitExit(DWORD timeoutMs = 60000)
     {
-        EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+        EXPECT_EQ(::WaitForSingleObject(process, timeoutMs), WAIT_OBJECT_0);
         DWORD code = 0;
         ::GetExitCodeProcess(process, &code);
         ::CloseHandle(process);

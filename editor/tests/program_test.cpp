@@ -136,8 +136,10 @@ TEST_F(EditorProgram, ABoardThatCannotBeReachedEndsItWithTheStopMessage)
     std::ofstream(root.path() + "/board.ini") << "[Faults]\nFpgaDoneNeverHigh=1\n";
     ASSERT_TRUE(Start());
     // The program ends, and ends cleanly: the configuration library's splash is taken down at
-    // process exit without touching what the exit already freed.
-    EXPECT_EQ(WaitExit(), 0u);
+    // process exit without touching what the exit already freed. The bring-up first polls the
+    // FPGA's DONE line through the kernel driver 65535 times, which takes minutes on a loaded
+    // machine.
+    EXPECT_EQ(WaitExit(240000), 0u);
     const std::string log = BoxLog();
     const std::string line = "Zun Edit\tハードウェアに正しくアクセスできません。\\nプログラムを強制終了します。\t0x00000010";
     EXPECT_NE(log.find(line), std::string::npos) << log;
