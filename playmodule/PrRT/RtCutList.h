@@ -92,6 +92,9 @@ public:
     // Selector 44: TRUE when done.
     BOOL MoveTimeline(int nTime, int nMinusOne, int nLength);
     void ReleaseHeld();
+    // Selector 49: the host's picture of the handle on the output; TRUE once it is shown (at
+    // once while playing), FALSE when it is not the project's size or in print-to-tape.
+    BOOL PutHostPicture(void* pHandle);
     void Tidy();
     void SaveRealtimeClasses();
     void RestoreRealtimeClasses();

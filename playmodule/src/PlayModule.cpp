@@ -1,6 +1,7 @@
 // The play module's application object, its binding at load and its entry.
 #include "PlayModule.h"
 
+#include "FieldRenderThread.h"
 #include "RtCutList.h"
 #include "RtEngine.h"
 #include "SetupDlg.h"
@@ -190,6 +191,8 @@ BOOL CPlayModuleApp::InitInstance()
         path[0] = '\0';
     std::strncpy(m_szModuleFolder, path, sizeof m_szModuleFolder - 1);
 
+    // The two field threads of the render objects, for the module's lifetime.
+    m_bFieldThreads = FieldRenderThread::Create();
     BindBoardLibrary();
     BindPlugins();
     BindCodec();
@@ -312,6 +315,9 @@ int CPlayModuleApp::ExitInstance()
     module.videoFilter = module.titleMotionFilter = nullptr;
     module.decodeDv = module.stillDecodeDv = nullptr;
     module.encodeDv = nullptr;
+    if (m_bFieldThreads)
+        FieldRenderThread::End();
+    m_bFieldThreads = FALSE;
     return CWinApp::ExitInstance();
 }
 
@@ -671,8 +677,9 @@ int32_t CPlayModuleApp::Dispatch(int32_t selector, PrHostRecord* pHost, intptr_t
     case 47:
         return recent ? pmDone : pmUnsupported;
     case 49:
-        // The host's picture on the output is not put out by this module: nothing is shown.
-        return recent ? pmDone : pmUnsupported;
+        if (!recent || !haveList)
+            return pmUnsupported;
+        return list->PutHostPicture(reinterpret_cast<void*>(b)) ? pmShown : pmDone;
     case 50: {
         if (!recent || !haveList || !fields)
             return pmUnsupported;
