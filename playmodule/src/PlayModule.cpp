@@ -1,7 +1,6 @@
 // The play module's application object, its binding at load and its entry.
 #include "PlayModule.h"
 
-#include "FieldRenderThread.h"
 #include "RtCutList.h"
 #include "RtEngine.h"
 #include "SetupDlg.h"
@@ -191,8 +190,6 @@ BOOL CPlayModuleApp::InitInstance()
         path[0] = '\0';
     std::strncpy(m_szModuleFolder, path, sizeof m_szModuleFolder - 1);
 
-    // The two field threads of the render objects, for the module's lifetime.
-    m_bFieldThreads = FieldRenderThread::Create();
     BindBoardLibrary();
     BindPlugins();
     BindCodec();
@@ -315,9 +312,6 @@ int CPlayModuleApp::ExitInstance()
     module.videoFilter = module.titleMotionFilter = nullptr;
     module.decodeDv = module.stillDecodeDv = nullptr;
     module.encodeDv = nullptr;
-    if (m_bFieldThreads)
-        FieldRenderThread::End();
-    m_bFieldThreads = FALSE;
     return CWinApp::ExitInstance();
 }
 

@@ -57,7 +57,6 @@ private:
     int32_t Setup(PrHostRecord* pHost, PrSettingsSlot* pSlot);
 
     char m_szModuleFolder[MAX_PATH] = "";
-    BOOL m_bFieldThreads = FALSE;
 };
 
 CPlayModuleApp& PlayModuleApp();
