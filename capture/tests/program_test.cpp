@@ -153,11 +153,19 @@ protected:
             s.input = unsigned(std::strtoul(run.output.c_str() + at + 6, nullptr, 10));
         return s;
     }
+    // The program's main window by its title: "Zun Video" after the document's, which is
+    // "Untitled" only until a file named on the command line or by a request is open.
     static HWND FindProgramWindow()
     {
-        for (const char* title : {"Untitled - Zun Video", "Zun Video"})
-            if (HWND w = ::FindWindowA(NULL, title))
+        const std::string suffix = " - Zun Video";
+        for (HWND w = ::FindWindowExA(NULL, NULL, NULL, NULL); w != NULL; w = ::FindWindowExA(NULL, w, NULL, NULL)) {
+            char text[512] = {};
+            ::GetWindowTextA(w, text, sizeof text);
+            const std::string title = text;
+            if (title == "Zun Video" ||
+                (title.size() > suffix.size() && title.compare(title.size() - suffix.size(), suffix.size(), suffix) == 0))
                 return w;
+        }
         return NULL;
     }
     // Waits (at the program's pace, at most a minute) until the program holds the board: its
