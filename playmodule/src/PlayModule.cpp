@@ -77,7 +77,8 @@ struct BoardApi {
     }
     static BOOL AnswerMatches(const char* answer)
     {
-        return answer && std::memcmp(answer, TRQ_ANSWER_TEXT, sizeof TRQ_ANSWER_TEXT) == 0;
+        // Byte for byte up to and including the terminator, never past the answer's own end.
+        return answer && std::strcmp(answer, TRQ_ANSWER_TEXT) == 0;
     }
     // The installation folder (size, then a buffer of the size and `extra` bytes); FALSE when
     // it is not given.
@@ -293,6 +294,10 @@ const CPUFLAGS_CAPS* CPlayModuleApp::QueryCapabilities()
 
 int CPlayModuleApp::ExitInstance()
 {
+    // A host that unloads without the shut-down selector: the engine's threads run this
+    // module's code, so they end before it goes.
+    if (RtEngine::Get().References() > 0)
+        RtEngine::Get().Shutdown(TRUE);
     for (int i = 0; i < 6; ++i) {
         if (g_binding.plugins[i])
             FreeLibrary(g_binding.plugins[i]);
@@ -317,8 +322,11 @@ int CPlayModuleApp::ExitInstance()
 
 int32_t CPlayModuleApp::Entry(int32_t selector, PrHostRecord* pHost, intptr_t a, intptr_t b)
 {
-    if (selector == 6 && g_stepFlag)
+    // A redraw right after a step is not done (and ends the step like any other selector).
+    if (selector == 6 && g_stepFlag) {
+        g_stepFlag = FALSE;
         return pmUnsupported;
+    }
     const int32_t result = Dispatch(selector, pHost, a, b);
     if (selector == 15)
         g_stepFlag = TRUE;

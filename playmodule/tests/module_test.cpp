@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BindingCase{"Bound", "", "", true},
                       BindingCase{"OpenRefused", "Refuse=1\n", "Cannot load TRQAPI.DLL.", false},
                       BindingCase{"OtherAnswer", "Answer=Sarvico board API answer 0.9\n", "TRQAPI.DLL is too old.", false},
+                      BindingCase{"ShortAnswer", "Answer=S\n", "TRQAPI.DLL is too old.", false},
+                      BindingCase{"LongerAnswer", "Answer=Sarvico board API answer 1.0 and more\n", "TRQAPI.DLL is too old.", false},
                       BindingCase{"VersionTooOld", "Version=0x1000A\n", "TRQAPI.DLL is too old.", false},
                       BindingCase{"VersionJustRecent", "Version=0x1000B\n", "", true},
                       BindingCase{"NoInstallFolder", "NoFolder=1\n", "TRQAPI.DLL is too old.", false},
@@ -188,8 +190,11 @@ TEST_F(PlayModule, StartUpRegistersTheClassWithItsDefaultRecordAndBindsTheCapabi
               0);
     HMODULE volx = GetModuleHandleA("VOLX.DLL");
     ASSERT_NE(volx, nullptr);
-    EXPECT_EQ(settings->deviceFactory, std::bit_cast<void*>(GetProcAddress(volx, "CreateDeviceObject")));
-    EXPECT_NE(settings->notification, nullptr);
+    // The entries are not aligned for a reference: read them first.
+    void* const factory = settings->deviceFactory;
+    void* const notification = settings->notification;
+    EXPECT_EQ(factory, std::bit_cast<void*>(GetProcAddress(volx, "CreateDeviceObject")));
+    EXPECT_NE(notification, nullptr);
     EXPECT_TRUE(Loaded("cpuflags.dll")) << "bound from the installation folder at the first start";
 
     // The first cut list starts the engine: the module's record carries its tag from then on.
@@ -313,12 +318,13 @@ TEST_F(Selectors, RedrawRefusesRightAfterAStepUntilAnotherSelectorComesBetween)
         {"step, seek", {{15, intptr_t(step)}, {7, intptr_t(seek)}}, 0},
         {"step, step", {{15, intptr_t(step)}, {15, intptr_t(step)}}, 9},
         {"nothing", {}, 0},
+        {"step, refused redraw", {{15, intptr_t(step)}, {6, 0}}, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Call(30);  // clears the step flag of the row before
         for (auto [selector, b] : row.before)
-            EXPECT_EQ(Call(selector, b), 0);
+            EXPECT_EQ(Call(selector, b), selector == 6 ? 9 : 0);
         EXPECT_EQ(Call(6), row.redraw);
     }
 }

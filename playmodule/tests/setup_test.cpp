@@ -216,7 +216,8 @@ TEST_F(PlaySetup, ARecordThatIsNotTheModulesIsReleasedAndReplacedByTheDefaults)
         EXPECT_EQ(record->stopAtFrameDrop, 1);
         EXPECT_EQ(record->quickTransparency, 0);
         HMODULE volx = GetModuleHandleA("VOLX.DLL");
-        EXPECT_EQ(record->deviceFactory, std::bit_cast<void*>(GetProcAddress(volx, "CreateDeviceObject")));
+        void* const factory = record->deviceFactory;  // the field is not aligned for a reference
+        EXPECT_EQ(factory, std::bit_cast<void*>(GetProcAddress(volx, "CreateDeviceObject")));
         host.memory.disposePtr(slot.settings);
     }
 }
