@@ -1,6 +1,8 @@
 // Zun Video as a user starts it: the program on the simulated board (its daemon), seen from
 // another process (the shared state block, the driver's callback window), through the files it
 // writes and what reaches the board's monitor.
+#include "mainwindow.h"
+
 #include <dvworld/dvdevice.h>
 #include <dvworld/monitor.h>
 #include <dvworld/tape.h>
@@ -153,21 +155,7 @@ protected:
             s.input = unsigned(std::strtoul(run.output.c_str() + at + 6, nullptr, 10));
         return s;
     }
-    // The program's main window by its title: "Zun Video" after the document's, which is
-    // "Untitled" only until a file named on the command line or by a request is open.
-    static HWND FindProgramWindow()
-    {
-        const std::string suffix = " - Zun Video";
-        for (HWND w = ::FindWindowExA(NULL, NULL, NULL, NULL); w != NULL; w = ::FindWindowExA(NULL, w, NULL, NULL)) {
-            char text[512] = {};
-            ::GetWindowTextA(w, text, sizeof text);
-            const std::string title = text;
-            if (title == "Zun Video" ||
-                (title.size() > suffix.size() && title.compare(title.size() - suffix.size(), suffix.size(), suffix) == 0))
-                return w;
-        }
-        return NULL;
-    }
+    static HWND FindProgramWindow() { return capturetest::FindProgramWindow(); }
     // Waits (at the program's pace, at most a minute) until the program holds the board: its
     // window exists, the start-up flag is down and its main window gets the board's interrupts.
     HWND WaitForProgram(HANDLE process)
@@ -440,11 +428,11 @@ TEST_F(VideoProgram, CapturesTheDeckIntoANumberedFileUpToTheLimit)
     HANDLE p = Start();
     HWND w = WaitForProgram(p);
     ASSERT_NE(w, HWND(NULL)) << BoxLog();
-    // The board's clock faster than real time once the board is up (its bring-up measures it).
-    ASSERT_EQ(win32test::RunTestProgram("kvtxboard set Clock.Speed=4").code, 0);
+    // The board runs on real time: the program's writer keeps up with a real board, which is
+    // what it is made for (a faster board outran it on a loaded machine and the capture stopped
+    // with the slow-disk notice, as it must).
     ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32777, 0));
-    // The job's report at its end (no other program opens the board meanwhile: a bring-up
-    // on a fast clock fails its timer test).
+    // The job's report at its end.
     const std::string avi = root.driveC() + "/Clip0001.avi";
     bool done = false;
     for (int i = 0; i < 2400 && !done; ++i) {
@@ -452,7 +440,6 @@ TEST_F(VideoProgram, CapturesTheDeckIntoANumberedFileUpToTheLimit)
         done = BoxLog().find("[Frame : 250] captured") != std::string::npos;
     }
     ASSERT_TRUE(done) << "no capture of 250 frames: " << BoxLog();
-    ASSERT_EQ(win32test::RunTestProgram("kvtxboard set Clock.Speed=1").code, 0);
     EXPECT_EQ(ProbedFrames(avi), 250);
 
     const std::vector<Bytes> frames = DvFrames(avi, 120000);

@@ -1,6 +1,7 @@
 // Zun Video on an X display of the test's own, read back from the X server as a person sees it:
 // the video rectangle keyed for the overlay and without it, and play and stop from the keyboard
 // through the X server.
+#include "mainwindow.h"
 #include "xscreen.h"
 
 #include <dvworld/monitor.h>
@@ -68,9 +69,8 @@ protected:
         ::CloseHandle(pi.hThread);
         process = pi.hProcess;
         for (int i = 0; i < 6000; ++i) {
-            for (const char* title : {"Untitled - Zun Video", "Zun Video"})
-                if (HWND w = ::FindWindowA(NULL, title))
-                    return w;
+            if (HWND w = capturetest::FindProgramWindow())
+                return w;
             if (::WaitForSingleObject(process, 10) == WAIT_OBJECT_0)
                 return NULL;
         }
@@ -247,6 +247,10 @@ TEST_F(VideoOnScreen, SpacePlaysAndEscStopsThroughTheXServersKeyboard)
     for (int i = 0; i < 1200 && Shown().empty(); ++i)
         ::Sleep(50);
     ASSERT_FALSE(Shown().empty());
+    // The keys go to the window under the pointer: the window must be on the screen first.
+    for (int i = 0; i < 1200 && !x.windowAt(300, 300); ++i)
+        ::Sleep(50);
+    ASSERT_TRUE(x.windowAt(300, 300));
     ASSERT_TRUE(x.click(300, 300));
     const size_t mark = dvworld::ReadMonitorLog(dvworld::MonitorLogPath(root.path())).size();
     constexpr uint8_t kSpace = 65, kEscape = 9;

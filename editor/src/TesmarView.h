@@ -59,7 +59,7 @@ public:
     void ResetBeforeLoad();
     void RestoreAfterLoad(LONG nFrame, BOOL bRefreshBin);
     void SetLoading(BOOL b);
-    DWORD GetBinClipCount() const { return 0; }
+    DWORD GetBinClipCount() const { return static_cast<DWORD>(m_wndBin.GetItemCount()); }
     DWORD GetTimelineClipCount() const { return static_cast<DWORD>(m_wndTimeline.m_Model.GetClipCount()); }
     LONG GetCurrentFrame() const;
     uint32_t GetTimelineOrigin() const { return m_wndTimeline.m_Geometry.origin; }
@@ -131,6 +131,8 @@ public:
     afx_msg void OnPlayRate(UINT nID);
     afx_msg void OnPauseField(UINT nID);
     afx_msg void OnSmallBin();
+    afx_msg void OnAddToBin();
+    afx_msg void OnClearBin();
     afx_msg void OnSmallTimeline();
     afx_msg void OnShowFilmStrip();
     afx_msg void OnRestorePreview();

@@ -38,6 +38,7 @@ const UINT kWired[] = {
     ID_VIEW_FIXED_MAINAV, ID_VIEW_SMALL_BIN, ID_VIEW_SMALL_TIMELINE, ID_VIEW_FILMSTRIP,
     ID_PAUSE_FIELD_BOTH, ID_PAUSE_FIELD_FIRST, ID_PAUSE_FIELD_SECOND, ID_SETTINGS_PROPERTIES,
     ID_DECK_BACKWARD, ID_DECK_FORWARD, ID_DECK_HALT, ID_DECK_PLAY_PAUSE,
+    ID_FILE_ADD_TO_BIN, ID_EDIT_CLEAR_BIN,
 };
 
 BOOL IsWired(UINT nID)
@@ -134,7 +135,7 @@ void CTesmarView::FillCommandState(UINT nID, CommandState& s)
     s.n16by9 = m_b16by9 ? 1 : 0;
     s.nRipple = t.m_bRippleEdit ? 1 : 0;
     s.nFixedMainAv = t.m_Geometry.fixedMainAV ? 1 : 0;
-    s.nSmallBin = m_wndBin.m_bSmall ? 1 : 0;
+    s.nSmallBin = m_wndBin.IsSmallDisplay() ? 1 : 0;
     s.nSmallTimeline = t.m_bSmall ? 1 : 0;
     s.nShowFilmStrip = m_bShowFilmStrip ? 1 : 0;
     s.nPlayRateCode = CAVIThread::GetAudioRateCode();
@@ -366,14 +367,25 @@ void CTesmarView::OnPauseField(UINT nID)
 
 void CTesmarView::OnSmallBin()
 {
-    m_wndBin.m_bSmall = !m_wndBin.m_bSmall;
-    if (m_wndBin.m_hWnd != NULL) {
-        CClientDC dc(&m_wndBin);
-        CRect rc;
-        m_wndBin.GetClientRect(&rc);
-        dc.FillSolidRect(&rc, ::GetSysColor(COLOR_BTNFACE));
-        ::InvalidateRect(m_wndBin.m_hWnd, NULL, FALSE);
-    }
+    m_wndBin.SetSmallDisplay(!m_wndBin.IsSmallDisplay());
+    m_wndBin.Relayout(FALSE);
+}
+
+void CTesmarView::OnAddToBin()
+{
+    m_wndBin.AddClipsToBin();
+}
+
+void CTesmarView::OnClearBin()
+{
+    if (AfxMessageBox(IDS_CLEAR_BIN_ASK, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    m_wndBin.ClearBin();
+    CloseEditWindows(2);
+    m_wndBin.Relayout(FALSE);
+    ::InvalidateRect(m_hWnd, NULL, FALSE);
+    // The bin is saved with the project.
+    SetModified(TRUE);
 }
 
 void CTesmarView::OnSmallTimeline()

@@ -275,6 +275,8 @@ BOOL CTesmarView::ResetForNewDocument()
     ClearRedoList();
     CAVIThread::DeleteTempFiles("tmp");
     m_DvfFiles.RemoveAll();
+    m_wndBin.ClearBin();
+    m_wndBin.Relayout(FALSE);
     return TRUE;
 }
 
@@ -290,8 +292,9 @@ void CTesmarView::ResetBeforeLoad()
 
 void CTesmarView::RestoreAfterLoad(LONG nFrame, BOOL bRefreshBin)
 {
-    (void)bRefreshBin;  // the bin's thumbnails come with the bin
     CTimelinePnl& t = m_wndTimeline;
+    if (bRefreshBin)
+        m_wndBin.RefreshAll();
     RefreshSlider();
     if (t.m_Model.GetPlaybackState() != 0)
         t.m_Model.EndPlayback(FALSE, static_cast<DWORD>(m_nInputChannel));
@@ -349,9 +352,7 @@ void CTesmarView::SerializeRenderedFiles(CArchive& ar)
 
 BOOL CTesmarView::SerializeBin(CArchive& ar, DWORD nCount)
 {
-    // The bin's section comes with the bin; without it a file with bin items cannot be read on.
-    (void)ar;
-    return nCount == 0;
+    return m_wndBin.SerializeBin(ar, nCount);
 }
 
 void CTesmarView::ClearRelinkLists()

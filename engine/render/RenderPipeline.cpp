@@ -206,9 +206,16 @@ BOOL CRenderPipeline::ConsumeStep(BOOL bReport)
     // they come and new pictures given while it accepts them.
     if (r.nWritten.load(std::memory_order_relaxed) < nHanded && KvtCompressFrameYUVpOut(pOut))
         written();
-    if (nHanded < r.nProduced.load(std::memory_order_acquire) && KvtCompressFrameYUVpIn(r.Slot(nHanded)))
+    if (nHanded < r.nProduced.load(std::memory_order_acquire) && KvtCompressFrameYUVpIn(r.Slot(nHanded))) {
         r.nHanded.store(nHanded + 1, std::memory_order_release);
+        return TRUE;
+    }
     return bWrote;
+}
+
+void CRenderPipeline::Idle()
+{
+    Sleep(m.m_pRender->bHardware ? 1 : 0);
 }
 
 void CRenderPipeline::RepeatLastFrame()
@@ -326,7 +333,7 @@ BOOL CRenderPipeline::StartDecodeThread(int nMode)
         return FALSE;
     LONG nState = 0;
     while ((nState = r.nDecodeState.load(std::memory_order_acquire)) == 0 && m.IsJobRunning())
-        ;
+        Sleep(0);
     if (nState == 1)
         return TRUE;
     // The effect did not begin (or the job ended before it ran).
@@ -344,5 +351,5 @@ void CRenderPipeline::StopDecodeThread()
     if (nState != 0)
         r.nDecodeState.compare_exchange_strong(nState, 2, std::memory_order_acq_rel);
     while (m.IsJobRunning())
-        ;
+        Sleep(0);
 }

@@ -109,8 +109,12 @@ public:
 
     // The counters of a new chunk of frames [nFirst, nFirst + nCount) of the span.
     void PublishChunk(LONG nFirst, LONG nCount);
-    // One consuming step of either encoder; TRUE when it wrote a frame.
+    // One consuming step of either encoder; TRUE when it wrote a frame or handed the board's
+    // compressor a picture.
     BOOL ConsumeStep(BOOL bReport);
+    // A round of an encoding loop that moved nothing: the thread gives its core up, for a
+    // millisecond while the board's compressor works, else to the decode thread.
+    void Idle();
     // The last written frame again, with fresh packs (a repeated still title frame).
     void RepeatLastFrame();
 
@@ -137,7 +141,8 @@ public:
     // The producing step of a title frame; a marked frame inside the static range asks for a
     // repeat instead (one thread: done here; two threads: the request to the window thread).
     void ProduceTitleFrame(BOOL bTwoThreads);
-    void ServeRepeatRequest();
+    // The window thread's side of a repeat request: TRUE when it wrote the repeated frame.
+    BOOL ServeRepeatRequest();
 
     // The decode thread (job modes 7 and 8).
     static void DecodeJob(CMltAvi* pEngine, int nMode);

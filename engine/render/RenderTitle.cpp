@@ -125,20 +125,25 @@ void CRenderPipeline::ProduceTitleFrame(BOOL bTwoThreads)
             // The title stands still over the same still: the frame before, written again.
             if (!bTwoThreads) {
                 while (r.nWritten.load(std::memory_order_relaxed) < i && !r.bStopped)
-                    ConsumeStep(FALSE);
+                    if (!ConsumeStep(FALSE))
+                        Idle();
                 if (r.bStopped)
                     return;
                 r.nProduced.store(i + 1, std::memory_order_release);
                 RepeatLastFrame();
                 return;
             }
-            while (r.nWritten.load(std::memory_order_acquire) != i)
+            while (r.nWritten.load(std::memory_order_acquire) != i) {
                 if (r.nDecodeState.load(std::memory_order_acquire) != 1)
                     return;
+                Sleep(0);
+            }
             r.nRepeatRequest.store(1, std::memory_order_release);
-            while (r.nRepeatRequest.load(std::memory_order_acquire) != 0)
+            while (r.nRepeatRequest.load(std::memory_order_acquire) != 0) {
                 if (r.nDecodeState.load(std::memory_order_acquire) != 1)
                     return;
+                Sleep(0);
+            }
             return;
         }
         std::memcpy(pSlot, r.pPictureA.get(), r.nPictureBytes);
@@ -153,14 +158,15 @@ void CRenderPipeline::ProduceTitleFrame(BOOL bTwoThreads)
     r.nProduced.store(i + 1, std::memory_order_release);
 }
 
-void CRenderPipeline::ServeRepeatRequest()
+BOOL CRenderPipeline::ServeRepeatRequest()
 {
     CMltAvi::RenderState& r = *m.m_pRender;
     if (r.nRepeatRequest.load(std::memory_order_acquire) == 0)
-        return;
+        return FALSE;
     r.nProduced.fetch_add(1, std::memory_order_acq_rel);
     RepeatLastFrame();
     r.nRepeatRequest.store(0, std::memory_order_release);
+    return TRUE;
 }
 
 BOOL CMltAvi::RenderTitle(int n, BOOL bStandalone)
@@ -245,13 +251,19 @@ BOOL CMltAvi::RenderTitle(int n, BOOL bStandalone)
             LONG nProduced = 0, nHanded = 0;
             if (pipe.ChunkSettled(nCount, nProduced, nHanded))
                 break;
-            if (bThread)
+            BOOL bMoved = FALSE;
+            if (bThread) {
                 r.nChunkReady.store(1, std::memory_order_release);
-            else if (nProduced < nCount && nProduced - nHanded < 4)
+            } else if (nProduced < nCount && nProduced - nHanded < 4) {
                 pipe.ProduceTitleFrame(FALSE);
-            pipe.ConsumeStep(FALSE);
-            if (bThread)
-                pipe.ServeRepeatRequest();
+                bMoved = TRUE;
+            }
+            if (pipe.ConsumeStep(FALSE))
+                bMoved = TRUE;
+            if (bThread && pipe.ServeRepeatRequest())
+                bMoved = TRUE;
+            if (!bMoved)
+                pipe.Idle();
         }
         r.nChunkReady.store(0, std::memory_order_release);
         nDone += nCount;

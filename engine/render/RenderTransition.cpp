@@ -194,11 +194,15 @@ BOOL CMltAvi::RenderTransition(int t, BOOL bStandalone)
             LONG nProduced = 0, nHanded = 0;
             if (pipe.ChunkSettled(nCount, nProduced, nHanded))
                 break;
-            if (bThread)
+            BOOL bMoved = FALSE;
+            if (bThread) {
                 r.nChunkReady.store(1, std::memory_order_release);
-            else if (nProduced != nCount && nProduced - nHanded < 4)
+            } else if (nProduced != nCount && nProduced - nHanded < 4) {
                 pipe.ProduceTransitionFrame();
-            pipe.ConsumeStep(TRUE);
+                bMoved = TRUE;
+            }
+            if (!pipe.ConsumeStep(TRUE) && !bMoved)
+                pipe.Idle();
         }
         r.nChunkReady.store(0, std::memory_order_release);
         nDone += nCount;

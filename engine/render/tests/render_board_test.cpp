@@ -24,6 +24,7 @@ public:
 class RenderOnBoard : public mediatest::MediaWorldTest, public testing::WithParamInterface<bool>
 {
 protected:
+    RenderOnBoard() { ownedClock = true; }
     void TearDown() override
     {
         engine.reset();

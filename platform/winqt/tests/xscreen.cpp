@@ -144,6 +144,22 @@ bool Display::click(int x, int y) const
     return true;
 }
 
+bool Display::windowAt(int x, int y) const
+{
+    xcb_connection_t* c = xcb_connect(name_.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t* reply =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, root, root, int16_t(x), int16_t(y)), nullptr);
+    const bool found = reply != nullptr && reply->child != XCB_WINDOW_NONE;
+    free(reply);
+    xcb_disconnect(c);
+    return found;
+}
+
 double ShareOf(const QImage& image, int left, int top, int right, int bottom, uint32_t rgb)
 {
     long hits = 0, all = 0;

@@ -22,6 +22,8 @@ public:
     QImage root() const;
     // A click of the left button at a root point, as the user's pointer gives it (XTest).
     bool click(int x, int y) const;
+    // Whether a window is mapped on the screen at a root point (the root itself is not).
+    bool windowAt(int x, int y) const;
 
 private:
     pid_t server_ = -1, manager_ = -1;
