@@ -22,7 +22,7 @@ void PalMachine(win32test::ScopedMachineRoot& root, const std::string& profile)
     root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1033\n");
     std::ofstream(root.path() + "/board.ini") << "[Board]\nStandard=PAL\n";
     ::mkdir((root.driveC() + "/Windows").c_str(), 0755);
-    std::ofstream(root.driveC() + "/Windows/sarvico.ini") << "[Tavik]\nVideoStandard=1\n";
+    std::ofstream(root.driveC() + "/Windows/sarvico.ini") << "[Tavik]\nVideoStandard=1\nIrqTest=0\n";
     std::ofstream(root.driveC() + "/Windows/zunedit.ini") << "[Config]\n" << profile;
 }
 
