@@ -79,6 +79,15 @@ public:
     virtual UINT GetSourceAudioRate() const { return static_cast<WORD>(m_nSourceRate); }
     virtual void SetSourceAudioRate(UINT nRate) { m_nSourceRate = static_cast<WORD>(nRate); }
     virtual void SetCaptureLimit(LONG nFrames) { m_nCaptureLimit = nFrames; }
+    // Where the frames a stopped capture still takes from the board end: at nEnd, and never past
+    // the capture's limit (a stop just before the limit must not write more than was asked).
+    DWORD CaptureDrainEnd(DWORD nEnd) const
+    {
+        if (m_nCaptureLimit < 0)
+            return nEnd;
+        const DWORD nLimitEnd = static_cast<DWORD>(m_nFramesSkipped) + static_cast<DWORD>(m_nCaptureLimit);
+        return nEnd < nLimitEnd ? nEnd : nLimitEnd;
+    }
     virtual LONG GetQueuedFrames() const { return m_nQueuedFrames; }
     virtual void SetQueuedFrames(LONG n) { m_nQueuedFrames = n; }
     virtual BOOL IsWide() const { return m_nWide == 1; }

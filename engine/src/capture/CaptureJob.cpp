@@ -108,7 +108,7 @@ void CAVIThread::CaptureJob()
         // The frames the board had captured when the capture stopped, unless the stop came from
         // frames the capture cannot take.
         if (!m_bPause && !bLimit && !m_bInvalidData && nLast != ~0u) {
-            const DWORD nEnd = std::min(nLast, static_cast<DWORD>(m_nFramesTaken) + kCaptureDrain);
+            const DWORD nEnd = CaptureDrainEnd(std::min(nLast, static_cast<DWORD>(m_nFramesTaken) + kCaptureDrain));
             while (static_cast<DWORD>(m_nFramesTaken) < nEnd) {
                 if (static_cast<DWORD>(m_nFramesTaken) + 1 == nEnd)
                     m_bFinalFlush = TRUE;

@@ -257,7 +257,7 @@ void CSNDThread::FinishWaveHeader()
 
 BOOL CSNDThread::DrainCapture(DWORD nBoard)
 {
-    const DWORD nEnd = std::min(nBoard, DWORD(m_nFramesTaken) + kCaptureDrain);
+    const DWORD nEnd = CaptureDrainEnd(std::min(nBoard, DWORD(m_nFramesTaken) + kCaptureDrain));
     while (DWORD(m_nFramesTaken) < nEnd) {
         if (DWORD(m_nFramesTaken) + 1 == nEnd)
             m_bFinalFlush = TRUE;

@@ -215,6 +215,8 @@ TEST_F(CaptureJobTest, StopsAndTheFramesTakenAfterThem)
          [](CaptureJobThread& j, DWORD p) { j.SetPause(p >= 10 && p < 20); }, 60, 10, FALSE, {0, 9, 20, 59}},
         {"after a stop the frames the board holds are written", -1, 3,
          [](CaptureJobThread& j, DWORD p) { if (p == 20) j.RequestAbort(); }, 23, 0, FALSE, {0, 22}},
+        {"... but never past the limit", 22, 3,
+         [](CaptureJobThread& j, DWORD p) { if (p == 20) j.RequestAbort(); }, 22, 0, FALSE, {0, 21}},
         {"a pause held to the stop writes none of them", -1, 3,
          [](CaptureJobThread& j, DWORD p) { j.SetPause(p >= 10); if (p == 20) j.RequestAbort(); }, 20, 10, FALSE, {0, 9}},
         {"falling behind stops; at most 32 of those queued are written", -1, 3,

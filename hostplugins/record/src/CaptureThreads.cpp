@@ -187,7 +187,7 @@ void CVidThread::CaptureJob()
 
     if (!bWriteError) {
         if (!m_bPause && !bLimit && !bSearchEnded && nLast != ~0u) {
-            const DWORD nEnd = std::min(nLast, static_cast<DWORD>(m_nFramesTaken) + kRingFrames);
+            const DWORD nEnd = CaptureDrainEnd(std::min(nLast, static_cast<DWORD>(m_nFramesTaken) + kRingFrames));
             while (static_cast<DWORD>(m_nFramesTaken) < nEnd) {
                 if (static_cast<DWORD>(m_nFramesTaken) + 1 == nEnd)
                     SetFinalFlush();
