@@ -428,11 +428,11 @@ TEST_F(VideoProgram, CapturesTheDeckIntoANumberedFileUpToTheLimit)
     HANDLE p = Start();
     HWND w = WaitForProgram(p);
     ASSERT_NE(w, HWND(NULL)) << BoxLog();
-    // The board's clock faster than real time once the board is up (its bring-up measures it).
-    ASSERT_EQ(win32test::RunTestProgram("kvtxboard set Clock.Speed=4").code, 0);
+    // The board runs on real time: the program's writer keeps up with a real board, which is
+    // what it is made for (a faster board outran it on a loaded machine and the capture stopped
+    // with the slow-disk notice, as it must).
     ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32777, 0));
-    // The job's report at its end (no other program opens the board meanwhile: a bring-up
-    // on a fast clock fails its timer test).
+    // The job's report at its end.
     const std::string avi = root.driveC() + "/Clip0001.avi";
     bool done = false;
     for (int i = 0; i < 2400 && !done; ++i) {
@@ -440,7 +440,6 @@ TEST_F(VideoProgram, CapturesTheDeckIntoANumberedFileUpToTheLimit)
         done = BoxLog().find("[Frame : 250] captured") != std::string::npos;
     }
     ASSERT_TRUE(done) << "no capture of 250 frames: " << BoxLog();
-    ASSERT_EQ(win32test::RunTestProgram("kvtxboard set Clock.Speed=1").code, 0);
     EXPECT_EQ(ProbedFrames(avi), 250);
 
     const std::vector<Bytes> frames = DvFrames(avi, 120000);
