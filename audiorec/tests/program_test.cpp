@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The view, the WAV Controller bar and the slider of each (the level's and the position's).
@@ -106,6 +108,12 @@ protected:
         if (!OnDisplay())
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1033\n");
+        // No interrupt test: once the board is up, every open (each peer's, each program's)
+        // counts the board's interrupts for a second with the board held, and on a loaded
+        // machine the daemon's board now and then falls far enough behind to fail it; the
+        // failure's message and the refusal it leaves for the next open are not what these
+        // tests look at. The driver's own tests check the interrupt test on a clock they own.
+        ASSERT_TRUE(::WritePrivateProfileStringA("Tavik", "IrqTest", "0", "sarvico.ini"));
     }
     void TearDown() override
     {
@@ -204,6 +212,8 @@ protected:
         return ReadFile(root.path() + "/messagebox.log") + (code != STILL_ACTIVE ? " (ended with " + std::to_string(code) + ")" : "");
     }
     // The frames the last "Total Time" box says were captured.
+    // The tape frame of the deck's absolute track word (ten tracks a frame).
+    static int FrameOfTrack(unsigned track) { return int((track >> 1) & 0x7FFFFF) / 10; }
     long CapturedFrames() const
     {
         const std::string log = BoxLog();
@@ -779,13 +789,16 @@ TEST_F(AudioProgram, RecordsTheDvInputFromATapePausedInPlayback)
     ::PostMessageA(w, WM_COMMAND, kStartCapture, 0);
     ASSERT_TRUE(WaitFor([&] { return Peer().busy == 1; })) << BoxLog();
     ASSERT_TRUE(WaitFor([&] { return (s = Peer()).deck != 10; })) << "the deck stayed paused";
-    const unsigned start = Peer().interrupts;
-    ASSERT_TRUE(WaitFor([&] { return Peer().interrupts - start >= 60; }));
+    // The recording holds the sound of more than 40 frames (8008 samples every five frames).
+    const std::string file = root.driveC() + "/rec/Clip0001.wav";
+    ASSERT_TRUE(WaitFor([&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 && st.st_size > 44 + 41 * 8008 / 5 * 4;
+    })) << "the recording does not grow";
     ::PostMessageA(w, WM_COMMAND, kStop, 0);
     ASSERT_TRUE(WaitForBox("Total Time")) << BoxLog();
     ASSERT_TRUE(WaitFor([&] { return Peer().busy == 0; }));
 
-    const std::string file = root.driveC() + "/rec/Clip0001.wav";
     const Probe p = FfprobeWave(file);
     EXPECT_EQ(p.rate, 48000);
     const long frames = CapturedFrames();
@@ -881,7 +894,6 @@ TEST_F(AudioProgram, TheDeckButtonsDriveTheDeck)
     ASSERT_TRUE(Start());
     HWND w = WaitForProgram();
     ASSERT_NE(w, HWND(NULL)) << BoxLog();
-    auto frameOf = [](unsigned track) { return int((track >> 1) & 0x7FFFFF) / 10; };
     struct Case {
         UINT command;
         const char* name;
@@ -900,8 +912,8 @@ TEST_F(AudioProgram, TheDeckButtonsDriveTheDeck)
         EXPECT_TRUE(WaitFor([&] { return (s = Peer()).deck == c.mode && (s.status & 0x40) != 0; }))
             << "deck " << s.deck;
         if (c.step != 0) {
-            EXPECT_TRUE(WaitFor([&] { return frameOf((s = Peer()).track) == frameOf(before) + c.step; }))
-                << frameOf(before) << " -> " << frameOf(s.track);
+            EXPECT_TRUE(WaitFor([&] { return FrameOfTrack((s = Peer()).track) == FrameOfTrack(before) + c.step; }))
+                << FrameOfTrack(before) << " -> " << FrameOfTrack(s.track);
         }
     }
     ::PostMessageA(w, WM_CLOSE, 0, 0);

@@ -145,9 +145,11 @@ CommandUpdate GetCommandUpdate(UINT nID, const CommandState& s)
     case ID_EDIT_PASTE_TITLE: return Enabled(title && s.bTitleCopied);
     case ID_EDIT_PASTE_TRANSITION: return Enabled(!s.bPlaying && title && s.bCanPasteTransition);
     case ID_EDIT_SAVE_STILL: return Enabled(!s.bPlaying && title);
+    case ID_FILE_CLEAR_TEMP: return Enabled(s.bClips && !s.bJob && s.bEffects);
     case ID_EDIT_SEPARATE:
     case ID_EDIT_COLOR_CLIP:
     case ID_FILE_CLEAR_UNUSED_TEMP:
+    case ID_SET_EDIT_DEFAULTS:
     case ID_TL_OPEN_ZUNVIDEO:
     case ID_PREVIEW_RESTORE:
     case ID_DECK_BACKWARD:
@@ -276,6 +278,7 @@ CommandNeed CommandNeeds(UINT nID)
     case ID_TRANS_DEFAULT:
     case ID_TRANS_START_HERE:
     case ID_TRANS_END_HERE:
+    case ID_FILE_CLEAR_TEMP:
     case ID_FADEIN_HALF:
     case ID_FADEIN_1:
     case ID_FADEIN_2:

@@ -32,6 +32,7 @@ struct CommandState {
     BOOL bTitleCopied = FALSE;
     BOOL bCanPasteTransition = FALSE;
     BOOL bUnrendered = FALSE;      // some transition or title is not rendered
+    BOOL bEffects = FALSE;         // the timeline holds a transition or title
     BOOL bStoryboard = FALSE;
     int nFps = 25;
     uint32_t nFramesPerColumn = 1;

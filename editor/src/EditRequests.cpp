@@ -1,6 +1,7 @@
 #include "EditRequests.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace editrequests {
 
@@ -76,6 +77,47 @@ std::vector<uint32_t> Takers(const EditRequest* table, int nCount, uint32_t owne
             out.push_back(static_cast<uint32_t>(state));
     }
     return out;
+}
+
+int Find(const EditRequest* table, int nCount, uint32_t owner, int nKind, int nKey, const char* path)
+{
+    for (int i = 0; i < nCount; ++i) {
+        const EditRequest& r = table[i];
+        const int32_t state = std::atomic_ref<int32_t>(const_cast<int32_t&>(r.state)).load();
+        if (state != sharedstate::kRequestFree && r.owner == owner && r.kind == nKind && r.key == nKey &&
+            std::strncmp(r.file, path, sizeof r.file) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int Claim(EditRequest* table, int nCount, uint32_t owner, int nKind, int nKey, const char* path, int32_t in,
+          int32_t out)
+{
+    const size_t nLength = std::strlen(path);
+    if (nLength >= sizeof table[0].file)
+        return kPathTooLong;
+    for (int i = 0; i < nCount; ++i) {
+        EditRequest& r = table[i];
+        int32_t expected = sharedstate::kRequestFree;
+        if (!std::atomic_ref<int32_t>(r.state).compare_exchange_strong(expected, sharedstate::kRequestPending))
+            continue;
+        r.owner = owner;
+        r.kind = nKind;
+        r.key = nKey;
+        std::memset(r.file, 0, sizeof r.file);
+        std::memcpy(r.file, path, nLength);
+        r.in = in;
+        r.out = out;
+        std::atomic_ref<int32_t>(r.done).store(0);
+        return i;
+    }
+    return kTableFull;
+}
+
+void Free(EditRequest* table, int nIndex)
+{
+    std::atomic_ref<int32_t>(table[nIndex].state).store(sharedstate::kRequestFree);
 }
 
 }  // namespace editrequests

@@ -21,4 +21,20 @@ void OnMoved(EditRequest* table, int nCount, uint32_t owner, int nKind, int nNew
 // to the selector.
 std::vector<uint32_t> Takers(const EditRequest* table, int nCount, uint32_t owner, int nSelector);
 
+// The entry of this owner that names the clip (kind, key and file name), waiting or taken; -1
+// when there is none.
+int Find(const EditRequest* table, int nCount, uint32_t owner, int nKind, int nKey, const char* path);
+
+// What Claim gives besides an entry's index.
+constexpr int kTableFull = -1;
+constexpr int kPathTooLong = -2;  // the file name does not fit the entry's field with its zero
+
+// Takes the first free entry for a request and fills it. Several editors share the table, so
+// the entry is taken by one compare-exchange of its state (free -> waiting) before anything
+// else is written; the caller then names it as the last request and starts the partner.
+int Claim(EditRequest* table, int nCount, uint32_t owner, int nKind, int nKey, const char* path, int32_t in,
+          int32_t out);
+// Gives a claimed entry back (the partner that was to take it could not be started).
+void Free(EditRequest* table, int nIndex);
+
 }  // namespace editrequests

@@ -78,6 +78,12 @@ BEGIN_MESSAGE_MAP(CTesmarView, CView)
     ON_COMMAND_RANGE(ID_DECK_BACKWARD, ID_DECK_FORWARD, OnDeckKey)
     ON_COMMAND(ID_DECK_HALT, OnDeckHalt)
     ON_COMMAND(ID_DECK_PLAY_PAUSE, OnDeckPlayPause)
+    ON_COMMAND(ID_SET_EDIT_DEFAULTS, OnEditDefaults)
+    ON_COMMAND(ID_TL_OPEN_ZUNVIDEO, OnOpenInCaptureProgram)
+    ON_COMMAND(ID_EDIT_SET_IN, OnSetInPoint)
+    ON_COMMAND(ID_EDIT_SET_OUT, OnSetOutPoint)
+    ON_COMMAND(ID_FILE_CLEAR_TEMP, OnClearTempFiles)
+    ON_COMMAND(ID_FILE_CLEAR_UNUSED_TEMP, OnClearUnusedTempFiles)
     ON_UPDATE_COMMAND_UI_RANGE(ID_OPEN_ZUNVIDEO, ID_TITLE_LOAD, OnUpdateCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_COPY_CLIP, ID_EDIT_REDO, OnUpdateCommand)
 END_MESSAGE_MAP()
@@ -116,6 +122,7 @@ CTesmarView::CTesmarView()
     m_nLines = bPal ? 576 : 480;
     m_wndTimeline.m_bShowFilmStrip = m_bShowFilmStrip;
     m_wndTimeline.ApplyStripLayout();
+    LoadEditDefaults();
     // The shared state block; this program counts as one more user of the board.
     m_pCommon = static_cast<CommonMemory*>(::KvtGetCommonMem());
     if (m_pCommon != NULL) {
@@ -133,6 +140,8 @@ CTesmarView::~CTesmarView()
     CWinApp* pApp = AfxGetApp();
     pApp->WriteProfileInt("Config", "SplitPointX", m_nSplitX);
     pApp->WriteProfileInt("Config", "SplitPointY", m_nSplitY);
+    if (CAVIThread::s_pTempDrives == &m_TempDirs)
+        CAVIThread::s_pTempDrives = NULL;
     ShutdownBoard();
 }
 
@@ -256,7 +265,9 @@ void CTesmarView::OnDraw(CDC* pDC)
         m_wndTimeline.m_Model.SetLoopPlay(m_nRepeat);
         CAVIThread::s_bReferenceCapture = m_nSeparateCapture;
         SetPlaySampleRate(pApp->GetProfileInt("Config", "PlaySampleRate", 0));
-        // 7. Leftover temporary files of an earlier run.
+        // 7. Leftover temporary files of an earlier run; from now on the engine's temporary
+        // files go to the view's folder list.
+        CAVIThread::s_pTempDrives = &m_TempDirs;
         CAVIThread::DeleteTempFiles("tmp");
         // 9. The board's interrupts come to the main window.
         if (pFrame != NULL) {

@@ -12,6 +12,7 @@
 #include "Bars.h"
 #include "CommandRules.h"
 #include "DeckKeys.h"
+#include "EditDefaults.h"
 #include "Panels.h"
 #include "TimelinePnl.h"
 
@@ -122,6 +123,9 @@ public:
     void OnDeckRepeatTimer();
     afx_msg void OnUpdateCommand(UINT nID, CCmdUI* pCmdUI);
     afx_msg void OnEditCopy();
+    afx_msg void OnOpenInCaptureProgram();
+    afx_msg void OnSetInPoint();
+    afx_msg void OnSetOutPoint();
     afx_msg void OnEditPaste();
     afx_msg void OnCloseEditWindows();
     afx_msg void OnNothing();
@@ -158,6 +162,18 @@ public:
     UINT_PTR m_nDeckTimer = 0;
     // The capture setup dialog is open (the deck keys leave the deck to it).
     BOOL m_bCaptureSetupOpen = FALSE;
+
+    // Edit defaults: the temporary folders (the engine's temporary files use this list), the
+    // thirteen values and the default transition. Read at construction, written after the
+    // Default Edit Settings sheet.
+    void LoadEditDefaults();
+    void SaveEditDefaults();
+    afx_msg void OnEditDefaults();
+    afx_msg void OnClearTempFiles();
+    afx_msg void OnClearUnusedTempFiles();
+    CStringArray m_TempDirs;
+    LONG m_nEditDefaults[defValueCount] = {};
+    CEffectParam m_DefTransition;
 
     // CBarOwner
     void OnSliderAction(int nAction, int nPos) override;

@@ -38,6 +38,8 @@ const UINT kWired[] = {
     ID_VIEW_FIXED_MAINAV, ID_VIEW_SMALL_BIN, ID_VIEW_SMALL_TIMELINE, ID_VIEW_FILMSTRIP,
     ID_PAUSE_FIELD_BOTH, ID_PAUSE_FIELD_FIRST, ID_PAUSE_FIELD_SECOND, ID_SETTINGS_PROPERTIES,
     ID_DECK_BACKWARD, ID_DECK_FORWARD, ID_DECK_HALT, ID_DECK_PLAY_PAUSE,
+    ID_SET_EDIT_DEFAULTS, ID_FILE_CLEAR_TEMP, ID_FILE_CLEAR_UNUSED_TEMP, ID_TL_OPEN_ZUNVIDEO,
+    ID_EDIT_SET_IN, ID_EDIT_SET_OUT,
     ID_FILE_ADD_TO_BIN, ID_EDIT_CLEAR_BIN,
 };
 
@@ -154,6 +156,7 @@ void CTesmarView::FillCommandState(UINT nID, CommandState& s)
             s.bCanFadeIn = model.CanAddFadeAtCursor(TRUE);
             s.bCanFadeOut = model.CanAddFadeAtCursor(FALSE);
             s.bUnrendered = model.HasUnrenderedEffects();
+            s.bEffects = model.HasEffects();
         }
         break;
     case kNeedsRequests:
@@ -191,6 +194,23 @@ void CTesmarView::OnUpdateCommand(UINT nID, CCmdUI* pCmdUI)
 }
 
 // ---- the clip clipboard and the edit windows ---------------------------------------------------
+
+void CTesmarView::OnOpenInCaptureProgram()
+{
+    m_wndTimeline.OpenInCaptureProgram();
+}
+
+void CTesmarView::OnSetInPoint()
+{
+    if (!IsTitleEditorOpen() && m_wndTimeline.m_nSearch == 0)
+        m_wndTimeline.SetInPoint();
+}
+
+void CTesmarView::OnSetOutPoint()
+{
+    if (!IsTitleEditorOpen() && m_wndTimeline.m_nSearch == 0)
+        m_wndTimeline.SetOutPoint();
+}
 
 void CTesmarView::OnEditCopy()
 {

@@ -69,10 +69,7 @@ void CTimelinePnl::InsertFileAt(LPCTSTR lpszPath, LONG nIn, LONG nOut)
             v->DiscardLastUndo();
         return;
     }
-    if (m_pPositionSlider != NULL && m_pPositionSlider->m_hWnd != NULL) {
-        LONG n = m_Model.GetFrameCount();
-        m_pPositionSlider->SetRange(0, n > 0 ? n - 1 : 0, TRUE);
-    }
+    UpdatePositionRange();
     UpdateThumbnails(0, -1);
     if (v != NULL) {
         v->SetModified(TRUE);
@@ -287,4 +284,12 @@ void CTimelinePnl::SerializeEffects(CArchive& ar)
 {
     m_Model.SerializeTransitions(ar);
     m_Model.SerializeTitles(ar);
+}
+
+void CTimelinePnl::UpdatePositionRange()
+{
+    if (m_pPositionSlider != NULL && m_pPositionSlider->m_hWnd != NULL) {
+        const LONG n = m_Model.GetFrameCount();
+        m_pPositionSlider->SetRange(0, n > 0 ? n - 1 : 0, TRUE);
+    }
 }

@@ -11,6 +11,9 @@
 
 class CTesmarView;
 
+// The editor's main window as the shared edit-request table names its owner.
+uint32_t MainWindowWord();
+
 class CTimelinePnl : public CWnd {
 public:
     CTimelinePnl();
@@ -77,6 +80,20 @@ public:
     void OnEditClipRemoved(int nIndex, int nKind);
     void OnEditClipInserted(int nIndex, int nKind);
     void OnEditClipMoved(int nNewIndex, int nOldIndex, int nKind);
+    // Hands a clip to the partner program that edits it (the capture program, the audio
+    // program for Ex Audio kinds 4 and 5) through the shared edit-request table.
+    BOOL OpenClipInOtherProgram(int nKind, int nIndex, LPCTSTR lpszPath, LONG nFrame, LONG nIn, LONG nOut);
+    // The Main AV clip at the cursor, else the Insert AV clip there, to the capture program.
+    BOOL OpenInCaptureProgram();
+    // The partner program editing the clip (kind 1 Main AV, 3 Insert AV) learns its new in and
+    // out points.
+    void UpdateEditRequest(int nIndex, int nKind);
+    // The clip at the cursor (Insert AV first) starts, or ends, at the cursor's frame.
+    void SetInPoint();
+    void SetOutPoint();
+    // The position slider spans the timeline's frames.
+    void UpdatePositionRange();
+    int EditTargetAtCursor(LONG* pFrame, int* pIndex, LONG* pIn, LONG* pOut);
 
     // ---- files on the timeline and the project's sections (TimelineFiles.cpp) ----
     static int GetMediaType(LPCTSTR lpszPath);

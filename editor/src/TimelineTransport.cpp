@@ -576,13 +576,11 @@ void CTimelinePnl::UpdateThumbnails(int nFirstColumn, LONG nOrigin)
     DrawTimeline();
 }
 
-namespace {
 uint32_t MainWindowWord()
 {
     CWnd* pMain = AfxGetMainWnd();
     return pMain != NULL ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pMain->m_hWnd)) : 0;
 }
-}  // namespace
 
 void CTimelinePnl::OnEditClipRemoved(int nIndex, int nKind)
 {

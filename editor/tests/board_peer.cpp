@@ -13,9 +13,10 @@
 #include <cstring>
 
 // With "die-starting" it takes the start-up flag and dies holding it, as a program that crashed
-// while starting. With "deck", "audio" or "clipboard" it prints the deck's state byte and
-// timecode, the board's audio settings, or the clip clipboard; "set-adjustment N V" sets a
-// driver adjustment.
+// while starting. With "deck", "audio", "clipboard" or "requests" it prints the deck's state
+// byte and timecode, the board's audio settings, the clip clipboard or the edit requests in
+// use; "set-adjustment N V" sets a driver adjustment; "/335 F" takes the last edit request as a
+// partner program does.
 int main(int argc, char** argv)
 {
     if (!drivertest::OpenBoardTryingAgain()) {
@@ -43,6 +44,26 @@ int main(int argc, char** argv)
         path[sizeof path - 1] = 0;
         std::printf("in=%d out=%d path=%s\n", static_cast<int>(c->block.clipboardIn),
                     static_cast<int>(c->block.clipboardOut), path);
+    } else if (std::strcmp(what, "requests") == 0) {
+        std::printf("last=%d\n", static_cast<int>(std::atomic_ref<int32_t>(c->block.lastRequest).load()));
+        for (int i = 0; i < sharedstate::kEditRequests; ++i) {
+            EditRequest& r = c->block.requests[i];
+            const int32_t state = std::atomic_ref<int32_t>(r.state).load();
+            if (state == sharedstate::kRequestFree)
+                continue;
+            char path[sharedstate::kPathBytes];
+            std::memcpy(path, r.file, sizeof path);
+            path[sizeof path - 1] = 0;
+            std::printf("%d state=%d kind=%d key=%d in=%d out=%d done=%d file=%s\n", i, static_cast<int>(state),
+                        static_cast<int>(r.kind), static_cast<int>(r.key), static_cast<int>(r.in),
+                        static_cast<int>(r.out), static_cast<int>(r.done), path);
+        }
+    } else if (std::strcmp(what, "/335") == 0) {
+        // Standing in for a partner program started for an external edit: it takes the last
+        // request as a program with the window 0x7777 would.
+        const int32_t last = std::atomic_ref<int32_t>(c->block.lastRequest).load();
+        if (last >= 0 && last < sharedstate::kEditRequests)
+            std::atomic_ref<int32_t>(c->block.requests[last].state).store(0x7777);
     } else if (std::strcmp(what, "set-adjustment") == 0 && argc > 3) {
         ::KvtSetAdjustment(static_cast<DWORD>(std::atoi(argv[2])), static_cast<DWORD>(std::atoi(argv[3])));
     } else {

@@ -5,6 +5,8 @@
 
 #include "resource.h"
 
+#include <win32test/programs.h>
+
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
@@ -19,7 +21,7 @@ void PalMachine(win32test::ScopedMachineRoot& root, const std::string& profile)
     root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1033\n");
     std::ofstream(root.path() + "/board.ini") << "[Board]\nStandard=PAL\n";
     ::mkdir((root.driveC() + "/Windows").c_str(), 0755);
-    std::ofstream(root.driveC() + "/Windows/sarvico.ini") << "[Tavik]\nVideoStandard=1\n";
+    std::ofstream(root.driveC() + "/Windows/sarvico.ini") << "[Tavik]\nVideoStandard=1\nIrqTest=0\n";
     std::ofstream(root.driveC() + "/Windows/zunedit.ini") << "[Config]\n" << profile;
 }
 
@@ -327,6 +329,102 @@ TEST_F(EditorProgram, ACopiedClipPastesInTheNextEditorWithItsInAndOut)
     EXPECT_EQ(out, 24u);
     ::PostMessageA(editor, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
+}  // namespace
+
+namespace {
+
+// The profile's temporary folder list (up to its first empty value) is where the editor's
+// temporary files go: leftovers there are deleted at start and by "Clear all unused temporary
+// files"; other files, and folders after the list's end, stay.
+TEST_F(EditorProgram, LeftoverTemporaryFilesGoFromTheProfilesFoldersOnly)
+{
+    PalMachine(root, "[EditInit]\nTempPath0=C:\\Tmp1\\\nTempPath1=\nTempPath2=C:\\Tmp2\\\n");
+    for (const char* dir : {"/Tmp1", "/Tmp2"})
+        ::mkdir((root.driveC() + dir).c_str(), 0755);
+    auto exists = [&](const std::string& name) {
+        struct stat st{};
+        return ::stat((root.driveC() + name).c_str(), &st) == 0;
+    };
+    std::ofstream(root.driveC() + "/Tmp1/Zun1a.tmp") << "x";
+    std::ofstream(root.driveC() + "/Tmp1/Other.tmp") << "x";
+    std::ofstream(root.driveC() + "/Tmp2/Zun2b.tmp") << "x";
+    ASSERT_TRUE(Start());
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    EXPECT_TRUE(WaitUntil([&] { return !exists("/Tmp1/Zun1a.tmp"); })) << "a leftover in the list's folder";
+    EXPECT_TRUE(exists("/Tmp1/Other.tmp"));
+    EXPECT_TRUE(exists("/Tmp2/Zun2b.tmp")) << "the folder after the empty value is not in the list";
+
+    std::ofstream(root.driveC() + "/Tmp1/Zun3c.tmp") << "x";
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_FILE_CLEAR_UNUSED_TEMP, 0));
+    EXPECT_TRUE(WaitUntil([&] { return !exists("/Tmp1/Zun3c.tmp"); }));
+    EXPECT_TRUE(exists("/Tmp1/Other.tmp"));
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
+}  // namespace
+
+namespace {
+
+// The edit requests in use as another program sees them, one line each after "last=N".
+std::string Requests()
+{
+    return PeerSays("requests");
+}
+
+// "Open Zun Video" hands the clip at the cursor to the capture program: a partner that cannot
+// be started gives its entry back; one that starts takes the request; asking again while it
+// edits the clip starts nothing more.
+TEST_F(EditorProgram, AClipOpenedInTheCaptureProgramGoesThroughTheRequestTable)
+{
+    PalMachine(root, "");
+    const std::string clip = MakeClip(root, "ext.avi");
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(win32test::RedirectProgram("zunvideo.exe", root.path() + "/no-partner-here"));
+    ASSERT_TRUE(Start(clip));
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    auto starts = [] { return win32test::StartedPrograms(); };
+    auto startsOf = [&](const std::string& line) {
+        size_t n = 0;
+        for (const auto& s : starts())
+            n += s.commandLine == line;
+        return n;
+    };
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_TL_OPEN_ZUNVIDEO, 0));
+    ASSERT_TRUE(WaitUntil([&] { return startsOf("zunvideo.exe /335 0") == 1; }));
+    EXPECT_FALSE(starts().back().started);
+    EXPECT_TRUE(WaitUntil([&] { return Requests().find("state=") == std::string::npos; }))
+        << "a partner that never started leaves no entry behind: " << Requests();
+
+    ASSERT_TRUE(win32test::RedirectProgram("zunvideo.exe", win32test::TestProgramFolder() + "/editor_board_peer"));
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_TL_OPEN_ZUNVIDEO, 0));
+    ASSERT_TRUE(WaitUntil([&] { return Requests().find("state=30583") != std::string::npos; })) << Requests();
+    const std::string taken = Requests();
+    EXPECT_NE(taken.find("kind=1 key=0 in=0 out=24 done=0 file=" + clip), std::string::npos) << taken;
+    EXPECT_EQ(startsOf("zunvideo.exe /335 0"), 2u);
+    EXPECT_TRUE(starts().back().started);
+
+    // Asked again while the partner edits the clip: no second partner. The setting after it
+    // shows the command was handled.
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_TL_OPEN_ZUNVIDEO, 0));
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_SET_REPEAT, 0));
+    ASSERT_TRUE(WaitProfile("Repeat", "1"));
+    EXPECT_EQ(startsOf("zunvideo.exe /335 0"), 2u);
+    EXPECT_EQ(Requests(), taken);
+
+    // In and out points set at the cursor reach the program that holds the clip open: the
+    // out point at the first frame leaves a one-frame clip; undone, the in point at the last
+    // frame leaves the last one.
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_EDIT_SET_OUT, 0));
+    EXPECT_TRUE(WaitUntil([&] { return Requests().find("in=0 out=0 ") != std::string::npos; })) << Requests();
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_EDIT_UNDO, 0));
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_TL_END_FRAME, 0));
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_EDIT_SET_IN, 0));
+    EXPECT_TRUE(WaitUntil([&] { return Requests().find("in=24 out=24 ") != std::string::npos; })) << Requests();
 }
 
 }  // namespace

@@ -106,6 +106,29 @@ TEST(CommandRules, EditAndEffectCommandsFollowTheirRules)
     }
 }
 
+// Clearing all temporary files reverts rendered effects: it needs clips, a transition or title,
+// and no media job. The edit defaults and clearing the unused files are always there.
+TEST(CommandRules, ClearingTemporaryFilesNeedsEffectsOnTheTimelineAndNoJob)
+{
+    const struct {
+        BOOL clips, effects, job;
+        BOOL enabled;
+    } cases[] = {{TRUE, TRUE, FALSE, TRUE},
+                 {FALSE, TRUE, FALSE, FALSE},
+                 {TRUE, FALSE, FALSE, FALSE},
+                 {TRUE, TRUE, TRUE, FALSE}};
+    for (const auto& c : cases) {
+        CommandState s;
+        s.bClips = c.clips;
+        s.bEffects = c.effects;
+        s.bJob = c.job;
+        EXPECT_EQ(GetCommandUpdate(ID_FILE_CLEAR_TEMP, s).bEnabled, c.enabled) << c.clips << c.effects << c.job;
+        EXPECT_TRUE(GetCommandUpdate(ID_FILE_CLEAR_UNUSED_TEMP, s).bEnabled);
+        EXPECT_TRUE(GetCommandUpdate(ID_SET_EDIT_DEFAULTS, s).bEnabled);
+    }
+    EXPECT_EQ(CommandNeeds(ID_FILE_CLEAR_TEMP), kNeedsEffects) << "the view asks the model for its effects";
+}
+
 TEST(CommandRules, OnlyTheSearchSubmenuIsGreyedWithItsCommands)
 {
     CommandState empty = Idle(), clips = WithClips();

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <thread>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -153,6 +156,57 @@ TEST(EditRequests, TheWindowsToCloseAreTheTakersOfTheSelectedKinds)
     } cases[] = {{0, {0x101, 0x102, 0x103, 0x105}}, {1, {0x103, 0x105}}, {2, {0x102}}, {4, {}}, {5, {0x105}}};
     for (const auto& c : cases)
         EXPECT_EQ(editrequests::Takers(t.r, 7, kMe, c.selector), c.closed) << c.selector;
+}
+
+// A request is found again only by its owner, kind, key and file; a path that does not fit the
+// entry's field with its zero is refused; a full table takes nothing.
+TEST(EditRequests, AClaimFillsTheFirstFreeEntryAndIsFoundByItsClipOnly)
+{
+    Table t;
+    t.set(0, kOther, 1, 0, 0x777);
+    const int i = editrequests::Claim(t.r, sharedstate::kEditRequests, kMe, 1, 3, "C:\\Clips\\a.avi", 10, 60);
+    ASSERT_EQ(i, 1);
+    EXPECT_EQ(t.r[1].state, -1);
+    EXPECT_EQ(t.r[1].owner, kMe);
+    EXPECT_STREQ(t.r[1].file, "C:\\Clips\\a.avi");
+    EXPECT_EQ(t.r[1].in, 10);
+    EXPECT_EQ(t.r[1].out, 60);
+    EXPECT_EQ(t.r[1].done, 0);
+    EXPECT_EQ(editrequests::Find(t.r, 16, kMe, 1, 3, "C:\\Clips\\a.avi"), 1);
+    EXPECT_EQ(editrequests::Find(t.r, 16, kMe, 3, 3, "C:\\Clips\\a.avi"), -1) << "another track";
+    EXPECT_EQ(editrequests::Find(t.r, 16, kMe, 1, 4, "C:\\Clips\\a.avi"), -1) << "another clip";
+    EXPECT_EQ(editrequests::Find(t.r, 16, kMe, 1, 3, "C:\\Clips\\b.avi"), -1) << "another file";
+    EXPECT_EQ(editrequests::Find(t.r, 16, kOther, 1, 3, "C:\\Clips\\a.avi"), -1) << "another editor";
+    editrequests::Free(t.r, 1);
+    EXPECT_EQ(editrequests::Find(t.r, 16, kMe, 1, 3, "C:\\Clips\\a.avi"), -1) << "given back";
+
+    const std::string longest(255, 'x'), tooLong(256, 'x');
+    EXPECT_EQ(editrequests::Claim(t.r, 16, kMe, 1, 0, tooLong.c_str(), 0, 0), editrequests::kPathTooLong);
+    EXPECT_EQ(t.r[1].state, 0) << "a refused path claims nothing";
+    EXPECT_EQ(editrequests::Claim(t.r, 16, kMe, 1, 0, longest.c_str(), 0, 0), 1);
+    for (int n = 2; n < 16; ++n)
+        EXPECT_EQ(editrequests::Claim(t.r, 16, kMe, 1, n, "C:\\a.avi", 0, 0), n);
+    EXPECT_EQ(editrequests::Claim(t.r, 16, kMe, 1, 99, "C:\\a.avi", 0, 0), editrequests::kTableFull);
+}
+
+// Editors claiming at the same moment never get the same entry.
+TEST(EditRequests, ClaimsAtTheSameTimeTakeDifferentEntries)
+{
+    for (int round = 0; round < 20; ++round) {
+        Table t;
+        std::vector<int> got(16, -5);
+        std::vector<std::thread> editors;
+        for (int e = 0; e < 16; ++e)
+            editors.emplace_back([&, e] {
+                got[e] = editrequests::Claim(t.r, 16, kMe + e, 1, e, "C:\\a.avi", 0, 0);
+            });
+        for (auto& th : editors)
+            th.join();
+        std::set<int> distinct(got.begin(), got.end());
+        ASSERT_EQ(distinct.size(), 16u) << "round " << round;
+        for (int e = 0; e < 16; ++e)
+            EXPECT_EQ(t.r[got[e]].owner, kMe + e) << "each entry holds its own editor's request";
+    }
 }
 
 }  // namespace

@@ -86,6 +86,12 @@ protected:
     {
         if (!OnDisplay())
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // No interrupt test: once the board is up, every open (each peer's, each program's)
+        // counts the board's interrupts for a second with the board held, and on a loaded
+        // machine the daemon's board now and then falls far enough behind to fail it; the
+        // failure's message and the refusal it leaves for the next open are not what these
+        // tests look at. The driver's own tests check the interrupt test on a clock they own.
+        ASSERT_TRUE(::WritePrivateProfileStringA("Tavik", "IrqTest", "0", "sarvico.ini"));
     }
     void TearDown() override
     {

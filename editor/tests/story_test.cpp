@@ -171,7 +171,7 @@ TEST_F(EditorProgram, TwoClipsFromTheHeaderDialogPlayAreSavedAndComeBackFromTheP
     root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1033\n");
     std::ofstream(root.path() + "/board.ini") << "[Board]\nStandard=PAL\n";
     ::mkdir((root.driveC() + "/Windows").c_str(), 0755);
-    std::ofstream(root.driveC() + "/Windows/sarvico.ini") << "[Tavik]\nVideoStandard=1\n";
+    std::ofstream(root.driveC() + "/Windows/sarvico.ini") << "[Tavik]\nVideoStandard=1\nIrqTest=0\n";
     ::mkdir((root.driveC() + "/Clips").c_str(), 0755);
     std::ofstream(root.driveC() + "/Windows/zunedit.ini") << "[Config]\nOpenDir2=C:\\Clips\n";
     const std::string clips = root.driveC() + "/Clips/";

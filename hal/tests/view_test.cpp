@@ -136,9 +136,11 @@ TEST_F(TavikOnScreen, ThePlayedPictureShowsAndStaysAsTheStill)
     ASSERT_EQ(device->SetWindow(view, &rect), 1);
     ASSERT_EQ(device->Enable(view, 1), 1);
     ASSERT_EQ(device->Play(0, 100, 0), 1);
-    // Pictures whose left half is light grey and right half dark: ten committed, and ten more
-    // filled behind them (on real time the simulated board may run past what was committed).
-    for (int i = 0; i < 20; ++i) {
+    // Pictures whose left half is light grey and right half dark: ten committed, and the rest of
+    // the board's ring of 32 filled behind them. The board plays on through its ring past what
+    // was committed, as far as a loaded machine lets the test fall behind it, so every slot holds
+    // the picture; the still is then the board's picture wherever the board stands.
+    for (int i = 0; i < 32; ++i) {
         if (i == 10) {
             ASSERT_EQ(device->Update(0), 1);
         }

@@ -1,6 +1,7 @@
 #include "RtCutList.h"
 
 #include "DvAviReader.h"
+#include "FieldRenderThread.h"
 #include "RtEngine.h"
 
 #include <algorithm>
@@ -42,6 +43,19 @@ BOOL RtSettingsValid(const void* pRecord)
         return FALSE;
     const PrPlaySettings* settings = static_cast<const PrPlaySettings*>(pRecord);
     return settings->tag == kPrSettingsTag && settings->size == 256 && settings->version == 0;
+}
+
+int RtPlayRate(int32_t nSpeed, int32_t nStart, int32_t nEnd, const RtCutList* pList)
+{
+    if (nSpeed == 0 || nSpeed % 100 != 0)
+        return 0;
+    if (pList && !pList->m_bTimeline && pList->m_pClipReader && (pList->m_nClipFlags & rtFormatWide) &&
+        nSpeed != 100 && nSpeed != -100)
+        return 0;
+    int rate = nSpeed < 0 ? -(nSpeed / 100) : nSpeed / 100;
+    if (rate > 32)
+        rate = 32;
+    return nEnd < nStart ? -rate : rate;
 }
 
 uint32_t CheckProjectFormat(const PrHostRecord* pHost)
@@ -585,6 +599,84 @@ void RtCutList::ReleaseHeld()
     if (m_pHeld && m_pHeld->Content())
         m_pHeld->Content()->EndPlay();
     m_pHeld = nullptr;
+}
+
+namespace {
+
+// The host's 32-bit top-down picture into a YUY2 picture of the same size, a field a thread.
+class HostPictureConversion : public FieldJobTarget {
+public:
+    HostPictureConversion(const BYTE* pSource, int nRowBytes, BYTE* pTarget, int nLines)
+        : m_pSource(pSource), m_nRowBytes(nRowBytes), m_pTarget(pTarget), m_nLines(nLines)
+    {
+    }
+    void PixelConversionField(int nField) override
+    {
+        for (int line = nField; line < m_nLines; line += 2) {
+            const BYTE* src = m_pSource + size_t(line) * size_t(m_nRowBytes);
+            BYTE* out = m_pTarget + size_t(line) * 1440;
+            for (int x = 0; x < 720; x += 2)
+                RtBgrPairToYuy2(src + 4 * x, src + 4 * (x + 1), out + 2 * x);
+        }
+    }
+
+private:
+    const BYTE* m_pSource;
+    int m_nRowBytes;
+    BYTE* m_pTarget;
+    int m_nLines;
+};
+
+}  // namespace
+
+BOOL RtCutList::PutHostPicture(void* pHandle)
+{
+    const PrTimelineGroup* timeline = Timeline(m_pHost);
+    RtEngine& engine = RtEngine::Get();
+    if (!m_pHAL || !timeline || !timeline->pictureInfo || !timeline->picturePixels)
+        return FALSE;
+    PrPictureInfo info{};
+    if (timeline->pictureInfo(pHandle, &info) != 0)
+        return FALSE;
+    const int lines = engine.Lines();
+    if (info.width != 720 || info.height != lines || info.rowBytes < 720 * 4)
+        return FALSE;
+    if (engine.IsPlaying())
+        return TRUE;
+    if (IsPrintToTape())
+        return FALSE;
+    const auto* pixels = static_cast<const BYTE*>(timeline->picturePixels(pHandle));
+    if (!pixels)
+        return FALSE;
+    EnterCriticalSection(&engine.m_FrameLock);
+    m_pHAL->Enable(m_hWindow, int32_t(m_nActive != 0));
+    m_pHAL->Mute(1);
+    void* picture = nullptr;
+    void* dv = nullptr;
+    m_pHAL->GetBuffers(&picture, &dv);
+    if (picture) {
+        HostPictureConversion job(pixels, info.rowBytes, static_cast<BYTE*>(picture), lines);
+        if (FieldRenderThread::UseCount() > 0) {
+            FieldRenderThread::PostPixelConversion(&job);
+        } else {
+            job.PixelConversionField(0);
+            job.PixelConversionField(1);
+        }
+        RtApplyPauseField(m_pHAL->GetPauseField(), lines, static_cast<BYTE*>(picture));
+        if (dv)
+            engine.EncodeDv(picture, dv, m_pHAL->GetAudioMode());
+    }
+    PrAudioRecord* audio = engine.AudioRecord();
+    if (m_pHalAudio && audio) {
+        if (m_bOption1 && engine.IsPlaying() && !IsPrintToTape())
+            m_pHalAudio->CueAudio2(m_pHostReference, m_nCurrentFrame, audio->reader2, audio->scale);
+        else
+            m_pHalAudio->CueAudio(m_pHostReference, m_nCurrentFrame, audio->reader);
+    }
+    m_pHAL->Update(0);
+    m_pHAL->SetWindow(m_hWindow, &m_rcWindow);
+    LeaveCriticalSection(&engine.m_FrameLock);
+    return TRUE;
 }
 
 void RtCutList::Tidy()

@@ -11,6 +11,7 @@
 #include "IHal.h"
 #include "RtObject.h"
 #include "premiere/PrPlayHost.h"
+#include "qmcmzdv.h"
 
 // Format flags: the project check, the clip check and the device set-up speak them.
 enum : uint32_t {
@@ -48,6 +49,15 @@ struct RtModuleState {
     // The filter plug-ins bound at start-up (null when not loaded).
     PrFilterEntry videoFilter = nullptr;
     PrFilterEntry titleMotionFilter = nullptr;
+    // The software DV codec bound at start-up: the decode entry of the decoder threads, the one
+    // of the still pictures, and the encoder. A call through an entry that is not bound fails.
+    SOFTCODECDECODEDVPROC decodeDv = nullptr;
+    SOFTCODECDECODEDVPROC stillDecodeDv = nullptr;
+    SOFTCODECENCODEDVPROC encodeDv = nullptr;
+    // The timeline must be rebuilt before the next setup (answered with string 102 there), and
+    // the realtime evaluation may be run again (asked with string 100 on the setup's OK).
+    BOOL bPendingRebuild = FALSE;
+    BOOL bRealtimeEvaluation = FALSE;
 };
 RtModuleState& RtModule();
 // The defaults of the settings record.
@@ -82,6 +92,9 @@ public:
     // Selector 44: TRUE when done.
     BOOL MoveTimeline(int nTime, int nMinusOne, int nLength);
     void ReleaseHeld();
+    // Selector 49: the host's picture of the handle on the output; TRUE once it is shown (at
+    // once while playing), FALSE when it is not the project's size or in print-to-tape.
+    BOOL PutHostPicture(void* pHandle);
     void Tidy();
     void SaveRealtimeClasses();
     void RestoreRealtimeClasses();
@@ -139,6 +152,11 @@ private:
 
     const PrHostRecord* m_pHost;
 };
+
+// The play rate of a speed in hundredths from start to end (negative when the end lies before the
+// start), at most 32 either way; 0 when the speed is refused: 0, not whole, or other than normal
+// speed for a wide single clip.
+int RtPlayRate(int32_t nSpeed, int32_t nStart, int32_t nEnd, const RtCutList* pList);
 
 // The safe area of the output (from the board's settings).
 RECT RtSafeArea();

@@ -100,27 +100,29 @@ BOOL RtLoadPreviewPicture(LPCSTR pszPath, int nLines, RtPreviewPicture& picture)
         const int32_t outRow = topDown ? row : height - 1 - row;
         BYTE* out = &picture.yuy2[size_t(outRow) * width * 2];
         for (int32_t x = 0; x < width; x += 2) {
-            int y[2], u[2], v[2];
-            for (int k = 0; k < 2; ++k) {
-                int b, g, r;
-                if (bits == 8) {
-                    const BYTE* c = palette + 4 * src[x + k];
-                    b = c[0], g = c[1], r = c[2];
-                } else {
-                    const BYTE* c = src + size_t(x + k) * (bits / 8);
-                    b = c[0], g = c[1], r = c[2];
-                }
-                y[k] = (19235 * g + 9798 * r + 3736 * b + 16384) >> 15;
-                u[k] = (16384 * b - 10855 * g - 5529 * r + 16384) >> 15;
-                v[k] = (16384 * r - 13720 * g - 2664 * b + 16384) >> 15;
-            }
-            out[2 * x] = BYTE(Clamp255(y[0]));
-            out[2 * x + 1] = BYTE(Clamp255((u[0] + u[1] + 257) / 2));
-            out[2 * x + 2] = BYTE(Clamp255(y[1]));
-            out[2 * x + 3] = BYTE(Clamp255((v[0] + v[1] + 257) / 2));
+            const BYTE* c[2];
+            for (int k = 0; k < 2; ++k)
+                c[k] = bits == 8 ? palette + 4 * src[x + k] : src + size_t(x + k) * (bits / 8);
+            RtBgrPairToYuy2(c[0], c[1], out + 2 * x);
         }
     }
     return TRUE;
+}
+
+void RtBgrPairToYuy2(const BYTE* pFirst, const BYTE* pSecond, BYTE* pOut)
+{
+    int y[2], u[2], v[2];
+    const BYTE* pixels[2] = {pFirst, pSecond};
+    for (int k = 0; k < 2; ++k) {
+        const int b = pixels[k][0], g = pixels[k][1], r = pixels[k][2];
+        y[k] = (19235 * g + 9798 * r + 3736 * b + 16384) >> 15;
+        u[k] = (16384 * b - 10855 * g - 5529 * r + 16384) >> 15;
+        v[k] = (16384 * r - 13720 * g - 2664 * b + 16384) >> 15;
+    }
+    pOut[0] = BYTE(Clamp255(y[0]));
+    pOut[1] = BYTE(Clamp255((u[0] + u[1] + 257) / 2));
+    pOut[2] = BYTE(Clamp255(y[1]));
+    pOut[3] = BYTE(Clamp255((v[0] + v[1] + 257) / 2));
 }
 
 void RtFitPreviewPicture(const RtPreviewPicture* pPicture, int nLines, BYTE* pFrame)
@@ -299,7 +301,8 @@ BOOL RtEngine::EncodeDv(const void* pPicture, void* pDv, int nAudioMode) const
     header.biPlanes = 1;
     header.biBitCount = 16;
     header.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
-    return SoftCodecEncodeDV(&header, pPicture, pDv);
+    const SOFTCODECENCODEDVPROC encode = RtModule().encodeDv;
+    return encode ? encode(&header, pPicture, pDv) : FALSE;
 }
 
 BOOL RtEngine::DecodeDv(const void* pDv, void* pPicture, uint32_t nFlags, BOOL bHalved) const
@@ -313,7 +316,8 @@ BOOL RtEngine::DecodeDv(const void* pDv, void* pPicture, uint32_t nFlags, BOOL b
     header.biPlanes = 1;
     header.biBitCount = 16;
     header.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
-    return SoftCodecDecodeDV(pDv, &header, pPicture);
+    const SOFTCODECDECODEDVPROC decode = RtModule().decodeDv;
+    return decode ? decode(pDv, &header, pPicture) : FALSE;
 }
 
 void RtEngine::MakeStillFrames(int nAudioMode)

@@ -47,6 +47,8 @@ BOOL RtLoadPreviewPicture(LPCSTR pszPath, int nLines, RtPreviewPicture& picture)
 // Fills a 720 x lines YUY2 frame from the picture, centred, its edge rows and pixel pairs
 // repeated; black without a picture.
 void RtFitPreviewPicture(const RtPreviewPicture* pPicture, int nLines, BYTE* pFrame);
+// One YUY2 pixel pair (Y U Y V) from two pixels of a 32-bit or 24-bit picture (B, G, R first).
+void RtBgrPairToYuy2(const BYTE* pFirst, const BYTE* pSecond, BYTE* pOut);
 // The paused field of a still: 1 copies the second line of each pair over the first, 2 the first
 // over the second.
 void RtApplyPauseField(int nPauseField, int nLines, BYTE* pFrame);

@@ -93,6 +93,9 @@ int main()
     const std::string plugin =
         win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\Plug-ins\\fl-Sarvico Video Filter.prm";
     HMODULE module = LoadLibraryA(plugin.c_str());
+    RtModule().decodeDv = SoftCodecDecodeDV;
+    RtModule().stillDecodeDv = SoftCodecDecodeDV;
+    RtModule().encodeDv = SoftCodecEncodeDV;
     RtModule().videoFilter = module ? reinterpret_cast<PrFilterEntry>(GetProcAddress(module, "xFilter")) : nullptr;
     if (!RtModule().videoFilter) {
         std::fprintf(stderr, "the video filter plug-in is missing: %s\n", plugin.c_str());

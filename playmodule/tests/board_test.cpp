@@ -35,7 +35,7 @@ protected:
     VolxPlayTest() = default;
     void SetUp() override
     {
-        RtModule() = RtModuleState{};
+        testhost::ResetModule();
         RtResetSettings(RtModule().settings);
     }
     void TearDown() override
@@ -70,7 +70,7 @@ protected:
     TavikPlayTest() { ownedClock = true; }
     void SetUp() override
     {
-        RtModule() = RtModuleState{};
+        testhost::ResetModule();
         RtResetSettings(RtModule().settings);
         RtModule().settings.stopAtFrameDrop = 0;
         OpenWorld(false);

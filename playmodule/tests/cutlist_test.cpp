@@ -77,7 +77,7 @@ protected:
     void SetUp() override
     {
         ReaderTest::SetUp();
-        RtModule() = RtModuleState{};
+        testhost::ResetModule();
         RtResetSettings(RtModule().settings);
     }
     void TearDown() override { RtEngine::Get().Shutdown(TRUE); }
@@ -650,6 +650,78 @@ TEST_F(CutListTest, ASingleClipGivesItsOwnSizeAndAudioBits)
     EXPECT_EQ(list->m_nNotPlayable, 1);
     EXPECT_EQ(list->m_bOk, 0);
     EXPECT_EQ(list->m_nClipFlags, list->m_nProjectFlags);
+}
+
+TEST_F(CutListTest, PlaySpeedsGiveWholeRatesOfAtMost32InTheDirectionOfTheSpan)
+{
+    RecordingHal hal;
+    auto timeline = Make(hal);
+    const std::string path = NtscClip(5, 2, 48000);
+    RecordingHal clipHal;
+    auto clip = Make(clipHal, path.c_str());
+    struct Row {
+        int32_t speed, start, end;
+        int timelineRate, wideClipRate;
+    };
+    const Row rows[] = {
+        {100, 0, 10, 1, 1},     {-100, 0, 10, 1, 1},   {200, 0, 10, 2, 0},    {-200, 10, 0, -2, 0},
+        {200, 10, 0, -2, 0},    {5000, 0, 10, 32, 0},  {-3300, 10, 0, -32, 0}, {3200, 0, 10, 32, 0},
+        {100, 5, 5, 1, 1},      {150, 0, 10, 0, 0},    {0, 0, 10, 0, 0},      {-50, 0, 10, 0, 0},
+        {-100, 10, 0, -1, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.speed << " " << row.start << ".." << row.end);
+        EXPECT_EQ(RtPlayRate(row.speed, row.start, row.end, timeline.get()), row.timelineRate);
+        clip->m_nClipFlags = (clip->m_nClipFlags & ~uint32_t(rtFormatNormal)) | rtFormatWide;
+        EXPECT_EQ(RtPlayRate(row.speed, row.start, row.end, clip.get()), row.wideClipRate);
+        clip->m_nClipFlags = (clip->m_nClipFlags & ~uint32_t(rtFormatWide)) | rtFormatNormal;
+        EXPECT_EQ(RtPlayRate(row.speed, row.start, row.end, clip.get()), row.timelineRate) << "a clip of normal size";
+    }
+}
+
+TEST_F(CutListTest, TheHostsPictureGoesOutAsItsDvFrameWhenItHasTheProjectsSize)
+{
+    RecordingHal hal;
+    auto list = Make(hal);
+    // Left half white, right half black, the bottom quarter a middle grey.
+    auto paint = [&](int width, int height) {
+        host.hostPictureInfo = {width, height, width * 4};
+        host.hostPicture.assign(size_t(width) * height * 4, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const BYTE v = y >= height * 3 / 4 ? 128 : x < width / 2 ? 255 : 0;
+                BYTE* p = &host.hostPicture[(size_t(y) * width + x) * 4];
+                p[0] = p[1] = p[2] = v;
+                p[3] = 255;
+            }
+    };
+    struct Row {
+        int width, height;
+        BOOL shown;
+    };
+    for (const Row& row : {Row{640, 480, FALSE}, Row{720, 576, FALSE}, Row{720, 480, TRUE}}) {
+        SCOPED_TRACE(testing::Message() << row.width << " x " << row.height);
+        paint(row.width, row.height);
+        hal.calls.clear();
+        std::fill(hal.dv.begin(), hal.dv.end(), BYTE(0));
+        EXPECT_EQ(list->PutHostPicture(&host.hostPicture), row.shown);
+        if (!row.shown) {
+            EXPECT_TRUE(hal.calls.empty()) << hal.calls.front();
+            continue;
+        }
+        EXPECT_EQ(hal.Calls("Enable"), std::vector<std::string>{"Enable(0)"});
+        EXPECT_EQ(hal.Calls("Mute"), std::vector<std::string>{"Mute(1)"});
+        EXPECT_EQ(hal.Calls("Update"), std::vector<std::string>{"Update(0)"});
+        EXPECT_EQ(hal.Calls("SetWindow").size(), 1u);
+        // The device's DV frame shows the picture.
+        std::vector<BYTE> decoded(size_t(720) * 480 * 2);
+        ASSERT_TRUE(RtEngine::Get().DecodeDv(hal.dv.data(), decoded.data(), 40));
+        auto luma = [&](int x, int y) { return int(decoded[(size_t(y) * 720 + x) * 2]); };
+        EXPECT_NEAR(luma(100, 100), 255, 6);
+        EXPECT_NEAR(luma(600, 100), 0, 6);
+        EXPECT_NEAR(luma(360, 440), 128, 6);
+    }
+    EXPECT_FALSE(list->PutHostPicture(nullptr)) << "a handle the host does not know";
 }
 
 // ---- the engine's pool and still pictures ----

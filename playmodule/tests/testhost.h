@@ -21,6 +21,16 @@
 
 namespace testhost {
 
+// The module-wide state as a fresh start leaves it, with the software DV codec bound as the
+// module binds it at load.
+inline void ResetModule()
+{
+    RtModule() = RtModuleState{};
+    RtModule().decodeDv = SoftCodecDecodeDV;
+    RtModule().stillDecodeDv = SoftCodecDecodeDV;
+    RtModule().encodeDv = SoftCodecEncodeDV;
+}
+
 // The device double.
 class RecordingHal final : public IHal, public IHalAudio {
 public:
@@ -260,6 +270,15 @@ public:
             current->rebuilds.push_back({a, s, e, all});
             return 0;
         };
+        timeline.pictureInfo = [](void* handle, PrPictureInfo* info) -> int32_t {
+            if (handle != &current->hostPicture)
+                return -1;
+            *info = current->hostPictureInfo;
+            return 0;
+        };
+        timeline.picturePixels = [](void* handle) -> const void* {
+            return handle == &current->hostPicture ? current->hostPicture.data() : nullptr;
+        };
         timeline.invalidateRange = [](int32_t, int32_t s, int32_t e, int32_t, const char*) -> int32_t {
             current->invalidations.push_back({s, e});
             return 0;
@@ -301,6 +320,9 @@ public:
     int handles = 0;
     std::vector<std::vector<int32_t>> rebuilds;
     std::vector<std::pair<int32_t, int32_t>> invalidations;
+    // The host's picture for selector 49 (32-bit B, G, R, A, top-down).
+    std::vector<BYTE> hostPicture;
+    PrPictureInfo hostPictureInfo{};
     PrMemoryGroup memory{};
     PrTimelineGroup timeline{};
     PrUtilityTable utilities{};

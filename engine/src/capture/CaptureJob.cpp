@@ -99,7 +99,7 @@ void CAVIThread::CaptureJob()
                 break;
             }
         } else {
-            PumpOneMessage();
+            WaitOneMessage();
         }
     }
     PumpAllMessages();

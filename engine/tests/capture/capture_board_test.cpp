@@ -8,6 +8,7 @@
 
 #include "avi_fixture.h"
 #include "avworldtest.h"
+#include "media_world_test.h"
 
 #include <dvworld/dvaudio.h>
 #include <dvworld/dvdevice.h>
@@ -70,31 +71,24 @@ protected:
     }
 
     // Captures `frames` frames into C:\<name>; the number written. The job runs on a thread of
-    // its own while this one keeps the board within a few frames of it: a loaded machine may
-    // hold the writer up for longer than the ring's slack.
+    // its own, and the board moves only while the writer is close behind it (or the capture is
+    // not running): a loaded machine may hold the writer up for longer than the ring's slack.
     LONG Capture(const std::string& name, LONG frames, FreeCapture& job)
     {
         job.SetCaptureLimit(frames);
         const std::string file = "C:\\" + name;
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            job.run(file.c_str());
-            done = true;
-        });
-        // The test steps the board itself, a millisecond at a time, only while the writer is
-        // close behind it (or the capture is not running).
-        ticker->Pause();
-        while (!done) {
-            const bool capturing = job.GetState() == CAVIThread::stateCapturing;
-            const DWORD lag = KvtGetCapturedFrame() - Word(0xC004);
-            if (!capturing || lag <= 4 || lag >= 0x80000000u) {
-                board->AdvanceTime(std::chrono::milliseconds(1));
-                win32test::AdvanceClock(1);
-            }
-            Sleep(0);
+        {
+            mediatest::OwnedPacer pacer(
+                [&] {
+                    if (job.GetState() != CAVIThread::stateCapturing)
+                        return true;
+                    const DWORD lag = KvtGetCapturedFrame() - Word(0xC004);
+                    return lag <= 4 || lag >= 0x80000000u;
+                },
+                [this](bool still) { ticker->StandStill(still); });
+            win32test::ClockThread worker([&] { job.run(file.c_str()); });
+            worker.join();
         }
-        ticker->Resume();
-        worker.join();
         EXPECT_FALSE(job.tooSlow());
         if (!job.OpenAvi(file.c_str(), FALSE))
             return 0;

@@ -3,7 +3,8 @@
 // The boards come from machine.ini [Boards] (the values in file order) when that section exists;
 // otherwise the machine has the one board "Tavik" when the board's kernel device opens.
 // [TRQAPI] Version gives another version (an older library); [TRQAPI] Folder another
-// installation folder than the program folder.
+// installation folder than the program folder, NoFolder=1 none at all; [TRQAPI] Answer another
+// answer text (a library of another generation); Refuse=1 refuses every open.
 #include <trqapi.h>
 
 #include <kvtxkrnl/kvtxkrnl.h>
@@ -69,9 +70,13 @@ DWORD WINAPI TRQOpen(const char* request, const char** answer, DWORD)
 {
     if (!request || !answer || std::strcmp(request, TRQ_REQUEST_TEXT) != 0)
         return TRQ_FAILED;
+    if (win32::detail::MachineSetting("TRQAPI", "Refuse") == "1")
+        return TRQ_NOT_AVAILABLE;
+    static std::string other;
     std::lock_guard lock(g_lock);
+    other = win32::detail::MachineSetting("TRQAPI", "Answer");
     ++g_opens;
-    *answer = TRQ_ANSWER_TEXT;
+    *answer = other.empty() ? TRQ_ANSWER_TEXT : other.c_str();
     return TRQ_SUCCESS;
 }
 
@@ -90,7 +95,7 @@ DWORD WINAPI TRQGetVersion(DWORD* version, DWORD* revision)
 
 DWORD WINAPI TRQGetInformation(DWORD item, void* buffer, DWORD* size)
 {
-    if (item != TRQ_INFO_INSTALL_FOLDER || !size)
+    if (item != TRQ_INFO_INSTALL_FOLDER || !size || win32::detail::MachineSetting("TRQAPI", "NoFolder") == "1")
         return TRQ_FAILED;
     const std::string folder = InstallFolder();
     const DWORD needed = DWORD(folder.size() + 1);

@@ -133,7 +133,8 @@ struct PrCutDescription {
     int32_t size;
     int32_t frameDuration;        // second field: host time units a frame
     PrWindowRecord* window;       // third field
-    int32_t reserved[5];
+    PrAudioRecord* audio;         // the host's audio readers for this timeline
+    int32_t reserved[3];
     void* hostReference;          // ninth field
 };
 
@@ -275,31 +276,86 @@ static_assert(offsetof(PrFilterRecord, frame) == 3 * sizeof(void*) && offsetof(P
 enum : int32_t { kPrFilterProcess = -1, kPrFilterQuery = -2, kPrFilterCleanUp = -4 };
 typedef int32_t(CALLBACK* PrFilterEntry)(int32_t selector, PrFilterRecord** record);
 
-// The play module's settings record, 256 bytes, kept by the host per project. The choices keep
-// their 32-bit places; the two entries of the module (device factory, notification) are native
-// pointers in the reserved tail, with the low 32 bits of each also in its classic place.
+// The play module's settings record, 256 bytes, kept by the host per project. Its two entries
+// (device factory, notification) are native pointers widened in place: the choices after them
+// sit 8 bytes later than in the classic record, and the record keeps its 256 bytes.
+#pragma pack(push, 4)
 struct PrPlaySettings {
     uint32_t tag;  // 'TVKx'
     int32_t version;
     int32_t size;  // 256
-    uint32_t deviceFactoryLow;
-    uint32_t notificationLow;
-    int32_t monitorPreview;     // 20
-    int32_t bufferStatus;       // 24
-    int32_t stopAtFrameDrop;    // 28
-    int32_t reserved32;
-    int32_t quickTransparency;  // 36
-    int32_t colourSpace;        // 40
-    int32_t performance;        // 44
-    int32_t decision;           // 48
-    int32_t reserved52;
-    void* deviceFactory;        // 56
-    void* notification;         // 64
-    uint8_t reserved72[256 - 72];
+    void* deviceFactory;        // 12
+    void* notification;         // 20
+    int32_t monitorPreview;     // 28
+    int32_t bufferStatus;       // 32
+    int32_t stopAtFrameDrop;    // 36
+    int32_t reserved40;
+    int32_t quickTransparency;  // 44
+    int32_t colourSpace;        // 48
+    int32_t performance;        // 52
+    int32_t decision;           // 56
+    uint8_t reserved60[256 - 60];
 };
-static_assert(sizeof(PrPlaySettings) == 256 && offsetof(PrPlaySettings, decision) == 48 &&
-                  offsetof(PrPlaySettings, deviceFactory) == 56,
-              "the settings record is 256 bytes");
+#pragma pack(pop)
+static_assert(sizeof(PrPlaySettings) == 256 && offsetof(PrPlaySettings, deviceFactory) == 12 &&
+                  offsetof(PrPlaySettings, notification) == 12 + sizeof(void*) &&
+                  offsetof(PrPlaySettings, monitorPreview) == 12 + 2 * sizeof(void*) &&
+                  offsetof(PrPlaySettings, decision) == 40 + 2 * sizeof(void*),
+              "the settings record: 256 bytes with its two entries widened in place");
+
+// Selector 3: a single clip to play, its cut description and its file.
+struct PrClipPlayDescription {
+    PrCutDescription cut;
+    char path[260];
+};
+
+// Selector 9: the play record. Times in host units.
+typedef void(CALLBACK* PrPlayStartProc)(void* hostReference);
+struct PrPlayRecord {
+    int32_t start;
+    int32_t end;
+    int32_t current;
+    int32_t loop;
+    int32_t speed;  // hundredths
+    int32_t volume;
+    PrPlayStartProc startNotification;  // fifth field, or null
+};
+
+// Selector 14: the file types the module plays.
+struct PrFileTypeInfo {
+    uint32_t fileType;  // 'AVIV'
+    uint32_t subtype;   // 'TVKX'
+    int32_t flags[3];
+    int32_t count;
+    int32_t version3[3];  // host version 3 and later
+    uint32_t codec;
+};
+
+// Selector 22: one clip to insert (a non-zero flag inserts an empty span).
+struct PrInsertClipRecord {
+    int32_t flag;
+    int32_t reserved[2];
+    char name[256];  // byte 12
+    int32_t start;
+    int32_t end;
+    int32_t rate;
+    int32_t scale;
+    int32_t opacity;  // percent
+};
+static_assert(offsetof(PrInsertClipRecord, name) == 12, "the clip's file name at byte 12");
+
+// Selector 35: a preference text for the render objects.
+struct PrPreferenceRecord {
+    int32_t kind;  // non-zero: the second handler
+    int32_t reserved[2];
+    const char* text;  // fourth field
+};
+
+// Selector 34: the host's settings slot; its fourth field holds the project's record.
+struct PrSettingsSlot {
+    int32_t reserved[3];
+    void* settings;
+};
 
 }  // extern "C"
 

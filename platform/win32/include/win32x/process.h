@@ -57,6 +57,15 @@ WIN32_CXXAPI std::vector<std::string> SplitCommandLine(const std::string& comman
 // Quotes one argument so that SplitCommandLine gives it back unchanged.
 WIN32_CXXAPI std::string QuoteArgument(const std::string& argument);
 
+// The stand-in a test put in place of a program name (win32test/programs.h): true and its
+// Linux path when the name, without its folder, is redirected.
+bool RedirectedProgram(const std::string& windowsName, std::string& linuxPath);
+// Records one start asked of WinExec, CreateProcess or ShellExecute in the machine root.
+void NoteProgramStart(const std::string& program, const std::string& commandLine, const std::string& linuxPath,
+                      bool started);
+// The program part of a command line, without its quotes.
+std::string ProgramOfCommandLine(const std::string& commandLine);
+
 // The start time of a process (clock ticks since boot from /proc), 0 when it does not exist.
 WIN32_CXXAPI uint64_t ProcessStartTime(uint32_t pid);
 // True while the process pid that started at startTime runs (a zombie counts as ended), so a

@@ -387,6 +387,13 @@ bool FindProgram(const std::string& windowsName, std::string& linuxPath, DWORD& 
     error = ERROR_FILE_NOT_FOUND;
     if (name.empty())
         return false;
+    std::string standIn;
+    if (RedirectedProgram(name, standIn)) {
+        if (!IsExecutableFile(standIn))
+            return false;
+        linuxPath = standIn;
+        return true;
+    }
     // "name.exe" is the program file "name"; a file really named so comes second.
     std::vector<std::string> candidates;
     if (EndsWithNoCase(name, ".exe"))
@@ -609,11 +616,13 @@ WIN32_API BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLi
     std::string program;
     DWORD error = 0;
     bool found = haveApp ? FindProgram(lpApplicationName, program, error) : FindProgramOfCommandLine(lpCommandLine, program, error);
+    std::string commandLine = haveCmd ? std::string(lpCommandLine) : QuoteArgument(lpApplicationName);
+    std::string named = haveApp ? std::string(lpApplicationName) : ProgramOfCommandLine(commandLine);
     if (!found) {
+        NoteProgramStart(named, commandLine, "", false);
         SetLastError(error);
         return FALSE;
     }
-    std::string commandLine = haveCmd ? std::string(lpCommandLine) : QuoteArgument(lpApplicationName);
     StartOptions options;
     if (lpCurrentDirectory)
         options.currentDirectory = lpCurrentDirectory;
@@ -626,7 +635,9 @@ WIN32_API BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLi
             options.environment.emplace_back("TAVIK_EMPTY_ENVIRONMENT=1");
     }
     StartedProgram started;
-    if (!StartProgram(program, commandLine, options, started, error)) {
+    bool ok = StartProgram(program, commandLine, options, started, error);
+    NoteProgramStart(named, commandLine, program, ok);
+    if (!ok) {
         SetLastError(error);
         return FALSE;
     }
@@ -650,7 +661,10 @@ WIN32_API UINT WINAPI WinExec(LPCSTR lpCmdLine, UINT uCmdShow)
     std::string program;
     DWORD error = 0;
     StartedProgram started;
-    if (!FindProgramOfCommandLine(lpCmdLine, program, error) || !StartProgram(program, lpCmdLine, StartOptions{}, started, error)) {
+    bool found = FindProgramOfCommandLine(lpCmdLine, program, error);
+    bool ok = found && StartProgram(program, lpCmdLine, StartOptions{}, started, error);
+    NoteProgramStart(ProgramOfCommandLine(lpCmdLine), lpCmdLine, found ? program : "", ok);
+    if (!ok) {
         SetLastError(error);
         return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_BAD_FORMAT) ? error : 0;
     }

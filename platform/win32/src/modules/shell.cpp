@@ -111,7 +111,9 @@ INT_PTR Start(const std::string& linuxPath, const std::string& commandLine, cons
         options.currentDirectory = directory;
     StartedProgram started;
     DWORD error = 0;
-    if (!StartProgram(linuxPath, commandLine, options, started, error))
+    bool ok = StartProgram(linuxPath, commandLine, options, started, error);
+    NoteProgramStart(ProgramOfCommandLine(commandLine), commandLine, linuxPath, ok);
+    if (!ok)
         return ShellError(error);
     CloseHandle(started.thread);
     CloseHandle(started.process);
@@ -132,11 +134,13 @@ WIN32_API HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR l
         std::string program = HasFolder(file) ? InDirectory(file, lpDirectory) : file;
         std::string linuxPath;
         DWORD error = 0;
-        if (!FindProgram(program, linuxPath, error))
-            return Result(ShellError(error));
         std::string commandLine = QuoteArgument(program);
         if (lpParameters && *lpParameters)
             commandLine += std::string(" ") + lpParameters;
+        if (!FindProgram(program, linuxPath, error)) {
+            NoteProgramStart(program, commandLine, "", false);
+            return Result(ShellError(error));
+        }
         return Result(Start(linuxPath, commandLine, lpDirectory));
     }
 

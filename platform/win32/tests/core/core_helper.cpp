@@ -80,6 +80,13 @@ int main(int argc, char** argv)
         Signal(argv[2]);
         return 0;
     }
+    if (what == "winexec" && argc > 2) {
+        // Starts the rest of the command line as a program: the code WinExec gave is the exit code.
+        std::string line;
+        for (int i = 2; i < argc; ++i)
+            line += std::string(i > 2 ? " " : "") + argv[i];
+        return static_cast<int>(WinExec(line.c_str(), SW_SHOW));
+    }
     if (what == "set-event" && argc > 2) {
         Signal(argv[2]);
         return 0;

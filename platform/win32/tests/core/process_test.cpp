@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <win32x/process.h>
 #include <win32x/shared.h>
+#include <win32test/programs.h>
 
 #include "core/table.h"
 #include "user/table.h"
@@ -331,6 +332,40 @@ TEST_F(TwoProcesses, WinExecStartsByNameAndReportsAMissingProgram)
     char line[] = "zunvideo_missing.exe /335";
     EXPECT_FALSE(CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+    CloseHandle(e);
+}
+
+// A partner program another process starts by name runs the test's stand-in; the starts of every
+// process of the machine are on record, failed ones too, and a withdrawn redirection ends it.
+TEST_F(TwoProcesses, ARedirectedProgramRunsItsStandInAndEveryStartIsOnRecord)
+{
+    std::string helper = win32test::TestProgramFolder() + "/core_helper";
+    ASSERT_TRUE(win32test::RedirectProgram("ZunVideo_Missing.exe", helper));
+    HANDLE e = CreateEventA(nullptr, FALSE, FALSE, "partner");
+    PROCESS_INFORMATION pi = start("winexec zunvideo_missing.exe set-event partner");
+    EXPECT_EQ(WaitForSingleObject(e, 20000), (DWORD)WAIT_OBJECT_0) << "the stand-in ran in place of the partner";
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), (DWORD)WAIT_OBJECT_0);
+
+    ASSERT_TRUE(win32test::RedirectProgram("zunaudio_missing", root.path() + "/no-such-program"));
+    EXPECT_EQ(WinExec("\"C:\\Program Files\\zunaudio_missing.exe\" /335 7", SW_SHOW), (UINT)ERROR_FILE_NOT_FOUND)
+        << "a stand-in that cannot run fails the start";
+    ASSERT_TRUE(win32test::RedirectProgram("zunvideo_missing", ""));
+    EXPECT_EQ(WinExec("zunvideo_missing.exe /335 1200", SW_SHOW), (UINT)ERROR_FILE_NOT_FOUND) << "withdrawn";
+
+    std::vector<win32test::ProgramStart> starts = win32test::StartedPrograms();
+    ASSERT_EQ(starts.size(), 4u);
+    EXPECT_EQ(starts[0].program, "core_helper.exe");
+    EXPECT_EQ(starts[1].program, "zunvideo_missing.exe");
+    EXPECT_EQ(starts[1].commandLine, "zunvideo_missing.exe set-event partner");
+    EXPECT_EQ(starts[1].linuxPath, helper);
+    EXPECT_TRUE(starts[1].started);
+    EXPECT_EQ(starts[2].program, "C:\\Program Files\\zunaudio_missing.exe");
+    EXPECT_FALSE(starts[2].started);
+    EXPECT_EQ(starts[3].commandLine, "zunvideo_missing.exe /335 1200");
+    EXPECT_FALSE(starts[3].started);
+    EXPECT_TRUE(starts[3].linuxPath.empty());
+    win32test::ClearStartedPrograms();
+    EXPECT_TRUE(win32test::StartedPrograms().empty());
     CloseHandle(e);
 }
 
