@@ -72,6 +72,11 @@
 #define ID_DVDECK_1 32857
 #define ID_DVDECK_2 32858
 #define ID_DECK_PROPERTIES 32871
+#define ID_PAUSE_FIELD_BOTH 32845
+#define ID_PAUSE_FIELD_FIRST 32846
+#define ID_PAUSE_FIELD_SECOND 32847
+#define ID_SQUARE_PIXEL 32860
+#define ID_SAVE_STILL 32884
 
 // The deck controller bar's buttons (their commands belong to the deck's transport).
 #define ID_DECK_REWIND 32790

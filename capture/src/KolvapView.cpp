@@ -45,6 +45,7 @@ BEGIN_MESSAGE_MAP(CKolvapView, CView)
     ON_COMMAND(ID_END_FRAME, OnEndFrame)
     ON_COMMAND(ID_BACK_SECOND, OnBackSecond)
     ON_COMMAND(ID_FORWARD_SECOND, OnForwardSecond)
+    ON_COMMAND(ID_SAVE_STILL, OnSaveStill)
 END_MESSAGE_MAP()
 
 namespace {

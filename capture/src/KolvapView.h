@@ -35,6 +35,10 @@ public:
     void ReacquireHardware();
     void Shutdown();
     void GrabStill(BOOL bRepaint);
+    // The two DV frames of a still (ViewStill.cpp): the shown file's cursor frame and the next
+    // (the one before at the last frame), else a paused deck's frame and the next, else two
+    // frames of the live input. FALSE when none could be had.
+    BOOL GrabStillFrames(BYTE* pFirst, BYTE* pSecond);
     BOOL IsTakingBack() const { return m_nReacquireTimer != 0; }
 
     // Files and jobs.
@@ -153,6 +157,7 @@ public:
     afx_msg void OnEndFrame();
     afx_msg void OnBackSecond();
     afx_msg void OnForwardSecond();
+    afx_msg void OnSaveStill();
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     DECLARE_MESSAGE_MAP()

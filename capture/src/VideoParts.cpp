@@ -178,13 +178,3 @@ BOOL TakeRequestFile(const SharedStateBlock& block, int* pIndex, CString* pFile)
     *pFile = CString(file, static_cast<int>(strnlen(file, sharedstate::kPathBytes)));
     return TRUE;
 }
-
-BOOL FindFreeFileName(CString& strPath)
-{
-    for (long i = 0; i < 100000000L; ++i) {
-        MakeNewFileName(strPath);
-        if (::GetFileAttributes(strPath) == INVALID_FILE_ATTRIBUTES)
-            return TRUE;
-    }
-    return FALSE;
-}

@@ -51,6 +51,3 @@ CSize OriginalClientSize(BOOL bWide, BOOL bInfoDisplay, BOOL bSquarePixel, BOOL 
 // requests (0..15), and the file is cut at its field. FALSE: no request is taken.
 BOOL TakeRequestFile(const SharedStateBlock& block, int* pIndex, CString* pFile);
 
-// A numbered free name: MakeNewFileName at least once, then while the file exists, at most
-// 100000000 times. FALSE when none is free.
-BOOL FindFreeFileName(CString& strPath);

@@ -8,6 +8,7 @@
 #include "VideoParts.h"
 #include "resource.h"
 
+#include <MediaUtil.h>
 #include <kvtx32.h>
 #include <kvtx32_dvstatus.h>
 

@@ -3,6 +3,7 @@
 #include "VideoParts.h"
 
 #include "Timecode.h"
+#include <MediaUtil.h>
 
 #include <testroot.h>
 

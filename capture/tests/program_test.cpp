@@ -14,6 +14,8 @@
 
 #include <testroot.h>
 
+#include "still_pixels.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -503,6 +505,42 @@ TEST_F(VideoProgram, AFileNamedOnTheCommandLinePlaysToTheMonitor)
     ::PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(p), 0u);
     EXPECT_EQ(BoxLog(), "");
+}
+
+// Ctrl+B's command on a file shown at its last frame: the still is that frame (the dialog
+// decodes the DV frames the view hands over), at the full size and then at the reduced one.
+TEST_F(VideoProgram, StillsOfTheShownFilesLastFrame)
+{
+    const std::string clip = root.path() + "/box.avi";
+    ASSERT_EQ(stilltest::MakeMovingBoxClip(clip, false, 20), 0);
+    ::CreateDirectoryA("C:\\Stills", NULL);
+    WriteSettings("StillCapOpenDir=C:\\Stills\nStillCapFileType=4\n");
+    HANDLE p = Start(WindowsPath(clip));
+    HWND w = WaitForProgram(p);
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32787, 0));  // the last frame
+    ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32884, 0));
+    HWND dialog = NULL;
+    for (int i = 0; i < 600 && dialog == NULL; ++i)
+        for (const char* caption : {"Save as still image", "静止画保存"})
+            if (dialog == NULL && (dialog = ::FindWindowA(NULL, caption)) == NULL)
+                ::Sleep(50);
+    ASSERT_NE(dialog, HWND(NULL)) << BoxLog();
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    const std::string stills = root.driveC() + "/Stills/";
+    const std::vector<unsigned char> still = stilltest::StillPixels(stills + "Clip0001.tif", 720, 480);
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1018, BN_CLICKED), 0);
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    const std::vector<unsigned char> reduced = stilltest::StillPixels(stills + "Clip0002.tif", 640, 480);
+    EXPECT_EQ(reduced.size(), size_t(640) * 480 * 3);
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+
+    const double toLast = stilltest::MeanDifference(still, stilltest::ClipFramePixels(clip, 19, 720, 480));
+    const double toBefore = stilltest::MeanDifference(still, stilltest::ClipFramePixels(clip, 18, 720, 480));
+    EXPECT_LT(toLast, 4.0) << toBefore;
+    EXPECT_LT(toLast * 2, toBefore) << toLast;
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(p), 0u);
 }
 
 }  // namespace

@@ -147,6 +147,13 @@ public:
     afx_msg void OnDeckHalt();
     afx_msg void OnDeckPlayPause();
 
+    // ---- stills (TesmarViewStill.cpp) ----
+    // Two decoded frames for the still image dialog, marked with its field byte: the timeline
+    // when it is shown on the board, else a paused deck, else the live input. FALSE when none
+    // could be had.
+    BOOL GrabStillFrames(BYTE* pFirst, BYTE* pSecond, BYTE nFieldByte);
+    afx_msg void OnSaveStillImage();
+
     // Settings without a place of their own in the panels.
     int m_nAudioMix = 0;
     int m_nSyncCamcoder = 0;

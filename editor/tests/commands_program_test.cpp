@@ -4,6 +4,7 @@
 #include "program_fixture.h"
 
 #include "resource.h"
+#include "still_pixels.h"
 
 #include <win32test/programs.h>
 
@@ -329,6 +330,103 @@ TEST_F(EditorProgram, ACopiedClipPastesInTheNextEditorWithItsInAndOut)
     EXPECT_EQ(out, 24u);
     ::PostMessageA(editor, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
+}  // namespace
+
+namespace {
+
+// The still image dialog of a running editor, once it is open.
+HWND WaitStillDialog()
+{
+    HWND dialog = NULL;
+    WaitUntil([&] { return (dialog = ::FindWindowA(NULL, "Save as still image")) != NULL; });
+    return dialog;
+}
+
+std::string Stills(const win32test::ScopedMachineRoot& root)
+{
+    return root.driveC() + "/Stills/";
+}
+
+void ClickIn(HWND dialog, int id)
+{
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
+
+// A user saves stills of the timeline's last frame with Alt+W's command: one in Frame mode,
+// which is FFmpeg's decode of that frame, and one with the first field and Motion only, which
+// takes that same frame twice (no motion, so the picture stays).
+TEST_F(EditorProgram, StillsOfTheTimelinesLastFrameAreThatFrame)
+{
+    PalMachine(root, "StillCapOpenDir=C:\\Stills\nStillCapFileType=1\nStillCapMode=2\n");
+    ::mkdir((root.driveC() + "/Stills").c_str(), 0755);
+    ::mkdir((root.driveC() + "/Clips").c_str(), 0755);
+    ASSERT_EQ(stilltest::MakeMovingBoxClip(root.driveC() + "/Clips/box.avi", true, 25), 0);
+    ASSERT_TRUE(Start("C:\\Clips\\box.avi"));
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_PAUSE_FIELD_BOTH, 0));
+    ASSERT_TRUE(WaitUntil([] { return BoardAudio().adj7 == 0; }));
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_TL_END_FRAME, 0));
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_EDIT_SAVE_STILL, 0));
+    HWND dialog = WaitStillDialog();
+    ASSERT_NE(dialog, HWND(NULL)) << BoxLog();
+    ClickIn(dialog, IDOK);
+    const std::vector<unsigned char> frameMode = stilltest::StillPixels(Stills(root) + "Clip0001.bmp", 720, 576);
+    ClickIn(dialog, 1012);  // Odd Field: the view's pause-field command sets adjustment 7
+    ASSERT_TRUE(WaitUntil([] { return BoardAudio().adj7 == 1; }));
+    ClickIn(dialog, IDOK);
+    const std::vector<unsigned char> motionOnly = stilltest::StillPixels(Stills(root) + "Clip0002.bmp", 720, 576);
+    ClickIn(dialog, IDCANCEL);
+    EXPECT_TRUE(WaitUntil([] { return ::FindWindowA(NULL, "Save as still image") == NULL; }));
+    EXPECT_TRUE(WaitProfile("StillCapMode", "2"));
+
+    const std::string clip = root.driveC() + "/Clips/box.avi";
+    const std::vector<unsigned char> last = stilltest::ClipFramePixels(clip, 24, 720, 576);
+    const std::vector<unsigned char> before = stilltest::ClipFramePixels(clip, 23, 720, 576);
+    ASSERT_EQ(last.size(), size_t(720) * 576 * 3);
+    const double toLast = stilltest::MeanDifference(frameMode, last);
+    const double toBefore = stilltest::MeanDifference(frameMode, before);
+    EXPECT_LT(toLast, 4.0) << toBefore;
+    EXPECT_LT(toLast * 2, toBefore) << toLast;
+    EXPECT_LT(stilltest::MeanDifference(motionOnly, frameMode), 1.0);
+}
+
+// The live input and a paused deck on DV1: a still of each; the paused deck steps one frame
+// forward for the second picture, and no further.
+TEST_F(EditorProgram, StillsOfTheLiveInputAndOfAPausedDeck)
+{
+    PalMachine(root, "InputChannel=16\nStillCapOpenDir=C:\\Stills\nStillCapFileType=3\n");
+    ::mkdir((root.driveC() + "/Stills").c_str(), 0755);
+    ASSERT_TRUE(Start());
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    ASSERT_EQ(ReadDeck().state, 7) << "the deck plays when plugged in";
+
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_EDIT_SAVE_STILL, 0));
+    HWND dialog = WaitStillDialog();
+    ASSERT_NE(dialog, HWND(NULL)) << BoxLog();
+    ClickIn(dialog, IDOK);
+    const std::vector<unsigned char> live = stilltest::StillPixels(Stills(root) + "Clip0001.jpg", 720, 576);
+    ASSERT_EQ(live.size(), size_t(720) * 576 * 3);
+    ClickIn(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitUntil([] { return ::FindWindowA(NULL, "Save as still image") == NULL; }));
+
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_DECK_PLAY_PAUSE, 0));
+    Deck paused = WaitDeckStill();
+    ASSERT_EQ(paused.state, 10);
+    const int at = Frames(paused.timecode);
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_EDIT_SAVE_STILL, 0));
+    dialog = WaitStillDialog();
+    ASSERT_NE(dialog, HWND(NULL)) << BoxLog();
+    ClickIn(dialog, IDOK);
+    const std::vector<unsigned char> still = stilltest::StillPixels(Stills(root) + "Clip0002.jpg", 720, 576);
+    EXPECT_EQ(still.size(), size_t(720) * 576 * 3);
+    Deck after = WaitDeckStill();
+    EXPECT_EQ(Frames(after.timecode), at + 1);
+    ClickIn(dialog, IDCANCEL);
+    EXPECT_TRUE(WaitUntil([] { return ::FindWindowA(NULL, "Save as still image") == NULL; }));
 }
 
 }  // namespace

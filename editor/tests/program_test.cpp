@@ -10,6 +10,9 @@ using namespace editortest;
 TEST_F(EditorProgram, StartsOnTheBoardShowsItsTimelineAndLetsTheBoardGoAtTheEnd)
 {
     root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1033\n");
+    // The block lives with the board's daemon: it stays for the peer that looks after the close
+    // (the daemon's usual 3 s without a client can pass before the peer starts).
+    std::ofstream(root.path() + "/board.ini") << "[Daemon]\nLinger=20\n";
     ASSERT_TRUE(Start());
     HWND editor = WaitForEditor();
     ASSERT_NE(editor, HWND(NULL)) << "the editor did not come up: " << BoxLog();

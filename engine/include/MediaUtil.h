@@ -25,3 +25,6 @@ ULONGLONG GetDiskFreeBytes(LPCTSTR lpszRoot);
 // widens the name: Clip9 becomes Clip10). Drive, folder and extension stay; an empty path
 // stays empty. Every numbered file name of the suite is made with it.
 void MakeNewFileName(CString& strPath);
+// A numbered free name: MakeNewFileName at least once, then while the file exists, at most
+// 100000000 times. FALSE when none is free.
+BOOL FindFreeFileName(CString& strPath);

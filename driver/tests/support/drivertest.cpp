@@ -142,11 +142,6 @@ void Ticker::SetGate(std::function<bool()> mayStep)
     gate_ = std::move(mayStep);
 }
 
-void Ticker::SetRest(std::chrono::microseconds rest)
-{
-    restUs_ = rest.count();
-}
-
 void Ticker::Run(std::stop_token stop)
 {
     while (!stop.stop_requested()) {
@@ -169,7 +164,8 @@ void Ticker::Run(std::stop_token stop)
             stepping_ = false;
         }
         changed_.notify_all();
-        std::this_thread::sleep_for(std::chrono::microseconds(restUs_.load()));
+        // The real time between steps.
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
 }
 

@@ -91,10 +91,8 @@ public:
     // do not come), and goes on again.
     void StandStill(bool still);
     // The manual clock's ticker only: the board steps only while mayStep answers true (null:
-    // always), so that it does not run ahead of a program that feeds it more slowly; the real
-    // time between steps (20 µs).
+    // always), so that it does not run ahead of a program that feeds it more slowly.
     void SetGate(std::function<bool()> mayStep);
-    void SetRest(std::chrono::microseconds rest);
 
 private:
     void Run(std::stop_token stop);
@@ -109,7 +107,6 @@ private:
     bool stepping_ = false;
     std::atomic<uint64_t> clockStep_{1};
     std::function<bool()> gate_;  // under mutex_
-    std::atomic<int64_t> restUs_{20};
     std::jthread thread_;
 };
 

@@ -39,3 +39,13 @@ void MakeNewFileName(CString& strPath)
 
     strPath = (path.substr(0, baseStart) + base + path.substr(baseEnd)).c_str();
 }
+
+BOOL FindFreeFileName(CString& strPath)
+{
+    for (long i = 0; i < 100000000L; ++i) {
+        MakeNewFileName(strPath);
+        if (::GetFileAttributes(strPath) == INVALID_FILE_ATTRIBUTES)
+            return TRUE;
+    }
+    return FALSE;
+}
