@@ -91,6 +91,8 @@ void CTesmarView::OnSaveStillImage()
     dlg.m_pOwner = &owner;
     dlg.DoModal();
     dlg.FreeBuffers();
+    for (INT_PTR i = 0; i < dlg.m_SavedFiles.GetSize(); ++i)
+        m_wndBin.AddClip(dlg.m_SavedFiles[i], -1, -1, TRUE);
     if (wasShown)
         m_wndTimeline.Reseek(frame);
 }

@@ -281,6 +281,9 @@ TEST_F(EditorProgram, ACopiedClipPastesInTheNextEditorWithItsInAndOut)
     if (!OnDisplay())
         GTEST_SKIP() << "a user's keys on the X display";
     PalMachine(root, "");
+    // The clipboard lives in the board's shared block, which the board keeps while the machine
+    // runs: its daemon stays between the two editors however long the next one takes to start.
+    std::ofstream(root.path() + "/board.ini", std::ios::app) << "[Daemon]\nLinger=60\n";
     const std::string clip = MakeClip(root, "a.avi");
     ASSERT_FALSE(clip.empty());
     ASSERT_TRUE(Start(clip));
