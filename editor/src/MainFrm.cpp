@@ -356,6 +356,8 @@ void CMainFrame::OnDropFiles(HDROP hDropInfo)
         char path[MAX_PATH] = "";
         ::DragQueryFile(hDropInfo, i, path, sizeof path);
         if (IsMediaFile(path)) {
+            if (pView != NULL && pView->m_wndBin.TakeOwnDrop(path))
+                continue;
             if (pView != NULL && !pView->m_bReleased)
                 pView->TakeDroppedFile(path);
             continue;

@@ -9,13 +9,16 @@
 #include "resource.h"
 
 #include <afxdlgs.h>
+#include <afxole.h>
 #include <kvtx32.h>
 #include <TransitionDlg.h>
 #include <pixlo.h>
 #include <qmcmzdv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -49,6 +52,9 @@ BEGIN_MESSAGE_MAP(CThumbnailPnl, CWnd)
     ON_WM_PAINT()
     ON_WM_VSCROLL()
     ON_WM_LBUTTONDBLCLK()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_NCHITTEST()
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CThumbnailPnl::CThumbnailPnl()
@@ -66,6 +72,17 @@ CThumbnailPnl::CThumbnailPnl()
 CThumbnailPnl::~CThumbnailPnl()
 {
     ClearBin();
+    if (m_nDragTimer != 0)
+        EndDragFlag();
+}
+
+void CThumbnailPnl::EndDragFlag()
+{
+    if (m_pView != NULL && m_pView->m_pShared != NULL)
+        std::atomic_ref<int32_t>(m_pView->m_pShared->binDrag).store(0);
+    if (m_hWnd != NULL)
+        KillTimer(m_nDragTimer);
+    m_nDragTimer = 0;
 }
 
 BOOL CThumbnailPnl::CreatePanel(CWnd* pParent, const RECT& rect)
@@ -249,6 +266,7 @@ void CThumbnailPnl::ClearBin()
         delete p;
     m_Items.clear();
     m_pHitItem = NULL;
+    m_pDragItem = NULL;
     m_HitRect.SetRectEmpty();
 }
 
@@ -258,8 +276,13 @@ void CThumbnailPnl::RemoveContextItem()
     if (p == NULL)
         return;
     m_Items.erase(m_Items.begin() + m_nContextIndex);
+    // A program editing the clip is closed; the other entries keep naming their items.
+    if (m_pView != NULL)
+        m_pView->m_wndTimeline.OnEditClipRemoved(m_nContextIndex, 2);
     if (m_pHitItem == p)
         m_pHitItem = NULL;
+    if (m_pDragItem == p)
+        m_pDragItem = NULL;
     delete p;
     m_HitRect.SetRectEmpty();
     Relayout(FALSE);
@@ -419,7 +442,8 @@ void CThumbnailPnl::PaintTiles()
             }
             CThumAvi* p = m_Items[index++];
             DrawTile(&dc, &mem, corner, p);
-            if (p == m_pHitItem) {
+            if (p == m_pDragItem) {
+                m_pHitItem = p;
                 m_HitRect = TileRect(corner);
                 InvertTileHighlight();
             }
@@ -563,6 +587,140 @@ void CThumbnailPnl::OnLButtonDblClk(UINT nFlags, CPoint point)
     if (HitTest(point, &index) == NULL)
         AddClipsToBin();
     CWnd::OnLButtonDblClk(nFlags, point);
+}
+
+// ---- drags ----
+
+void CThumbnailPnl::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    int index = -1;
+    CThumAvi* item = HitTest(point, &index);
+    if (item == NULL) {
+        CWnd::OnLButtonDown(nFlags, point);
+        return;
+    }
+    m_nHitIndex = index;
+    OSVERSIONINFOA vi = {};
+    vi.dwOSVersionInfoSize = sizeof vi;
+    const BOOL bNT = ::GetVersionEx(&vi) && vi.dwPlatformId == VER_PLATFORM_WIN32_NT;
+    HGLOBAL hDrop = MakeDropList(item->m_strPath, bNT);
+    InvertTileHighlight();
+    m_nTopCounter = m_nBottomCounter = 0;
+    if (m_pView != NULL && m_pView->m_pShared != NULL) {
+        SharedStateBlock* b = m_pView->m_pShared;
+        std::atomic_ref<int32_t>(b->binDrag).store(1);
+        std::memset(b->returnedPath, 0, sizeof b->returnedPath);
+        std::strncpy(b->returnedPath, item->m_strPath, sizeof b->returnedPath - 1);
+        b->returnedIn = static_cast<int32_t>(item->m_nIn);
+        b->returnedOut = static_cast<int32_t>(item->m_nOut);
+        b->returnedSender = 0;
+    }
+    m_pDragItem = item;
+    COleDataSource* pSource = new COleDataSource;
+    DROPEFFECT effect = DROPEFFECT_NONE;
+    if (hDrop != NULL) {
+        pSource->CacheGlobalData(CF_HDROP, hDrop);
+        CRect start;
+        GetClientRect(&start);
+        ClientToScreen(&start);
+        effect = pSource->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &start);
+    }
+    if (effect == DROPEFFECT_NONE)
+        m_pDragItem = NULL;
+    pSource->InternalRelease();
+    EraseTileHighlight();
+    m_nDragTimer = SetTimer(3, 1000, NULL);
+}
+
+LRESULT CThumbnailPnl::OnNcHitTest(CPoint point)
+{
+    if (m_pDragItem != NULL) {
+        CPoint p = point;
+        ScreenToClient(&p);
+        CRect rc;
+        GetClientRect(&rc);
+        const int before = m_nFirstRow;
+        if (p.y < rc.top + 8) {
+            m_nBottomCounter = 0;
+            if (m_nTopCounter <= 10)
+                ++m_nTopCounter;
+            else if (m_nFirstRow > 0)
+                --m_nFirstRow;
+        } else if (p.y > rc.bottom - 10) {
+            m_nTopCounter = 0;
+            if (m_nBottomCounter <= 10)
+                ++m_nBottomCounter;
+            else if (m_nFirstRow < m_nLastRow)
+                ++m_nFirstRow;
+        } else {
+            m_nTopCounter = m_nBottomCounter = 0;
+        }
+        if (m_nFirstRow != before) {
+            EraseTileHighlight();
+            PaintTiles();
+            m_wndScroll.SetScrollPos(m_nFirstRow);
+        }
+    }
+    return CWnd::OnNcHitTest(point);
+}
+
+void CThumbnailPnl::OnTimer(UINT_PTR nIDEvent)
+{
+    if (m_nDragTimer != 0 && nIDEvent == m_nDragTimer) {
+        EndDragFlag();
+        return;
+    }
+    CWnd::OnTimer(nIDEvent);
+}
+
+BOOL CThumbnailPnl::TakeOwnDrop(LPCTSTR lpszPath)
+{
+    if (m_pView == NULL || m_pView->m_pShared == NULL)
+        return FALSE;
+    SharedStateBlock* b = m_pView->m_pShared;
+    if (std::atomic_ref<int32_t>(b->binDrag).exchange(0) == 0)
+        return FALSE;
+    CPoint p;
+    ::GetCursorPos(&p);
+    HWND under = ::WindowFromPoint(p);
+    if (under == m_hWnd || ::IsChild(m_hWnd, under)) {
+        MoveItemToCursor();
+        return TRUE;
+    }
+    const int kind = MediaKindOf(lpszPath);
+    if (!m_pView->m_bReleased && (kind == 0 || kind == 2 || kind == 3)) {
+        m_pView->m_wndTimeline.StopAndWait(TRUE);
+        m_pView->m_wndTimeline.InsertFileAt(lpszPath, b->returnedIn, b->returnedOut);
+    }
+    return TRUE;
+}
+
+void CThumbnailPnl::MoveItemToCursor()
+{
+    if (GetItemCount() < 2)
+        return;
+    // The dragged item is taken where it is now: messages handled during the drag may have
+    // changed the list.
+    CThumAvi* dragged = m_pDragItem;
+    m_pDragItem = NULL;
+    CPoint p;
+    ::GetCursorPos(&p);
+    ScreenToClient(&p);
+    int t = -1;
+    if (HitTest(p, &t) == NULL)
+        return;
+    int s = -1;
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (m_Items[static_cast<size_t>(i)] == dragged)
+            s = i;
+    if (s >= 0) {
+        MoveItem(m_Items, t, s);
+        Relayout(FALSE);
+        if (m_pView != NULL)
+            m_pView->m_wndTimeline.OnEditClipMoved(t, s, 2);
+    }
+    m_HitRect.SetRectEmpty();
+    MarkModified();
 }
 
 // ---- thumbnails ----

@@ -83,6 +83,15 @@ public:
     void InvertTileHighlight();
     void EraseTileHighlight();
     BOOL ContextHitTest(CPoint screenPoint, int* pKind);
+    // A bin tile dropped on the bin: the dragged item goes where the cursor is.
+    void MoveItemToCursor();
+    // A dropped file that is the bin's own drag: on the bin its tile moves, elsewhere in the
+    // editor it goes to the timeline with the item's in and out. FALSE when no drag of the bin
+    // was running.
+    BOOL TakeOwnDrop(LPCTSTR lpszPath);
+    // The file drop list of one path (wide characters on NT), in movable memory.
+    static HGLOBAL MakeDropList(LPCTSTR lpszPath, BOOL bWide);
+    BOOL IsDragTimerRunning() const { return m_nDragTimer != 0; }
     int GetFirstRow() const { return m_nFirstRow; }
     int GetColumns() const { return m_nColumns; }
     int GetCellWidth() const { return m_nImageWidth + 13 + m_nGap; }
@@ -113,6 +122,10 @@ protected:
     afx_msg void OnPaint();
     afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg LRESULT OnNcHitTest(CPoint point);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    void EndDragFlag();
     DECLARE_MESSAGE_MAP()
 
     CScrollBar m_wndScroll;
@@ -126,6 +139,10 @@ protected:
     CThumAvi* m_pHitItem = NULL;
     CRect m_HitRect;
     int m_nHitIndex = -1;
+    CThumAvi* m_pDragItem = NULL;
+    int m_nTopCounter = 0;
+    int m_nBottomCounter = 0;
+    UINT_PTR m_nDragTimer = 0;
     HICON m_hWaveIcon = NULL;
     int m_nFrameBytes = 144000;
     BOOL m_bSmall = FALSE;

@@ -4,6 +4,10 @@
 
 #include "MediaFiles.h"
 
+#include <win32/shellapi.h>
+#include <win32/stringapiset.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -205,6 +209,35 @@ void CThumbnailPnl::MoveItem(std::vector<CThumAvi*>& items, int nTo, int nFrom)
         items.insert(items.begin() + nTo, p);
     else
         items.push_back(p);
+}
+
+HGLOBAL CThumbnailPnl::MakeDropList(LPCTSTR lpszPath, BOOL bWide)
+{
+    const size_t length = std::strlen(lpszPath);
+    // The header, the name and, zeroed, its end and the list's end.
+    HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2 * length + 30);
+    BYTE* p = h != NULL ? static_cast<BYTE*>(::GlobalLock(h)) : NULL;
+    if (p == NULL) {
+        if (h != NULL)
+            ::GlobalFree(h);
+        return NULL;
+    }
+    auto* head = reinterpret_cast<DROPFILES*>(p);
+    head->pFiles = 20;
+    if (bWide) {
+        head->fWide = TRUE;
+        // At most 500 characters, and never past the block (the last two pairs of bytes stay
+        // zero).
+        const int room = static_cast<int>(std::min<size_t>(500, length + 4));
+        const int n = ::MultiByteToWideChar(CP_ACP, 0, lpszPath, static_cast<int>(length),
+                                            reinterpret_cast<LPWSTR>(p + 20), room);
+        if (n <= 0)
+            p[20] = p[21] = 0;
+    } else {
+        std::memcpy(p + 20, lpszPath, length);
+    }
+    ::GlobalUnlock(h);
+    return h;
 }
 
 void CThumbnailPnl::MakeFramePictureHeader(BITMAPINFOHEADER* pHeader, int nLines)

@@ -1,5 +1,6 @@
 // The clip bin as a user sees it on the X display: the tiles of a project's bin, a clip added
-// with the bin's file dialog, and the bin saved with the project.
+// with the bin's file dialog, the bin saved with the project, and a tile dragged with the mouse
+// onto the timeline.
 #include "program_fixture.h"
 
 #include <sys/stat.h>
@@ -119,7 +120,7 @@ int PixelsNotOf(const Screen& s, uint32_t colour, int x0, int y0, int x1, int y1
     return n;
 }
 
-TEST_F(EditorProgram, TheBinShowsAProjectsClipsTakesOneFromItsDialogAndIsSavedWithTheProject)
+TEST_F(EditorProgram, TheBinShowsAProjectsClipsTakesOneFromItsDialogKeepsItAndDragsATileToTheTimeline)
 {
     if (!OnDisplay())
         GTEST_SKIP() << "a user's session on the X display";
@@ -128,7 +129,7 @@ TEST_F(EditorProgram, TheBinShowsAProjectsClipsTakesOneFromItsDialogAndIsSavedWi
     ::mkdir((root.driveC() + "/Windows").c_str(), 0755);
     std::ofstream(root.driveC() + "/Windows/sarvico.ini") << "[Tavik]\nVideoStandard=1\n";
     ::mkdir((root.driveC() + "/Clips").c_str(), 0755);
-    std::ofstream(root.driveC() + "/Windows/zunedit.ini") << "[Config]\nOpenDir1=C:\\Clips\nShowFilmStrip=0\n";
+    std::ofstream(root.driveC() + "/Windows/zunedit.ini") << "[Config]\nOpenDir1=C:\\Clips\nShowFilmStrip=0\nSplitPointX=150\n";
     const std::string clips = root.driveC() + "/Clips/";
     ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
                            "sine=frequency=1000:sample_rate=48000 -t 1 -c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le "
@@ -144,7 +145,7 @@ TEST_F(EditorProgram, TheBinShowsAProjectsClipsTakesOneFromItsDialogAndIsSavedWi
     // a still twice as wide as high.
     const std::string red = "010000000FF000000000000000000000000.clr";
     std::vector<unsigned char> project;
-    for (uint32_t v : {517u, 3u, 0u, 48000u, 0u})
+    for (uint32_t v : {517u, 4u, 0u, 48000u, 0u})
         Le32(project, v);
     Str(project, red);
     Str(project, red);
@@ -157,6 +158,10 @@ TEST_F(EditorProgram, TheBinShowsAProjectsClipsTakesOneFromItsDialogAndIsSavedWi
     Str(project, "wide.bmp");
     Str(project, "C:\\Clips\\wide.bmp");
     for (uint32_t v : {0u, 24u, 0u, 0u})
+        Le32(project, v);
+    Str(project, "clip.avi");
+    Str(project, "C:\\Clips\\clip.avi");
+    for (uint32_t v : {5u, 14u, 48000u, 16u})
         Le32(project, v);
     for (uint32_t v : {0u, 1u, 0u})
         Le32(project, v);
@@ -216,12 +221,12 @@ TEST_F(EditorProgram, TheBinShowsAProjectsClipsTakesOneFromItsDialogAndIsSavedWi
     XKeys(main, "ctrl+s");
     std::vector<BinRecord> bin;
     bool ok = false;
-    for (int i = 0; i < 1200 && !(ok && bin.size() == 4); ++i) {
+    for (int i = 0; i < 1200 && !(ok && bin.size() == 5); ++i) {
         bin = ReadBin(ReadBytes(clips + "bin.tsm"), &ok);
-        if (!(ok && bin.size() == 4))
+        if (!(ok && bin.size() == 5))
             ::Sleep(50);
     }
-    ASSERT_EQ(bin.size(), 4u) << BoxLog();
+    ASSERT_EQ(bin.size(), 5u) << BoxLog();
     EXPECT_EQ(bin[0].name, red);
     EXPECT_EQ(bin[0].path, red);
     EXPECT_EQ(bin[0].out, 74u);
@@ -229,20 +234,57 @@ TEST_F(EditorProgram, TheBinShowsAProjectsClipsTakesOneFromItsDialogAndIsSavedWi
     EXPECT_EQ(bin[1].out, 49u);
     EXPECT_EQ(bin[1].rate, 48000u);
     EXPECT_EQ(bin[2].path, "C:\\Clips\\wide.bmp");
-    EXPECT_EQ(bin[3].name, "clip.avi");
-    EXPECT_EQ(bin[3].path, "C:\\Clips\\clip.avi");
-    EXPECT_EQ(bin[3].in, 0u);
-    EXPECT_EQ(bin[3].out, 24u);
-    EXPECT_EQ(bin[3].rate, 48000u);
-    EXPECT_EQ(bin[3].bits, 16u);
+    EXPECT_EQ(bin[3].in, 5u);
+    EXPECT_EQ(bin[3].out, 14u);
+    EXPECT_EQ(bin[4].name, "clip.avi");
+    EXPECT_EQ(bin[4].path, "C:\\Clips\\clip.avi");
+    EXPECT_EQ(bin[4].in, 0u);
+    EXPECT_EQ(bin[4].out, 24u);
+    EXPECT_EQ(bin[4].rate, 48000u);
+    EXPECT_EQ(bin[4].bits, 16u);
 
-    // The AVI's tile: its 48 kHz label and the first frame's picture above it.
+    // The AVI tiles: their 48 kHz labels and the in point's picture above them.
     ASSERT_TRUE(screen.take(shot));
     std::vector<std::pair<int, int>> labels = FindBlocks(screen, label48k, 100, 3);
-    ASSERT_EQ(labels.size(), 2u);
-    const auto avi = labels[1];
-    EXPECT_GT(PixelsNotOf(screen, face, avi.first + 1, avi.second - 101, avi.first + 117, avi.second - 5), 8000)
-        << "the clip's thumbnail";
+    ASSERT_EQ(labels.size(), 3u);
+    for (int i : {1, 2})
+        EXPECT_GT(PixelsNotOf(screen, face, labels[i].first + 1, labels[i].second - 101, labels[i].first + 117,
+                              labels[i].second - 5),
+                  8000)
+            << "the clip's thumbnail " << i;
+
+    // The first AVI's tile dragged onto the timeline, with the mouse, lands there with the
+    // item's in and out rather than the whole file.
+    const TimelineOnScreen t = FindTimeline(screen);
+    ASSERT_GE(t.stripBottom, 0);
+    const int fromX = labels[1].first + 60, fromY = labels[1].second - 54;
+    const int toX = t.left + 200, toY = t.top + t.stripBottom + 16;
+    Shell("xdotool mousemove --sync " + std::to_string(fromX) + " " + std::to_string(fromY) + " mousedown 1");
+    for (int k = 1; k <= 10; ++k)
+        Shell("xdotool mousemove --sync " + std::to_string(fromX + (toX - fromX) * k / 10) + " " +
+              std::to_string(fromY + (toY - fromY) * k / 10) + " sleep 0.05");
+    Shell("xdotool mouseup 1");
+    XKeys(main, "ctrl+s");
+    std::vector<unsigned char> saved;
+    uint32_t mainCount = 0;
+    for (int i = 0; i < 1200 && mainCount != 1; ++i) {
+        saved = ReadBytes(clips + "bin.tsm");
+        mainCount = saved.size() >= 12 ? uint32_t(saved[8] | (saved[9] << 8)) : 0;
+        if (mainCount != 1) {
+            ::Sleep(50);
+            if (i % 40 == 39)
+                XKeys(main, "ctrl+s");
+        }
+    }
+    ASSERT_EQ(mainCount, 1u) << BoxLog();
+    // The Main AV record: its path, in and out.
+    size_t at = 20;
+    const size_t n = saved[at++];
+    ASSERT_LT(at + n + 8, saved.size());
+    EXPECT_EQ(std::string(saved.begin() + long(at), saved.begin() + long(at + n)), "C:\\Clips\\clip.avi");
+    at += n;
+    EXPECT_EQ(saved[at], 5u);
+    EXPECT_EQ(saved[at + 4], 14u);
 
     ::PostMessageA(editor, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(), 0u) << BoxLog();
