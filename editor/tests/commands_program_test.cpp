@@ -108,7 +108,13 @@ TEST_F(EditorProgram, SettingsCommandsWriteTheProfileAndSetTheBoard)
         EXPECT_TRUE(WaitProfile(r.key, r.value)) << r.key << "=" << ProfileValue(r.key);
         if (r.mix < 0 && r.rate < 0)
             continue;
-        Audio a = BoardAudio();
+        // The profile is written before the board is set: the board's values are waited for.
+        Audio a;
+        WaitUntil([&] {
+            a = BoardAudio();
+            return a.ok && (r.mix < 0 || int(a.mix) == r.mix) &&
+                   (r.rate < 0 || (int(a.rate) == r.rate && int(a.bits) == r.bits));
+        });
         ASSERT_TRUE(a.ok);
         if (r.mix >= 0) {
             EXPECT_EQ(int(a.mix), r.mix);
