@@ -28,7 +28,7 @@ TEST_F(PrHost, ACaptureFromATimecodeBeginsAtIt)
     std::filesystem::create_directories(root.driveC() + "/Windows");
     std::ofstream(root.driveC() + "/Windows/sarvico.ini") << "[Tavik]\nInputChannel=16\n";
     const win32test::ProgramRun run =
-        win32test::RunTestProgram("prhost capture C:\\\\cap\\\\in.avi --in 00:00:20:00 --frames 100");
+        win32test::RunTestProgram("prhost capture C:\\\\cap\\\\in.avi --in 00:00:05:00 --frames 100");
     EXPECT_EQ(run.code, 0) << run.output;
     EXPECT_NE(run.output.find("result 10"), std::string::npos) << run.output;
     std::string raw;
@@ -39,7 +39,7 @@ TEST_F(PrHost, ACaptureFromATimecodeBeginsAtIt)
     ASSERT_EQ(raw.size(), 100 * size);
     const auto first = softcodec::dv::ReadTimecode(reinterpret_cast<const uint8_t*>(raw.data()), dvworld::Standard::Ntsc);
     ASSERT_TRUE(first);
-    EXPECT_EQ(dvworld::FrameOfTimecode(*first, dvworld::Standard::Ntsc), 600);
+    EXPECT_EQ(dvworld::FrameOfTimecode(*first, dvworld::Standard::Ntsc), 150);
 }
 
 }  // namespace
