@@ -189,7 +189,8 @@ BOOL CPlayModuleApp::InitInstance()
         slash[1] = '\0';
     else
         path[0] = '\0';
-    std::strncpy(m_szModuleFolder, path, sizeof m_szModuleFolder - 1);
+    static_assert(sizeof m_szModuleFolder == sizeof path);
+    std::memcpy(m_szModuleFolder, path, sizeof path);
 
     BindBoardLibrary();
     BindPlugins();
