@@ -142,6 +142,13 @@ CommandUpdate GetCommandUpdate(UINT nID, const CommandState& s)
     case ID_EDIT_ARRANGE:
     case ID_EDIT_ARRANGE_REVERSE: return Enabled(s.bBinItems && title);
     case ID_EDIT_SMART_TO_BIN: return Enabled(s.bSmartPlayer && title);
+    // The bin's and the timeline's popups.
+    case ID_BIN_ARRANGE:
+    case ID_BIN_ARRANGE_REVERSE: return Enabled(title);
+    case ID_BIN_CREATE_AVI:
+    case ID_BIN_CREATE_REFAVI: return Enabled(TRUE);
+    case ID_TL_CREATE_AVI:
+    case ID_TL_CREATE_REFAVI: return Enabled(r1);
     case ID_EDIT_PASTE_TITLE: return Enabled(title && s.bTitleCopied);
     case ID_EDIT_PASTE_TRANSITION: return Enabled(!s.bPlaying && title && s.bCanPasteTransition);
     case ID_EDIT_SAVE_STILL: return Enabled(!s.bPlaying && title);
@@ -172,6 +179,8 @@ CommandUpdate GetCommandUpdate(UINT nID, const CommandState& s)
     case ID_OPEN_ZUNAUDIO:
     case ID_OPEN_ZUNVIDEO: return Enabled(free);
     case ID_FILE_BATCH_CAPTURE: return Enabled(!s.bHandedOver && free && title);
+    case ID_FILE_AVI_FROM_TIMELINE:
+    case ID_FILE_REFAVI_FROM_TIMELINE: return Enabled(r1 && IsNotCapturing(s.nDriverState, s.bSyncRec));
     // Effects.
     case ID_TRANS_HALF:
     case ID_TRANS_1:
@@ -255,6 +264,11 @@ BOOL IsSubmenuEnabled(UINT nFirstID, const CommandState& s)
     return TRUE;
 }
 
+BOOL IsNotCapturing(DWORD nDriverState, BOOL bSyncRec)
+{
+    return nDriverState != 1 && nDriverState != 2 && nDriverState != 3 && !bSyncRec;
+}
+
 CommandNeed CommandNeeds(UINT nID)
 {
     switch (nID) {
@@ -262,6 +276,8 @@ CommandNeed CommandNeeds(UINT nID)
     case ID_OPEN_ZUNAUDIO:
     case ID_OPEN_ZUNVIDEO:
     case ID_FILE_BATCH_CAPTURE:
+    case ID_FILE_AVI_FROM_TIMELINE:
+    case ID_FILE_REFAVI_FROM_TIMELINE:
     case ID_SETTINGS_PROPERTIES:
     case ID_INPUT_1:
     case ID_INPUT_2:

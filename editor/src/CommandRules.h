@@ -19,6 +19,7 @@ struct CommandState {
     BOOL bBoardPlayback = FALSE;   // the engine is in board playback
     int nPlayState = 0;            // the timeline's transport state
     DWORD nDriverState = 0;
+    BOOL bSyncRec = FALSE;         // a synchronised recording to the deck runs
     BOOL bHandedOver = FALSE;      // the board is handed over to another program
     BOOL bBinItems = FALSE;
     BOOL bClipboard = FALSE;       // the shared clip clipboard holds a clip
@@ -67,6 +68,9 @@ BOOL IsSubmenuEnabled(UINT nFirstID, const CommandState& s);
 
 // No media job runs and the driver is not capturing or playing (states 1, 2 and 3).
 BOOL IsBoardFree(BOOL bJob, DWORD nDriverState);
+
+// Neither a capture (driver states 1, 2 and 3) nor a synchronised recording runs.
+BOOL IsNotCapturing(DWORD nDriverState, BOOL bSyncRec);
 
 // The frames per column of a time scale command (0 for other ids).
 uint32_t ScaleOfCommand(UINT nID, int nFps);

@@ -371,10 +371,16 @@ void CMainFrame::OnDropFiles(HDROP hDropInfo)
             std::vector<CString> files;
             ScanFolderForMedia(path, files);
             for (const CString& f : files)
-                pView->m_DroppedFiles.Add(f);
+                pView->QueueFile(f);
             if (!files.empty())
                 pView->m_nPendingAction = 2;
         }
     }
     ::DragFinish(hDropInfo);
+    // While the editor holds the board the folder's files go to the bin now, else once the
+    // board is back.
+    if (pView != NULL && pView->m_nPendingAction == 2 && !pView->m_bReleased) {
+        pView->m_nPendingAction = 0;
+        pView->AddQueuedFiles();
+    }
 }

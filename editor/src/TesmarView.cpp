@@ -79,6 +79,11 @@ BEGIN_MESSAGE_MAP(CTesmarView, CView)
     ON_COMMAND(ID_DECK_HALT, OnDeckHalt)
     ON_COMMAND(ID_DECK_PLAY_PAUSE, OnDeckPlayPause)
     ON_COMMAND(ID_EDIT_SAVE_STILL, OnSaveStillImage)
+    ON_COMMAND_RANGE(ID_EDIT_SMART_TO_BIN, ID_EDIT_SMART_TO_BIN, OnImportCommand)
+    ON_COMMAND_RANGE(ID_EDIT_MAINAV_TO_BIN, ID_EDIT_MAINAV_TO_BIN, OnImportCommand)
+    ON_COMMAND_RANGE(ID_EDIT_ARRANGE, ID_EDIT_ARRANGE, OnImportCommand)
+    ON_COMMAND_RANGE(ID_EDIT_ARRANGE_REVERSE, ID_EDIT_ARRANGE_REVERSE, OnImportCommand)
+    ON_COMMAND_RANGE(ID_BIN_ARRANGE, ID_BIN_ARRANGE_REVERSE, OnImportCommand)
     ON_COMMAND(ID_SET_EDIT_DEFAULTS, OnEditDefaults)
     ON_COMMAND(ID_TL_OPEN_ZUNVIDEO, OnOpenInCaptureProgram)
     ON_COMMAND(ID_EDIT_SET_IN, OnSetInPoint)
@@ -143,6 +148,7 @@ CTesmarView::~CTesmarView()
     pApp->WriteProfileInt("Config", "SplitPointY", m_nSplitY);
     if (CAVIThread::s_pTempDrives == &m_TempDirs)
         CAVIThread::s_pTempDrives = NULL;
+    ClearFileQueue();
     ShutdownBoard();
 }
 
@@ -462,6 +468,10 @@ void CTesmarView::OnTimer(UINT_PTR nIDEvent)
     }
     KillTimer(kTakeBackTimer);
     m_nTakeBackTimer = 0;
+    if (m_nPendingAction == 2) {
+        m_nPendingAction = 0;
+        AddQueuedFiles();
+    }
 }
 
 void CTesmarView::OnDestroy()

@@ -147,6 +147,18 @@ public:
     afx_msg void OnDeckHalt();
     afx_msg void OnDeckPlayPause();
 
+    // ---- imports into the bin and arranging (TesmarViewFiles.cpp) ----
+    void QueueFile(LPCTSTR lpszPath);
+    void AddQueuedFiles();
+    void ClearFileQueue();
+    void AddMainAvClipsToBin();
+    // The clips of the smart playback data, only while the smart player runs.
+    void AddSmartPlaybackData();
+    // Every AVI, still and colour item of the bin (or only the popup's item) onto Main AV at
+    // the cursor's clip, or after it.
+    void ArrangeBinClips(BOOL bContextItem, BOOL bAfter);
+    afx_msg void OnImportCommand(UINT nID);
+
     // ---- stills (TesmarViewStill.cpp) ----
     // Two decoded frames for the still image dialog, marked with its field byte: the timeline
     // when it is shown on the board, else a paused deck, else the live input. FALSE when none

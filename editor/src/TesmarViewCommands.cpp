@@ -41,6 +41,8 @@ const UINT kWired[] = {
     ID_SET_EDIT_DEFAULTS, ID_FILE_CLEAR_TEMP, ID_FILE_CLEAR_UNUSED_TEMP, ID_TL_OPEN_ZUNVIDEO,
     ID_EDIT_SET_IN, ID_EDIT_SET_OUT,
     ID_FILE_ADD_TO_BIN, ID_EDIT_CLEAR_BIN, ID_EDIT_SAVE_STILL,
+    ID_EDIT_SMART_TO_BIN, ID_EDIT_MAINAV_TO_BIN, ID_EDIT_ARRANGE, ID_EDIT_ARRANGE_REVERSE, ID_BIN_ARRANGE,
+    ID_BIN_ARRANGE_REVERSE,
 };
 
 BOOL IsWired(UINT nID)
@@ -147,6 +149,7 @@ void CTesmarView::FillCommandState(UINT nID, CommandState& s)
     switch (CommandNeeds(nID)) {
     case kNeedsBoard:
         s.nDriverState = ::KvtGetDriverState();
+        s.bSyncRec = ::KvtIsSyncRec() != 0;
         if (nID == ID_CAPRATE_44K)
             s.nAdjustment8 = ::KvtGetAdjustment(8);
         break;

@@ -77,6 +77,41 @@ void CTimelinePnl::InsertFileAt(LPCTSTR lpszPath, LONG nIn, LONG nOut)
     }
 }
 
+int CTimelinePnl::GetCursorClipIndex()
+{
+    int index = -1;
+    if (!m_Model.GetClipAtFrame(m_Model.GetPosition(), NULL, &index, NULL, NULL, TRUE))
+        return -1;
+    return index;
+}
+
+BOOL CTimelinePnl::PutMainClip(int nIndex, LPCTSTR lpszPath, LONG nIn, LONG nOut)
+{
+    const int k = GetMediaType(lpszPath);
+    BOOL bDone;
+    if (nIndex < m_Model.GetClipCount()) {
+        bDone = InsertClipByKind(k, nIndex, lpszPath, nIn, nOut);
+        if (bDone)
+            OnEditClipInserted(nIndex, 1);
+    } else {
+        bDone = AddClipByKind(k, lpszPath, nIn, nOut);
+    }
+    if (!bDone)
+        return FALSE;
+    UpdatePositionRange();
+    if (m_pView != NULL)
+        m_pView->SetModified(TRUE);
+    return TRUE;
+}
+
+void CTimelinePnl::ShowClip(int nIndex)
+{
+    FitScale();
+    m_Model.SeekToClip(nIndex);
+    UpdateThumbnails(0, -1);
+    RedrawTracks();
+}
+
 void CTimelinePnl::AskAndInsertFile()
 {
     CWinApp* pApp = AfxGetApp();

@@ -98,6 +98,13 @@ public:
     // ---- files on the timeline and the project's sections (TimelineFiles.cpp) ----
     static int GetMediaType(LPCTSTR lpszPath);
     void InsertFileAt(LPCTSTR lpszPath, LONG nIn, LONG nOut);
+    // The Main AV clip at the cursor, -1 when none is there.
+    int GetCursorClipIndex();
+    // The clip into Main AV before the index, or after the last clip when the index is past
+    // the end; FALSE when it cannot be added.
+    BOOL PutMainClip(int nIndex, LPCTSTR lpszPath, LONG nIn, LONG nOut);
+    // The cursor to the clip's start, with the scale fitted to the timeline.
+    void ShowClip(int nIndex);
     BOOL AddClipByKind(int nKind, LPCTSTR lpszPath, LONG nIn, LONG nOut);
     BOOL InsertClipByKind(int nKind, int nIndex, LPCTSTR lpszPath, LONG nIn, LONG nOut);
     BOOL AddInsClipByKind(int nKind, LPCTSTR lpszPath, LONG nIn, LONG nOut, LONG nPosition);

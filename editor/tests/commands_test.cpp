@@ -77,6 +77,11 @@ TEST(CommandRules, EditAndEffectCommandsFollowTheirRules)
         {ID_EDIT_MAINAV_TO_BIN,         ".xxxxx......x...."},
         {ID_EDIT_SMART_TO_BIN,          ".............x..."},
         {ID_EDIT_SAVE_STILL,            "xx..xxx.x.x.xxxx."},
+        {ID_BIN_ARRANGE,                "xx.xxxx.x.x.xxxxx"},
+        {ID_BIN_ARRANGE_REVERSE,        "xx.xxxx.x.x.xxxxx"},
+        {ID_BIN_CREATE_REFAVI,          "xxxxxxxxxxxxxxxxx"},
+        {ID_TL_CREATE_AVI,              ".x.xxx......x...."},
+        {ID_TL_CREATE_REFAVI,           ".x.xxx......x...."},
         {ID_TRANS_1,                    "....x............"},
         {ID_TRANS_DEFAULT,              "....x............"},
         {ID_TRANS_START_HERE,           "....x............"},
@@ -162,6 +167,33 @@ TEST(CommandRules, TheBoardIsFreeOnlyWithoutJobAndOutsideDriverStatesOneToThree)
     CommandState handed = Idle();
     handed.bHandedOver = TRUE;
     EXPECT_FALSE(GetCommandUpdate(ID_FILE_BATCH_CAPTURE, handed).bEnabled);
+}
+
+// A new AVI file from the timeline needs clips, a closed title editor, and neither a capture
+// nor a synchronised recording; the board's state is read for it.
+TEST(CommandRules, TimelineFilesAreWrittenOnlyWhileNothingIsCaptured)
+{
+    const struct {
+        BOOL clips, title;
+        DWORD driver;
+        BOOL syncRec, enabled;
+    } cases[] = {
+        {TRUE, FALSE, 0, FALSE, TRUE},  {TRUE, FALSE, 4, FALSE, TRUE},  {TRUE, FALSE, 1, FALSE, FALSE},
+        {TRUE, FALSE, 2, FALSE, FALSE}, {TRUE, FALSE, 3, FALSE, FALSE}, {TRUE, FALSE, 0, TRUE, FALSE},
+        {FALSE, FALSE, 0, FALSE, FALSE}, {TRUE, TRUE, 0, FALSE, FALSE},
+    };
+    for (const auto& c : cases) {
+        CommandState s;
+        s.bClips = c.clips;
+        s.bTitleOpen = c.title;
+        s.nDriverState = c.driver;
+        s.bSyncRec = c.syncRec;
+        EXPECT_EQ(IsNotCapturing(c.driver, c.syncRec), c.driver < 1 || c.driver > 3 ? !c.syncRec : FALSE);
+        for (UINT id : {ID_FILE_AVI_FROM_TIMELINE, ID_FILE_REFAVI_FROM_TIMELINE}) {
+            EXPECT_EQ(GetCommandUpdate(id, s).bEnabled, c.enabled) << id << " driver " << c.driver;
+            EXPECT_EQ(CommandNeeds(id), kNeedsBoard);
+        }
+    }
 }
 
 TEST(CommandRules, TheTimeScaleIsCheckedAtItsValueAndFitOtherwise)
