@@ -15,7 +15,8 @@
 // With "die-starting" it takes the start-up flag and dies holding it, as a program that crashed
 // while starting. With "deck", "audio", "clipboard" or "requests" it prints the deck's state
 // byte and timecode, the board's audio settings, the clip clipboard or the edit requests in
-// use; "set-adjustment N V" sets a driver adjustment; "/335 F" takes the last edit request as a
+// use; "set-adjustment N V" sets a driver adjustment; "smart-running V" sets the smart player's
+// running flag; "/335 F" takes the last edit request as a
 // partner program does.
 int main(int argc, char** argv)
 {
@@ -64,6 +65,8 @@ int main(int argc, char** argv)
         const int32_t last = std::atomic_ref<int32_t>(c->block.lastRequest).load();
         if (last >= 0 && last < sharedstate::kEditRequests)
             std::atomic_ref<int32_t>(c->block.requests[last].state).store(0x7777);
+    } else if (std::strcmp(what, "smart-running") == 0 && argc > 2) {
+        std::atomic_ref<int32_t>(c->block.smartPlayer.running).store(std::atoi(argv[2]));
     } else if (std::strcmp(what, "set-adjustment") == 0 && argc > 3) {
         ::KvtSetAdjustment(static_cast<DWORD>(std::atoi(argv[2])), static_cast<DWORD>(std::atoi(argv[3])));
     } else {
