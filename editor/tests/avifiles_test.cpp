@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,6 +48,26 @@ TEST_F(CopyNames, TheFirstFreeNumberAfterTheSuffixInPlaceOfTheExtension)
         for (const auto& name : c.present)
             std::remove((root.driveC() + "/clips/" + name).c_str());
     }
+}
+
+TEST_F(CopyNames, OneFileIsTheSameByAnyCaseAnyDriveLetterAndAnyLinkButACopyIsNot)
+{
+    root.appendMachineIni("[Drives]\nS=" + root.driveC() + "/clips\n");
+    touch("cap01.avi");
+    std::ofstream(root.driveC() + "/clips/copy.avi") << "x";
+    ASSERT_EQ(::symlink((root.driveC() + "/clips/cap01.avi").c_str(), (root.driveC() + "/clips/link.avi").c_str()), 0);
+    const struct {
+        const char* other;
+        BOOL same;
+    } cases[] = {
+        {"C:\\clips\\cap01.avi", TRUE}, {"c:\\CLIPS\\CAP01.AVI", TRUE}, {"S:\\cap01.avi", TRUE},
+        {"C:\\clips\\link.avi", TRUE},  {"C:\\clips\\copy.avi", FALSE}, {"C:\\clips\\none.avi", FALSE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSameFile("C:\\clips\\cap01.avi", c.other), c.same) << c.other;
+    // A target not yet written is the same as a source only by its text.
+    EXPECT_TRUE(IsSameFile("C:\\clips\\new.avi", "C:\\CLIPS\\New.avi"));
+    EXPECT_FALSE(IsSameFile("C:\\clips\\new.avi", "S:\\new.avi"));
 }
 
 // ---- smart playback data ----

@@ -242,6 +242,8 @@ public:
     // the frame number in that source, or -1.
     LONG GetRefSource(LONG nIndex, CString& strName);
     CNoBufferingFile* GetRefSourceFile(LONG nIndex);
+    // The source files of the open reference AVI (none for a plain AVI).
+    const std::vector<CString>& GetRefSourceNames() const { return m_RefSourceNames; }
     // The file that really holds the DV frame of video entry index and the offset of its chunk
     // header there: for a frame of a reference AVI its source (bRef set), else this file.
     BOOL GetFrameHolder(LONG nIndex, CString& strName, DWORD& dwOffset, BOOL& bRef) const;

@@ -632,6 +632,35 @@ WIN32_API BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFIL
     return TRUE;
 }
 
+WIN32_API BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation)
+{
+    std::shared_ptr<FileObject> f = FileOrFail(hFile);
+    if (!f)
+        return FALSE;
+    if (!lpFileInformation) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct stat st;
+    if (::fstat(f->fd, &st) != 0)
+        return FailErrno(errno);
+    BY_HANDLE_FILE_INFORMATION& info = *lpFileInformation;
+    info.dwFileAttributes = AttributesOf(st);
+    info.ftCreationTime = ToFileTime(CreationTime(-1, nullptr, f->fd, st));
+    info.ftLastAccessTime = ToFileTime(st.st_atim);
+    info.ftLastWriteTime = ToFileTime(st.st_mtim);
+    // The device names the volume and the inode the file on it.
+    const uint64_t dev = static_cast<uint64_t>(st.st_dev), ino = static_cast<uint64_t>(st.st_ino);
+    info.dwVolumeSerialNumber = static_cast<DWORD>(dev ^ (dev >> 32));
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    info.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    info.nFileSizeLow = static_cast<DWORD>(size);
+    info.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+    info.nFileIndexHigh = static_cast<DWORD>(ino >> 32);
+    info.nFileIndexLow = static_cast<DWORD>(ino);
+    return TRUE;
+}
+
 WIN32_API BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
                                   const FILETIME* lpLastWriteTime)
 {

@@ -308,6 +308,52 @@ TEST_F(OtherDrive, FilesMoveAcrossDrivesByCopying)
     EXPECT_FALSE(exists(kFile));
 }
 
+// A second drive letter onto C:'s folder, for paths that name one file two ways.
+class SecondLetter : public FilesTest {
+protected:
+    void SetUp() override
+    {
+        FilesTest::SetUp();
+        root.appendMachineIni("[Drives]\nS=" + root.driveC() + "/Data\n");
+    }
+};
+
+TEST_F(SecondLetter, OneFileHasOneIdentityThroughEveryNameAndACopyAnother)
+{
+    put("C:\\Data\\clip.avi", "frames");
+    ASSERT_TRUE(CopyFileA("C:\\Data\\clip.avi", "C:\\Data\\copy.avi", TRUE));
+    auto info = [](const char* path) {
+        BY_HANDLE_FILE_INFORMATION i{};
+        filetest::Handle h(open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
+        EXPECT_TRUE(h.valid()) << path;
+        EXPECT_TRUE(GetFileInformationByHandle(h, &i)) << path;
+        return i;
+    };
+    auto same = [](const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+        return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+               a.nFileIndexLow == b.nFileIndexLow;
+    };
+    const BY_HANDLE_FILE_INFORMATION c = info("C:\\Data\\clip.avi");
+    EXPECT_TRUE(same(c, info("S:\\clip.avi")));
+    EXPECT_TRUE(same(c, info("c:\\DATA\\..\\Data\\CLIP.AVI")));
+    EXPECT_FALSE(same(c, info("C:\\Data\\copy.avi")));
+    EXPECT_EQ(c.nFileSizeLow, 6u);
+    EXPECT_EQ(c.nFileSizeHigh, 0u);
+    EXPECT_EQ(c.nNumberOfLinks, 1u);
+    EXPECT_EQ(c.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    FILETIME written{};
+    filetest::Handle h(open("C:\\Data\\clip.avi", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+    ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &written));
+    EXPECT_EQ(c.ftLastWriteTime.dwLowDateTime, written.dwLowDateTime);
+    EXPECT_EQ(c.ftLastWriteTime.dwHighDateTime, written.dwHighDateTime);
+    SetLastError(0);
+    EXPECT_FALSE(GetFileInformationByHandle(h, nullptr));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+    BY_HANDLE_FILE_INFORMATION none{};
+    EXPECT_FALSE(GetFileInformationByHandle(INVALID_HANDLE_VALUE, &none));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+}
+
 TEST_F(FilesTest, CopyFileCopiesContentsAndTimeAndHonoursFailIfExists)
 {
     put(kFile, "frames");
