@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -158,6 +159,24 @@ protected:
         ASSERT_TRUE(media->OpenAvi("C:\\clips\\rec.avi", FALSE));
     }
 
+    // The page filled from the clip's frames in, out and position.
+    void Fill(CFilePropertySheet& sheet, LONG in, LONG out, LONG position)
+    {
+        recinfo::RecInfoSource src;
+        src.pMedia = media.get();
+        src.nIn = in;
+        src.nOut = out;
+        src.nPosition = position;
+        recinfo::FillRecInfoPage(&sheet, src, FALSE);
+    }
+    // Date, time, position, in, out and source as the page holds them.
+    static std::vector<std::string> Texts(const CFilePropertySheet& sheet)
+    {
+        const CRecInfoPage& p = sheet.m_RecPage;
+        return {std::string(p.m_strDate), std::string(p.m_strTime), std::string(p.m_strPosition),
+                std::string(p.m_strIn),   std::string(p.m_strOut),  std::string(p.m_strSource)};
+    }
+
     std::unique_ptr<CAVIThread> media;
     Bytes last;
 };
@@ -167,18 +186,9 @@ TEST_F(RecInfoPageTest, ThePositionGivesTheDateTheOutFrameTheSourceAndEachFrameI
     // Frames 0..4 with the timecodes 10, 11, ... and a cable source on the last.
     MakeClip(false, {10, 11, 12, 13, 14}, {0x60, 0x23, 0xF1, 0x80, 0xFF});
     CFilePropertySheet sheet;
-    recinfo::RecInfoSource src;
-    src.pMedia = media.get();
-    src.nIn = 1;
-    src.nOut = 4;
-    src.nPosition = 2;
-    recinfo::FillRecInfoPage(&sheet, src, FALSE);
-    EXPECT_STREQ(sheet.m_RecPage.m_strDate, "2003/02/03  月曜日");
-    EXPECT_STREQ(sheet.m_RecPage.m_strTime, "04:05:06");
-    EXPECT_STREQ(sheet.m_RecPage.m_strPosition, "00:00:01;02");
-    EXPECT_STREQ(sheet.m_RecPage.m_strIn, "00:00:01;01");
-    EXPECT_STREQ(sheet.m_RecPage.m_strOut, "00:00:01;04");
-    EXPECT_STREQ(sheet.m_RecPage.m_strSource, "Cable Ch123");
+    Fill(sheet, 1, 4, 2);
+    EXPECT_EQ(Texts(sheet), (std::vector<std::string>{"2003/02/03  月曜日", "04:05:06", "00:00:01;02", "00:00:01;01",
+                                                      "00:00:01;04", "Cable Ch123"}));
     EXPECT_FALSE(sheet.m_bRecPageRemoved);
     // Whole frames are read again afterwards.
     EXPECT_FALSE(CAVIThread::s_bPartialRead);
@@ -192,16 +202,9 @@ TEST_F(RecInfoPageTest, FramesWithoutPacksOrPastTheEndSayNoInformation)
 {
     MakeClip(true, {1, 2}, {0x60, 0xFF, 0xFF, 0xC0, 0xFF});
     CFilePropertySheet sheet;
-    recinfo::RecInfoSource src;
-    src.pMedia = media.get();
-    src.nIn = 0;
-    src.nOut = 7;    // not in the file
-    src.nPosition = 1;
-    recinfo::FillRecInfoPage(&sheet, src, FALSE);
-    EXPECT_STREQ(sheet.m_RecPage.m_strPosition, "00:00:00:02");
-    EXPECT_STREQ(sheet.m_RecPage.m_strIn, "00:00:00:01");
-    EXPECT_STREQ(sheet.m_RecPage.m_strOut, "No Information");
-    EXPECT_STREQ(sheet.m_RecPage.m_strSource, "No Information");
+    Fill(sheet, 0, 7, 1);    // the out frame is not in the file
+    EXPECT_EQ(Texts(sheet), (std::vector<std::string>{"2003/02/02  日曜日", "04:05:06", "00:00:00:02", "00:00:00:01",
+                                                      "No Information", "No Information"}));
     EXPECT_FALSE(CAVIThread::s_bPartialRead);
 }
 
@@ -243,17 +246,9 @@ TEST_F(RecInfoPageTest, PacksThatFfmpegWroteReadAsTheyWereGiven)
     ASSERT_TRUE(avitest::RunCommand("ffmpeg -loglevel error -y -i '" + dv + "' -c copy -vtag dvsd '" + avi + "'"));
     ASSERT_TRUE(media->OpenAvi("C:\\clips\\ff.avi", FALSE));
     CFilePropertySheet sheet;
-    recinfo::RecInfoSource src;
-    src.pMedia = media.get();
-    src.nIn = 0;
-    src.nOut = 9;
-    src.nPosition = 3;
-    recinfo::FillRecInfoPage(&sheet, src, FALSE);
-    EXPECT_STREQ(sheet.m_RecPage.m_strDate, "2005/06/07  火曜日");
-    EXPECT_STREQ(sheet.m_RecPage.m_strTime, "08:09:10");
-    EXPECT_STREQ(sheet.m_RecPage.m_strPosition, "10:20:30:15");
-    EXPECT_STREQ(sheet.m_RecPage.m_strIn, "10:20:30:12");
-    EXPECT_STREQ(sheet.m_RecPage.m_strOut, "10:20:30:21");
+    Fill(sheet, 0, 9, 3);
+    EXPECT_EQ(Texts(sheet), (std::vector<std::string>{"2005/06/07  火曜日", "08:09:10", "10:20:30:15", "10:20:30:12",
+                                                      "10:20:30:21", "No Information"}));
 }
 
 }  // namespace
