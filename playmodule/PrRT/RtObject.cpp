@@ -770,9 +770,9 @@ RtObject* CreateRenderObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerC
         return new RtBlackObject(pOwner, pSegment);
     switch (pClip->type) {
     case 0:
-        // Titles come with the title objects; until then the host renders them.
         if (pClip->body.reserved280 != 0)
-            return new RtUnrenderedObject(pOwner, pSegment);
+            return new RtTitleObject(pOwner, pSegment, nLayerCode, nDepth, pClip->body.optionBits,
+                                     pClip->body.titleParameter, &pClip->body, nTransType, pReverse, bOpaque);
         return new RtClipObject(pOwner, pSegment, nLayerCode, nDepth, &pClip->body, pClip->body.optionBits);
     case 1:
         return new RtFilterObject(pOwner, pSegment, nLayerCode, nDepth, pClip->body.optionBits, pClip, nTransType,

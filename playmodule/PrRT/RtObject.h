@@ -256,6 +256,68 @@ public:
     RtObject* m_pTree = nullptr;
 };
 
+// What the title cache keys a title's picture by.
+struct RtTitleKey {
+    std::string name;
+    int transType = 0;
+    int reverse = 0;
+    uint32_t bgColor = 0xFFFFFFFF;
+    int opaque = 0;
+    int32_t optionBits = 0;
+    int32_t parameter = 0;
+    bool operator==(const RtTitleKey&) const = default;
+};
+
+// A title drawn once by the host and rasterized into a YUY2 picture with its alpha plane, shared
+// through the title cache by every title object with the same key.
+struct RtTitlePicture : public FieldJobTarget {
+    int nRefs = 0;
+    RtCutList* pOwner = nullptr;
+    PrMemoryGroup* pMemory = nullptr;
+    BYTE* pRgb = nullptr;  // while rasterizing
+    BYTE* pYuy2 = nullptr;
+    uint16_t* pAlpha = nullptr;
+    int nAlphaMode = 0;
+    const RtTitleKey* pKey = nullptr;  // while rasterizing
+    int nWidth = 720;
+    int nHeight = 480;
+    RECT box{0, 0, 720, 480};
+    BOOL bRasterized = FALSE;
+    int halfAlpha[2] = {0, 0};  // what each half of job 4 found
+    RtTitleKey key;
+    BOOL HasBuffers() const { return pYuy2 && pAlpha; }
+    void TitleRasterField(int nHalf) override;
+    // Job 4 on both halves, then the bounding box.
+    void Rasterize();
+};
+
+// A title clip or colour matte of the host, played from its cached picture.
+class RtTitleObject : public RtObject {
+public:
+    RtTitleObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerCode, int nDepth, int32_t nOptionBits,
+                  int32_t nTitleParameter, const PrClipBody* pBody, int nTransType, const void* pReverse, int bOpaque);
+    RtTitleObject(const RtTitleObject& other);
+    ~RtTitleObject() override;
+
+    BOOL IsSameAs(const RtObject* pOther) const override;
+    int GetAlphaMode() const override { return m_pPicture ? m_pPicture->nAlphaMode : 0; }
+    RECT* GetRect(RECT* pRect) const override;
+    const uint16_t* GetAlphaPlane() const override { return m_pPicture ? m_pPicture->pAlpha : nullptr; }
+    BOOL IsDirectSource() const override { return TRUE; }
+    BOOL IsPassThrough() const override { return TRUE; }
+    void Render(int nFrame, void* pPicture, void* pDv) override;
+    RtObject* Clone(RtSegment* pSegment) const override { return new RtTitleObject(*this); }
+    virtual const BYTE* GetPicture() const { return m_pPicture ? m_pPicture->pYuy2 : nullptr; }
+
+    int m_nKind = 0;
+    RtTitleKey m_Key;
+    RtTitlePicture* m_pPicture = nullptr;
+};
+
+// Marks every cached title picture to be rasterized again at its next use.
+void InvalidateTitleCache();
+int TitleCacheSize();
+
 // What a layer's settings and its upper object make of the layer: whether and how it is blended.
 struct RtLayerDecision {
     int status;  // before it folds into the upper's and the lower's

@@ -243,6 +243,107 @@ TEST(PixelConversion, ColourLimitReplacesTheChromaOfPairsOutsideRgbOnly)
     EXPECT_EQ(yuy, (Bytes{100, 128, 100, 128, 234, 154, 235, 176}));
 }
 
+// ---- the title raster ----
+
+// Job 4 over a small picture (4 x 2 unless given) of bottom-up B, G, R, A pixels.
+struct Raster {
+    Bytes yuy2;
+    std::vector<uint16_t> alpha;
+    int alphaMode;
+    RECT box;
+};
+Raster RasterOf(Bytes rgb, int transType, int reverse, int opaque, uint32_t background = 0xFFFFFFFF, int width = 4,
+                int height = 2)
+{
+    Raster r{Bytes(size_t(width) * height * 2, 0xEE), std::vector<uint16_t>(size_t(width) * height, 0xEEEE), 0, {}};
+    RtTitlePicture picture;
+    picture.nWidth = width;
+    picture.nHeight = height;
+    picture.pRgb = rgb.data();
+    picture.pYuy2 = r.yuy2.data();
+    picture.pAlpha = r.alpha.data();
+    picture.key.transType = transType;
+    picture.key.reverse = reverse;
+    picture.key.opaque = opaque;
+    picture.key.bgColor = background;
+    picture.Rasterize();
+    r.alphaMode = picture.nAlphaMode;
+    r.box = picture.box;
+    picture.pYuy2 = nullptr;
+    picture.pAlpha = nullptr;
+    return r;
+}
+
+TEST(TitleRaster, EachTransTypeGivesItsColoursAndAlphaByHand)
+{
+    // The bottom line (stored first) holds the pixels under test, the top line is transparent.
+    const auto rgb = [](Bytes bottom) {
+        bottom.resize(32, 0);
+        return bottom;
+    };
+    struct Case {
+        const char* name;
+        Bytes pixels;  // two pixels of the bottom line
+        int transType, reverse, opaque;
+        Bytes yuy2;  // the bottom line's first pair (YUY2 line 1)
+        uint16_t alpha0, alpha1;
+        int alphaMode;
+    };
+    const Case cases[] = {
+        // Plain: every sample opaque; the reverse flag alone asks for the alpha.
+        {"0", {200, 200, 200, 0, 200, 200, 200, 0}, 0, 0, 0, {200, 128, 200, 128}, 4096, 4096, 0},
+        {"0 reverse", {200, 200, 200, 0, 200, 200, 200, 0}, 0, 1, 0, {200, 128, 200, 128}, 4096, 4096, 1},
+        // Own alpha: A x 4096 / 255, inverted with the reverse flag, forced by the opaque flag.
+        {"4", {200, 200, 200, 128, 200, 200, 200, 255}, 4, 0, 0, {200, 128, 200, 128}, 2056, 4096, 1},
+        {"4 reverse", {200, 200, 200, 64, 200, 200, 200, 255}, 4, 1, 0, {200, 128, 200, 128}, 3067, 0, 1},
+        {"4 opaque", {200, 200, 200, 64, 200, 200, 200, 0}, 4, 0, 1, {200, 128, 200, 128}, 4096, 4096, 0},
+        {"4 opaque reverse", {200, 200, 200, 64, 200, 200, 200, 0}, 4, 1, 1, {200, 128, 200, 128}, 0, 0, 1},
+        // Over black: (100, 50, 20) at 128 is (199, 99, 39); a pixel of alpha 0 is Y 16 and
+        // leaves the chroma to its neighbour.
+        {"5", {20, 50, 100, 128, 9, 9, 9, 0}, 5, 0, 0, {122, 81, 16, 183}, 2056, 0, 1},
+        // Over white: grey 153 at 102 is black.
+        {"6", {153, 153, 153, 102, 153, 153, 153, 102}, 6, 0, 0, {0, 128, 0, 128}, 1638, 1638, 1},
+        {"7 writes nothing", {1, 2, 3, 4, 5, 6, 7, 8}, 7, 0, 0, {0xEE, 0xEE, 0xEE, 0xEE}, 0xEEEE, 0xEEEE, 0},
+    };
+    for (const Case& c : cases) {
+        const Raster r = RasterOf(rgb(c.pixels), c.transType, c.reverse, c.opaque);
+        EXPECT_EQ(Bytes(r.yuy2.begin() + 8, r.yuy2.begin() + 12), c.yuy2) << c.name;
+        EXPECT_EQ(r.alpha[4], c.alpha0) << c.name;
+        EXPECT_EQ(r.alpha[5], c.alpha1) << c.name;
+        EXPECT_EQ(r.alphaMode, c.alphaMode) << c.name;
+    }
+    // A background colour of the title's own replaces black: black at 51 over blue is blue 204,
+    // black again (over black it would be blue 1020, Y 116).
+    const Raster blue = RasterOf(rgb({204, 0, 0, 51, 204, 0, 0, 51}), 5, 0, 0, 0xFF0000);
+    EXPECT_EQ(blue.yuy2[8], 0);
+    EXPECT_EQ(blue.yuy2[10], 0);
+}
+
+TEST(TitleRaster, TheBoundingBoxHoldsEveryVisibleSampleOnWholePairsAndQuads)
+{
+    // Fully transparent: the smallest box.
+    Raster none = RasterOf(Bytes(32, 0), 4, 0, 0);
+    EXPECT_EQ(none.alphaMode, 1);
+    EXPECT_EQ(none.box.left, 0);
+    EXPECT_EQ(none.box.top, 0);
+    EXPECT_EQ(none.box.right, 4);
+    EXPECT_EQ(none.box.bottom, 2);
+    // One visible pixel at x 5 of row 2 (top-down) of 12 x 6: x 4 .. 8, rows 2 .. 4.
+    Bytes one(12 * 6 * 4, 0);
+    one[size_t((6 - 1 - 2) * 12 + 5) * 4 + 3] = 255;
+    Raster r = RasterOf(one, 4, 0, 0, 0xFFFFFFFF, 12, 6);
+    EXPECT_EQ(r.box.left, 4);
+    EXPECT_EQ(r.box.right, 8);
+    EXPECT_EQ(r.box.top, 2);
+    EXPECT_EQ(r.box.bottom, 4);
+    EXPECT_EQ(r.alpha[2 * 12 + 5], 4096);
+    // Opaque everywhere: no alpha needed, the whole picture.
+    Raster all = RasterOf(Bytes(32, 255), 4, 0, 0);
+    EXPECT_EQ(all.alphaMode, 0);
+    EXPECT_EQ(all.box.right, 4);
+    EXPECT_EQ(all.box.bottom, 2);
+}
+
 // ---- layered spans through the cut list ----
 
 class CompositorTest : public readertest::ReaderTest {
@@ -343,6 +444,35 @@ protected:
         std::memcpy(&h->layer.body, &body, sizeof body);
         return h;
     }
+    // A title clip of the host over [s, e], drawn from host.titles[reference].
+    static PrClipRecord TitleClip(const char* name, uint32_t fileType, int32_t reference, int s, int e,
+                                  void** data = nullptr)
+    {
+        PrTitleBody body{};
+        PrSetText(body.path, name);
+        body.fileType = fileType;
+        body.titleWord = 1;
+        body.start = s * 100;
+        body.length = (e - s + 1) * 100;
+        body.fileReference = reference;
+        body.fileData = data;
+        PrClipRecord clip{};
+        std::memcpy(&clip.body, &body, sizeof body);
+        return clip;
+    }
+    // A host picture of 720 x 480 (B, G, R, A, bottom-up) from a colour per top-down row and x.
+    template <typename F>
+    static Bytes HostPicture(F colour)
+    {
+        Bytes pixels(720 * 480 * 4);
+        for (int row = 0; row < 480; ++row)
+            for (int x = 0; x < 720; ++x) {
+                const std::array<BYTE, 4> c = colour(x, row);
+                std::memcpy(&pixels[(size_t(479 - row) * 720 + size_t(x)) * 4], c.data(), 4);
+            }
+        return pixels;
+    }
+    int HostBlocks() const { return host.allocations - host.releases; }
     static const RtObject* TreeOf(const RtSegment* s)
     {
         const RtObject* root = s->Content();
@@ -488,6 +618,144 @@ TEST_F(CompositorTest, TheColourLimitOptionLimitsDecodedPictures)
         list->m_Segments[0]->m_pRoot->Render(0, picture.data(), nullptr);
         EXPECT_EQ(picture, option ? limited : plain) << option;
     }
+}
+
+// ---- titles ----
+
+TEST_F(CompositorTest, TitlesOfOneFileAndKeyShareOnePictureAndOneHostDraw)
+{
+    RecordingHal hal;
+    auto list = Make(hal);
+    // A white box over transparency, half of it at half alpha.
+    host.titles[7] = HostPicture([](int x, int row) -> std::array<BYTE, 4> {
+        const bool inside = x >= 200 && x < 400 && row >= 100 && row < 200;
+        return {255, 255, 255, BYTE(inside ? (x < 300 ? 255 : 128) : 0)};
+    });
+    RtSegment holder(list.get(), nullptr);
+    holder.m_nScale = 100;
+    const int blocks = HostBlocks();
+    const PrClipRecord clip = TitleClip("C:\\titles\\box.ptl", 0x7478744F, 7, 0, 9);
+    auto make = [&](int transType) {
+        return std::unique_ptr<RtObject>(CreateRenderObject(list.get(), &holder, 4, 1, &clip, transType, nullptr, 0));
+    };
+    auto a = make(4);
+    ASSERT_TRUE(a && a->GetType() == rtTypeTitle);
+    EXPECT_EQ(a->GetStatus(), 0);
+    EXPECT_EQ(host.frameCalls, (std::vector<std::string>{"new", "draw 12832 7", "lock", "unlock", "dispose"}));
+    const auto* title = static_cast<const RtTitleObject*>(a.get());
+    EXPECT_EQ(title->GetAlphaMode(), 1);
+    RECT box;
+    title->GetRect(&box);
+    EXPECT_EQ(box.left, 200);
+    EXPECT_EQ(box.top, 100);
+    EXPECT_EQ(box.right, 400);
+    EXPECT_EQ(box.bottom, 200);
+    // Row 150, x 250 and 350 of the YUY2 picture: white; the alpha plane opaque and at 128.
+    EXPECT_EQ(title->GetPicture()[150 * 1440 + 500], 255);
+    EXPECT_EQ(title->GetAlphaPlane()[150 * 720 + 250], 4096);
+    EXPECT_EQ(title->GetAlphaPlane()[150 * 720 + 350], 2056);
+    EXPECT_EQ(title->GetAlphaPlane()[50 * 720 + 250], 0);
+    // The same key shares the picture without drawing; another TransType draws a second one.
+    auto b = make(4);
+    EXPECT_EQ(static_cast<const RtTitleObject*>(b.get())->m_pPicture, title->m_pPicture);
+    EXPECT_TRUE(b->IsSameAs(a.get()));
+    EXPECT_EQ(host.draws, 1);
+    auto c = make(0);
+    EXPECT_NE(static_cast<const RtTitleObject*>(c.get())->m_pPicture, title->m_pPicture);
+    EXPECT_FALSE(c->IsSameAs(a.get()));
+    EXPECT_EQ(host.draws, 2);
+    EXPECT_EQ(TitleCacheSize(), 2);
+    EXPECT_EQ(c->GetAlphaMode(), 0);
+    // After the cache is invalidated the next title draws again, into the same picture.
+    InvalidateTitleCache();
+    auto d = make(4);
+    EXPECT_EQ(host.draws, 3);
+    EXPECT_EQ(static_cast<const RtTitleObject*>(d.get())->m_pPicture, title->m_pPicture);
+    EXPECT_EQ(title->m_pPicture->nRefs, 3);
+    // A copy shares it too; the last one gone gives the buffers back.
+    std::unique_ptr<RtObject> copy(CloneRenderObject(a.get(), &holder));
+    EXPECT_EQ(title->m_pPicture->nRefs, 4);
+    // A title the host cannot draw is the host's to render.
+    const PrClipRecord missing = TitleClip("C:\\titles\\gone.ptl", 0x7478744F, 99, 0, 9);
+    std::unique_ptr<RtObject> gone(CreateRenderObject(list.get(), &holder, 4, 1, &missing, 4, nullptr, 0));
+    EXPECT_EQ(gone->GetStatus(), 1);
+    EXPECT_EQ(TitleCacheSize(), 2);
+    a.reset(), b.reset(), c.reset(), d.reset(), copy.reset(), gone.reset();
+    EXPECT_EQ(TitleCacheSize(), 0);
+    EXPECT_EQ(HostBlocks(), blocks);
+}
+
+TEST_F(CompositorTest, BackgroundsComeFromTtl5DataAndMattesAreNeverABackground)
+{
+    RecordingHal hal;
+    auto list = Make(hal);
+    host.titles[8] = HostPicture([](int, int) -> std::array<BYTE, 4> { return {10, 20, 30, 255}; });
+    RtSegment holder(list.get(), nullptr);
+    holder.m_nScale = 100;
+    Bytes ttl5(24, 0);
+    const uint32_t code = kPrFileTypeTtl5, colour = 0xAB112233;
+    std::memcpy(ttl5.data(), &code, 4);
+    std::memcpy(ttl5.data() + 18, &colour, 4);
+    Bytes other = ttl5;
+    other[0] ^= 1;
+    struct Case {
+        const char* name;
+        uint32_t fileType;
+        Bytes data;
+        uint32_t bgColor;
+    };
+    const Case cases[] = {
+        {"Ttl5 with its code", kPrFileTypeTtl5, ttl5, 0x112233},
+        {"Ttl5 without it", kPrFileTypeTtl5, other, 0xFFFFFFFF},
+        {"Ttl5 too short", kPrFileTypeTtl5, Bytes(20, 0), 0xFFFFFFFF},
+        {"matte", kPrFileTypeColr, {}, ((0xFE00u + 10) << 16) + (20 << 8) + 30},
+        {"the host's own", 0x7478744F, ttl5, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        void** data = c.data.empty() ? nullptr : Handle(c.data.data(), int32_t(c.data.size()));
+        const PrClipRecord clip = TitleClip(c.name, c.fileType, 8, 0, 9, data);
+        std::unique_ptr<RtObject> object(CreateRenderObject(list.get(), &holder, 4, 1, &clip, 5, nullptr, 0));
+        ASSERT_TRUE(object && object->GetType() == rtTypeTitle) << c.name;
+        EXPECT_EQ(static_cast<const RtTitleObject*>(object.get())->m_Key.bgColor, c.bgColor) << c.name;
+        EXPECT_EQ(object->GetStatus(), 0) << c.name;
+    }
+}
+
+TEST_F(CompositorTest, AKeyedTitleIsBlendedOverTheClipUnderItsAlphaInsideItsBox)
+{
+    RecordingHal hal(false, 3);
+    std::vector<Bytes> dv;
+    const std::string lower = FlatClip("lower.avi", 4, 60, 110, 150, &dv);
+    host.titles[5] = HostPicture([](int x, int row) -> std::array<BYTE, 4> {
+        const bool inside = x >= 200 && x < 400 && row >= 100 && row < 200;
+        return {255, 255, 255, BYTE(inside ? (x < 300 ? 255 : 128) : 0)};
+    });
+    auto list = Make(hal);
+    auto h = Layer(lower, lower, 0, 3, {}, 4);
+    h->clip = TitleClip("C:\\titles\\box.ptl", 0x7478744F, 5, 0, 3);
+    list->InsertSegment(&h->lower->cut);
+    RtSegment* segment = list->m_Segments[0];
+    ASSERT_EQ(segment->GetStatus(), 0);
+    const RtObject* tree = TreeOf(segment);
+    ASSERT_TRUE(tree && tree->GetType() == rtTypeTransparency);
+    EXPECT_EQ(tree->GetAlphaMode(), 1);
+    Bytes picture(480 * 1440), out(144000);
+    segment->m_pRoot->Render(2, picture.data(), out.data());
+    // The test's own composition: white (Y 255, chroma 128) at the title's alpha over the decode.
+    Bytes want = Decode(dv[2], 0xC4000000u);
+    for (int row = 100; row < 200; ++row)
+        for (int x = 200; x < 400; x += 2) {
+            const int t = x < 300 ? 4096 : 128 * 4096 / 255;
+            const BYTE white[4] = {255, 128, 255, 128};
+            for (int k = 0; k < 4; ++k) {
+                BYTE& b = want[size_t(row) * 1440 + size_t(2 * x + k)];
+                b = BYTE((white[k] * t + b * (4096 - t)) >> 12);
+            }
+        }
+    EXPECT_EQ(picture, want);
+    // The clip below supplies the board's DV frame.
+    EXPECT_EQ(std::memcmp(out.data(), dv[2].data(), 120000), 0);
+    EXPECT_EQ(segment->NeedsHostRender(), 1);
 }
 
 }  // namespace
