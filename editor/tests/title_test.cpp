@@ -188,7 +188,24 @@ TEST(TitleColors, EdgeWidthsSwitchTheEdgeAndDirectionsGoThroughTheVector)
     EXPECT_EQ(CTextColors::Direction(&o, CTextColors::edge), 0) << "another vector reads as up";
 }
 
-class TitleSheetTest : public win32test::MachineRootTest {
+// The window layer, started before anything draws (drawing alone would start a GUI application
+// without the widgets that windows need).
+void StartWindowLayer()
+{
+    static int argc = 1;
+    static char name[] = "editor_title_tests";
+    static char* argv[] = {name, nullptr};
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    winqt::Start(argc, argv);
+}
+
+// Started before the fixture's members, so that the scripted message boxes stay the presenter.
+struct WindowLayerStarted {
+    WindowLayerStarted() { StartWindowLayer(); }
+};
+
+class TitleSheetTest : public WindowLayerStarted, public win32test::MachineRootTest {
 protected:
     CWinApp app{"title_test"};
     win32test::ScriptedMessageBoxes boxes;
@@ -876,12 +893,6 @@ class TitleEditAreaOnPanel : public TitleSheetTest {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "editor_title_tests";
-        static char* argv[] = {name, nullptr};
-        if (!std::getenv("QT_QPA_PLATFORM"))
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        winqt::Start(argc, argv);
         host.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 640, NULL, NULL);
         ASSERT_TRUE(panel.CreatePanel(&host, CRect(0, 0, 720, 576)));
     }
