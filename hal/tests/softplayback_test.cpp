@@ -163,4 +163,53 @@ TEST_P(SoftPlaybackTest, TheQueueKeepsItsBoundsOnASteppedBoard)
     ASSERT_EQ(device->Enable(nullptr, 0), 1);
 }
 
+// On an NTSC board a DV frame is 120000 bytes: the audio written into the frames fills that
+// much of each and nothing past it, and the board outputs it.
+TEST_P(SoftPlaybackTest, AnNtscBoardTakesFramesOfItsOwnSize)
+{
+    device->Release();
+    device = nullptr;
+    FreeLibrary(volx);
+    volx = nullptr;
+    win32test::ScopedMachineRoot ntsc;
+    ntsc.appendMachineIni(std::string("[Boards]\n1=") + GetParam().boardName +
+                          "\n[Families]\nStandard=NTSC\nClock=manual\n");
+    volx = haltest::LoadVolx();
+    ASSERT_NE(volx, nullptr);
+    device = haltest::CreateDevice(volx);
+    ASSERT_STREQ(device->GetBoardInfo()->displayName, GetParam().displayName);
+    EXPECT_EQ(device->GetVideoStandard(), 0);
+    families::FamilyBoard* b = families::FamilyBoard::Open(GetParam().family);
+    ASSERT_FALSE(b->Status().pal);
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    ASSERT_EQ(device->Enable(nullptr, 1), 1);
+    ASSERT_EQ(device->Play(0, 10, 0), 1);
+    const uint32_t first = b->Status().counter + 1;
+    std::vector<int16_t> tone(2 * 1602);
+    for (int k = 0; k < 1602; ++k)
+        tone[size_t(2 * k)] = tone[size_t(2 * k + 1)] = int16_t(100 + k);
+    for (uint32_t i = 0; i < 3; ++i) {
+        void* dv = nullptr;
+        ASSERT_EQ(device->GetBuffers(nullptr, &dv), 0);
+        std::memset(b->Picture(first + i) + 120000, 0xAB, 24000);
+        const int32_t n = i == 0 ? 1600 : 1602;
+        ASSERT_EQ(device->WriteAudio(tone.data(), n, int32_t(i), 0), n);
+        const uint8_t* frame = b->Picture(first + i);
+        for (size_t k = 120000; k < 144000; ++k)
+            ASSERT_EQ(frame[k], 0xAB) << "frame " << i << " byte " << k;
+    }
+    ASSERT_EQ(device->Update(0), 1);
+    b->Step(3);
+    std::ifstream log(std::filesystem::path(ntsc.path()) / "families" / GetParam().family / "output.log");
+    std::vector<uint32_t> numbers;
+    uint32_t n = 0, sum = 0;
+    while (log >> n >> sum)
+        numbers.push_back(n);
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), first + 2), numbers.end());
+    ASSERT_EQ(device->Stop(), 1);
+    ASSERT_EQ(device->Enable(nullptr, 0), 1);
+    device->Release();
+    device = nullptr;
+}
+
 }  // namespace
