@@ -778,8 +778,7 @@ RtObject* CreateRenderObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerC
         return new RtFilterObject(pOwner, pSegment, nLayerCode, nDepth, pClip->body.optionBits, pClip, nTransType,
                                   pReverse, bOpaque);
     case 2:
-        // Transitions come with the transition object; until then the host renders the span.
-        return new RtUnrenderedObject(pOwner, pSegment);
+        return new RtTransitionObject(pOwner, pSegment, nLayerCode, nDepth, pClip);
     case 3: {
         PrCutRecord nested;
         std::memcpy(&nested, &pClip->body, sizeof nested);

@@ -10,6 +10,9 @@
 #include "RtPixelJobs.h"
 
 #include <win32test/msgbox.h>
+#include <win32x/paths.h>
+
+#include "effects.h"
 
 #include "qmcmzdv.h"
 
@@ -756,6 +759,265 @@ TEST_F(CompositorTest, AKeyedTitleIsBlendedOverTheClipUnderItsAlphaInsideItsBox)
     // The clip below supplies the board's DV frame.
     EXPECT_EQ(std::memcmp(out.data(), dv[2].data(), 120000), 0);
     EXPECT_EQ(segment->NeedsHostRender(), 1);
+}
+
+// ---- transitions ----
+
+class TransitionTest : public CompositorTest {
+protected:
+    void SetUp() override
+    {
+        CompositorTest::SetUp();
+        const char* files[4] = {"fx-Sarvico Transition.prm", "fx-Sarvico Picture in Picture.prm",
+                                "fx-Sarvico Chromakey.prm", "fx-Sarvico Luminancekey.prm"};
+        for (int i = 0; i < 4; ++i) {
+            const std::string path =
+                win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\Plug-ins\\" + files[i];
+            modules_[i] = LoadLibraryA(path.c_str());
+            ASSERT_NE(modules_[i], nullptr) << path;
+            RtModule().effects[i] = reinterpret_cast<PrEffectEntry>(GetProcAddress(modules_[i], "xEffect"));
+            traces_[i] = reinterpret_cast<PrEffectTraceProc>(GetProcAddress(modules_[i], "xLastRecord"));
+            ASSERT_TRUE(RtModule().effects[i] && traces_[i]);
+        }
+    }
+    void TearDown() override
+    {
+        CompositorTest::TearDown();
+        for (HMODULE m : modules_)
+            if (m)
+                FreeLibrary(m);
+    }
+    const PrEffectTrace& Trace(int i) const { return *traces_[i](); }
+
+    // A span [s, e] holding one effect between two clip records (null: black).
+    struct Effect {
+        PrCutRecord cut{};
+        PrLayerNode node{};
+        PrClipRecord effect{}, first{}, second{};
+    };
+    std::unique_ptr<Effect> EffectCut(const char* name, const PrClipRecord* first, const PrClipRecord* second, int s,
+                                      int e, int32_t variant, int32_t reverse, std::vector<int32_t> parameters = {})
+    {
+        auto h = std::make_unique<Effect>();
+        h->cut = BlackCut(s, e);
+        h->cut.layers = &h->node;
+        h->node.clip = &h->effect;
+        if (first)
+            h->first = *first;
+        if (second)
+            h->second = *second;
+        PrTransitionBody body{};
+        PrSetText(body.name, name);
+        body.first = first ? &h->first : nullptr;
+        body.second = second ? &h->second : nullptr;
+        body.start = s * 100;
+        body.length = (e - s + 1) * 100;
+        body.variant = variant;
+        body.reverse = reverse;
+        body.parameters = parameters.empty() ? nullptr : Handle(parameters.data(), int32_t(parameters.size() * 4));
+        h->effect.type = 2;
+        std::memcpy(&h->effect.body, &body, sizeof body);
+        return h;
+    }
+    static PrClipRecord ClipRecord(const std::string& path, int s, int e) { return ClipCut(path, s, e)->clip; }
+
+    HMODULE modules_[4] = {};
+    PrEffectTraceProc traces_[4] = {};
+};
+
+TEST_F(TransitionTest, ADissolveAndAWipeOfTwoClipsPlayThroughThePluginWithItsRecord)
+{
+    RecordingHal hal(false, 3);
+    std::vector<Bytes> dvA, dvB;
+    const std::string a = FlatClip("a.avi", 10, 60, 110, 150, &dvA);
+    const std::string b = FlatClip("b.avi", 10, 180, 150, 100, &dvB);
+    const PrClipRecord ra = ClipRecord(a, 0, 9), rb = ClipRecord(b, 0, 9);
+    struct Case {
+        int32_t variant, reverse;
+    };
+    int n = 0;
+    for (const Case& c : {Case{0, 0}, Case{0, 1}, Case{1, 0}, Case{0x301, 1}}) {
+        auto list = Make(hal);
+        auto h = EffectCut("fx-Sarvico Transition", &ra, &rb, 0, 9, c.variant, c.reverse, {77, 88});
+        list->InsertSegment(&h->cut);
+        RtSegment* segment = list->m_Segments[0];
+        ASSERT_EQ(segment->GetStatus(), 0) << n;
+        EXPECT_EQ(segment->m_nTransitions, 1);
+        segment->m_pRoot->BeginPlay();
+        EXPECT_EQ(Trace(0).record.frame, -1);
+        EXPECT_EQ(Trace(0).descriptors[0].picture, nullptr);
+        Bytes picture(480 * 1440), dv(144000);
+        segment->m_pRoot->Render(4, picture.data(), dv.data());
+        const PrEffectTrace& t = Trace(0);
+        EXPECT_EQ(t.record.frame, 4);
+        EXPECT_EQ(t.record.length, 10);
+        EXPECT_EQ(t.record.variant, BYTE(c.variant));
+        EXPECT_EQ(t.record.severalTransitions, 0);
+        EXPECT_EQ(t.record.startup, RtEngine::Get().MemoryRecord());
+        EXPECT_EQ(t.record.reserved72 + t.record.reserved52[0] + t.record.reserved24, 0);
+        EXPECT_EQ(t.descriptors[2].picture, picture.data());
+        for (const PrFrameDescriptor& d : t.descriptors) {
+            EXPECT_EQ(d.width, 720);
+            EXPECT_EQ(d.height, 480);
+            EXPECT_EQ(d.rect[2], 720);
+            EXPECT_EQ(d.rect[3], 480);
+            EXPECT_EQ(d.opacity[0] + d.opacity[1], 8192);
+        }
+        // The parameters are the module's copy of the host's.
+        EXPECT_NE(t.record.parameters, PrTransitionBodyOf(&h->effect)->parameters);
+        int32_t seen[2];
+        std::memcpy(seen, t.parameters, 8);
+        EXPECT_EQ(seen[0], 77);
+        EXPECT_EQ(seen[1], 88);
+        // The first source is the first input's picture, or the second's with the reverse word.
+        const Bytes pa = Decode(dvA[4], 0x80000000u), pb = Decode(dvB[4], 0x80000000u);
+        const Bytes& s1 = c.reverse ? pb : pa;
+        const Bytes& s2 = c.reverse ? pa : pb;
+        size_t wrong = 0;
+        for (size_t i = 0; i < picture.size(); ++i) {
+            const int want = (c.variant & 0xFF) == 1 ? ((i % 1440) / 4 < 360 * 4 / 10 ? s2[i] : s1[i])
+                                                     : (s1[i] * 6 + s2[i] * 4) / 10;
+            wrong += picture[i] != want;
+        }
+        EXPECT_EQ(wrong, 0u) << n;
+        // The second input supplies the DV frame, or the first with the reverse word.
+        EXPECT_EQ(std::memcmp(dv.data(), (c.reverse ? dvA : dvB)[4].data(), 120000), 0) << n;
+        const int cleanUps = Trace(0).cleanUps;
+        segment->m_pRoot->EndPlay();
+        EXPECT_EQ(Trace(0).cleanUps, cleanUps + 1);
+        ++n;
+    }
+}
+
+TEST_F(TransitionTest, OnlyALoadedEffectOverDirectSourcesOrFiltersPlaysAndTwoTransitionsSetTheRecordsFlag)
+{
+    RecordingHal hal(false, 3);
+    const std::string a = FlatClip("a.avi", 10, 60, 128, 128), b = FlatClip("b.avi", 10, 180, 128, 128);
+    const std::string c = FlatClip("c.avi", 10, 120, 128, 128);
+    const PrClipRecord ra = ClipRecord(a, 0, 9), rb = ClipRecord(b, 0, 9), rc = ClipRecord(c, 0, 9);
+    auto list = Make(hal);
+    RtSegment holder(list.get(), nullptr);
+    holder.m_nScale = 100;
+    // A transition between a clip and another transition: not a direct source, not a filter.
+    auto inner = EffectCut("fx-Sarvico Transition", &rb, &rc, 0, 9, 0, 0);
+    PrClipRecord unknown{};
+    unknown.type = 9;
+    struct Case {
+        const char* name;
+        const char* effect;
+        const PrClipRecord* second;
+        bool loaded;
+        int status;
+    };
+    const Case cases[] = {
+        {"dissolve", "fx-Sarvico Transition", &rb, true, 0},
+        {"over black", "fx-Sarvico Transition", nullptr, true, 0},
+        {"not loaded", "fx-Sarvico Transition", &rb, false, 1},
+        {"another effect", "fx-Sarvico Transition 2", &rb, true, 1},
+        {"over a transition", "fx-Sarvico Transition", &inner->effect, true, 1},
+        {"an input of no known type", "fx-Sarvico Transition", &unknown, true, -2},
+        {"luminance key", "fx-Sarvico Luminancekey", &rb, true, 0},
+    };
+    for (const Case& k : cases) {
+        RtModule().effects[0] = k.loaded ? reinterpret_cast<PrEffectEntry>(GetProcAddress(modules_[0], "xEffect")) : nullptr;
+        auto h = EffectCut(k.effect, &ra, k.second, 0, 9, 0, 0);
+        std::unique_ptr<RtObject> object(CreateRenderObject(list.get(), &holder, 0, 1, &h->effect, 0, nullptr, 0));
+        ASSERT_TRUE(object && object->GetType() == rtTypeTransition) << k.name;
+        EXPECT_EQ(object->GetStatus(), k.status) << k.name;
+    }
+    RtModule().effects[0] = reinterpret_cast<PrEffectEntry>(GetProcAddress(modules_[0], "xEffect"));
+    // A nested sequence holding a second transition: two in one span.
+    auto nested = EffectCut("fx-Sarvico Transition", &rb, &rc, 0, 9, 0, 0);
+    PrClipRecord sequence{};
+    sequence.type = 3;
+    std::memcpy(&sequence.body, &nested->cut, sizeof nested->cut);
+    auto outer = EffectCut("fx-Sarvico Transition", &ra, &sequence, 0, 9, 0, 0);
+    list->InsertSegment(&outer->cut);
+    RtSegment* segment = list->m_Segments[0];
+    ASSERT_EQ(segment->GetStatus(), 0);
+    EXPECT_EQ(segment->m_nTransitions, 2);
+    Bytes picture(480 * 1440);
+    segment->m_pRoot->Render(3, picture.data(), nullptr);
+    EXPECT_EQ(Trace(0).record.severalTransitions, 1);
+    EXPECT_GE(Trace(0).calls, 2);
+}
+
+TEST_F(TransitionTest, TheDvFrameGoesToTheInputThatCanSupplyItInTheRequestAndTheRender)
+{
+    RecordingHal hal(false, 3);
+    std::vector<Bytes> dvA;
+    const std::string a = FlatClip("a.avi", 10, 60, 110, 150, &dvA);
+    const PrClipRecord ra = ClipRecord(a, 0, 9);
+    // The second input is black: it has no DV frame of its own, so the first supplies it.
+    for (const char* effect : {"fx-Sarvico Transition", "fx-Sarvico Luminancekey"}) {
+        auto list = Make(hal);
+        auto h = EffectCut(effect, &ra, nullptr, 0, 9, 0, 0, {0, 40});
+        list->InsertSegment(&h->cut);
+        RtSegment* segment = list->m_Segments[0];
+        ASSERT_EQ(segment->GetStatus(), 0) << effect;
+        const auto* transition = static_cast<const RtTransitionObject*>(TreeOf(segment));
+        EXPECT_EQ(transition->DvInput(), 0) << effect;
+        Bytes picture(480 * 1440), dv(144000);
+        segment->m_pRoot->Render(2, picture.data(), dv.data());
+        EXPECT_EQ(std::memcmp(dv.data(), dvA[2].data(), 120000), 0) << effect;
+    }
+}
+
+TEST_F(TransitionTest, KeyEffectsPutTheirPictureOverTheOtherInputByTheirParameters)
+{
+    RecordingHal hal(false, 3);
+    std::vector<Bytes> dvA, dvB;
+    const std::string a = FlatClip("a.avi", 10, 60, 110, 150, &dvA);
+    const std::string b = FlatClip("b.avi", 10, 180, 150, 100, &dvB);
+    const PrClipRecord ra = ClipRecord(a, 0, 9), rb = ClipRecord(b, 0, 9);
+    const Bytes pa = Decode(dvA[5], 0x80000000u), pb = Decode(dvB[5], 0x80000000u);
+    struct Case {
+        const char* effect;
+        int index;
+        int32_t reverse;
+        std::vector<int32_t> parameters;
+    };
+    const Case cases[] = {
+        {"fx-Sarvico Luminancekey", 3, 0, {0, 100}},    // W is the second input, its luma 185: kept
+        {"fx-Sarvico Luminancekey", 3, 0, {150, 255}},  // keyed out
+        {"fx-Sarvico Luminancekey", 3, 1, {0, 100}},    // W is the first input, luma 65: keyed out
+        {"fx-Sarvico Chromakey", 2, 0, {140, 160, 90, 110}},
+        {"fx-Sarvico Picture in Picture", 1, 0, {100, 40, 460, 280}},
+    };
+    for (const Case& c : cases) {
+        auto list = Make(hal);
+        auto h = EffectCut(c.effect, &ra, &rb, 0, 9, 0, c.reverse, c.parameters);
+        list->InsertSegment(&h->cut);
+        RtSegment* segment = list->m_Segments[0];
+        ASSERT_EQ(segment->GetStatus(), 0) << c.effect;
+        Bytes picture(480 * 1440), dv(144000);
+        segment->m_pRoot->Render(5, picture.data(), dv.data());
+        EXPECT_EQ(Trace(c.index).descriptors[1].picture, nullptr) << c.effect;
+        EXPECT_EQ(Trace(c.index).record.source2, nullptr) << c.effect;
+        const Bytes& w = c.reverse ? pa : pb;
+        const Bytes& under = c.reverse ? pb : pa;
+        Bytes want = under;
+        const std::vector<int32_t>& p = c.parameters;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 720; x += 2) {
+                const size_t at = size_t(y) * 1440 + size_t(x) * 2;
+                const BYTE* s = &w[at];
+                if (c.index == 1) {
+                    if (x >= p[0] && x < p[2] && y >= p[1] && y < p[3]) {
+                        const int sx = ((x - p[0]) * 720 / (p[2] - p[0])) & ~1, sy = (y - p[1]) * 480 / (p[3] - p[1]);
+                        std::memcpy(&want[at], &w[size_t(sy) * 1440 + size_t(sx) * 2], 4);
+                    }
+                    continue;
+                }
+                const bool keyed = c.index == 2 ? s[1] >= p[0] && s[1] <= p[1] && s[3] >= p[2] && s[3] <= p[3]
+                                                : (s[0] + s[2]) / 2 >= p[0] && (s[0] + s[2]) / 2 <= p[1];
+                if (!keyed)
+                    std::memcpy(&want[at], s, 4);
+            }
+        EXPECT_EQ(picture, want) << c.effect << " " << c.parameters[0];
+        // Both can supply DV: the input drawn into W does.
+        EXPECT_EQ(std::memcmp(dv.data(), (c.reverse ? dvA : dvB)[5].data(), 120000), 0) << c.effect;
+    }
 }
 
 }  // namespace
