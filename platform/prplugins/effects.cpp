@@ -68,7 +68,7 @@ int32_t Parameter(const PrEffectRecord* record, int i, int32_t fallback)
 [[maybe_unused]] void Key(const PrEffectRecord* record, const BYTE* w, BYTE* out, int lines, bool chroma)
 {
     const int32_t p0 = Parameter(record, 0, 0), p1 = Parameter(record, 1, -1);
-    const int32_t p2 = Parameter(record, 2, 0), p3 = Parameter(record, 3, -1);
+    const int32_t p2 = chroma ? Parameter(record, 2, 0) : 0, p3 = chroma ? Parameter(record, 3, -1) : 0;
     for (size_t at = 0; at < size_t(lines) * 1440; at += 4) {
         const BYTE* s = w + at;
         const bool keyed = chroma ? s[1] >= p0 && s[1] <= p1 && s[3] >= p2 && s[3] <= p3

@@ -16,7 +16,8 @@
 //   (Y0 + Y1) / 2 lies in the range is keyed out, the others replace the destination's.
 //
 // Every effect sets the record's private data on its first frame and frees it on clean-up (-4).
-// Each also exports xLastRecord: what the last call was given, for the tests.
+// Each also exports xLastRecord: what the last call was given, for the tests. Parameter data,
+// when there is any, holds at least the values the effect reads (and 8 bytes).
 #pragma once
 
 #include "premiere/PrPlayHost.h"
@@ -27,6 +28,6 @@ struct PrEffectTrace {
     int32_t cleanUps;
     PrEffectRecord record;               // as it was at the last call
     PrFrameDescriptor descriptors[3];    // source 1, source 2, destination (zero when absent)
-    BYTE parameters[16];                 // the first bytes of the parameter data
+    BYTE parameters[8];                  // the first 8 bytes of the parameter data
 };
 typedef const PrEffectTrace*(CALLBACK* PrEffectTraceProc)(void);

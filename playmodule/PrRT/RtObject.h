@@ -354,7 +354,6 @@ public:
     void* m_pWork[2] = {};
 
 private:
-    void CopyParameters(void** hFrom);
     // The record's set-up on first use, and its frame and pictures for one call.
     BOOL Prepare(int nFrame, void* pFirst, void* pSecond, void* pDestination);
     void ReturnWork();
@@ -452,6 +451,8 @@ RtObject* CloneRenderObject(const RtObject* pObject, RtSegment* pSegment);
 void RtFillBlack(void* pPicture);
 // The host's memory group, or null.
 PrMemoryGroup* RtHostMemory(const RtCutList* pOwner);
+// A new host handle holding a copy of the handle's data; null without data or memory.
+void** RtCopyHandle(PrMemoryGroup* pMemory, void** hFrom);
 
 // The DV codes of the board's clips (as four-character codes).
 BOOL RtIsDvCode(uint32_t code);

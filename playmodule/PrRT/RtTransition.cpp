@@ -33,7 +33,7 @@ RtTransitionObject::RtTransitionObject(RtCutList* pOwner, RtSegment* pSegment, i
         if (m_bFlags[i] && !m_pEntry)
             m_pEntry = module.effects[i];
     }
-    CopyParameters(body->parameters);
+    m_hParameters = RtCopyHandle(RtHostMemory(pOwner), body->parameters);
     m_pFirst = CreateRenderObject(pOwner, pSegment, nLayerCode + 1, nDepth + 1, body->first, 0, nullptr, 0);
     m_pSecond = CreateRenderObject(pOwner, pSegment, nLayerCode + 2, nDepth + 1, body->second, 0, nullptr, 0);
     if (!m_pFirst || !m_pSecond) {
@@ -55,7 +55,7 @@ RtTransitionObject::RtTransitionObject(const RtTransitionObject& other, RtSegmen
       m_nVariant(other.m_nVariant), m_nReverse(other.m_nReverse), m_pEntry(other.m_pEntry)
 {
     std::memcpy(m_bFlags, other.m_bFlags, sizeof m_bFlags);
-    CopyParameters(other.m_hParameters);
+    m_hParameters = RtCopyHandle(RtHostMemory(m_pOwner), other.m_hParameters);
     if (m_nStatus == rtStatusRealtime && IsTwoPicture() && pSegment)
         ++pSegment->m_nTransitions;
 }
@@ -69,22 +69,6 @@ RtTransitionObject::~RtTransitionObject()
     PrMemoryGroup* memory = RtHostMemory(m_pOwner);
     if (m_hParameters && memory && memory->disposeHandle)
         memory->disposeHandle(m_hParameters);
-}
-
-void RtTransitionObject::CopyParameters(void** hFrom)
-{
-    PrMemoryGroup* memory = RtHostMemory(m_pOwner);
-    if (!hFrom || !memory || !memory->getHandleSize || !memory->newHandle || !memory->lockHandle || !memory->unlockHandle)
-        return;
-    const int32_t size = memory->getHandleSize(hFrom);
-    if (size <= 0 || !(m_hParameters = memory->newHandle(size)))
-        return;
-    void* to = memory->lockHandle(m_hParameters);
-    const void* from = memory->lockHandle(hFrom);
-    if (to && from)
-        std::memcpy(to, from, size_t(size));
-    memory->unlockHandle(hFrom);
-    memory->unlockHandle(m_hParameters);
 }
 
 BOOL RtTransitionObject::IsSameAs(const RtObject* pOther) const

@@ -761,6 +761,68 @@ TEST_F(CompositorTest, AKeyedTitleIsBlendedOverTheClipUnderItsAlphaInsideItsBox)
     EXPECT_EQ(segment->NeedsHostRender(), 1);
 }
 
+TEST_F(CompositorTest, TitleMotionMovesTheTitleOverTheLayerBelowAtTheLayersOpacity)
+{
+    const std::string file =
+        win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\Plug-ins\\fl-Sarvico Title Motion Filter.prm";
+    HMODULE plugin = LoadLibraryA(file.c_str());
+    ASSERT_NE(plugin, nullptr);
+    RtModule().titleMotionFilter = reinterpret_cast<PrFilterEntry>(GetProcAddress(plugin, "xFilter"));
+    RecordingHal hal(false, 3);
+    std::vector<Bytes> dv;
+    const std::string lower = FlatClip("lower.avi", 4, 60, 110, 150, &dv);
+    host.titles[5] = HostPicture([](int x, int row) -> std::array<BYTE, 4> {
+        const bool inside = x >= 200 && x < 400 && row >= 100 && row < 200;
+        return {255, 255, 255, BYTE(inside ? (x < 300 ? 255 : 128) : 0)};
+    });
+    {
+        auto list = Make(hal);
+        // The layer at half opacity over the host's key type 4, over the filter moving the title.
+        auto h = Layer(lower, lower, 0, 3, {{0, 128}, {3, 128}}, 4);
+        const PrClipRecord title = TitleClip("C:\\titles\\box.ptl", 0x7478744F, 5, 0, 3);
+        const int32_t offset[2] = {100, 20};
+        PrKeyframe key{0, Handle(offset, sizeof offset)};
+        PrFilterBody body{};
+        PrSetText(body.name, "fl-Sarvico Title Motion Filter");
+        body.input = const_cast<PrClipRecord*>(&title);
+        body.start = 0;
+        body.length = 400;
+        body.keyframeCount = 1;
+        body.keyframes = &key;
+        h->clip = PrClipRecord{};
+        h->clip.type = 1;
+        std::memcpy(&h->clip.body, &body, sizeof body);
+        list->InsertSegment(&h->lower->cut);
+        RtSegment* segment = list->m_Segments[0];
+        ASSERT_EQ(segment->GetStatus(), 0);
+        ASSERT_EQ(TreeOf(segment)->GetType(), rtTypeTransparency);
+        Bytes picture(480 * 1440), out(144000);
+        segment->m_pRoot->Render(1, picture.data(), out.data());
+        // The title's white at half its alpha, 100 pixels right and 20 lines down.
+        Bytes want = Decode(dv[1], 0xC4000000u);
+        for (int row = 100; row < 200; ++row)
+            for (int x = 200; x < 400; x += 2) {
+                const int t = (x < 300 ? 4096 : 128 * 4096 / 255) * 2048 / 4096;
+                const BYTE white[4] = {255, 128, 255, 128};
+                for (int k = 0; k < 4; ++k) {
+                    BYTE& p = want[size_t(row + 20) * 1440 + size_t(2 * (x + 100) + k)];
+                    p = BYTE((white[k] * t + p * (4096 - t)) >> 12);
+                }
+            }
+        size_t wrong = 0, first = 0;
+        for (size_t i = 0; i < want.size(); ++i)
+            if (picture[i] != want[i] && !wrong++)
+                first = i;
+        EXPECT_EQ(wrong, 0u) << "first at line " << first / 1440 << " byte " << first % 1440 << ": "
+                             << int(picture[first]) << " for " << int(want[first]);
+        // The board waits for the host's render of a title.
+        EXPECT_EQ(std::memcmp(out.data(), RtEngine::Get().UnrenderedDv(), 120000), 0);
+        segment->m_pRoot->EndPlay();
+    }
+    RtModule().titleMotionFilter = nullptr;
+    FreeLibrary(plugin);
+}
+
 // ---- transitions ----
 
 class TransitionTest : public CompositorTest {
@@ -853,7 +915,11 @@ TEST_F(TransitionTest, ADissolveAndAWipeOfTwoClipsPlayThroughThePluginWithItsRec
         EXPECT_EQ(t.record.length, 10);
         EXPECT_EQ(t.record.variant, BYTE(c.variant));
         EXPECT_EQ(t.record.severalTransitions, 0);
-        EXPECT_EQ(t.record.startup, RtEngine::Get().MemoryRecord());
+        // The record is packed: its pointers are read by value.
+        const PrMemoryRecord* startup = t.record.startup;
+        void** seenParameters = t.record.parameters;
+        void** hostParameters = PrTransitionBodyOf(&h->effect)->parameters;
+        EXPECT_EQ(startup, RtEngine::Get().MemoryRecord());
         EXPECT_EQ(t.record.reserved72 + t.record.reserved52[0] + t.record.reserved24, 0);
         EXPECT_EQ(t.descriptors[2].picture, picture.data());
         for (const PrFrameDescriptor& d : t.descriptors) {
@@ -864,7 +930,7 @@ TEST_F(TransitionTest, ADissolveAndAWipeOfTwoClipsPlayThroughThePluginWithItsRec
             EXPECT_EQ(d.opacity[0] + d.opacity[1], 8192);
         }
         // The parameters are the module's copy of the host's.
-        EXPECT_NE(t.record.parameters, PrTransitionBodyOf(&h->effect)->parameters);
+        EXPECT_NE(seenParameters, hostParameters);
         int32_t seen[2];
         std::memcpy(seen, t.parameters, 8);
         EXPECT_EQ(seen[0], 77);
@@ -993,7 +1059,8 @@ TEST_F(TransitionTest, KeyEffectsPutTheirPictureOverTheOtherInputByTheirParamete
         Bytes picture(480 * 1440), dv(144000);
         segment->m_pRoot->Render(5, picture.data(), dv.data());
         EXPECT_EQ(Trace(c.index).descriptors[1].picture, nullptr) << c.effect;
-        EXPECT_EQ(Trace(c.index).record.source2, nullptr) << c.effect;
+        const PrFrameDescriptor* second = Trace(c.index).record.source2;
+        EXPECT_EQ(second, nullptr) << c.effect;
         const Bytes& w = c.reverse ? pa : pb;
         const Bytes& under = c.reverse ? pb : pa;
         Bytes want = under;
@@ -1018,6 +1085,85 @@ TEST_F(TransitionTest, KeyEffectsPutTheirPictureOverTheOtherInputByTheirParamete
         // Both can supply DV: the input drawn into W does.
         EXPECT_EQ(std::memcmp(dv.data(), (c.reverse ? dvA : dvB)[5].data(), 120000), 0) << c.effect;
     }
+}
+
+TEST_F(TransitionTest, ATimelineOfAFadeATitleAndADissolvePlaysFrameForFrame)
+{
+    host.settings.stopAtFrameDrop = 0;
+    std::vector<Bytes> dvA, dvB, dvC;
+    const std::string a = FlatClip("a.avi", 10, 60, 110, 150, &dvA);
+    const std::string b = FlatClip("b.avi", 10, 180, 150, 100, &dvB);
+    const std::string c = FlatClip("c.avi", 10, 120, 128, 128, &dvC);
+    host.titles[5] = HostPicture([](int x, int row) -> std::array<BYTE, 4> {
+        const bool inside = x >= 200 && x < 400 && row >= 100 && row < 200;
+        return {255, 255, 255, BYTE(inside ? (x < 300 ? 255 : 128) : 0)};
+    });
+    RecordingHal hal(false, 3);
+    auto list = Make(hal);
+    // 0 .. 9: b fading in over a; 10 .. 19: a keyed title over c; 20 .. 29: a dissolve of a into b
+    // (each span shows its files from their frame 0).
+    auto fade = Layer(a, b, 0, 9, {{0, 0}, {9, 256}});
+    auto keyed = Layer(c, c, 10, 19, {}, 4);
+    keyed->clip = TitleClip("C:\\titles\\box.ptl", 0x7478744F, 5, 10, 19);
+    const PrClipRecord ra = ClipRecord(a, 20, 29), rb = ClipRecord(b, 20, 29);
+    auto dissolve = EffectCut("fx-Sarvico Transition", &ra, &rb, 20, 29, 0, 0);
+    for (const PrCutRecord* cut : {&fade->lower->cut, &keyed->lower->cut, &dissolve->cut})
+        list->InsertSegment(cut);
+    for (int span = 0; span < 3; ++span)
+        ASSERT_EQ(list->Lookup(span * 10 + 5)->GetStatus(), 0) << span;
+    const auto* layer = static_cast<const RtTransparencyObject*>(TreeOf(list->Lookup(5)));
+    ASSERT_EQ(layer->GetType(), rtTypeTransparency);
+
+    hal.recordFrames = true;
+    ASSERT_TRUE(RtEngine::Get().Play(list.get(), 0, 0, 29, FALSE, 1, 1));
+    while (RtEngine::Get().RenderState() != RtEngine::stateIdle)
+        Sleep(1);
+    hal.NoteFrame();
+    hal.recordFrames = false;
+
+    // The test's own composition of the clips' decodes, frame for frame.
+    std::vector<uint64_t> pictures, dvs;
+    for (int f = 0; f <= 29; ++f) {
+        Bytes want;
+        const Bytes* dv = nullptr;
+        if (f < 10) {
+            const Bytes lower = Decode(dvA[size_t(f)], 0x80000000u), upper = Decode(dvB[size_t(f)], 0x80000000u);
+            int16_t opacity[2];
+            layer->OpacityAt(f, opacity);
+            want = lower;
+            for (size_t i = 0; i < want.size(); ++i) {
+                const int d = (int(upper[i]) - int(lower[i])) * opacity[(i / 1440) % 2];
+                want[i] = BYTE(int(lower[i]) + (d >= 0 ? d / 4096 : -((-d + 4095) / 4096)));
+            }
+            dv = &dvB[size_t(f)];
+        } else if (f < 20) {
+            want = Decode(dvC[size_t(f - 10)], 0xC4000000u);
+            for (int row = 100; row < 200; ++row)
+                for (int x = 200; x < 400; x += 2) {
+                    const int t = x < 300 ? 4096 : 128 * 4096 / 255;
+                    const BYTE white[4] = {255, 128, 255, 128};
+                    for (int k = 0; k < 4; ++k) {
+                        BYTE& p = want[size_t(row) * 1440 + size_t(2 * x + k)];
+                        p = BYTE((white[k] * t + p * (4096 - t)) >> 12);
+                    }
+                }
+            dv = &dvC[size_t(f - 10)];
+        } else {
+            const Bytes pa = Decode(dvA[size_t(f - 20)], 0x80000000u), pb = Decode(dvB[size_t(f - 20)], 0x80000000u);
+            want.resize(pa.size());
+            for (size_t i = 0; i < want.size(); ++i)
+                want[i] = BYTE((pa[i] * (10 - (f - 20)) + pb[i] * (f - 20)) / 10);
+            dv = &dvB[size_t(f - 20)];
+        }
+        pictures.push_back(RecordingHal::Sum(want.data(), want.size()));
+        dvs.push_back(RecordingHal::Sum(dv->data(), 120000));
+    }
+    ASSERT_GE(hal.pictureSums.size(), pictures.size());
+    for (size_t f = 0; f < pictures.size(); ++f) {
+        EXPECT_EQ(hal.pictureSums[f], pictures[f]) << "frame " << f;
+        EXPECT_EQ(hal.dvSums[f], dvs[f]) << "frame " << f;
+    }
+    RtEngine::Get().Stop(list.get());
 }
 
 }  // namespace
