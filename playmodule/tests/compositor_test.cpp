@@ -3,6 +3,7 @@
 // rendered against the test's own composition of the decoded sources.
 #include "readertest.h"
 #include "testhost.h"
+#include "layerrecords.h"
 
 #include "RtCutList.h"
 #include "RtEngine.h"
@@ -392,88 +393,17 @@ protected:
         EXPECT_TRUE(SoftCodecDecodeDV(dv.data(), &header, picture.data()));
         return picture;
     }
-    void** Handle(const void* data, int32_t size)
+    void** Handle(const void* data, int32_t size) { return NewHandle(host, handles_, data, size); }
+    std::unique_ptr<LayerHolder> Layer(const std::string& lowerPath, const std::string& upperPath, int s, int e,
+                                       const std::vector<std::pair<int, int32_t>>& fade, int keyType = kRtPlainLayer,
+                                       int32_t renderRequired = 0, int layerCode = 1)
     {
-        void** h = host.memory.newHandle(size);
-        std::memcpy(*h, data, size_t(size));
-        handles_.push_back(h);
-        return h;
+        return LayerCut(host, handles_, lowerPath, upperPath, s, e, fade, keyType, renderRequired, layerCode);
     }
-
-    // A span [s, e] of a lower clip with one layer over it: the layer's record (a filter holding
-    // the fade) over the upper clip, or over the host's transparency settings and the clip when
-    // a key type is given.
-    struct Layered {
-        std::unique_ptr<ClipHolder> lower;
-        PrLayerNode node{};
-        PrClipRecord layer{}, settings{}, clip{};
-        std::vector<PrKeyframe> fade;
-        PrKeyframe settingsKey{};
-    };
-    std::unique_ptr<Layered> Layer(const std::string& lowerPath, const std::string& upperPath, int s, int e,
-                                   const std::vector<std::pair<int, int32_t>>& fade, int keyType = kRtPlainLayer,
-                                   int32_t renderRequired = 0, int layerCode = 1)
-    {
-        auto h = std::make_unique<Layered>();
-        h->lower = ClipCut(lowerPath, s, e);
-        h->clip = ClipCut(upperPath, s, e)->clip;
-        h->lower->node.next = &h->node;
-        h->node.layerCode = layerCode;
-        h->node.clip = &h->layer;
-        for (const auto& [time, value] : fade)
-            h->fade.push_back({time * 100, Handle(&value, 4)});
-        PrFilterBody body{};
-        PrSetText(body.name, "Fade");
-        body.start = s * 100;
-        body.length = (e - s + 1) * 100;
-        body.keyframeCount = int32_t(h->fade.size());
-        body.keyframes = h->fade.data();
-        body.input = &h->clip;
-        if (keyType != kRtPlainLayer) {
-            int32_t words[11] = {};
-            words[2] = keyType;
-            words[10] = renderRequired;
-            h->settingsKey.data = Handle(words, sizeof words);
-            PrFilterBody settings{};
-            PrSetText(settings.name, "Prem50 Transparency");
-            settings.input = &h->clip;
-            settings.keyframeCount = 1;
-            settings.keyframes = &h->settingsKey;
-            h->settings.type = 1;
-            std::memcpy(&h->settings.body, &settings, sizeof settings);
-            body.input = &h->settings;
-        }
-        h->layer.type = 1;
-        std::memcpy(&h->layer.body, &body, sizeof body);
-        return h;
-    }
-    // A title clip of the host over [s, e], drawn from host.titles[reference].
     static PrClipRecord TitleClip(const char* name, uint32_t fileType, int32_t reference, int s, int e,
                                   void** data = nullptr)
     {
-        PrTitleBody body{};
-        PrSetText(body.path, name);
-        body.fileType = fileType;
-        body.titleWord = 1;
-        body.start = s * 100;
-        body.length = (e - s + 1) * 100;
-        body.fileReference = reference;
-        body.fileData = data;
-        PrClipRecord clip{};
-        std::memcpy(&clip.body, &body, sizeof body);
-        return clip;
-    }
-    // A host picture of 720 x 480 (B, G, R, A, bottom-up) from a colour per top-down row and x.
-    template <typename F>
-    static Bytes HostPicture(F colour)
-    {
-        Bytes pixels(720 * 480 * 4);
-        for (int row = 0; row < 480; ++row)
-            for (int x = 0; x < 720; ++x) {
-                const std::array<BYTE, 4> c = colour(x, row);
-                std::memcpy(&pixels[(size_t(479 - row) * 720 + size_t(x)) * 4], c.data(), 4);
-            }
-        return pixels;
+        return TitleRecord(name, fileType, reference, s, e, data);
     }
     int HostBlocks() const { return host.allocations - host.releases; }
     static const RtObject* TreeOf(const RtSegment* s)
@@ -585,7 +515,7 @@ TEST_F(CompositorTest, LayersPlayWhileTheirStreamsFitTheBoard)
         RecordingHal hal(false, 3);
         auto list = Make(hal);
         // The bottom clip and fading layers over it, one clip each.
-        std::vector<std::unique_ptr<Layered>> stack;
+        std::vector<std::unique_ptr<LayerHolder>> stack;
         for (int i = 1; i < layers; ++i)
             stack.push_back(Layer(paths[0], paths[size_t(i)], 0, 9, {{0, 0}, {9, 256}}));
         for (size_t i = 1; i < stack.size(); ++i)
@@ -851,35 +781,11 @@ protected:
     }
     const PrEffectTrace& Trace(int i) const { return *traces_[i](); }
 
-    // A span [s, e] holding one effect between two clip records (null: black).
-    struct Effect {
-        PrCutRecord cut{};
-        PrLayerNode node{};
-        PrClipRecord effect{}, first{}, second{};
-    };
-    std::unique_ptr<Effect> EffectCut(const char* name, const PrClipRecord* first, const PrClipRecord* second, int s,
-                                      int e, int32_t variant, int32_t reverse, std::vector<int32_t> parameters = {})
+    std::unique_ptr<EffectHolder> EffectCut(const char* name, const PrClipRecord* first, const PrClipRecord* second,
+                                            int s, int e, int32_t variant, int32_t reverse,
+                                            std::vector<int32_t> parameters = {})
     {
-        auto h = std::make_unique<Effect>();
-        h->cut = BlackCut(s, e);
-        h->cut.layers = &h->node;
-        h->node.clip = &h->effect;
-        if (first)
-            h->first = *first;
-        if (second)
-            h->second = *second;
-        PrTransitionBody body{};
-        PrSetText(body.name, name);
-        body.first = first ? &h->first : nullptr;
-        body.second = second ? &h->second : nullptr;
-        body.start = s * 100;
-        body.length = (e - s + 1) * 100;
-        body.variant = variant;
-        body.reverse = reverse;
-        body.parameters = parameters.empty() ? nullptr : Handle(parameters.data(), int32_t(parameters.size() * 4));
-        h->effect.type = 2;
-        std::memcpy(&h->effect.body, &body, sizeof body);
-        return h;
+        return testhost::EffectCut(host, handles_, name, first, second, s, e, variant, reverse, parameters);
     }
     static PrClipRecord ClipRecord(const std::string& path, int s, int e) { return ClipCut(path, s, e)->clip; }
 
