@@ -1,10 +1,7 @@
 #include "CaptureSizes.h"
 
 #include "TimeCode.h"
-#include "CaptureDlgRes.h"
 
-#include <cmath>
-#include <cstdio>
 
 namespace capturesizes {
 
@@ -76,35 +73,6 @@ ULONGLONG EstimateCaptureBytes(LONG nFrames, const CaptureCosts& costs)
     return (bytes + kBlock - 1) / kBlock * kBlock;
 }
 
-CString FormatByteSize(ULONGLONG n, const CString formats[4])
-{
-    CString text;
-    const double d = static_cast<double>(n);
-    if (n < 1000) {
-        text.Format(formats[0], static_cast<unsigned>(n));
-    } else if (n < 1000000ull) {
-        text.Format(formats[1], d / 1024.0, static_cast<double>(n / 1000), static_cast<double>(n % 1000));
-    } else if (n < 1000000000ull) {
-        text.Format(formats[2], d / 1048576.0, static_cast<double>(n / 1000000), static_cast<double>(n / 1000 % 1000),
-                    static_cast<double>(n % 1000));
-    } else if (n < 1000000000000ull) {
-        text.Format(formats[3], d / 1073741824.0, static_cast<double>(n / 1000000000),
-                    static_cast<double>(n / 1000000 % 1000), static_cast<double>(n / 1000 % 1000),
-                    static_cast<double>(n % 1000));
-    } else {
-        text.Format("%eKB", d / 1024.0);
-    }
-    return text;
-}
-
-CString FormatByteSize(ULONGLONG nBytes)
-{
-    CString formats[4];
-    for (int i = 0; i < 4; ++i)
-        formats[i].LoadString(IDS_CAP_BYTES + i);
-    return FormatByteSize(nBytes, formats);
-}
-
 LONG ApplySecondsOffset(LONG nFrame, int nItem, int nMiddle, BOOL bPal)
 {
     const LONGLONG sum = static_cast<LONGLONG>(nFrame) + static_cast<LONGLONG>(nItem - nMiddle) * (bPal ? 25 : 30);
@@ -113,21 +81,6 @@ LONG ApplySecondsOffset(LONG nFrame, int nItem, int nMiddle, BOOL bPal)
     if (sum > 0x7FFFFFFFll)
         return nFrame;
     return static_cast<LONG>(sum);
-}
-
-LONG StepField(LONG nValue, int nStep, BOOL bShift, BOOL bCtrl, BOOL bPal)
-{
-    LONGLONG step = nStep;
-    if (bShift)
-        step *= bPal ? 25 : 30;
-    else if (bCtrl)
-        step *= bPal ? 1500 : 1800;
-    LONGLONG v = static_cast<LONGLONG>(nValue < 0 ? 0 : nValue) + step;
-    if (v < 0)
-        v = 0;
-    if (v > 0x7FFFFFFFll)
-        v = 0x7FFFFFFFll;
-    return static_cast<LONG>(v);
 }
 
 CString SaveTargetRoot(const CString& strTarget)

@@ -41,19 +41,9 @@ LONG FramesForBytes(ULONGLONG nBytes, const CaptureCosts& costs);
 // Bytes a capture of so many frames takes: 0 for none, else rounded up to 64 KB.
 ULONGLONG EstimateCaptureBytes(LONG nFrames, const CaptureCosts& costs);
 
-// A byte count as the user reads it, from the four formats of the string table (bytes, KB,
-// MB, GB); from 10^12 on bytes / 1024 in "%eKB" form.
-CString FormatByteSize(ULONGLONG nBytes, const CString formats[4]);
-// The same with the program's own strings.
-CString FormatByteSize(ULONGLONG nBytes);
-
 // A deck position moved by an offset combo's item: (item - middle) seconds. A negative result
 // becomes 0; a sum beyond 31 bits keeps the position.
 LONG ApplySecondsOffset(LONG nFrame, int nItem, int nMiddle, BOOL bPal);
-
-// A spin's step: Shift multiplies it by a second's frames, else Ctrl by a minute's; the value
-// is held within 0 .. 2^31 - 1.
-LONG StepField(LONG nValue, int nStep, BOOL bShift, BOOL bCtrl, BOOL bPal);
 
 // ---- saving a clip to a new file ----
 

@@ -1,6 +1,5 @@
 // The capture dialogs' arithmetic: typed timecode fields, the bytes of a planned capture and
-// the frames that fit in a file, the size limit of one file, byte counts as the user reads them,
-// deck offsets and spins, and the room check before a clip is saved.
+// the frames that fit in a file, the size limit of one file, deck offsets and the room check before a clip is saved.
 #include "CaptureSizes.h"
 
 #include <gtest/gtest.h>
@@ -104,30 +103,7 @@ TEST(CaptureSizes, PlannedBytesAndTheFramesThatFitAgree)
             EXPECT_GE(FramesForBytes(EstimateCaptureBytes(n, *c), *c), n) << n;
 }
 
-TEST(CaptureSizes, ByteCountsReadAsBytesKilobytesMegabytesGigabytesAndBeyond)
-{
-    const CString formats[4] = {"%u bytes", "%.1fKB (%.f,%03.f bytes)", "%.1fMB (%.f,%03.f,%03.f bytes)",
-                                "%.1fGB (%.f,%03.f,%03.f,%03.f bytes)"};
-    struct Case {
-        ULONGLONG bytes;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0, "0 bytes"},
-        {999, "999 bytes"},
-        {1000, "1.0KB (1,000 bytes)"},
-        {999999, "976.6KB (999,999 bytes)"},
-        {1000000, "1.0MB (1,000,000 bytes)"},
-        {1000000000, "0.9GB (1,000,000,000 bytes)"},
-        {4294967040ull, "4.0GB (4,294,967,040 bytes)"},
-        {1000000000000ull, "9.765625e+08KB"},
-        {1500000000000ull, "1.464844e+09KB"},
-    };
-    for (const Case& c : cases)
-        EXPECT_STREQ(FormatByteSize(c.bytes, formats), c.text) << c.bytes;
-}
-
-TEST(CaptureSizes, OffsetsAndSpinsStayWithinTheFrameRange)
+TEST(CaptureSizes, DeckOffsetsStayWithinTheFrameRange)
 {
     EXPECT_EQ(ApplySecondsOffset(40, 3, 5, TRUE), 0);  // -2 sec at frame 40
     EXPECT_EQ(ApplySecondsOffset(40, 5, 5, TRUE), 40);
@@ -135,21 +111,6 @@ TEST(CaptureSizes, OffsetsAndSpinsStayWithinTheFrameRange)
     EXPECT_EQ(ApplySecondsOffset(40, 0, 5, FALSE), 0);
     EXPECT_EQ(ApplySecondsOffset(200, 4, 5, FALSE), 170);
     EXPECT_EQ(ApplySecondsOffset(0x7FFFFFF0, 10, 5, TRUE), 0x7FFFFFF0);  // the sum does not fit
-
-    struct Case {
-        LONG value;
-        int step;
-        BOOL shift, ctrl, pal;
-        LONG result;
-    };
-    const Case cases[] = {
-        {100, 1, FALSE, FALSE, TRUE, 101},     {100, -1, TRUE, FALSE, TRUE, 75},
-        {100, 1, TRUE, TRUE, FALSE, 130},      {100, 1, FALSE, TRUE, TRUE, 1600},
-        {100, -1, FALSE, TRUE, FALSE, 0},      {0x7FFFFFFE, 250, FALSE, TRUE, TRUE, 0x7FFFFFFF},
-        {-1, 1, FALSE, FALSE, TRUE, 1},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(StepField(c.value, c.step, c.shift, c.ctrl, c.pal), c.result) << c.value << " " << c.step;
 }
 
 TEST(CaptureSizes, ASavedClipMustFitItsTargetsRoot)
