@@ -635,12 +635,9 @@ void CCaptureSetupDlg::OnUpdateRow()
         m_strCurPath.SetAt(0, e.folder[0]);
         ShowPath();
     }
-    e.name = NameOf(m_strCurPath);
-    CString folder = FolderOf(m_strCurPath);
-    if (folder.GetLength() > 3)
-        folder = folder.Left(folder.GetLength() - 1);
-    e.folder = folder;
-    WriteRow(sel, FALSE);
+    // The row takes the current path, numbered on when another row captures into it: two rows
+    // of one file would lose the first capture.
+    SetEntryFile(sel, FALSE);
     ShowTotal();
 }
 
