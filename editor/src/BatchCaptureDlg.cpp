@@ -130,7 +130,7 @@ BOOL CBatchCaptureDlg::OnInitDialog()
     m_Job.SetBufferThreshold(std::clamp(nThreshold, 5, 25));
     CAVIThread::s_bVideoOnly = m_bNoAudio;
 
-    m_bStarted = m_Job.StartJob(CAVIThread::modeDeckCapture, "", 0, m_hWnd);
+    m_bStarted = StartRunJob();
     if (!m_bStarted) {
         // No job, so no end of one will come: the run ends here.
         EndRun(IDCANCEL);
@@ -165,7 +165,7 @@ BOOL CBatchCaptureDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     }
 }
 
-CString CBatchCaptureDlg::DeckPosition() const
+CString CBatchCaptureDlg::DeckPosition()
 {
     const CString none = "--:--:--;-- ";
     const int nStatus = m_pDeckStatus != NULL ? *m_pDeckStatus : 0;
@@ -178,7 +178,7 @@ CString CBatchCaptureDlg::DeckPosition() const
         dwTrack = (raw >> 1) & dvstatus::kNoTrack;
     }
     if (dwTrack != dvstatus::kNoTrack) {
-        nFrame = const_cast<CMltAvi&>(m_Job).GetTapeFrame(dwTrack);
+        nFrame = m_Job.GetTapeFrame(dwTrack);
     } else {
         WORD h, m, s, f;
         ::KvtGetTimecodePtrNoWait(&h, &m, &s, &f);

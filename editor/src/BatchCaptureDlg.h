@@ -79,9 +79,13 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void DoDataExchange(CDataExchange* pDX) override;
 
+protected:
+    // The job started with this dialog as its owner; FALSE when it did not start.
+    virtual BOOL StartRunJob() { return m_Job.StartJob(CAVIThread::modeDeckCapture, "", 0, m_hWnd); }
+
 private:
     void ShowRunStatus();
     void JobFinished();
     void EndRun(int nResult);
-    CString DeckPosition() const;
+    CString DeckPosition();
 };
