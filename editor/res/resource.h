@@ -275,6 +275,7 @@
 #define IDS_CLEAR_TIMELINE_ASK 32936
 #define IDS_CLEAR_BIN_ASK 32937
 #define IDS_NO_INFORMATION 32962
+#define IDS_SAME_FILE_NAME 32925
 
 // The class library's undo and redo ids.
 #ifndef ID_EDIT_UNDO

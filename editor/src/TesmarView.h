@@ -159,6 +159,18 @@ public:
     void ArrangeBinClips(BOOL bContextItem, BOOL bAfter);
     afx_msg void OnImportCommand(UINT nID);
 
+    // ---- new AVI files from clips and the timeline (TesmarViewAvi.cpp) ----
+    // Neither a capture nor a synchronised recording to the deck runs.
+    BOOL IsNotCapturing();
+    // The target is the clip's source (or, without one, a file the timeline reads), by its
+    // name in any case or by the file it is.
+    BOOL IsSaveTargetRefused(LPCTSTR lpszSource, LPCTSTR lpszTarget);
+    // A new AVI (or reference AVI) of the clip's frames first..last, or of the timeline without
+    // a source; TRUE with the written file's path.
+    BOOL SaveAviFile(LPCTSTR lpszSource, LONG nFirst, LONG nLast, BOOL bReference, CString& strResult);
+    afx_msg void OnCreateAvi(UINT nID);
+    BOOL m_bWritingAvi = FALSE;
+
     // ---- stills (TesmarViewStill.cpp) ----
     // Two decoded frames for the still image dialog, marked with its field byte: the timeline
     // when it is shown on the board, else a paused deck, else the live input. FALSE when none

@@ -6,6 +6,7 @@
 #include "resource.h"
 
 #include <cstring>
+#include <filesystem>
 #include <tuple>
 
 namespace {
@@ -119,6 +120,40 @@ TEST_F(EditorProgram, TheSmartPlaybackDataAndTheTrackFillTheBinWhichIsArrangedAt
     EXPECT_EQ(s.clips, (std::vector<std::string>{"a.avi 2-9", "a.avi 2-9", "b.avi 0-14", "a.avi 2-9", "b.avi 0-14",
                                                  "b.avi 0-14", "a.avi 2-9", "b.avi 0-14", "a.avi 2-9", "b.avi 0-14"}));
     ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
+// The timeline's copy command asks for the file in its own dialog; a cancelled dialog writes
+// nothing but still keeps the folder it ended in.
+TEST_F(EditorProgram, ACancelledTimelineCopyWritesNothingButKeepsItsFolder)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "the file dialog on the X display";
+    PalMachine(root, "");
+    const std::string a = MakeClip(root, "a.avi");
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(Start(a));
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(WaitUntil([&] {
+        ::PostMessageA(editor, WM_COMMAND, ID_EDIT_COPY_CLIP, 0);
+        return PeerSays("clipboard").find(a) != std::string::npos;
+    }));
+    ASSERT_EQ(ProfileValue("OpenDir5"), "");
+    ::PostMessageA(editor, WM_COMMAND, ID_FILE_AVI_FROM_TIMELINE, 0);
+    const std::string dialog = WaitXWindow("タイムラインをＡＶＩファイルに保存");
+    ASSERT_FALSE(dialog.empty());
+    XKeys(dialog, "Escape");
+    ASSERT_TRUE(WaitUntil([&] { return !ProfileValue("OpenDir5").empty(); }));
+    std::vector<std::string> avis;
+    for (const auto& e : std::filesystem::directory_iterator(root.driveC() + "/Clips"))
+        avis.push_back(e.path().filename().string());
+    EXPECT_EQ(avis, std::vector<std::string>{"a.avi"});
+    // The clip of the command line is an unsaved change: the editor asks before it closes.
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    const std::string ask = WaitXWindow("^Zun Edit$");
+    ASSERT_FALSE(ask.empty());
+    XKeys(ask, "alt+n");
     EXPECT_EQ(WaitExit(), 0u) << BoxLog();
 }
 
