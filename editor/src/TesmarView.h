@@ -126,6 +126,10 @@ public:
     afx_msg void OnOpenInCaptureProgram();
     afx_msg void OnSetInPoint();
     afx_msg void OnSetOutPoint();
+    afx_msg void OnDeleteClip();
+    afx_msg void OnCutClip();
+    afx_msg void OnSeparateClip();
+    afx_msg void OnTrimClip();
     afx_msg void OnEditPaste();
     afx_msg void OnCloseEditWindows();
     afx_msg void OnNothing();

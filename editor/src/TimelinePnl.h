@@ -95,6 +95,18 @@ public:
     void UpdatePositionRange();
     int EditTargetAtCursor(LONG* pFrame, int* pIndex, LONG* pIn, LONG* pOut);
 
+    // ---- commands on one clip (TimelineClips.cpp) ----
+    // The clip a command works on: the Insert AV clip at the cursor (3), else the Main AV clip
+    // there (1); 0 when there is none.
+    int FindCommandClip(int* pIndex);
+    void DeleteSelectedClip();
+    // The Main AV or Insert AV clip at the cursor becomes two clips, the second starting there.
+    void SeparateClip();
+    // Main AV holds clips, and an Insert AV clip lies at the cursor or no transition does.
+    BOOL CanSeparateAtCursor();
+    // The Trimming dialog for the command's clip.
+    void TrimClip();
+
     // ---- files on the timeline and the project's sections (TimelineFiles.cpp) ----
     static int GetMediaType(LPCTSTR lpszPath);
     void InsertFileAt(LPCTSTR lpszPath, LONG nIn, LONG nOut);
