@@ -466,6 +466,15 @@ void CTesmarView::OnTimer(UINT_PTR nIDEvent)
     }
     KillTimer(kTakeBackTimer);
     m_nTakeBackTimer = 0;
+    RunPendingAction();
+}
+
+void CTesmarView::RunPendingAction()
+{
+    if (m_nPendingAction == 1) {
+        m_nPendingAction = 0;
+        m_wndTimeline.ApplyReturnedRequests();
+    }
 }
 
 void CTesmarView::OnDestroy()

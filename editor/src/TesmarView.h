@@ -92,6 +92,8 @@ public:
     // 2 the dropped files).
     CStringArray m_DroppedFiles;
     int m_nPendingAction = 0;
+    // After the take-back: the partner programs' returned points go to their clips.
+    void RunPendingAction();
     CStringArray m_RelinkMissing, m_RelinkChosen;
 
     afx_msg void OnTransport(UINT nID);

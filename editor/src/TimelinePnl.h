@@ -88,6 +88,11 @@ public:
     // The partner program editing the clip (kind 1 Main AV, 3 Insert AV) learns its new in and
     // out points.
     void UpdateEditRequest(int nIndex, int nKind);
+    // The in and out points a partner program sent back in that entry go to the clip the entry
+    // names (one undo step); the entry's done flag is cleared.
+    void ApplyExternalEdit(int nRequest);
+    // Every entry of this editor whose partner sent points back.
+    void ApplyReturnedRequests();
     // The clip at the cursor (Insert AV first) starts, or ends, at the cursor's frame.
     void SetInPoint();
     void SetOutPoint();

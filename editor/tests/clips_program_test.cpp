@@ -57,6 +57,14 @@ protected:
     HWND editor = NULL;
 };
 
+size_t Count(const std::string& text, const std::string& word)
+{
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++n;
+    return n;
+}
+
 struct Span {
     uint32_t in, out;
     uint16_t start, end;
@@ -217,6 +225,58 @@ TEST_F(ClipCommands, TheTrimmingDialogSetsTheClipsPointsAndTheInsertClipsBegin)
     XKeys(dialog, "Escape");
     ASSERT_EQ(WaitXWindow("Trimming", false), "gone");
     ExpectClips(Saved().clips, {{3, 20, 100, 100, {}}, {0, 24, 100, 100, {}}});
+}
+
+// Points a partner program sends back reach the clip its entry names, each as one undo step,
+// and the entry's done flag goes; an Insert AV clip stops before the next one. An entry whose
+// key names a clip of another file changes nothing.
+TEST_F(ClipCommands, PointsSentBackByAPartnerGoToTheClipTheEntryStillNames)
+{
+    const std::string other = MakeClip(root, "other.avi");
+    ASSERT_FALSE(other.empty());
+    Project p;
+    Open(p, [&](Project& p, const std::string& clip) {
+        Project::Clip a;
+        a.path = clip, a.in = 0, a.out = 24, a.startLevel = a.endLevel = 100;
+        Project::Clip b = a;
+        b.path = other;
+        Project::Clip ins = a;
+        ins.in = 0, ins.out = 4, ins.position = 2;
+        Project::Clip ins2 = ins;
+        ins2.position = 10;
+        p.clips = {a, b};
+        p.insClips = {ins, ins2};
+    });
+    if (HasFatalFailure())
+        return;
+    auto sendBack = [&](const std::string& args) {
+        const size_t before = Count(PeerSays("requests"), "done=0");
+        PeerSays("return " + args);
+        // The editor clears done once it looked at the entry.
+        EXPECT_TRUE(WaitUntil([&] { return Count(PeerSays("requests"), "done=0") == before + 1; }))
+            << PeerSays("requests");
+        EXPECT_EQ(Count(PeerSays("requests"), "done=1"), 0u);
+    };
+    sendBack("1 0 5 20 '" + clip + "'");
+    Project s = Saved();
+    ExpectClips(s.clips, {{5, 20, 100, 100, {}}, {0, 24, 100, 100, {}}});
+    EXPECT_EQ(s.frame, 0u) << "the cursor at the clip's start";
+
+    sendBack("3 0 0 20 '" + clip + "'");
+    s = Saved();
+    ASSERT_EQ(s.insClips.size(), 2u);
+    EXPECT_EQ(s.insClips[0].in, 0u);
+    EXPECT_EQ(s.insClips[0].out, 7u) << "ends the frame before the next Insert AV clip";
+    EXPECT_EQ(s.insClips[0].position, 2u);
+
+    // Key 1 is the clip of the other file: no change and no undo step.
+    sendBack("1 1 3 9 '" + clip + "'");
+    s = Saved();
+    ExpectClips(s.clips, {{5, 20, 100, 100, {}}, {0, 24, 100, 100, {}}});
+    s = After({ID_EDIT_UNDO});
+    EXPECT_EQ(s.insClips.at(0).out, 4u);
+    ExpectClips(s.clips, {{5, 20, 100, 100, {}}, {0, 24, 100, 100, {}}});
+    ExpectClips(After({ID_EDIT_UNDO}).clips, {{0, 24, 100, 100, {}}, {0, 24, 100, 100, {}}});
 }
 
 }  // namespace
