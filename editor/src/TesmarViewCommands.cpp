@@ -40,6 +40,7 @@ const UINT kWired[] = {
     ID_DECK_BACKWARD, ID_DECK_FORWARD, ID_DECK_HALT, ID_DECK_PLAY_PAUSE,
     ID_SET_EDIT_DEFAULTS, ID_FILE_CLEAR_TEMP, ID_FILE_CLEAR_UNUSED_TEMP, ID_TL_OPEN_ZUNVIDEO,
     ID_EDIT_SET_IN, ID_EDIT_SET_OUT, ID_EDIT_CUT_CLIP, ID_EDIT_DELETE_CLIP, ID_EDIT_SEPARATE, ID_EDIT_TRIM,
+    ID_SEARCH_SCENE_PREV, ID_SEARCH_SCENE_NEXT, ID_SEARCH_INDEX_PREV, ID_SEARCH_INDEX_NEXT,
     ID_FILE_ADD_TO_BIN, ID_EDIT_CLEAR_BIN, ID_EDIT_SAVE_STILL,
 };
 
@@ -238,6 +239,18 @@ void CTesmarView::OnTrimClip()
 {
     if (!IsTitleEditorOpen() && m_wndTimeline.m_nSearch == 0)
         m_wndTimeline.TrimClip();
+}
+
+void CTesmarView::OnSearch(UINT nID)
+{
+    CTimelinePnl& t = m_wndTimeline;
+    switch (nID) {
+    case ID_SEARCH_SCENE_PREV: t.SearchScene(FALSE); break;
+    case ID_SEARCH_SCENE_NEXT: t.SearchScene(TRUE); break;
+    case ID_SEARCH_INDEX_PREV: t.SearchIndex(FALSE); break;
+    case ID_SEARCH_INDEX_NEXT: t.SearchIndex(TRUE); break;
+    default: break;
+    }
 }
 
 void CTesmarView::OnEditCopy()

@@ -112,6 +112,12 @@ public:
     // The Trimming dialog for the command's clip.
     void TrimClip();
 
+    // ---- searches (TimelineSearch.cpp) ----
+    // The cursor to the previous or next scene change, or to the previous or next recording
+    // break (another recording date or time, or a timecode jump).
+    void SearchScene(BOOL bNext);
+    void SearchIndex(BOOL bForward);
+
     // ---- files on the timeline and the project's sections (TimelineFiles.cpp) ----
     static int GetMediaType(LPCTSTR lpszPath);
     void InsertFileAt(LPCTSTR lpszPath, LONG nIn, LONG nOut);

@@ -1,5 +1,6 @@
 // Commands on one clip of the timeline as a user gives them: separate at the cursor, delete and
-// cut, and the Trimming dialog. The timeline is read back from the project the editor saves.
+// cut, the Trimming dialog, points sent back by a partner program, and the scene and recording
+// break searches. The timeline is read back from the project the editor saves.
 #include "program_fixture.h"
 #include "project_file.h"
 
@@ -9,6 +10,7 @@
 
 
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -277,6 +279,84 @@ TEST_F(ClipCommands, PointsSentBackByAPartnerGoToTheClipTheEntryStillNames)
     EXPECT_EQ(s.insClips.at(0).out, 4u);
     ExpectClips(s.clips, {{5, 20, 100, 100, {}}, {0, 24, 100, 100, {}}});
     ExpectClips(After({ID_EDIT_UNDO}).clips, {{0, 24, 100, 100, {}}, {0, 24, 100, 100, {}}});
+}
+
+// A one-second PAL clip recorded as a camcorder does: the DV stream with its timecode and its
+// recording date and time, in an AVI file.
+std::string MakeRecording(win32test::ScopedMachineRoot& root, const std::string& name, const std::string& picture,
+                          const std::string& timecode, const std::string& recorded)
+{
+    const std::string dv = root.path() + "/" + name + ".dv";
+    const std::string make = "ffmpeg -loglevel error -y -f lavfi -i " + picture +
+                             " -f lavfi -i sine=frequency=1000:sample_rate=48000 -t 1 -c:v dvvideo -pix_fmt yuv420p "
+                             "-c:a pcm_s16le -ac 2 -timecode " + timecode + " -metadata creation_time=" + recorded +
+                             " -f dv '" + dv + "' && ffmpeg -loglevel error -y -i '" + dv + "' -c copy '" +
+                             root.driveC() + "/Clips/" + name + "'";
+    if (std::system(make.c_str()) != 0)
+        return "";
+    return "C:\\Clips\\" + name;
+}
+
+// A moving test picture recorded on the 17th, then still colour bars recorded on the 18th with
+// another timecode, then the bars' last 15 frames again: a scene change and a recording break
+// at frame 25, a timecode jump alone at frame 50.
+TEST_F(ClipCommands, ScenesAndRecordingBreaksAreFoundBothWaysAndStopLeavesTheCursor)
+{
+    ::mkdir((root.driveC() + "/Clips").c_str(), 0755);
+    const std::string moving =
+        MakeRecording(root, "moving.avi", "testsrc=size=720x576:rate=25", "10:00:00:00", "2026-05-17T13:45:00Z");
+    const std::string bars =
+        MakeRecording(root, "bars.avi", "smptebars=size=720x576:rate=25", "11:00:00:00", "2026-05-18T09:00:00Z");
+    ASSERT_FALSE(moving.empty());
+    ASSERT_FALSE(bars.empty());
+    Project p;
+    p.frame = 5;
+    Open(p, [&](Project& p, const std::string&) {
+        Project::Clip a;
+        a.path = moving, a.in = 0, a.out = 24, a.startLevel = a.endLevel = 100;
+        Project::Clip b = a;
+        b.path = bars;
+        Project::Clip c = b;
+        c.in = 10;
+        p.clips = {a, b, c};
+    });
+    if (HasFatalFailure())
+        return;
+    const struct {
+        const char* what;
+        std::vector<UINT> commands;
+        uint32_t frame;
+    } steps[] = {
+        {"the next scene", {ID_SEARCH_SCENE_NEXT}, 25},
+        {"no scene change after it: the cursor stays", {ID_SEARCH_SCENE_NEXT}, 25},
+        {"the previous scene from the end", {ID_TL_END_FRAME, ID_SEARCH_SCENE_PREV}, 25},
+        {"the next recording break: the timecode jump", {ID_SEARCH_INDEX_NEXT}, 50},
+        {"the previous break: the first frame after it", {ID_SEARCH_INDEX_PREV}, 25},
+        {"no break before it: the first frame", {ID_SEARCH_INDEX_PREV}, 0},
+        {"nothing before the first frame", {ID_SEARCH_INDEX_PREV}, 0},
+        {"Stop during a scene search", {ID_TL_NEXT_FRAME, ID_SEARCH_SCENE_NEXT, ID_TL_STOP}, 1},
+        {"Stop during a break search", {ID_TL_END_FRAME, ID_SEARCH_INDEX_PREV, ID_TL_STOP}, 64},
+        {"nothing after the last frame", {ID_SEARCH_INDEX_NEXT}, 64},
+    };
+    // A search takes the messages that come while it runs, the save too: each command is sent,
+    // so that it has ended when the send returns. Stop is posted behind the search, which takes
+    // it as its first message.
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (UINT c : step.commands) {
+            if (c == ID_TL_STOP)
+                continue;
+            const bool stopped = std::find(step.commands.begin(), step.commands.end(), ID_TL_STOP) != step.commands.end();
+            if (stopped && (c == ID_SEARCH_SCENE_NEXT || c == ID_SEARCH_INDEX_PREV)) {
+                ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, c, 0));
+                ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_TL_STOP, 0));
+                continue;
+            }
+            DWORD_PTR result = 0;
+            ASSERT_NE(::SendMessageTimeoutA(editor, WM_COMMAND, c, 0, SMTO_NORMAL, 60000, &result), 0);
+        }
+        EXPECT_EQ(Saved().frame, step.frame);
+    }
 }
 
 }  // namespace
