@@ -35,6 +35,9 @@ protected:
         ASSERT_TRUE(Start("C:\\Clips\\cut.tsm"));
         editor = WaitForEditor();
         ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+        // The editor reads the project after its first paint; the window is named after it
+        // once it is read. A save before that would empty the file it is about to read.
+        ASSERT_TRUE(WaitUntil([] { return ::FindWindowA(NULL, "cut.tsm - Zun Edit") != NULL; })) << BoxLog();
     }
     // Posts the commands, then saves and reads the project back once the file is whole.
     Project After(std::initializer_list<UINT> commands)
