@@ -68,6 +68,10 @@ CTextSetting::CTextSetting(const CTitleObj* pSource, const TitleTiming& timing, 
 
 CTextSetting::~CTextSetting()
 {
+    // A sheet deleted without closing still owns the text box over the preview panel.
+    m_textBox.Unsubclass();
+    if (m_textBox.GetSafeHwnd() != NULL)
+        m_textBox.DestroyWindow();
     DeleteWorkingCopies();
 }
 
