@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 #include <string>
 #include <vector>
-#include <sys/stat.h>
 
 namespace editortest {
 
@@ -200,41 +199,6 @@ protected:
     }
     HANDLE process = NULL;
 };
-
-// A PAL machine with the editor's profile section Config.
-inline void PalMachine(win32test::ScopedMachineRoot& root, const std::string& profile)
-{
-    root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1033\n");
-    std::ofstream(root.path() + "/board.ini") << "[Board]\nStandard=PAL\n";
-    ::mkdir((root.driveC() + "/Windows").c_str(), 0755);
-    std::ofstream(root.driveC() + "/Windows/sarvico.ini") << "[Tavik]\nVideoStandard=1\nIrqTest=0\n";
-    std::ofstream(root.driveC() + "/Windows/zunedit.ini") << "[Config]\n" << profile;
-}
-
-// A one-second PAL DV clip on drive C; its path as the editor names it.
-inline std::string MakeClip(win32test::ScopedMachineRoot& root, const std::string& name)
-{
-    ::mkdir((root.driveC() + "/Clips").c_str(), 0755);
-    const std::string make = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi "
-                             "-i sine=frequency=1000:sample_rate=48000 -t 1 -c:v dvvideo -pix_fmt yuv420p "
-                             "-c:a pcm_s16le -ac 2 '" + root.driveC() + "/Clips/" + name + "'";
-    if (std::system(make.c_str()) != 0)
-        return "";
-    return "C:\\Clips\\" + name;
-}
-
-// Waits (at most a minute of the machine's time) until the condition holds.
-template <class F>
-inline bool WaitUntil(F condition)
-{
-    const DWORD start = ::GetTickCount();
-    while (!condition()) {
-        if (::GetTickCount() - start > 60000)
-            return false;
-        ::Sleep(50);
-    }
-    return true;
-}
 
 // The timeline panel on the screen, found by its header column's grooves (two shadow and two
 // highlight lines at x = 60..63 from its top).
