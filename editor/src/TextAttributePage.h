@@ -37,6 +37,13 @@ public:
     int FindPrefix(const CString& strPrefix) const;
     // Switches the object to the first listed multibyte font; FALSE when there is none.
     BOOL PickMultiByteFont();
+    void Refresh();
+
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+    void OnCancel() override;
 
     BOOL m_bInitialised = FALSE;
     BOOL m_bStale = FALSE;
@@ -45,4 +52,8 @@ public:
     CStringArray m_faceNames;
     CArray<BYTE, BYTE> m_charSets;
     BOOL m_bAllFonts = FALSE;
+
+protected:
+    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    DECLARE_MESSAGE_MAP()
 };
