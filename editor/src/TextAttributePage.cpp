@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CTextAttributePage, CPropertyPage)
 
@@ -88,8 +89,7 @@ void CTextAttributePage::AddFontEntry(const char* lpszFace, const char* lpszScri
     m_faceNames.Add(entry);
     m_charSets.Add(nCharSet);
     if (GetSafeHwnd() != NULL) {
-        if (auto* pBox = static_cast<CComboBox*>(GetDlgItem(1062)))
-            pBox->AddString(entry);
+        CPageCombo(this, 1062).AddString(entry);
     }
 }
 
@@ -145,8 +145,7 @@ BOOL CTextAttributePage::PickMultiByteFont()
             SetFaceName(m_pObject, entry);
             m_pObject->m_nCharSet = m_charSets[i];
             if (GetSafeHwnd() != NULL) {
-                if (auto* pBox = static_cast<CComboBox*>(GetDlgItem(1062)))
-                    pBox->SetCurSel(FindPrefix(m_pObject->m_strFaceName));
+                CPageCombo(this, 1062).SetCurSel(FindPrefix(m_pObject->m_strFaceName));
             }
             return TRUE;
         }
@@ -175,7 +174,7 @@ const char* const kSizes[] = {"10", "14", "20", "24", "30", "34", "40", "44", "5
                               "84", "90", "94", "100", "110", "120", "130", "140", "150", "160", "170", "180", "190",
                               "200"};
 
-CComboBox* Combo(CWnd* pPage, int nID) { return static_cast<CComboBox*>(pPage->GetDlgItem(nID)); }
+CPageCombo Combo(CWnd* pPage, int nID) { return CPageCombo(pPage, nID); }
 
 LONG TextValue(CWnd* pPage, int nID)
 {
@@ -191,11 +190,11 @@ BOOL CTextAttributePage::OnInitDialog()
     CPropertyPage::OnInitDialog();
     m_bInitialised = TRUE;
     for (const char* size : kSizes)
-        Combo(this, 1074)->AddString(size);
+        Combo(this, 1074).AddString(size);
     for (const char* type : {"None", "Inside", "Outside"})
-        Combo(this, 1075)->AddString(type);
+        Combo(this, 1075).AddString(type);
     for (const char* type : {"None", "Projection", "Slant", "Perspective"})
-        Combo(this, 1123)->AddString(type);
+        Combo(this, 1123).AddString(type);
     m_faceNames.RemoveAll();
     m_charSets.RemoveAll();
     CClientDC dc(this);
@@ -222,14 +221,14 @@ void CTextAttributePage::Refresh()
         return;
     const int nEntry = EntryForObject(m_pObject);
     if (nEntry >= 0)
-        Combo(this, 1062)->SetCurSel(nEntry);
+        Combo(this, 1062).SetCurSel(nEntry);
     SetDlgItemInt(1074, static_cast<UINT>(m_pObject->m_nSize), TRUE);
     CheckDlgButton(1058, (m_pObject->m_nItalic & 0xFF) != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(1059, m_pObject->m_nWeight != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(1060, m_pObject->m_nBox != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckRadioButton(1126, 1128, 1126 + std::clamp<LONG>(m_pObject->m_nAlignment, 0, 2));
-    Combo(this, 1075)->SetCurSel(m_pObject->m_bEmboss == 0 ? 0 : (m_pObject->m_embossBlock[0] == 0 ? 1 : 2));
-    Combo(this, 1123)->SetCurSel(m_pObject->m_bShadow == 0 ? 0 : 1 + std::clamp<LONG>(m_pObject->m_shadowPart.params[0], 0, 2));
+    Combo(this, 1075).SetCurSel(m_pObject->m_bEmboss == 0 ? 0 : (m_pObject->m_embossBlock[0] == 0 ? 1 : 2));
+    Combo(this, 1123).SetCurSel(m_pObject->m_bShadow == 0 ? 0 : 1 + std::clamp<LONG>(m_pObject->m_shadowPart.params[0], 0, 2));
     for (const FieldControl& f : kFields)
         SetDlgItemInt(f.edit, static_cast<UINT>(*FieldOf(m_pObject, f.field)), TRUE);
 }
@@ -254,7 +253,7 @@ BOOL CTextAttributePage::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (nID) {
     case 1062:
         if (nCode == CBN_SELCHANGE) {
-            const int nSel = Combo(this, 1062)->GetCurSel();
+            const int nSel = Combo(this, 1062).GetCurSel();
             if (nSel >= 0 && nSel < m_faceNames.GetSize()) {
                 SetFaceName(m_pObject, m_faceNames[nSel]);
                 m_pObject->m_nCharSet = m_charSets[nSel];
@@ -266,9 +265,9 @@ BOOL CTextAttributePage::OnCommand(WPARAM wParam, LPARAM lParam)
     case 1074:
         if (nCode == CBN_SELCHANGE || nCode == CBN_EDITCHANGE) {
             CString text;
-            const int nSel = Combo(this, 1074)->GetCurSel();
+            const int nSel = Combo(this, 1074).GetCurSel();
             if (nCode == CBN_SELCHANGE && nSel >= 0)
-                Combo(this, 1074)->GetLBText(nSel, text);
+                text = Combo(this, 1074).GetLBText(nSel);
             else
                 GetDlgItemText(1074, text);
             const LONG nSize = std::atol(text);
@@ -302,7 +301,7 @@ BOOL CTextAttributePage::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
     case 1075:
         if (nCode == CBN_SELCHANGE) {
-            const int nSel = Combo(this, 1075)->GetCurSel();
+            const int nSel = Combo(this, 1075).GetCurSel();
             if (nSel > 0)
                 m_pObject->m_embossBlock[0] = nSel - 1;
             m_pObject->SetEmbossEnable(nSel > 0);
@@ -312,7 +311,7 @@ BOOL CTextAttributePage::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
     case 1123:
         if (nCode == CBN_SELCHANGE) {
-            const int nSel = Combo(this, 1123)->GetCurSel();
+            const int nSel = Combo(this, 1123).GetCurSel();
             if (nSel > 0)
                 m_pObject->m_shadowPart.params[0] = nSel - 1;
             m_pObject->SetShadowEnable(nSel > 0);
@@ -373,4 +372,14 @@ void CTextAttributePage::OnCancel()
     if (m_pSheet != nullptr)
         m_pSheet->OnSheetCancel();
     CPropertyPage::OnCancel();
+}
+
+CString CPageCombo::GetLBText(int n) const
+{
+    const int nLength = static_cast<int>(Send(CB_GETLBTEXTLEN, static_cast<WPARAM>(n), 0));
+    if (nLength < 0)
+        return CString();
+    std::vector<char> text(static_cast<size_t>(nLength) + 1, '\0');
+    Send(CB_GETLBTEXT, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(text.data()));
+    return CString(text.data());
 }

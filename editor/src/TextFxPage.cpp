@@ -1,6 +1,7 @@
 #include "TextFxPage.h"
 
 #include "MltAvi.h"
+#include "TextAttributePage.h"
 #include "TextSetting.h"
 #include "TimeCode.h"
 #include "Timecode.h"
@@ -254,17 +255,16 @@ BOOL CTextFxPage::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
     m_bInitialised = TRUE;
-    auto* pIn = static_cast<CComboBox*>(GetDlgItem(1161));
-    auto* pOut = static_cast<CComboBox*>(GetDlgItem(1163));
+    CPageCombo in(this, 1161), out(this, 1163);
     if (m_pSheet != nullptr && m_pSheet->m_pEffectNames != nullptr) {
         for (INT_PTR i = 0; i < m_pSheet->m_pEffectNames->GetSize(); ++i) {
-            pIn->AddString(m_pSheet->m_pEffectNames->GetAt(i));
-            pOut->AddString(m_pSheet->m_pEffectNames->GetAt(i));
+            in.AddString(m_pSheet->m_pEffectNames->GetAt(i));
+            out.AddString(m_pSheet->m_pEffectNames->GetAt(i));
         }
     }
     if (m_pTiming != nullptr) {
-        pIn->SelectString(-1, m_pTiming->strInEffect);
-        pOut->SelectString(-1, m_pTiming->strOutEffect);
+        in.SelectString(m_pTiming->strInEffect);
+        out.SelectString(m_pTiming->strOutEffect);
     }
     EnableSetupButtons();
     ShowDescription(1);
@@ -308,13 +308,10 @@ BOOL CTextFxPage::OnCommand(WPARAM wParam, LPARAM lParam)
     if (!m_bInitialised || m_pSheet == nullptr || m_pTiming == nullptr)
         return CPropertyPage::OnCommand(wParam, lParam);
     if ((nID == 1161 || nID == 1163) && nCode == CBN_SELCHANGE) {
-        auto* pBox = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(nID)));
-        const int nSel = pBox->GetCurSel();
-        if (nSel >= 0) {
-            CString name;
-            pBox->GetLBText(nSel, name);
-            ChooseEffect(nID == 1161 ? 1 : 3, name);
-        }
+        CPageCombo box(this, static_cast<int>(nID));
+        const int nSel = box.GetCurSel();
+        if (nSel >= 0)
+            ChooseEffect(nID == 1161 ? 1 : 3, box.GetLBText(nSel));
         return TRUE;
     }
     if (nCode == EN_KILLFOCUS) {
