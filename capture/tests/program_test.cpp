@@ -543,4 +543,146 @@ TEST_F(VideoProgram, StillsOfTheShownFilesLastFrame)
     EXPECT_EQ(WaitExit(p), 0u);
 }
 
+// What the peer prints of the deck and of the clip sent back.
+struct DeckSeen {
+    int deck = -1;
+    unsigned track = 0;
+    int in = 0, out = 0;
+    unsigned sender = 0;
+    std::string path;
+};
+
+DeckSeen PeerDeck(const std::string& arguments = "")
+{
+    DeckSeen d;
+    const win32test::ProgramRun run = win32test::RunTestProgram("zunvideo_peer " + arguments);
+    const size_t at = run.output.find("deck=");
+    if (at == std::string::npos)
+        return d;
+    std::sscanf(run.output.c_str() + at, "deck=%d track=%u returned=%d,%d,%u", &d.deck, &d.track, &d.in, &d.out,
+                &d.sender);
+    if (const size_t p = run.output.find("path=", at); p != std::string::npos) {
+        d.path = run.output.substr(p + 5);
+        while (!d.path.empty() && (d.path.back() == '\n' || d.path.back() == '\r'))
+            d.path.pop_back();
+    }
+    return d;
+}
+
+// A key as the keyboard gives it to the program's window: through its accelerators.
+void PressKey(HWND w, UINT key)
+{
+    ::PostMessageA(w, WM_KEYDOWN, key, 1);
+    ::PostMessageA(w, WM_KEYUP, key, 0xC0000001);
+}
+
+// F2, F3 and F1 on the deck of DV1: it plays (its track number runs), pauses (it stands) and
+// stops, as the board's world reports it.
+TEST_F(VideoProgram, TheFunctionKeysDriveTheDeck)
+{
+    WriteBoardIni("[Clock]\nSpeed=4\n[DV1]\nTransport=stop\n");
+    WriteSettings("InputChannel=16\n");
+    HANDLE p = Start();
+    HWND w = WaitForProgram(p);
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ASSERT_EQ(PeerDeck().deck, 2);
+    auto waitDeck = [&](auto condition) {
+        DeckSeen d;
+        for (int i = 0; i < 300; ++i) {
+            d = PeerDeck();
+            if (condition(d))
+                return d;
+            ::Sleep(100);
+        }
+        return d;
+    };
+    PressKey(w, VK_F2);
+    const DeckSeen playing = waitDeck([](const DeckSeen& d) { return d.deck == 7; });
+    ASSERT_EQ(playing.deck, 7);
+    const DeckSeen later = waitDeck([&](const DeckSeen& d) { return d.track > playing.track + 24; });
+    EXPECT_GT(later.track, playing.track + 24) << "the tape runs";
+    PressKey(w, VK_F3);
+    const DeckSeen paused = waitDeck([](const DeckSeen& d) { return d.deck == 10; });
+    ASSERT_EQ(paused.deck, 10);
+    // Paused, the tape stands: two looks a moment apart see the same track.
+    DeckSeen a = PeerDeck(), b = PeerDeck();
+    for (int i = 0; i < 50 && a.track != b.track; ++i) {
+        a = b;
+        b = PeerDeck();
+    }
+    EXPECT_EQ(a.track, b.track);
+    PressKey(w, VK_F1);
+    EXPECT_EQ(waitDeck([](const DeckSeen& d) { return d.deck == 2; }).deck, 2);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(p), 0u);
+    EXPECT_EQ(BoxLog(), "");
+}
+
+// Started by hand on a file, with an editor on the board: Ctrl+I and Ctrl+O mark two frames and
+// Ctrl+S gives them to the editor as a loose clip from this program, and tells the editor's
+// window. A window that is gone is not told.
+TEST_F(VideoProgram, ThePointsGoToTheEditorAsALooseClip)
+{
+    const std::string clip = MakeClip("points.avi", 30, false);
+    // The editor's main window: a window of this process that counts the 32765 it gets.
+    static int told = 0;
+    struct Editor {
+        static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+        {
+            if (m == WM_COMMAND && LOWORD(wp) == 32765 && lp == 0)
+                ++told;
+            return ::DefWindowProcA(h, m, wp, lp);
+        }
+    };
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Editor::Proc;
+    wc.lpszClassName = "PointsEditor";
+    ::RegisterClassA(&wc);
+    HWND editor = ::CreateWindowExA(0, "PointsEditor", "editor", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL,
+                                    NULL, NULL);
+    ASSERT_NE(editor, HWND(NULL));
+    told = 0;
+    HANDLE p = Start(WindowsPath(clip));
+    HWND w = WaitForProgram(p);
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(Peer("set editor=" + std::to_string(reinterpret_cast<uintptr_t>(editor))).ok);
+    auto pressCtrl = [&](UINT key) {
+        ::PostMessageA(w, WM_COMMAND, key, 0);
+    };
+    // Frame 3 in, frame 7 out.
+    for (int i = 0; i < 3; ++i)
+        ::PostMessageA(w, WM_COMMAND, 32782, 0);
+    pressCtrl(32821);
+    for (int i = 0; i < 4; ++i)
+        ::PostMessageA(w, WM_COMMAND, 32782, 0);
+    pressCtrl(32822);
+    pressCtrl(32823);
+    DeckSeen d;
+    for (int i = 0; i < 600 && told == 0; ++i) {
+        MSG msg;
+        while (::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
+            ::DispatchMessageA(&msg);
+        ::Sleep(50);
+    }
+    EXPECT_EQ(told, 1);
+    d = PeerDeck();
+    EXPECT_EQ(d.in, 3);
+    EXPECT_EQ(d.out, 7);
+    EXPECT_EQ(d.sender, static_cast<unsigned>(reinterpret_cast<uintptr_t>(w)));
+    EXPECT_EQ(d.path, WindowsPath(clip));
+    // The editor's window is gone: the clip is written again, nobody is told.
+    ::DestroyWindow(editor);
+    pressCtrl(32823);
+    for (int i = 0; i < 20; ++i) {
+        MSG msg;
+        while (::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
+            ::DispatchMessageA(&msg);
+        ::Sleep(50);
+    }
+    EXPECT_EQ(told, 1);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(p), 0u);
+    EXPECT_EQ(BoxLog(), "");
+}
+
 }  // namespace

@@ -7,7 +7,9 @@
 //   hold                                takes the start-up flag and holds it until told
 //   state <index>                       also prints the request's state word
 //   set <key>=<n> ...                   as another program holding the board leaves it: users
-//                                       (the use count), released, busy, input (its channel)
+//                                       (the use count), released, busy, input (its channel),
+//                                       editor (the editor's main window)
+// It also prints the deck's transport state and track number, and the clip sent back.
 #include "StartupInterlock.h"
 
 #include <SharedStateBlock.h>
@@ -80,6 +82,8 @@ int main(int argc, char** argv)
                 std::atomic_ref<int32_t>(b.busy).store(value);
             else if (key == "input")
                 ::KvtSetInputChannel(static_cast<DWORD>(value));
+            else if (key == "editor")
+                std::atomic_ref<uint32_t>(b.editorWindow).store(static_cast<uint32_t>(std::strtoul(eq + 1, nullptr, 10)));
             else
                 return 2;
         }
@@ -97,6 +101,15 @@ int main(int argc, char** argv)
                     ? std::atomic_ref<int32_t>(b.requests[std::atoi(argv[2]) & 15].state).load()
                     : 0,
                 static_cast<unsigned>(::KvtGetInputChannel()));
+    const volatile BYTE* mirror = static_cast<const volatile BYTE*>(::GetDvmillAddress());
+    DWORD track = 0;
+    for (int i = 0; i < 4 && mirror != nullptr; ++i)
+        track |= DWORD(mirror[584 + i]) << (8 * i);
+    std::printf("deck=%d track=%u returned=%d,%d,%u path=%.*s\n", mirror != nullptr ? mirror[590] : -1,
+                static_cast<unsigned>((track >> 1) & 0x7FFFFF), std::atomic_ref<int32_t>(b.returnedIn).load(),
+                std::atomic_ref<int32_t>(b.returnedOut).load(),
+                static_cast<unsigned>(std::atomic_ref<uint32_t>(b.returnedSender).load()),
+                static_cast<int>(sharedstate::kPathBytes), b.returnedPath);
     ::VPClose();
     return 0;
 }
