@@ -172,14 +172,12 @@ BOOL CDeckOps::DeckCommandWait(DWORD dwCode, int nState, BOOL bSettle)
     }
     if (!bSettle)
         return TRUE;
+    // The still commands of both sets (the plain codes also reach a deck on the DV controller,
+    // which the driver translates by the deck's state).
     static const DWORD kPlainStill[] = {2, 5, 8, 9};
-    BOOL bStill = FALSE;
-    if (m_bController) {
-        bStill = dvstatus::TapeStandsAfter(dwCode);
-    } else {
-        for (DWORD c : kPlainStill)
-            bStill = bStill || c == dwCode;
-    }
+    BOOL bStill = dvstatus::TapeStandsAfter(dwCode);
+    for (DWORD c : kPlainStill)
+        bStill = bStill || c == dwCode;
     LONG pos = Position();
     DWORD since = m_Port.Now();
     int changes = 0;

@@ -107,6 +107,9 @@ void CKolvapView::OnBatchCapture()
     if (!MayCaptureOver(name))
         return;
     StopAndWait();
+    // The capture takes the board's input: a frame of the file shown is taken off first.
+    m_pEngine->EndPlayback(TRUE, m_nInputChannel);
+    m_bShowingFile = FALSE;
     // 4, 5.
     m_pEngine->SetCaptureWave(m_bCapture34);
     if (!m_pEngine->StartJob(CAVIThread::modeDeckCapture, name, 0, pFrame->m_hWnd))

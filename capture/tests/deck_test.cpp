@@ -210,6 +210,13 @@ TEST(DeckCommands, TheWaitSettlesByWhatTheCommandDoesToTheTape)
         EXPECT_LE(port.now, 701u);
         EXPECT_EQ(port.sent, Codes{138});  // the controller set sends once
     }
+    // A plain still code on the controller set (the tape end search's) settles as still too.
+    {
+        ScriptedDeck port;
+        CDeckOps ops(port, TRUE);
+        EXPECT_TRUE(ops.DeckCommandWait(2, 2, TRUE));
+        EXPECT_EQ(port.now, 500u);
+    }
     // A moving command: done after more than 10 changes; a missing position restarts the count.
     {
         ScriptedDeck port;
