@@ -11,6 +11,7 @@
 #include <prsht.h>
 #include <win32x/presenter.h>
 #include <winqt/winqt.h>
+#include <xwdscreen.h>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -154,7 +155,7 @@ protected:
         return lines;
     }
     // Saves what the screen shows of the sheet when BOARDSET_SHEET_SHOTS names a folder, for a
-    // look at the layout; on an X display also the whole screen as the X server has it (xwd).
+    // look at the layout; on an X display also the whole screen as the X server has it.
     static void Shot(const char* name)
     {
         const char* dir = std::getenv("BOARDSET_SHEET_SHOTS");
@@ -166,8 +167,7 @@ protected:
         guitest::ScreenOf(Sheet()).save(QString::fromStdString(path + ".png"));
         if (QGuiApplication::platformName() == "xcb") {
             QApplication::sync();
-            const std::string command = "xwd -root -silent -out '" + path + ".xwd'";
-            EXPECT_EQ(std::system(command.c_str()), 0);
+            EXPECT_EQ(std::system(win32test::RootShotCommand(path + ".xwd").c_str()), 0);
         }
     }
 

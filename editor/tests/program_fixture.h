@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <testroot.h>
+#include <xwdscreen.h>
 
 #include <gtest/gtest.h>
 
@@ -24,50 +25,8 @@ inline bool OnDisplay()
     return std::getenv("ZUNEDIT_ON_DISPLAY") != nullptr;
 }
 
-inline uint32_t Be32(const std::vector<unsigned char>& b, size_t at)
-{
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
-
-// The X server's screen, as xwd dumps the root window.
-struct Screen {
-    std::vector<unsigned char> bytes;
-    uint32_t width = 0, height = 0, bitsPerPixel = 0, bytesPerLine = 0, dataAt = 0;
-    bool lsbFirst = true;
-
-    bool take(const std::string& file)
-    {
-        std::remove(file.c_str());
-        std::string cmd = "xwd -root -silent -out '" + file + "'";
-        (void)std::system(cmd.c_str());
-        std::ifstream in(file, std::ios::binary | std::ios::ate);
-        bytes.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
-        in.seekg(0);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (bytes.size() < 100)
-            return false;
-        uint32_t headerSize = Be32(bytes, 0);
-        width = Be32(bytes, 16);
-        height = Be32(bytes, 20);
-        lsbFirst = Be32(bytes, 28) == 0;
-        bitsPerPixel = Be32(bytes, 44);
-        bytesPerLine = Be32(bytes, 48);
-        dataAt = headerSize + Be32(bytes, 76) * 12;
-        return bytes.size() >= dataAt + size_t(bytesPerLine) * height;
-    }
-    // 0xRRGGBB.
-    uint32_t rgb(int x, int y) const
-    {
-        if (x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height)
-            return 0xFFFFFFFF;
-        uint32_t step = bitsPerPixel / 8;
-        const unsigned char* p = &bytes[dataAt + size_t(y) * bytesPerLine + size_t(x) * step];
-        uint32_t v = 0;
-        for (uint32_t i = 0; i < step; ++i)
-            v |= uint32_t(p[i]) << (lsbFirst ? 8 * i : 8 * (step - 1 - i));
-        return v & 0xFFFFFF;
-    }
-};
+// The X server's screen: its image of the root window.
+using Screen = win32test::XwdScreen;
 
 inline uint32_t Rgb(COLORREF c)
 {

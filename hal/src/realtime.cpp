@@ -18,10 +18,15 @@ bool AttachCommon(RealtimeClass& c)
     return true;
 }
 
-void TakeBoard(RealtimeClass& c)
+void MakeStatusFont(RealtimeClass& c)
 {
     c.font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                          DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, nullptr);
+}
+
+void TakeBoard(RealtimeClass& c)
+{
+    MakeStatusFont(c);
     if (Word(c.common->useCount).load() != 0)
         for (int i = 0; i < 50 && Word(c.common->boardReleased).load() == 0; ++i)
             Sleep(100);
@@ -30,7 +35,7 @@ void TakeBoard(RealtimeClass& c)
     c.resources = 1;
 }
 
-void LetBoardGo(RealtimeClass& c)
+void LetBoardGo(RealtimeClass& c, bool handBack)
 {
     delete[] c.rgb;
     c.rgb = nullptr;
@@ -39,7 +44,7 @@ void LetBoardGo(RealtimeClass& c)
     c.font = nullptr;
     Word(c.common->block.realtimeDeviceActive).store(0);
     Word(c.common->block.realtimePlaying).store(0);
-    if (Word(c.common->useCount).load() != 0 && Word(c.common->useCount).fetch_sub(1) == 1)
+    if (Word(c.common->useCount).load() != 0 && Word(c.common->useCount).fetch_sub(1) == 1 && handBack)
         Word(c.common->boardReleased).store(1);
     c.resources = g_kvt.VPClose() ? 0 : 1;
 }
@@ -69,7 +74,7 @@ void* RealtimeDevice::GetInterface(int32_t id)
 
 int32_t RealtimeDevice::Initialize(HWND window, int32_t rate, uint32_t flags)
 {
-    Locked output(g_outputLock), state(g_stateLock);
+    Locked output(OutputLock()), state(StateLock());
     if (!HasResources())
         return 0;
     RealtimeClass& c = *Shared();
@@ -91,7 +96,7 @@ int32_t RealtimeDevice::Delete()
 
 int32_t RealtimeDevice::Mute(int32_t on)
 {
-    Locked state(g_stateLock);
+    Locked state(StateLock());
     if (!HasResources())
         return 0;
     Shared()->mute = on;
@@ -122,14 +127,14 @@ int32_t RealtimeDevice::GetPlayedFrames()
 
 int32_t RealtimeDevice::SetVolume(int32_t percent)
 {
-    Locked output(g_outputLock);
+    Locked output(OutputLock());
     feed_.volume = percent * 4096 / 100;
     return 0;
 }
 
 int32_t RealtimeDevice::SetAudioRange(int32_t a, int32_t start, int32_t b, int32_t speed, int32_t)
 {
-    Locked output(g_outputLock), state(g_stateLock);
+    Locked output(OutputLock()), state(StateLock());
     rangeIn_ = feed_.rangeIn = std::min(a, b);
     rangeOut_ = feed_.rangeOut = std::max(a, b);
     startFrame_ = start;

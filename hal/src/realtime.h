@@ -51,12 +51,15 @@ struct RealtimeClass {
 // The common memory of the family's board at the first set-up: print to tape disarmed, the
 // realtime layer marked active. False without a common memory.
 bool AttachCommon(RealtimeClass& c);
+// The font of the buffer-status text.
+void MakeStatusFont(RealtimeClass& c);
 // The status font, then the board taken over from the programs that used it (their release
 // awaited 5 s at most); the class then holds its first resource.
 void TakeBoard(RealtimeClass& c);
 // The last tear-down: the painting resources go, the realtime layer is marked inactive, the
-// board is handed back when no other user is left, and the board library is closed.
-void LetBoardGo(RealtimeClass& c);
+// board is handed back when no other user is left (unless the family keeps the released word
+// for its own use), and the board library is closed.
+void LetBoardGo(RealtimeClass& c, bool handBack = true);
 void KillReleaseTimer(const RealtimeClass& c);
 
 // The class-wide state goes with the family's last device, so that nothing stays when the
@@ -87,6 +90,10 @@ public:
 protected:
     // The family's class-wide state; null before its first set-up.
     virtual RealtimeClass* Shared() const = 0;
+    // The locks the device's operations take, always output before state: the library's own
+    // unless the family keeps its own.
+    virtual CRITICAL_SECTION& OutputLock() const { return g_outputLock; }
+    virtual CRITICAL_SECTION& StateLock() const { return g_stateLock; }
     // The frame the family's board outputs.
     virtual int32_t OutputCounter() const = 0;
     // What the family counts as played beyond the frames from the run's start to the output.

@@ -150,7 +150,23 @@ const std::vector<Entry>& CoreEntriesKelbrinRt()
     return list;
 }
 
-// The libraries of each kind; the entry lists of kinds 2, 4 and 5 come with their devices.
+// Kelbrin-RT's entries and the core's DV playback entries.
+const std::vector<Entry>& CoreEntriesVordaneRt()
+{
+    static const std::vector<Entry> list = [] {
+        std::vector<Entry> l = CoreEntriesKelbrinRt();
+        for (Entry e : std::initializer_list<Entry>{
+                 KVT_ENTRY(KvtBeginPlayback), KVT_ENTRY(KvtStartPlayback), KVT_ENTRY(KvtStopPlayback),
+                 KVT_ENTRY(KvtEndPlayback), KVT_ENTRY(KvtPausePlayback), KVT_ENTRY(KvtSetPlaybackFrame),
+                 KVT_ENTRY(KvtGetPlaybackFrame), KVT_ENTRY(KvtGetPlaybackFrameAddr), KVT_ENTRY(KvtSetSamplingRate),
+                 KVT_ENTRY(KvtSetInputChannel), KVT_ENTRY(KvtGetInputChannel)})
+            l.push_back(e);
+        return l;
+    }();
+    return list;
+}
+
+// The libraries of each kind; the entry lists of kinds 4 and 5 come with their devices.
 struct Family {
     const char* core;
     const char* overlay;
@@ -170,7 +186,8 @@ Family g_families[6] = {
     {"kvtx32.dll", "kvtxdd.dll", [] { return &CoreEntriesTavikRt(); }, [] { return &OverlayListA(); }, nullptr, nullptr},
     {"klbcore.dll", "klbdd.dll", [] { return &CoreEntriesKelbrinRt(); }, [] { return &OverlayListB(); }, nullptr,
      nullptr},
-    {"zelrcore.dll", "zelrdd.dll", NoEntries, NoEntries, nullptr, nullptr},
+    {"zelrcore.dll", "zelrdd.dll", [] { return &CoreEntriesVordaneRt(); }, [] { return &OverlayListB(); }, nullptr,
+     nullptr},
     {"kvtx32.dll", "kvtxdd.dll", [] { return &CoreEntriesTavik(); }, [] { return &OverlayListA(); }, nullptr, nullptr},
     {"zelcore.dll", "zeldd.dll", NoEntries, NoEntries, nullptr, nullptr},
     {"nimzcore.dll", "nimzdd.dll", NoEntries, NoEntries, nullptr, nullptr},
@@ -347,6 +364,8 @@ IHal* WINAPI CreateDeviceObject(void* argument)
             device = CreateTavikDevice(argument);
         else if (g_boardKind == 1)
             device = CreateKelbrinRtDevice(argument);
+        else if (g_boardKind == 2)
+            device = CreateVordaneRtDevice(argument);
     } catch (...) {
         device = nullptr;
     }

@@ -78,9 +78,11 @@ TEST_P(Detection, TakesTheFirstRowThatLoads)
     ASSERT_NE(device, nullptr);
     EXPECT_STREQ(device->GetBoardInfo()->displayName, c.detected);
     EXPECT_EQ(device->GetBoardInfo()->streamCount, 3);
-    // The Tavik plays DV frames; the realtime families take pictures.
+    // The Tavik plays DV frames; the realtime families take pictures, the Vordane-RT's print to
+    // tape going the software way.
     const bool tavik = std::string(c.detected) == "Sarvico Tavik Q5";
-    EXPECT_EQ(device->GetBoardInfo()->flags, tavik ? 5u : 0u);
+    const bool vordane = std::string(c.detected) == "Sarvico Vordane-RT";
+    EXPECT_EQ(device->GetBoardInfo()->flags, tavik ? 5u : vordane ? 1u : 0u);
     EXPECT_EQ(device->GetBoardInfo()->realtime, tavik ? 0 : 1);
     EXPECT_EQ(device->Release(), 1);
 }
@@ -94,8 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"RowsBeforeHardwareTypeAreNeverTried", "1=Kelbrin-RT\n", "4", nullptr},
         DetectionCase{"HardwareTypeSevenSkipsEveryBoard", "1=Tavik\n", "7", nullptr},
         DetectionCase{"ANegativeHardwareTypeStartsAtTheFirstRow", "1=Tavik\n", "-3", "Sarvico Tavik Q5"},
-        DetectionCase{"FamiliesWithoutTheirLibraries", "1=Vordane-RT\n2=NIMZ\n", "0", nullptr},
-        DetectionCase{"TheKelbrinRtFamilysLibraries", "1=Vordane-RT\n2=Kelbrin-RT\n", "0", "Sarvico Kelbrin-RT"},
+        DetectionCase{"FamiliesWithoutTheirLibraries", "1=Vordane\n2=NIMZ\n", "0", nullptr},
+        DetectionCase{"TheKelbrinRtFamilysLibraries", "1=NIMZ\n2=Kelbrin-RT\n", "0", "Sarvico Kelbrin-RT"},
+        DetectionCase{"TheVordaneRtFamilysLibraries", "1=Vordane-RT\n2=Kelbrin-RT\n", "0", "Sarvico Vordane-RT"},
         DetectionCase{"NoBoardOfTheTable", "1=Sarvico Other\n", nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.what); });
 

@@ -117,6 +117,9 @@ DWORD FieldRenderThread::ThreadId(int nField)
 
 void FieldRenderThread::Post(int nJob, FieldJobTarget* pTarget)
 {
+    // The render thread blends while the host's thread may rasterize a title: one job at a time.
+    static std::mutex postLock;
+    std::lock_guard<std::mutex> lock(postLock);
     if (g_Pool.nUseCount == 0)
         return;
     g_Pool.job.nType = nJob;

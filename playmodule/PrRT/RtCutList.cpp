@@ -3,6 +3,7 @@
 #include "DvAviReader.h"
 #include "FieldRenderThread.h"
 #include "RtEngine.h"
+#include "RtObject.h"
 
 #include <algorithm>
 #include <cstring>
@@ -682,6 +683,7 @@ BOOL RtCutList::PutHostPicture(void* pHandle)
 void RtCutList::Tidy()
 {
     RestoreRealtimeClasses();
+    InvalidateTitleCache();
     MergeEmptySegments();
 }
 

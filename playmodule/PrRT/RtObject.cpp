@@ -4,6 +4,7 @@
 #include "FieldRenderThread.h"
 #include "RtCutList.h"
 #include "RtEngine.h"
+#include "RtPixelJobs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,11 +18,6 @@ int FrameLines() { return RtEngine::Get().Lines(); }
 size_t FrameBytes() { return size_t(RtEngine::Get().PictureSize()); }
 size_t DvBytes() { return size_t(RtEngine::Get().DvFrameSize()); }
 
-void FillBlack(void* pPicture)
-{
-    uint32_t* words = static_cast<uint32_t*>(pPicture);
-    std::fill(words, words + FrameBytes() / 4, kRtBlack);
-}
 
 // The reader map: 17 buckets by the path's hash.
 struct SharedReader {
@@ -100,6 +96,34 @@ int SharedReaderCount()
     return count;
 }
 
+void RtFillBlack(void* pPicture)
+{
+    uint32_t* words = static_cast<uint32_t*>(pPicture);
+    std::fill(words, words + FrameBytes() / 4, kRtBlack);
+}
+
+PrMemoryGroup* RtHostMemory(const RtCutList* pOwner)
+{
+    const PrHostRecord* host = pOwner ? pOwner->Host() : nullptr;
+    return host && host->utilities ? host->utilities->memory : nullptr;
+}
+
+namespace {
+
+// The colour-limit option: decoded pictures keep to the colours RGB can show.
+void LimitColours(void* pPicture)
+{
+    if (!pPicture || RtModule().nColourSpace == 0)
+        return;
+    RtConversion limit;
+    limit.source = limit.destination = static_cast<BYTE*>(pPicture);
+    limit.sourceHeight = limit.destinationHeight = FrameLines();
+    limit.mode = RtConversion::colourLimit;
+    RtConversionJob(limit).Run();
+}
+
+}  // namespace
+
 // ---- RtObject ----
 
 RtObject::RtObject(RtCutList* pOwner, int nLayerCode, int nType)
@@ -155,7 +179,7 @@ void RtFixedObject::Render(int nFrame, void* pPicture, void* pDv)
         if (picture)
             std::memcpy(pPicture, picture, FrameBytes());
         else
-            FillBlack(pPicture);
+            RtFillBlack(pPicture);
     }
     if (pDv && dv)
         std::memcpy(pDv, dv, DvBytes());
@@ -304,6 +328,8 @@ void RtClipObject::Render(int nFrame, void* pPicture, void* pDv)
                 std::memcpy(pPicture, requested, FrameBytes());
             else if (!decoded)
                 std::memcpy(pPicture, engine.UnrenderedPicture(), FrameBytes());
+            if (decoded)
+                LimitColours(pPicture);
             for (RtClipObject* follower : m_Followers)
                 if (follower->m_pRequestPicture && follower->m_pRequestPicture != pPicture)
                     std::memcpy(follower->m_pRequestPicture, pPicture, FrameBytes());
@@ -324,6 +350,8 @@ void RtClipObject::Render(int nFrame, void* pPicture, void* pDv)
     const BOOL decoded = read > 0 && pPicture && engine.DecodeDv(buffer, pPicture, DecodeFlags());
     if (pPicture && !decoded)
         std::memcpy(pPicture, engine.UnrenderedPicture(), FrameBytes());
+    if (decoded)
+        LimitColours(pPicture);
     if (pPicture)
         for (RtClipObject* follower : m_Followers)
             if (follower->m_pRequestPicture && follower->m_pRequestPicture != pPicture)
@@ -357,9 +385,17 @@ RtLayerStackObject::RtLayerStackObject(RtCutList* pOwner, RtSegment* pSegment, i
             m_pTree = tree;
             failed = !tree;
         } else {
-            // Blending layers come with the compositor; until then the host renders the span.
-            delete m_pTree;
-            m_pTree = new RtUnrenderedObject(pOwner, pSegment);
+            RtObject* lower = m_pTree ? m_pTree : new RtBlackObject(pOwner, pSegment);
+            m_pTree = nullptr;
+            auto* layer = new RtTransparencyObject(pOwner, pSegment, node->layerCode * 4, nDepth + 1, lower, node->clip);
+            if (layer->NeedsBlend(TRUE)) {
+                m_pTree = layer;
+            } else {
+                // Opaque over the whole span: the layer is its upper object alone.
+                m_pTree = CloneRenderObject(layer->m_pUpper, pSegment);
+                delete layer;
+                failed = !m_pTree;
+            }
         }
     }
     if (failed || !m_pTree) {
@@ -443,12 +479,6 @@ namespace {
 constexpr char kVideoFilterName[] = "fl-Sarvico Video Filter";
 constexpr char kTitleMotionName[] = "fl-Sarvico Title Motion Filter";
 
-PrMemoryGroup* HostMemory(const RtCutList* pOwner)
-{
-    const PrHostRecord* host = pOwner ? pOwner->Host() : nullptr;
-    return host && host->utilities ? host->utilities->memory : nullptr;
-}
-
 }  // namespace
 
 RtKeyframeBlock* RtKeyframeBlock::Build(const PrFilterBody* pBody, int nScale, PrMemoryGroup* pMemory)
@@ -504,7 +534,7 @@ RtFilterObject::RtFilterObject(RtCutList* pOwner, RtSegment* pSegment, int nLaye
     m_bTitleMotion = m_Name == kTitleMotionName && module.titleMotionFilter;
     m_bOpacityPass = m_bTitleMotion;
     m_pEntry = m_bVideoFilter ? module.videoFilter : m_bTitleMotion ? module.titleMotionFilter : nullptr;
-    m_pKeyframes = RtKeyframeBlock::Build(body, scale, HostMemory(pOwner));
+    m_pKeyframes = RtKeyframeBlock::Build(body, scale, RtHostMemory(pOwner));
     m_pInput = CreateRenderObject(pOwner, pSegment, nLayerCode, nDepth + 1, body->input, nTransType, pReverse, bOpaque);
     if (!m_pInput) {
         m_nStatus = rtStatusBroken;
@@ -696,7 +726,7 @@ void RtFilterObject::Render(int nFrame, void* pPicture, void* pDv)
     if (pPicture) {
         if (m_pWork && (m_bVideoFilter || m_bTitleMotion) && Prepare(m_pWork, pPicture, nFrame, m_bBlackFill ? opaque : m_Opacity)) {
             if (m_bBlackFill)
-                FillBlack(pPicture);
+                RtFillBlack(pPicture);
             if (m_bOpacityPass && !m_bBlackFill)
                 ApplyOpacityPass();
             Call(kPrFilterProcess);
@@ -740,9 +770,9 @@ RtObject* CreateRenderObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerC
         return new RtBlackObject(pOwner, pSegment);
     switch (pClip->type) {
     case 0:
-        // Titles come with the title objects; until then the host renders them.
         if (pClip->body.reserved280 != 0)
-            return new RtUnrenderedObject(pOwner, pSegment);
+            return new RtTitleObject(pOwner, pSegment, nLayerCode, nDepth, pClip->body.optionBits,
+                                     pClip->body.titleParameter, &pClip->body, nTransType, pReverse, bOpaque);
         return new RtClipObject(pOwner, pSegment, nLayerCode, nDepth, &pClip->body, pClip->body.optionBits);
     case 1:
         return new RtFilterObject(pOwner, pSegment, nLayerCode, nDepth, pClip->body.optionBits, pClip, nTransType,

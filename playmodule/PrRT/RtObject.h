@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FieldRenderThread.h"
 #include "premiere/PrPlayHost.h"
 
 class RtCutList;
@@ -255,10 +256,156 @@ public:
     RtObject* m_pTree = nullptr;
 };
 
+// What the title cache keys a title's picture by.
+struct RtTitleKey {
+    std::string name;
+    int transType = 0;
+    int reverse = 0;
+    uint32_t bgColor = 0xFFFFFFFF;
+    int opaque = 0;
+    int32_t optionBits = 0;
+    int32_t parameter = 0;
+    bool operator==(const RtTitleKey&) const = default;
+};
+
+// A title drawn once by the host and rasterized into a YUY2 picture with its alpha plane, shared
+// through the title cache by every title object with the same key.
+struct RtTitlePicture : public FieldJobTarget {
+    int nRefs = 0;
+    RtCutList* pOwner = nullptr;
+    PrMemoryGroup* pMemory = nullptr;
+    BYTE* pRgb = nullptr;  // while rasterizing
+    BYTE* pYuy2 = nullptr;
+    uint16_t* pAlpha = nullptr;
+    int nAlphaMode = 0;
+    const RtTitleKey* pKey = nullptr;  // while rasterizing
+    int nWidth = 720;
+    int nHeight = 480;
+    RECT box{0, 0, 720, 480};
+    BOOL bRasterized = FALSE;
+    int halfAlpha[2] = {0, 0};  // what each half of job 4 found
+    RtTitleKey key;
+    BOOL HasBuffers() const { return pYuy2 && pAlpha; }
+    void TitleRasterField(int nHalf) override;
+    // Job 4 on both halves, then the bounding box.
+    void Rasterize();
+};
+
+// A title clip or colour matte of the host, played from its cached picture.
+class RtTitleObject : public RtObject {
+public:
+    RtTitleObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerCode, int nDepth, int32_t nOptionBits,
+                  int32_t nTitleParameter, const PrClipBody* pBody, int nTransType, const void* pReverse, int bOpaque);
+    RtTitleObject(const RtTitleObject& other);
+    ~RtTitleObject() override;
+
+    BOOL IsSameAs(const RtObject* pOther) const override;
+    int GetAlphaMode() const override { return m_pPicture ? m_pPicture->nAlphaMode : 0; }
+    RECT* GetRect(RECT* pRect) const override;
+    const uint16_t* GetAlphaPlane() const override { return m_pPicture ? m_pPicture->pAlpha : nullptr; }
+    BOOL IsDirectSource() const override { return TRUE; }
+    BOOL IsPassThrough() const override { return TRUE; }
+    void Render(int nFrame, void* pPicture, void* pDv) override;
+    RtObject* Clone(RtSegment* pSegment) const override { return new RtTitleObject(*this); }
+    virtual const BYTE* GetPicture() const { return m_pPicture ? m_pPicture->pYuy2 : nullptr; }
+
+    int m_nKind = 0;
+    RtTitleKey m_Key;
+    RtTitlePicture* m_pPicture = nullptr;
+};
+
+// Marks every cached title picture to be rasterized again at its next use.
+void InvalidateTitleCache();
+int TitleCacheSize();
+
+// What a layer's settings and its upper object make of the layer: whether and how it is blended.
+struct RtLayerDecision {
+    int status;  // before it folds into the upper's and the lower's
+    BOOL pass;   // blended in real time
+    BOOL blackFill;
+    int transType;
+    int alphaMode;
+    bool operator==(const RtLayerDecision&) const = default;
+};
+// The kinds of upper object the decision tells apart.
+enum RtUpperKind {
+    rtUpperClip,
+    rtUpperBlack,
+    rtUpperStack,
+    rtUpperTitle,
+    rtUpperVideoFilter,
+    rtUpperOtherFilter,
+    rtUpperError,
+    rtUpperUnrendered,
+    rtUpperOther,  // a transition, a transparency, or none
+};
+constexpr int kRtPlainLayer = -1;
+// The decision for a key type (0-6, or kRtPlainLayer for a layer without transparency settings),
+// the upper's kind, its plug-in's answer to the query (video filters), the title-key option, and
+// the upper's alpha mode and status.
+RtLayerDecision RtDecideLayer(int nKeyType, int nUpperKind, BOOL bQuery, BOOL bTitleOption, int nUpperAlpha,
+                              int nUpperStatus);
+int RtUpperKindOf(const RtObject* pUpper);
+
+// A layer blended over the layers below it, field by field, at the opacities of its fade curve.
+class RtTransparencyObject : public RtObject, public FieldJobTarget {
+public:
+    RtTransparencyObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerCode, int nDepth, RtObject* pLower,
+                         const PrClipRecord* pLayer);
+    RtTransparencyObject(const RtTransparencyObject& other, RtSegment* pSegment);
+    ~RtTransparencyObject() override;
+
+    BOOL IsSameAs(const RtObject* pOther) const override;
+    int GetAlphaMode() const override { return m_nAlphaMode; }
+    void SetStart(int nFrame) override;
+    void Shift(int nFrames) override;
+    void SetEnd(int nFrame) override;
+    int CountSources() const override;
+    void AttachToSegment(RtSegment* pSegment) override;
+    void BeginPlay() override;
+    void Request(int nFrame, void* pPicture, void* pDv) override;
+    void Render(int nFrame, void* pPicture, void* pDv) override;
+    void EndPlay() override;
+    BOOL IsPassThrough() const override { return !NeedsBlend(FALSE); }
+    int CanSupplyDv() const override;
+    RtObject* Clone(RtSegment* pSegment) const override { return new RtTransparencyObject(*this, pSegment); }
+
+    // Whether the layer must be blended at all; strict for the stack, which plays a copy of the
+    // upper object in place of a layer that needs none.
+    BOOL NeedsBlend(BOOL bStrict) const;
+    // The opacities of the two fields at a frame (0-4096).
+    void OpacityAt(int nFrame, int16_t* pPair) const;
+
+    void BlendField(int nField) override;
+
+    RtObject* m_pUpper = nullptr;
+    RtObject* m_pLower = nullptr;
+    RtSegment* m_pSegment;
+    int m_nAlphaMode = 0;
+    BOOL m_bPass = FALSE;
+    BOOL m_bBlackFill = FALSE;
+    int m_nReverse = 0;
+    BOOL m_bUpperQuery = FALSE;
+    RtKeyframeBlock* m_pFade = nullptr;
+    std::vector<int> m_FadeValues;  // keyframe values x 16
+    int m_nFadeOrigin = 0;           // the frame the fade's times count from
+    void* m_pWork = nullptr;
+    int m_nPosition = 0;
+    BYTE* m_pBlendOut = nullptr;
+    const BYTE* m_pBlendUpper = nullptr;
+    int16_t m_Opacity[2] = {4096, 4096};
+    int m_nTransType = 0;
+};
+
 // The factory: a host clip record (or none) to a render object, or null.
 RtObject* CreateRenderObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerCode, int nDepth,
                              const PrClipRecord* pClip, int nTransType, const void* pReverse, int bOpaque);
 RtObject* CloneRenderObject(const RtObject* pObject, RtSegment* pSegment);
+
+// A frame of the realtime path's black.
+void RtFillBlack(void* pPicture);
+// The host's memory group, or null.
+PrMemoryGroup* RtHostMemory(const RtCutList* pOwner);
 
 // The DV codes of the board's clips (as four-character codes).
 BOOL RtIsDvCode(uint32_t code);

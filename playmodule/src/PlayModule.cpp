@@ -3,6 +3,7 @@
 
 #include "RtCutList.h"
 #include "RtEngine.h"
+#include "RtObject.h"
 #include "SetupDlg.h"
 #include "resource.h"
 
@@ -593,6 +594,7 @@ int32_t CPlayModuleApp::Dispatch(int32_t selector, PrHostRecord* pHost, intptr_t
         if (!haveList)
             return pmUnsupported;
         list->ReleaseHeld();
+        InvalidateTitleCache();
         std::memset(list->m_nEditCounts, 0, sizeof list->m_nEditCounts);
         return pmDone;
     case 26:

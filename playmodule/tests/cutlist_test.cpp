@@ -574,12 +574,14 @@ TEST_F(CutListTest, StacksShowTheTopOpaqueLayerAndFallBackToBlack)
     list->InsertSegment(&odd->cut);
     EXPECT_EQ(list->m_Segments[2]->GetStatus(), 0);
     EXPECT_TRUE(list->m_Segments[2]->Content()->IsEmpty());
-    // A blending layer waits for the host.
+    // A layer with no fade over nothing plays as its clip.
     auto blended = Clip(path, 40, 49);
     blended->node.layerCode = 1;
     list->InsertSegment(&blended->cut);
-    EXPECT_EQ(list->m_Segments[4]->m_pRoot->GetType(), rtTypeUnrendered);
-    EXPECT_EQ(list->m_Segments[4]->NeedsHostRender(), 1);
+    shown = ClipOf(list->m_Segments[4]);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->m_Path, path);
+    EXPECT_EQ(list->m_Segments[4]->NeedsHostRender(), 0);
     // A file that cannot be opened: the error object, and the resources message.
     auto broken = Clip("C:\\clips\\none.avi", 60, 69);
     list->InsertSegment(&broken->cut);

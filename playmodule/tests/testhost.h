@@ -283,7 +283,34 @@ public:
             current->invalidations.push_back({s, e});
             return 0;
         };
+        // The host's frames: a title is drawn from the picture the test gave its file reference.
+        frames.newFrame = [](const RECT* bounds) -> void* {
+            current->frameCalls.push_back("new");
+            auto* frame = new HostFrame{*bounds, {}};
+            frame->pixels.assign(size_t(bounds->right - bounds->left) * size_t(bounds->bottom - bounds->top) * 4, 0);
+            return frame;
+        };
+        frames.drawClip = [](void* frame, int32_t code, int32_t reference) -> int32_t {
+            current->frameCalls.push_back("draw " + std::to_string(code) + " " + std::to_string(reference));
+            auto it = current->titles.find(reference);
+            auto* f = static_cast<HostFrame*>(frame);
+            if (it == current->titles.end() || it->second.size() != f->pixels.size())
+                return -1;
+            ++current->draws;
+            f->pixels = it->second;
+            return 0;
+        };
+        frames.lockFrame = [](void* frame) -> void* {
+            current->frameCalls.push_back("lock");
+            return static_cast<HostFrame*>(frame)->pixels.data();
+        };
+        frames.unlockFrame = [](void*) { current->frameCalls.push_back("unlock"); };
+        frames.disposeFrame = [](void* frame) {
+            current->frameCalls.push_back("dispose");
+            delete static_cast<HostFrame*>(frame);
+        };
         utilities.memory = &memory;
+        utilities.frames = &frames;
         utilities.timeline = &timeline;
         record.version = 3;
         record.utilities = &utilities;
@@ -323,7 +350,17 @@ public:
     // The host's picture for selector 49 (32-bit B, G, R, A, top-down).
     std::vector<BYTE> hostPicture;
     PrPictureInfo hostPictureInfo{};
+    // The titles the host draws, by file reference (720 x lines, B, G, R, A, bottom-up), and
+    // the frame services' calls.
+    struct HostFrame {
+        RECT bounds;
+        std::vector<BYTE> pixels;
+    };
+    std::map<int32_t, std::vector<BYTE>> titles;
+    int draws = 0;
+    std::vector<std::string> frameCalls;
     PrMemoryGroup memory{};
+    PrFrameGroup frames{};
     PrTimelineGroup timeline{};
     PrUtilityTable utilities{};
     PrHostRecord record{};

@@ -1,7 +1,8 @@
 // The desktop path: a window on a real X display (an Xvfb of the test's own), read back from the
-// screen with xwd.
+// X server's image of its screen.
 #include "guitest.h"
 #include "xscreen.h"
+#include <xwdscreen.h>
 
 #include <winqt/winqt.h>
 #include <win32x/windows.h>
@@ -36,52 +37,6 @@
 #include <unistd.h>
 
 namespace {
-
-uint32_t Be32(const std::vector<unsigned char>& b, size_t at)
-{
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
-
-// The screen as xwd dumps it: the pixel layout read from its header.
-struct Shot {
-    std::vector<unsigned char> bytes;
-    uint32_t width = 0, height = 0, bitsPerPixel = 0, bytesPerLine = 0, dataAt = 0;
-    bool lsbFirst = true;
-
-    bool take(const std::string& display, const std::string& file)
-    {
-        // The status of the command is not to be trusted here: the GUI library may reap children
-        // itself. The dump tells whether it is whole.
-        std::remove(file.c_str());
-        std::string cmd = "xwd -root -silent -display " + display + " -out " + file;
-        (void)std::system(cmd.c_str());
-        std::ifstream in(file, std::ios::binary | std::ios::ate);
-        bytes.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
-        in.seekg(0);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (bytes.size() < 100)
-            return false;
-        uint32_t headerSize = Be32(bytes, 0);
-        width = Be32(bytes, 16);
-        height = Be32(bytes, 20);
-        lsbFirst = Be32(bytes, 28) == 0;
-        bitsPerPixel = Be32(bytes, 44);
-        bytesPerLine = Be32(bytes, 48);
-        uint32_t colors = Be32(bytes, 76);
-        dataAt = headerSize + colors * 12;
-        return bytes.size() >= dataAt + size_t(bytesPerLine) * height;
-    }
-    uint32_t rgb(uint32_t x, uint32_t y) const
-    {
-        // Pixels of bitsPerPixel each; rows bytesPerLine apart (longer than the pixels need).
-        uint32_t step = bitsPerPixel / 8;
-        const unsigned char* p = &bytes[dataAt + size_t(y) * bytesPerLine + size_t(x) * step];
-        uint32_t v = 0;
-        for (uint32_t i = 0; i < step; ++i)
-            v |= uint32_t(p[i]) << (lsbFirst ? 8 * i : 8 * (step - 1 - i));
-        return v & 0xFFFFFF;
-    }
-};
 
 // A window of another program: it takes drops of files as a copy.
 struct OtherProgram : QWidget {
@@ -146,9 +101,9 @@ TEST_F(Desktop, WindowShowsWhereItWasPlacedWithWhatItDrew)
     ShowWindow(w, SW_SHOW);
     UpdateWindow(w);
     std::string file = root.path() + "/screen.xwd";
-    Shot shot;
+    win32test::XwdScreen shot;
     bool seen = guitest::PumpGui([&] {
-        return shot.take(x.name(), file) && shot.rgb(100 + 30, 120 + 20) == 0xFF0000u &&
+        return shot.take(file, x.name()) && shot.rgb(100 + 30, 120 + 20) == 0xFF0000u &&
                shot.rgb(100 + 150, 120 + 80) == 0x0000FFu;
     });
     ASSERT_TRUE(seen);
@@ -163,7 +118,7 @@ TEST_F(Desktop, WindowShowsWhereItWasPlacedWithWhatItDrew)
     // A move follows on the screen.
     MoveWindow(w, 300, 200, 200, 100, TRUE);
     bool moved = guitest::PumpGui([&] {
-        return shot.take(x.name(), file) && shot.rgb(300 + 30, 200 + 20) == 0xFF0000u;
+        return shot.take(file, x.name()) && shot.rgb(300 + 30, 200 + 20) == 0xFF0000u;
     });
     ASSERT_TRUE(moved);
 

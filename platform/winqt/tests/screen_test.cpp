@@ -226,12 +226,52 @@ TEST_P(OnScreen, TrackedMenuShowsOverItsOwner)
     ShowWindow(other, SW_SHOW);
     During([&] { return (shown = FindWindowA("#32768", nullptr)) && IsWindowVisible(shown); }, [&] {
         SetActiveWindow(main);
-        During([&] { return RootShows(shown); }, [&] { seen = true; EndMenu(); }, [] { EndMenu(); });
+        // What the root shows is the menu itself: its items on the menu colour, not an empty
+        // (black) window whose surface was never painted.
+        During([&] {
+            if (!RootShows(shown))
+                return false;
+            RECT c = ClientOnScreen(shown);
+            COLORREF menu = GetSysColor(COLOR_MENU);
+            uint32_t rgb = (uint32_t(GetRValue(menu)) << 16) | (uint32_t(GetGValue(menu)) << 8) | GetBValue(menu);
+            return xscreen::ShareOf(last, c.left, c.top, c.right, c.bottom, rgb) > 0.5;
+        }, [&] { seen = true; EndMenu(); }, [] { EndMenu(); });
     }, [] { EndMenu(); });
     TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN, 300, 300, 0, main, nullptr);
     DestroyWindow(other);
     EXPECT_TRUE(seen) << "menu share " << (shown ? ShareShown(last, shown) : -1.0);
     DestroyMenu(menu);
+}
+
+TEST_P(OnScreen, MenuBarPopupShowsItsItems)
+{
+    ShowMain();
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    for (UINT id = 101; id <= 108; ++id)
+        AppendMenuA(file, MF_STRING, id, ("Item &" + std::to_string(id)).c_str());
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    SetMenu(main, bar);
+    DrawMenuBar(main);
+    ASSERT_TRUE(Shows(main));
+    HWND shown = nullptr;
+    bool seen = false;
+    During([&] { return (shown = FindWindowA("#32768", nullptr)) && IsWindowVisible(shown); }, [&] {
+        During([&] {
+            if (!RootShows(shown))
+                return false;
+            RECT c = ClientOnScreen(shown);
+            COLORREF menu = GetSysColor(COLOR_MENU);
+            uint32_t rgb = (uint32_t(GetRValue(menu)) << 16) | (uint32_t(GetGValue(menu)) << 8) | GetBValue(menu);
+            return xscreen::ShareOf(last, c.left, c.top, c.right, c.bottom, rgb) > 0.5;
+        }, [&] { seen = true; EndMenu(); }, [] { EndMenu(); });
+    }, [] { EndMenu(); });
+    SendMessageA(main, WM_SYSCOMMAND, SC_KEYMENU, 'f');
+    EXPECT_TRUE(seen) << "menu share " << (shown ? ShareShown(last, shown) : -1.0) << "; root image in " << root.path();
+    if (!seen)
+        last.save(QString::fromStdString(root.path() + "/root.png"));
+    SetMenu(main, nullptr);
+    DestroyMenu(bar);
 }
 
 INT_PTR CALLBACK OverProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
@@ -601,10 +602,44 @@ void CToolBar::OnPaint()
     ::GetClientRect(m_hWnd, &client);
     dc.FillSolidRect(&client, ::GetSysColor(COLOR_BTNFACE));
     DrawBorders(&dc, client);
+    // A disabled button shows the dark pixels of its image embossed: in the highlight colour one
+    // pixel down and to the right, then in the shadow colour where they are. The image well is
+    // read once for them, before it is selected.
+    std::vector<uint32_t> well;
+    LONG wellWidth = 0, wellHeight = 0;
+    if (m_hbmImageWell && std::any_of(m_buttons.begin(), m_buttons.end(), [](const Button& b) {
+            return (b.style & TBBS_DISABLED) && !(b.style & (TBBS_SEPARATOR | TBBS_HIDDEN));
+        })) {
+        BITMAP bm{};
+        if (::GetObject(m_hbmImageWell, sizeof bm, &bm) == sizeof bm && bm.bmWidth > 0 && bm.bmHeight > 0) {
+            BITMAPINFO bi{};
+            bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            bi.bmiHeader.biWidth = bm.bmWidth;
+            bi.bmiHeader.biHeight = -bm.bmHeight;  // top-down
+            bi.bmiHeader.biPlanes = 1;
+            bi.bmiHeader.biBitCount = 32;
+            bi.bmiHeader.biCompression = BI_RGB;
+            well.resize(static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight));
+            if (::GetDIBits(dc.m_hDC, m_hbmImageWell, 0, static_cast<UINT>(bm.bmHeight), well.data(), &bi,
+                            DIB_RGB_COLORS) == bm.bmHeight) {
+                wellWidth = bm.bmWidth;
+                wellHeight = bm.bmHeight;
+            } else {
+                well.clear();
+            }
+        }
+    }
+    auto dark = [&](LONG x, LONG y) {
+        if (x < 0 || y < 0 || x >= wellWidth || y >= wellHeight)
+            return false;
+        uint32_t v = well[static_cast<size_t>(y) * static_cast<size_t>(wellWidth) + static_cast<size_t>(x)];
+        return ((v >> 16 & 0xFF) + (v >> 8 & 0xFF) + (v & 0xFF)) < 3 * 128;
+    };
     CDC images;
     HGDIOBJ old = nullptr;
     if (m_hbmImageWell && images.CreateCompatibleDC(&dc))
         old = images.SelectObject(m_hbmImageWell);
+    const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW), highlight = ::GetSysColor(COLOR_BTNHIGHLIGHT);
     for (int i = 0; i < GetCount(); ++i) {
         const Button& b = m_buttons[i];
         if (b.style & (TBBS_SEPARATOR | TBBS_HIDDEN))
@@ -618,14 +653,15 @@ void CToolBar::OnPaint()
         int y = r.top + (r.Height() - m_sizeImage.cy) / 2 + (down ? 1 : 0);
         if (old && !(b.style & TBBS_DISABLED)) {
             dc.BitBlt(x, y, m_sizeImage.cx, m_sizeImage.cy, &images, b.image * m_sizeImage.cx, 0, SRCCOPY);
-        } else if (old) {
-            // A disabled button: its image in the shadow colour only where the image is dark.
-            dc.BitBlt(x, y, m_sizeImage.cx, m_sizeImage.cy, &images, b.image * m_sizeImage.cx, 0, SRCCOPY);
-            HBRUSH brush = ::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE));
-            HGDIOBJ was = ::SelectObject(dc.m_hDC, brush);
-            ::PatBlt(dc.m_hDC, x, y, m_sizeImage.cx, m_sizeImage.cy, 0x00FA0089);  // pattern OR destination: the image lightened
-            ::SelectObject(dc.m_hDC, was);
-            ::DeleteObject(brush);
+        } else if (!well.empty()) {
+            const LONG left = static_cast<LONG>(b.image) * m_sizeImage.cx;
+            for (COLORREF ink : {highlight, shadow}) {
+                const int shift = ink == highlight ? 1 : 0;
+                for (int py = 0; py < m_sizeImage.cy; ++py)
+                    for (int px = 0; px < m_sizeImage.cx; ++px)
+                        if (dark(left + px, py))
+                            ::SetPixelV(dc.m_hDC, x + px + shift, y + py + shift, ink);
+            }
         }
     }
     if (old)

@@ -247,10 +247,41 @@ TEST_F(BarsTest, ButtonsFollowTheirCommandsAtTheNextIdlePassAndSendThem)
     EXPECT_FALSE(bar.GetButtonStyle(bar.CommandToIndex(ID_FILE_NEW)) & TBBS_DISABLED);
     EXPECT_TRUE(bar.GetButtonStyle(bar.CommandToIndex(ID_NO_HANDLER)) & TBBS_DISABLED);
     EXPECT_FALSE(bar.GetButtonStyle(bar.CommandToIndex(ID_GREYED)) & TBBS_DISABLED);
+    // The button's pixels as the bar draws them.
+    auto pixels = [&](int index) {
+        ::RedrawWindow(bar.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        RECT r;
+        bar.GetItemRect(index, &r);
+        HDC dc = ::GetDC(bar.m_hWnd);
+        std::vector<COLORREF> out;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                out.push_back(::GetPixel(dc, x, y));
+        ::ReleaseDC(bar.m_hWnd, dc);
+        return out;
+    };
+    const std::vector<COLORREF> enabled = pixels(bar.CommandToIndex(ID_GREYED));
     frame->greyed = true;
     EXPECT_FALSE(bar.GetButtonStyle(bar.CommandToIndex(ID_GREYED)) & TBBS_DISABLED);
     AfxGetApp()->OnIdle(0);
     EXPECT_TRUE(bar.GetButtonStyle(bar.CommandToIndex(ID_GREYED)) & TBBS_DISABLED);
+    // A greyed button shows its image's dark pixels in the shadow colour, over the highlight
+    // colour one pixel down and to the right, on the face: never as when enabled.
+    const std::vector<COLORREF> greyed = pixels(bar.CommandToIndex(ID_GREYED));
+    ASSERT_EQ(greyed.size(), enabled.size());
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE), shadow = ::GetSysColor(COLOR_BTNSHADOW),
+                   highlight = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+    auto isDark = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128; };
+    size_t darkPixels = 0;
+    for (size_t i = 0; i < enabled.size(); ++i) {
+        EXPECT_TRUE(greyed[i] == face || greyed[i] == shadow || greyed[i] == highlight) << "pixel " << i;
+        if (isDark(enabled[i])) {
+            ++darkPixels;
+            EXPECT_EQ(greyed[i], shadow) << "pixel " << i;
+        }
+    }
+    EXPECT_GT(darkPixels, 0u);
+    EXPECT_NE(std::count(greyed.begin(), greyed.end(), highlight), 0);
     // A click on an enabled button sends its command; on a greyed one nothing.
     auto click = [&](int index) {
         RECT r;

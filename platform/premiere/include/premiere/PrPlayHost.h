@@ -75,12 +75,30 @@ struct PrTimelineGroup {
     PrCurrentPositionProc currentPosition;
 };
 
+// The frame services (fourth entry of the utility table): the host draws one of its clips (a
+// title, a colour matte) into a frame of its own, 32 bits a pixel (B, G, R, A), bottom-up, width
+// x 4 bytes a line.
+enum : int32_t { kPrDrawClipFrame = 12832 };
+typedef void*(CALLBACK* PrNewFrameProc)(const RECT* bounds);
+typedef int32_t(CALLBACK* PrDrawClipProc)(void* frame, int32_t code, int32_t fileReference);  // 0: drawn
+typedef void*(CALLBACK* PrLockFrameProc)(void* frame);
+typedef void(CALLBACK* PrUnlockFrameProc)(void* frame);
+typedef void(CALLBACK* PrDisposeFrameProc)(void* frame);
+
+struct PrFrameGroup {
+    PrNewFrameProc newFrame;
+    PrDrawClipProc drawClip;
+    PrLockFrameProc lockFrame;
+    PrUnlockFrameProc unlockFrame;
+    PrDisposeFrameProc disposeFrame;
+};
+
 // The utility table: groups by position.
 struct PrUtilityTable {
     void* group0;
     PrMemoryGroup* memory;  // second entry
     void* group2;
-    void* group3;
+    PrFrameGroup* frames;   // fourth entry
     void* group4;
     PrTimelineGroup* timeline;  // sixth entry
 };
@@ -214,6 +232,32 @@ static_assert(offsetof(PrLayerNode, layerCode) == 8 && offsetof(PrLayerNode, cli
               "layer node: the pointer fields widened in place");
 static_assert(offsetof(PrCutDescription, frameDuration) == 4 && offsetof(PrCutDescription, window) == 8,
               "cut description");
+
+// The body of a title or colour matte (clip type 0 with its title word set), read over the same
+// bytes as PrClipBody: the file data handle widened in place takes the classic file reference's
+// place, which moves past the length.
+struct PrTitleBody {
+    uint8_t reserved0[16];
+    char path[256];        // 16
+    uint32_t fileType;     // 272: 'Ttl5', 'COLR', or the host's own
+    uint32_t subtype;      // 276
+    int32_t titleWord;     // 280: the title kind, 0 for a plain clip
+    int32_t inPoint;       // 284
+    int32_t start;         // 288
+    double speed;          // 292
+    int32_t reserved300;
+    int32_t sourceScale;   // 304
+    void** fileData;       // 308: the clip's file data, or null
+    int32_t length;        // 316
+    int32_t fileReference; // 320: what the host draws the clip by
+};
+static_assert(offsetof(PrTitleBody, fileType) == 272 && offsetof(PrTitleBody, titleWord) == 280 &&
+                  offsetof(PrTitleBody, start) == 288 && offsetof(PrTitleBody, fileData) == 308 &&
+                  offsetof(PrTitleBody, length) == 316 && sizeof(PrTitleBody) <= offsetof(PrClipBody, optionBits),
+              "title body: the data handle widened in place, clear of the option bits");
+inline const PrTitleBody* PrTitleBodyOf(const PrClipBody* body) { return reinterpret_cast<const PrTitleBody*>(body); }
+constexpr uint32_t kPrFileTypeTtl5 = 0x54746C35;
+constexpr uint32_t kPrFileTypeColr = 0x434F4C52;
 
 // The body of a filter (clip type 1), read over the same bytes as PrClipBody: the name, the
 // filtered clip record, the span and the keyframe list.

@@ -399,9 +399,7 @@ QImage Stretch(const QImage& src, int dw, int dh, int mode) {
 }
 
 bool SourceRop(DWORD rop) { return rop == SRCCOPY || rop == SRCPAINT || rop == SRCAND || rop == SRCINVERT; }
-bool PatternRop(DWORD rop) {
-    return rop == PATCOPY || rop == PATINVERT || rop == DSTINVERT || rop == BLACKNESS || rop == WHITENESS;
-}
+bool PatternRop(DWORD rop) { return PatternRop2(rop) != 0; }
 
 int RopOf(DWORD rop) {
     switch (rop) {

@@ -436,19 +436,32 @@ WIN32_API BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon) {
     return ok;
 }
 
+int win32::gdi::PatternRop2(DWORD rop) {
+    if (rop & 0xFF000000u) return 0;
+    // The operation's code is its truth table, bit (pattern * 4 + source * 2 + destination).
+    const unsigned code = (rop >> 16) & 0xFFu;
+    unsigned table = 0;
+    for (unsigned p = 0; p < 2; ++p)
+        for (unsigned d = 0; d < 2; ++d) {
+            const unsigned bit = (code >> (p * 4 + d)) & 1u;
+            if (bit != ((code >> (p * 4 + 2 + d)) & 1u)) return 0;  // it reads the source
+            table |= bit << (p * 2 + d);
+        }
+    return static_cast<int>(table) + 1;  // R2_BLACK is table 0, R2_WHITE table 15
+}
+
 WIN32_API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
-    int rop2;
-    switch (rop) {
-    case PATCOPY: rop2 = R2_COPYPEN; break;
-    case PATINVERT: rop2 = R2_XORPEN; break;
-    case DSTINVERT: rop2 = R2_NOT; break;
-    case BLACKNESS: rop2 = R2_BLACK; break;
-    case WHITENESS: rop2 = R2_WHITE; break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    const int rop2 = PatternRop2(rop);
+    if (!rop2) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
     }
+    // Whether the result depends on the brush: the table differs between pattern 0 and 1.
+    const unsigned table = static_cast<unsigned>(rop2 - 1);
+    const bool usesBrush = (table & 3u) != (table >> 2);
     return Draw(hdc, [&](DC& dc, Target& t) {
         BrushPaint b;
-        if (rop == PATCOPY || rop == PATINVERT) {
+        if (usesBrush) {
             b = SelectedBrush(dc, t);
         } else {
             b.null = false;

@@ -229,6 +229,9 @@ QRgb TileAt(const BrushPaint& b, int x, int y);
 void PaintCoverage(QImage& coverage, QPoint at, const BrushPaint& b);
 // Fills a rectangle of the target (image coordinates), clipped, with a raster operation.
 void FillTargetRect(Target& t, const QRect& r, const BrushPaint& b, int rop2);
+// The ROP2 of a raster operation that reads no source (the same truth table over the brush and
+// the destination), or 0 for an operation that reads one or is not a raster operation.
+int PatternRop2(DWORD rop);
 
 // ---- window geometry (geometry.cpp) ----
 

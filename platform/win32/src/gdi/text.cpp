@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 // The font configuration library and the session bus library (which Qt brings on a desktop)
 // keep caches for the life of the process that the leak checker of sanitizer builds would report
@@ -97,6 +98,10 @@ namespace {
 // A logical font realised for one device scale.
 struct Realised {
     QFont font;
+    // The face that draws the characters the font has no glyph for (Japanese text in a Latin
+    // face, as the system's font link does); none when the font is a CJK face itself.
+    QFont linked;
+    bool hasLinked = false;
     int ascent = 0, descent = 0, em = 0, leading = 0, aveWidth = 0, maxWidth = 0;
     bool fixed = false;
     QString family;
@@ -159,6 +164,11 @@ std::shared_ptr<Realised> Realise(const LOGFONTA& lf, double scaleY, double scal
     }
     QFontMetrics fm(f, MetricsDevice());
     r->font = f;
+    if (!r->family.contains("CJK")) {
+        r->linked = BaseFont(lf, "Noto Sans CJK JP");
+        r->linked.setPixelSize(r->em);
+        r->hasLinked = true;
+    }
     r->leading = std::max(0, fm.leading());
     r->aveWidth = fm.averageCharWidth();
     r->maxWidth = fm.maxWidth();
@@ -181,16 +191,23 @@ std::shared_ptr<Realised> FontOf(DC& dc) {
 // The advance of each character (a surrogate pair is one, its advance on its first unit and 0 on
 // the second), in whole device pixels. Text is laid out as GDI lays it out: no kerning, each
 // character at the sum of the advances before it.
+// Whether the character (one unit or a surrogate pair) is drawn with the linked face.
+bool UsesLinked(const Realised& r, const QFontMetrics& own, const QFontMetrics* linked, const QString& ch) {
+    if (!r.hasLinked || !linked || ch.isEmpty() || ch[0].unicode() < 0x80) return false;
+    const char32_t ucs = ch.size() == 2 ? QChar::surrogateToUcs4(ch[0], ch[1]) : ch[0].unicode();
+    return !own.inFontUcs4(ucs) && linked->inFontUcs4(ucs);
+}
+
 std::vector<int> Advances(const Realised& r, const QString& s) {
     QFontMetrics fm(r.font, MetricsDevice());
+    std::optional<QFontMetrics> lm;
+    if (r.hasLinked) lm.emplace(r.linked, MetricsDevice());
     std::vector<int> out(size_t(s.size()), 0);
     for (int i = 0; i < s.size(); ++i) {
-        if (s[i].isHighSurrogate() && i + 1 < s.size()) {
-            out[size_t(i)] = fm.horizontalAdvance(s.mid(i, 2));
-            ++i;
-        } else {
-            out[size_t(i)] = fm.horizontalAdvance(s[i]);
-        }
+        const bool pair = s[i].isHighSurrogate() && i + 1 < s.size();
+        const QString ch = s.mid(i, pair ? 2 : 1);
+        out[size_t(i)] = UsesLinked(r, fm, lm ? &*lm : nullptr, ch) ? lm->horizontalAdvance(ch) : fm.horizontalAdvance(ch);
+        if (pair) ++i;
     }
     return out;
 }
@@ -248,6 +265,12 @@ void PaintText(DC& dc, Target& t, const Realised& r, QPoint at, const QString& t
     if (esc) p.rotate(-esc / 10.0);
     QRect box(x0, y0, width, height);
     if (fillBackground) p.fillRect(box, QColor::fromRgb(bk));
+    QFontMetrics ownMetrics(r.font, MetricsDevice());
+    std::optional<QFontMetrics> linkedMetrics;
+    if (r.hasLinked) linkedMetrics.emplace(r.linked, MetricsDevice());
+    auto faceOf = [&](const QString& ch) -> const QFont& {
+        return UsesLinked(r, ownMetrics, linkedMetrics ? &*linkedMetrics : nullptr, ch) ? r.linked : r.font;
+    };
     std::vector<std::pair<QPoint, QString>> upright;
     {
         // Character by character, each at the sum of the advances before it; upright CJK
@@ -265,7 +288,10 @@ void PaintText(DC& dc, Target& t, const Realised& r, QPoint at, const QString& t
                 const QPointF c = p.transform().map(QPointF(x + adv / 2.0, y0 + height / 2.0));
                 upright.emplace_back(QPoint(qRound(c.x() - adv / 2.0), qRound(c.y() - height / 2.0) + r.ascent), ch);
             } else {
+                const QFont& face = faceOf(ch);
+                if (&face != &r.font) p.setFont(face);
                 p.drawText(QPoint(x, y0 + r.ascent), ch);
+                if (&face != &r.font) p.setFont(r.font);
             }
             x += adv;
         }
@@ -276,9 +302,11 @@ void PaintText(DC& dc, Target& t, const Realised& r, QPoint at, const QString& t
         QPainter q(t.image);
         q.setRenderHint(QPainter::TextAntialiasing, false);
         q.setClipRegion(clip);
-        q.setFont(r.font);
         q.setPen(QColor::fromRgb(DeviceColor(dc.s.textColor, t.bpp, &dc)));
-        for (const auto& [at, ch] : upright) q.drawText(at, ch);
+        for (const auto& [at, ch] : upright) {
+            q.setFont(faceOf(ch));
+            q.drawText(at, ch);
+        }
     }
     t.dirty |= bounds & clip.boundingRect();
 }

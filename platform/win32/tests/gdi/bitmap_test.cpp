@@ -491,3 +491,51 @@ TEST_F(GdiTest, ObjectsAndSavedStates) {
     SelectPalette(m.dc, oldPal, FALSE);
     DeleteObject(pal);
 }
+
+// PatBlt and BitBlt take every raster operation that reads no source, by its truth table over
+// the brush and the destination (a toolbar lightens a disabled button's image with
+// "brush OR destination"); one that reads a source is refused by PatBlt.
+TEST_F(GdiTest, PatternOperationsFollowTheirTruthTable) {
+    const COLORREF dest = RGB(0x12, 0x80, 0x0F), brush = RGB(0xC0, 0x0C, 0xF0);
+    auto rgb = [](unsigned v) { return RGB(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); };
+    const unsigned d = unsigned(dest), p = unsigned(brush);
+    struct Case {
+        DWORD rop;
+        const char* name;
+        unsigned want;
+    } cases[] = {
+        {PATCOPY, "PATCOPY", p},
+        {PATINVERT, "PATINVERT", p ^ d},
+        {DSTINVERT, "DSTINVERT", ~d & 0xFFFFFF},
+        {BLACKNESS, "BLACKNESS", 0},
+        {WHITENESS, "WHITENESS", 0xFFFFFF},
+        {0x00FA0089, "DPo", p | d},
+        {0x00A000C9, "DPa", p & d},
+        {0x000A0329, "DPna", d & ~p & 0xFFFFFF},
+        {0x00AA0029, "D", d},
+    };
+    MemDC m(4, 4, 24);
+    HBRUSH b = CreateSolidBrush(brush);
+    HGDIOBJ old = SelectObject(m.dc, b);
+    HBRUSH fill = CreateSolidBrush(dest);
+    for (const Case& c : cases)
+        for (bool viaBitBlt : {false, true}) {
+            RECT all{0, 0, 4, 4};
+            FillRect(m.dc, &all, fill);
+            BOOL ok = viaBitBlt ? BitBlt(m.dc, 1, 1, 2, 2, nullptr, 0, 0, c.rop) : PatBlt(m.dc, 1, 1, 2, 2, c.rop);
+            ASSERT_TRUE(ok) << c.name;
+            EXPECT_EQ(GetPixel(m.dc, 1, 1), rgb(c.want)) << c.name << (viaBitBlt ? " BitBlt" : " PatBlt");
+            EXPECT_EQ(GetPixel(m.dc, 2, 2), rgb(c.want)) << c.name;
+            EXPECT_EQ(GetPixel(m.dc, 0, 0), dest) << c.name << ": outside the rectangle";
+            EXPECT_EQ(GetPixel(m.dc, 3, 3), dest) << c.name << ": outside the rectangle";
+        }
+    // Operations that read a source, and values that are no raster operation.
+    for (DWORD rop : {SRCCOPY, SRCPAINT, MERGECOPY, DWORD(0x12345678)}) {
+        SetLastError(0);
+        EXPECT_FALSE(PatBlt(m.dc, 0, 0, 4, 4, rop)) << std::hex << rop;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER)) << std::hex << rop;
+    }
+    SelectObject(m.dc, old);
+    DeleteObject(b);
+    DeleteObject(fill);
+}

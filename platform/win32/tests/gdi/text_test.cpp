@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -449,4 +450,37 @@ TEST_F(GdiTest, VerticalFaceDrawsUprightColumns) {
     SelectObject(m.dc, old);
     DeleteObject(horizontal);
     DeleteObject(vertical);
+}
+
+// Japanese text in a Latin face (a menu or dialog in the system's font) is drawn and measured
+// with the Japanese face for the characters the Latin face has none of, as the system's font
+// link does: two different characters never come out as the same empty box.
+TEST_F(GdiTest, CharactersALatinFaceLacksComeFromTheLinkedJapaneseFace) {
+    auto ink = [](const char* face, const char* text, SIZE& extent) {
+        MemDC m(60, 24);
+        PatBlt(m.dc, 0, 0, 60, 24, WHITENESS);
+        HFONT font = Font(-16, face);
+        HGDIOBJ old = SelectObject(m.dc, font);
+        SetBkMode(m.dc, TRANSPARENT);
+        TextOutA(m.dc, 2, 2, text, int(std::strlen(text)));
+        GetTextExtentPoint32A(m.dc, text, int(std::strlen(text)), &extent);
+        std::vector<bool> out;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 60; ++x) out.push_back(GetPixel(m.dc, x, y) == 0);
+        SelectObject(m.dc, old);
+        DeleteObject(font);
+        return out;
+    };
+    SIZE open{}, close{}, japanese{}, latin{};
+    const std::vector<bool> a = ink("Arial", "開", open), b = ink("Arial", "閉", close);
+    ink("ＭＳ ゴシック", "開", japanese);
+    EXPECT_NE(a, b) << "both drawn as the same glyph";
+    EXPECT_GT(std::count(a.begin(), a.end(), true), 30);
+    // The Japanese character's advance is the Japanese face's; the Latin text keeps its own.
+    EXPECT_EQ(open.cx, japanese.cx);
+    EXPECT_EQ(open.cx, 16);
+    ink("Arial", "File", latin);
+    SIZE mixed{};
+    ink("Arial", "File開", mixed);
+    EXPECT_EQ(mixed.cx, latin.cx + open.cx);
 }

@@ -1,6 +1,9 @@
-// The X server's screen as a program's screen test sees it: the root window dumped by xwd and
-// read back pixel by pixel.
+// The X server's screen as a program's screen test sees it: the server's image of the root
+// window, dumped by the tree's xrootshot beside the test binaries, read back pixel by pixel.
+// (xwd's own dump of the root shows what lies over a program's window black.)
 #pragma once
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,18 +14,31 @@
 
 namespace win32test {
 
+// The command that dumps the root of the display (the current one when empty) into the file.
+inline std::string RootShotCommand(const std::string& file, const std::string& display = std::string())
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = n > 0 ? std::string(self, size_t(n)) : std::string();
+    dir = dir.substr(0, dir.find_last_of('/') + 1);
+    std::string cmd = "'" + dir + "xrootshot' '" + file + "'";
+    if (!display.empty())
+        cmd += " '" + display + "'";
+    return cmd;
+}
+
 struct XwdScreen {
     std::vector<unsigned char> bytes;
     uint32_t width = 0, height = 0, bitsPerPixel = 0, bytesPerLine = 0, dataAt = 0;
     bool lsbFirst = true;
 
-    // Dumps the root window into the file and reads it; false when there is no picture.
-    bool take(const std::string& file)
+    // Dumps the root window into the file and reads it; false when there is no picture. The
+    // command's status is not looked at (a GUI library may reap children itself): the dump tells
+    // whether it is whole.
+    bool take(const std::string& file, const std::string& display = std::string())
     {
         std::remove(file.c_str());
-        const std::string cmd = "xwd -root -silent -out '" + file + "'";
-        if (std::system(cmd.c_str()) != 0)
-            return false;
+        (void)std::system(RootShotCommand(file, display).c_str());
         std::ifstream in(file, std::ios::binary | std::ios::ate);
         bytes.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
         in.seekg(0);

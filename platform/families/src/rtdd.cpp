@@ -1,5 +1,6 @@
-// klbdd ("klbdd.dll"): the Kelbrin-RT family's overlay library. The simulated family has no
-// overlay of its own yet: the library opens for nobody, and the device keeps the picture as its
+// The overlay library of a realtime sibling family: klbdd.so ("klbdd.dll") and zelrdd.so
+// ("zelrdd.dll"), FAMILY_OVERLAY naming the module. The simulated families have no overlay of
+// their own yet: the library opens for nobody, and the device keeps the picture as its
 // still painting.
 #include <win32/types.h>
 #include <win32x/exports.h>
@@ -51,7 +52,7 @@ LPVOID WINAPI DDGetSurfaceLinearAddress(void)
 
 }  // extern "C"
 
-TAVIK_MODULE("klbdd.dll");
+TAVIK_MODULE(FAMILY_OVERLAY);
 TAVIK_EXPORT(DDOpen);
 TAVIK_EXPORT(DDClose);
 TAVIK_EXPORT(DDCanOverlay);

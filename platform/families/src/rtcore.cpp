@@ -1,16 +1,19 @@
-// klbcore ("klbcore.dll"): the core library of the Kelbrin-RT family over its simulated board.
+// The core library of a realtime sibling family over its simulated board: klbcore.so
+// ("klbcore.dll", the Kelbrin-RT family) and zelrcore.so ("zelrcore.dll", the Vordane-RT family,
+// which also has the DV playback entries). FAMILY_BOARD names the board, FAMILY_CORE the module.
 #include <families/board.h>
 
 #include <win32/types.h>
 #include <win32x/exports.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
 
 families::FamilyBoard* Board()
 {
-    return families::FamilyBoard::Open("klb");
+    return families::FamilyBoard::Open(FAMILY_BOARD);
 }
 
 }  // namespace
@@ -159,9 +162,62 @@ BOOL WINAPI RtuClearPlaybackError(void)
     return TRUE;
 }
 
+#ifdef FAMILY_DV_PLAYBACK
+// The DV playback ring: the simulated board has none yet, so a DV playback never begins and no
+// DV frame is on output.
+BOOL WINAPI KvtBeginPlayback(void)
+{
+    return FALSE;
+}
+BOOL WINAPI KvtStartPlayback(void)
+{
+    return FALSE;
+}
+BOOL WINAPI KvtStopPlayback(void)
+{
+    return TRUE;
+}
+BOOL WINAPI KvtEndPlayback(void)
+{
+    return TRUE;
+}
+DWORD WINAPI KvtPausePlayback(DWORD)
+{
+    return 0;
+}
+DWORD WINAPI KvtSetPlaybackFrame(DWORD)
+{
+    return 0;
+}
+DWORD WINAPI KvtGetPlaybackFrame(void)
+{
+    return 0xFFFFFFFF;
+}
+LPVOID WINAPI KvtGetPlaybackFrameAddr(DWORD)
+{
+    return nullptr;
+}
+DWORD WINAPI KvtSetSamplingRate(DWORD rate)
+{
+    auto* b = Board();
+    return b && b->SetSamplingRate(rate) ? rate : 0;
+}
+// The board's input routing: the channel read is the channel set last.
+std::atomic<DWORD> g_inputChannel{0};
+BOOL WINAPI KvtSetInputChannel(DWORD channel)
+{
+    g_inputChannel = channel;
+    return TRUE;
+}
+DWORD WINAPI KvtGetInputChannel(void)
+{
+    return g_inputChannel;
+}
+#endif
+
 }  // extern "C"
 
-TAVIK_MODULE("klbcore.dll");
+TAVIK_MODULE(FAMILY_CORE);
 TAVIK_EXPORT(VPOpen);
 TAVIK_EXPORT(VPClose);
 TAVIK_EXPORT(KvtGetCommonMem);
@@ -190,3 +246,16 @@ TAVIK_EXPORT(RtuGetPlaybackFrameAddr);
 TAVIK_EXPORT(RtuSetPlaybackFrame);
 TAVIK_EXPORT(RtuGetPlaybackError);
 TAVIK_EXPORT(RtuClearPlaybackError);
+#ifdef FAMILY_DV_PLAYBACK
+TAVIK_EXPORT(KvtBeginPlayback);
+TAVIK_EXPORT(KvtStartPlayback);
+TAVIK_EXPORT(KvtStopPlayback);
+TAVIK_EXPORT(KvtEndPlayback);
+TAVIK_EXPORT(KvtPausePlayback);
+TAVIK_EXPORT(KvtSetPlaybackFrame);
+TAVIK_EXPORT(KvtGetPlaybackFrame);
+TAVIK_EXPORT(KvtGetPlaybackFrameAddr);
+TAVIK_EXPORT(KvtSetSamplingRate);
+TAVIK_EXPORT(KvtSetInputChannel);
+TAVIK_EXPORT(KvtGetInputChannel);
+#endif
