@@ -184,6 +184,16 @@ protected:
         }
         return NULL;
     }
+    // Waits (at most two minutes) until a message box with the text was shown.
+    bool WaitBox(const std::string& text) const
+    {
+        for (int i = 0; i < 2400; ++i) {
+            if (BoxLog().find(text) != std::string::npos)
+                return true;
+            ::Sleep(50);
+        }
+        return false;
+    }
     std::string BoxLog() const
     {
         std::ifstream in(root.path() + "/messagebox.log");
@@ -797,12 +807,7 @@ TEST_F(VideoProgram, ABatchListCapturesItsRangesIntoTheDocumentsFile)
     HWND w = WaitForProgram(p);
     ASSERT_NE(w, HWND(NULL)) << BoxLog();
     ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32811, 0));
-    bool done = false;
-    for (int i = 0; i < 2400 && !done; ++i) {
-        ::Sleep(50);
-        done = BoxLog().find("] captured") != std::string::npos;
-    }
-    ASSERT_TRUE(done) << BoxLog();
+    ASSERT_TRUE(WaitBox("] captured")) << BoxLog();
     EXPECT_NE(BoxLog().find("Overwrite existing file?"), std::string::npos) << "the overwrite question: " << BoxLog();
     EXPECT_EQ(ProbedFrames(clip), 23);
     const std::vector<Bytes> frames = DvFrames(clip, 120000);
@@ -892,12 +897,7 @@ TEST_F(VideoProgram, TheTapeEndSearchOnATapeRecordedToItsEnd)
     HWND w = WaitForProgram(p);
     ASSERT_NE(w, HWND(NULL)) << BoxLog();
     ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32815, 0));
-    bool said = false;
-    for (int i = 0; i < 1800 && !said; ++i) {
-        ::Sleep(50);
-        said = BoxLog().find("テープのエンドが見つかりません。") != std::string::npos;
-    }
-    EXPECT_TRUE(said) << BoxLog();
+    EXPECT_TRUE(WaitBox("テープのエンドが見つかりません。")) << BoxLog();
     EXPECT_EQ(PeerDeck().deck, 2);
     ::PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(p), 0u);
