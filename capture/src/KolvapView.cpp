@@ -664,6 +664,7 @@ void CKolvapView::Shutdown()
         ::SetCallbackWindowHandle(NULL);
     if (IsEngineBusy() != 0)
         StopAndWait();
+    WaitForJobEnd();
     m_pEngine->EndPlayback(TRUE, m_nInputChannel);
     if (m_pTimeline != NULL) {
         m_pEngine = &m_Engine;
@@ -682,6 +683,18 @@ void CKolvapView::Shutdown()
         int32_t n = use.load();
         while (n > 0 && !use.compare_exchange_weak(n, n - 1)) {
         }
+    }
+}
+
+void CKolvapView::WaitForJobEnd()
+{
+    // A job that has left its state may still be finishing (a deck-controlled capture stops
+    // the deck and closes its file after its report): the engine is not taken down under it.
+    const DWORD start = ::timeGetTime();
+    while ((m_Engine.IsJobRunning() || (m_pTimeline != NULL && m_pTimeline->IsJobRunning())) &&
+           ::timeGetTime() - start < 30000) {
+        PumpWaiting();
+        ::Sleep(1);
     }
 }
 
@@ -704,6 +717,7 @@ void CKolvapView::OnDestroy()
     if (pMain != NULL && ::GetCallbackWindowHandle() == pMain->m_hWnd)
         ::SetCallbackWindowHandle(NULL);
     StopAndWait();
+    WaitForJobEnd();
     if (m_nReacquireTimer != 0) {
         KillTimer(kReacquireTimer);
         m_nReacquireTimer = 0;

@@ -213,6 +213,7 @@ private:
     void SetPoint(BOOL bIn);
     void GoTo(LONG nFrame);
     void PumpWaiting();
+    void WaitForJobEnd();
     void WaitWithSilentShow(LONG nFrame, DWORD dwMilliseconds);
     BOOL NextFreeFileName(CString& strPath);
     void RegisterCallback();
