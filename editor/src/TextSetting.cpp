@@ -1,13 +1,20 @@
 #include "TextSetting.h"
 
 #include "MltAvi.h"
+#include "PreviewPnl.h"
 
 #include <fxbroker.h>
+#include <pixlo.h>
 
 #include <cstdlib>
 #include <cstring>
 
 IMPLEMENT_DYNAMIC(CTextSetting, CPropertySheet)
+
+BEGIN_MESSAGE_MAP(CTextSetting, CPropertySheet)
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+END_MESSAGE_MAP()
 
 namespace {
 
@@ -61,6 +68,10 @@ CTextSetting::CTextSetting(const CTitleObj* pSource, const TitleTiming& timing, 
 
 CTextSetting::~CTextSetting()
 {
+    // A sheet deleted without closing still owns the text box over the preview panel.
+    m_textBox.Unsubclass();
+    if (m_textBox.GetSafeHwnd() != NULL)
+        m_textBox.DestroyWindow();
     DeleteWorkingCopies();
 }
 
@@ -177,8 +188,11 @@ void CTextSetting::SelectObject(CTextObj* pObject, BOOL bTextEdit, BOOL bKeep)
         m_attributePage.m_bStale = TRUE;
         m_colorPage.m_bStale = TRUE;
     }
-    if (pObject != nullptr && !IsImageObject(pObject))
+    if (pObject != nullptr && !IsImageObject(pObject)) {
         m_strText = pObject->m_strText;
+        if (m_textBox.GetSafeHwnd() != NULL)
+            m_textBox.SetWindowText(m_strText);
+    }
     SetTextEditMode(bTextEdit);
     RedrawEditArea(TRUE);
     RefreshSample();
@@ -205,6 +219,164 @@ void CTextSetting::OnNewText()
     pNew->m_nLeft = 72;
     pNew->m_nTop = 50;
     SelectObject(pNew, TRUE);
+    FocusTextBox();
+}
+
+CString CTextSetting::ChooseImageFile()
+{
+    CString filter = CString(::IMG_GetExtensionList(14)) + "|";
+    CFileDialog dialog(TRUE, NULL, NULL, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter, this);
+    CString dir;
+    if (App() != nullptr)
+        dir = App()->GetProfileString("Config", "OpenTitleImageDir", "");
+    if (!dir.IsEmpty())
+        dialog.m_ofn.lpstrInitialDir = dir;
+    if (dialog.DoModal() != IDOK)
+        return CString();
+    char szDir[MAX_PATH] = {};
+    ::GetCurrentDirectory(MAX_PATH, szDir);
+    if (App() != nullptr)
+        App()->WriteProfileString("Config", "OpenTitleImageDir", szDir);
+    return dialog.GetPathName();
+}
+
+void CTextSetting::OnNewImage()
+{
+    const CString path = ChooseImageFile();
+    if (path.IsEmpty())
+        return;
+    AddImageObject(path, CPoint(72, 50));
+    FocusTextBox();
+}
+
+BOOL CTextSetting::AddImageObject(LPCTSTR lpszPath, CPoint pt)
+{
+    RemovePreview();
+    if (!::IsImageFile(lpszPath)) {
+        ::MessageBox(GetSafeHwnd(), kFileError, NULL, MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    CAlphaBitmapObj* pImage = m_pWorkingTitle->AddBitmapObj();
+    if (pImage == nullptr)
+        return FALSE;
+    pImage->m_bCache = 1;
+    if (m_pCurrent != nullptr)
+        pImage->CopyFrom(m_pCurrent);
+    pImage->m_strText = lpszPath;
+    pImage->m_rcBounds = RECT{0, 0, 2000, 2000};
+    const BOOL bInside = pt.x >= 0 && pt.x < m_nTitleWidth && pt.y >= 0 && pt.y < m_nTitleHeight;
+    pImage->m_nLeft = bInside ? pt.x : 0;
+    pImage->m_nTop = bInside ? pt.y : 0;
+    SelectObject(pImage, TRUE);
+    return TRUE;
+}
+
+void CTextSetting::OnReplaceImage()
+{
+    if (!IsImageObject(m_pCurrent))
+        return;
+    const CString path = ChooseImageFile();
+    if (path.IsEmpty())
+        return;
+    if (!::IsImageFile(path)) {
+        ::MessageBox(GetSafeHwnd(), kFileError, NULL, MB_OK | MB_ICONSTOP);
+        return;
+    }
+    auto* pImage = static_cast<CAlphaBitmapObj*>(m_pCurrent);
+    pImage->FreeImage();
+    pImage->m_strText = path;
+    pImage->m_rcBounds = RECT{0, 0, 2000, 2000};
+    SelectObject(pImage, TRUE, TRUE);
+}
+
+BOOL CTextSetting::OnSheetCommand(UINT nID, BOOL bChecked)
+{
+    switch (nID) {
+    case 1147:
+        m_bGuideLine = bChecked;
+        RedrawEditArea(FALSE);
+        break;
+    case 1043:
+        m_bTitleBack = bChecked;
+        ApplyTextBoxBackground();
+        break;
+    case 1152:
+    case 1153:
+    case 1154:
+        m_nBackground = static_cast<int>(nID - 1152);
+        ApplyTextBoxBackground();
+        for (int i = 0; i < m_pWorkingTitle->GetCount(); ++i) {
+            if (IsImageObject(m_pWorkingTitle->GetAt(i)))
+                static_cast<CAlphaBitmapObj*>(m_pWorkingTitle->GetAt(i))->FreeImage();
+        }
+        RedrawEditArea(FALSE);
+        break;
+    case 1148: OnNewText(); return TRUE;
+    case 33054: OnNewImage(); return TRUE;
+    case 1149: OnCopyObject(); break;
+    case 1150: OnDeleteObject(); break;
+    case 1146: RenderTitlePreview(); return TRUE;
+    case 1158: OnCenterV(); return TRUE;
+    case 1160: OnCenterH(); return TRUE;
+    case 1156: OnObjectUp(); return TRUE;
+    case 1157: OnObjectDown(); return TRUE;
+    default: return FALSE;
+    }
+    FocusTextBox();
+    return TRUE;
+}
+
+BOOL CTextSetting::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) != 32769)
+        return CPropertySheet::OnCommand(wParam, lParam);
+    CColorDialog dialog(m_crRequest, CC_FULLOPEN, this);
+    dialog.m_cc.lpCustColors = m_customColors;
+    dialog.SetCurrentColor(m_crRequest);
+    if (dialog.DoModal() == IDOK) {
+        m_colorPage.SetPartColor(m_nColorPart, static_cast<int>(lParam), dialog.GetColor());
+        FocusTextBox();
+    }
+    return TRUE;
+}
+
+BOOL CTextSetting::OnInitDialog()
+{
+    const BOOL bResult = CPropertySheet::OnInitDialog();
+    const int nLeft = ProfileInt("TtlWindowLeft", -1), nTop = ProfileInt("TtlWindowTop", -1);
+    CRect rc;
+    GetWindowRect(&rc);
+    if (nLeft == -1) {
+        if (m_pPreview != nullptr && m_pPreview->GetSafeHwnd() != NULL) {
+            CRect panel;
+            m_pPreview->GetWindowRect(&panel);
+            SetWindowPos(NULL, panel.left + 644, panel.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    } else {
+        const CRect screen(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+        if (screen.PtInRect(CPoint(nLeft, nTop)))
+            SetWindowPos(NULL, nLeft, nTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return bResult;
+}
+
+BOOL CTextSetting::DestroyWindow()
+{
+    OnSheetCancel();
+    return GetSafeHwnd() != NULL ? CPropertySheet::DestroyWindow() : TRUE;
+}
+
+void CTextSetting::OnMouseMove(UINT nFlags, CPoint point)
+{
+    if (m_bDragging)
+        OnEditAreaDrag(ClientToEditArea(point));
+    CPropertySheet::OnMouseMove(nFlags, point);
+}
+
+void CTextSetting::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    OnEditAreaButtonUp();
+    CPropertySheet::OnLButtonUp(nFlags, point);
 }
 
 void CTextSetting::OnCopyObject()
@@ -287,11 +459,26 @@ void CTextSetting::SetTextEditMode(BOOL bOn)
 {
     if (bOn && m_pCurrent != nullptr && !IsImageObject(m_pCurrent)) {
         m_bTextEdit = TRUE;
+        if (m_textBox.GetSafeHwnd() != NULL) {
+            m_textBox.ShowWindow(SW_SHOW);
+            m_textBox.SetFocus();
+        }
+        if (m_pPreview != nullptr && m_pPreview->GetSafeHwnd() != NULL && m_pOwner != nullptr) {
+            CRect rc;
+            m_pPreview->GetWindowRect(&rc);
+            const int w = rc.Width(), h = rc.Height();
+            if (!((w == 720 || w == 640) && (h == 540 || h == 480)))
+                m_pOwner->ResetSplitPoint();
+        }
     } else {
+        if (m_textBox.GetSafeHwnd() != NULL)
+            m_textBox.ShowWindow(SW_HIDE);
         m_bTextEdit = FALSE;
         if (m_pCurrent != nullptr && m_pCurrent->m_strText.IsEmpty())
             OnDeleteObject();
     }
+    if (m_textBox.GetSafeHwnd() != NULL)
+        m_textBox.EnableWindow(m_bTextEdit);
     UpdateCaption();
 }
 
@@ -312,14 +499,12 @@ void CTextSetting::UpdateCaption()
 
 void CTextSetting::RefreshSample()
 {
+    if (m_pCurrent != nullptr && m_pActivePage != nullptr && m_pActivePage != &m_fxPage &&
+        m_pActivePage->GetSafeHwnd() != NULL)
+        ::InvalidateRect(m_pActivePage->GetSafeHwnd(), NULL, FALSE);
     UpdateCaption();
 }
 
-void CTextSetting::RedrawEditArea(BOOL /*bApplyFormat*/)
-{
-    // The edit area is drawn over the preview panel once the sheet has been laid out there.
-    m_bPreviewShown = FALSE;
-}
 
 void CTextSetting::SaveTitleDefaults(const CTextObj* pObject) const
 {
@@ -380,10 +565,24 @@ void CTextSetting::SaveSettings()
     WriteProfile("EditRectTransparent", m_bTitleBack);
 }
 
+void CTextSetting::ClosePreview()
+{
+    if (!m_bPreviewShown)
+        return;
+    m_bPreviewShown = FALSE;
+    if (m_pModel != nullptr)
+        m_pModel->ShowFrame(m_pModel->GetPosition());
+    if (m_pPreview != nullptr)
+        m_pPreview->ClearFrame();
+}
+
 void CTextSetting::CloseSheet(int nResult)
 {
     m_bReady = FALSE;
     m_nResult = nResult;
+    m_textBox.Unsubclass();
+    if (m_textBox.GetSafeHwnd() != NULL)
+        m_textBox.DestroyWindow();
     if (GetSafeHwnd() != NULL)
         CPropertySheet::DestroyWindow();
     m_bClosed = TRUE;
@@ -409,7 +608,7 @@ void CTextSetting::OnSheetOK()
     SaveSettings();
     if (m_pModel != nullptr && m_pModel->IsJobRunning() && m_pOwner != nullptr)
         m_pOwner->StopAndWait(TRUE);
-    m_bPreviewShown = FALSE;
+    ClosePreview();
     CloseSheet(1);
 }
 
@@ -421,7 +620,7 @@ void CTextSetting::OnSheetCancel()
     SaveSettings();
     if (m_pModel != nullptr && m_pModel->IsJobRunning() && m_pOwner != nullptr)
         m_pOwner->StopAndWait(TRUE);
-    m_bPreviewShown = FALSE;
+    ClosePreview();
     DeleteWorkingCopies();
     CloseSheet(2);
 }

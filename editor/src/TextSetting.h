@@ -8,6 +8,7 @@
 #include "TextAttributePage.h"
 #include "TextColors.h"
 #include "TextFxPage.h"
+#include "ImeRichEditCtrl.h"
 #include "TitleObj.h"
 
 class CMltAvi;
@@ -59,6 +60,12 @@ public:
     void OnObjectDown();
     void OnCenterV();
     void OnCenterH();
+    void OnNewImage();
+    // An image file dropped on the preview at the point (title units); FALSE when unreadable.
+    BOOL AddImageObject(LPCTSTR lpszPath, CPoint ptTitle);
+    void OnReplaceImage();
+    // The shared commands of the style pages (1146 .. 1229, 1148, 33054); TRUE when handled.
+    BOOL OnSheetCommand(UINT nID, BOOL bChecked);
     void SelectObject(CTextObj* pObject, BOOL bTextEdit, BOOL bKeep = FALSE);
     BOOL SelectAdjacentObject(BOOL bPrevious);
     int IndexOf(const CTextObj* pObject) const;
@@ -77,6 +84,54 @@ public:
     void OnSheetOK();
     void OnSheetCancel();
     void SaveSettings();
+
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL DestroyWindow() override;
+
+    // ---- the edit area over the preview panel ----
+    // The clip argument of DrawEditArea for a change reported by the text box.
+    static const RECT* const kTextChanged;
+    void DrawEditArea(BOOL bForce, BOOL bApplyFormat, const RECT* pClip);
+    void UpdateEditAreaRect();
+    // Steps of the drawing on a DC already mapped to title units.
+    void PaintEditArea(CDC* pDC, const CRect& rcClip);
+    void MapEditArea(CDC* pDC) const;
+    COLORREF BackgroundColour() const;
+    // Title units to preview panel pixels and back (the anisotropic mapping of the video rectangle).
+    CRect TitleToPanel(const CRect& rc) const;
+    CPoint PanelToTitle(CPoint pt) const;
+    CPoint ClientToEditArea(CPoint ptSheetClient) const;
+    // The bounds with room for the caret and the next character.
+    static CRect ExtendedRect(const CTextObj* pObject);
+    struct Guides {
+        CRect outer, inner;
+    };
+    static Guides GuidesFor(BOOL bPal);
+    // The last object (in front) whose bounds, enlarged by nInflate, hold the point.
+    CTextObj* HitObject(CPoint ptTitle, int nInflate) const;
+    void RemovePreview();
+
+    void OnEditAreaButtonDown(CPoint ptTitle, BOOL bShift, BOOL bCtrl);
+    void OnEditAreaDrag(CPoint ptTitle);
+    void OnEditAreaButtonUp();
+    void OnEditAreaDoubleClick(CPoint ptTitle);
+    BOOL OnEditAreaKey(UINT nVirtKey, BOOL bShift, BOOL bSheetForeground);
+
+    static LONG TwipsOfSize(LONG nSize, BOOL bPal) { return bPal ? nSize * 10800 / 576 : nSize * 20; }
+    void ApplyTextFormat();
+    void ApplyTextBoxBackground();
+    void InitEditArea();
+    void FocusTextBox();
+    static CRect ComposingRect(const CRect& rcTextBox, BOOL bVertical, BOOL bPal);
+    void OnImeStartComposition();
+    void OnImeEndComposition();
+
+    // The title's objects in full quality blended into a YUY2 frame (pitch 1440) of the lines;
+    // FALSE when no object renders (the frame is unchanged).
+    static BOOL BlendTitle(const CTitleObj* pTitle, int nLines, BOOL b169, BYTE* pYuy2);
+    // The Preview command: the title over the current timeline frame, on the board and the panel.
+    BOOL RenderTitlePreview();
 
     // The timeline's services for the Motion page.
     void ApplyMotionTiming();
@@ -100,6 +155,7 @@ public:
     CTitleObj* m_pWorkingTitle = nullptr;
     TitleTiming m_workingTiming;
     CTextObj* m_pCurrent = nullptr;
+    CImeRichEditCtrl m_textBox;
     const CStringArray* m_pEffectNames = nullptr;
     CTitleEditorOwner* m_pOwner = nullptr;
     CPreviewPnl* m_pPreview = nullptr;
@@ -131,8 +187,18 @@ public:
     BOOL m_b169 = FALSE;
     CString m_strProgramFolder;
 
+    BOOL m_bMeasured = FALSE;  // the current object was measured for this drawing
+
+protected:
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
 private:
+    // The image file dialog; empty when cancelled.
+    CString ChooseImageFile();
     void DeleteWorkingCopies();
+    void ClosePreview();
     void CloseSheet(int nResult);
 };
 

@@ -281,10 +281,13 @@ inline bool AnswerFileDialog(const std::string& title, const std::string& name)
                          .c_str());
         return false;
     }
+    // The pointer goes out of the way first: resting where the completion list opens, it would
+    // pick the entry under it, and Return would take that name instead of the typed one.
+    Shell("xdotool mousemove 0 0");
     XKeys(dialog, "ctrl+a");
     Shell("xdotool type --delay 20 '" + name + "'");
-    // Typing a name that has
-    // matches opens it a moment later. It goes first, with Escape, as a user closes it.
+    // Typing a name that has matches opens the completion list a moment later. It goes first,
+    // with Escape, as a user closes it.
     for (int i = 0; i < 40 && !CompletionListShown(); ++i)
         ::Sleep(50);
     if (CompletionListShown()) {

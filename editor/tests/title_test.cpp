@@ -1,15 +1,18 @@
 // The title editor without its windows: the Motion page's timing arithmetic, the Color and
 // Attributes pages' rules on an object, the default attributes file and the sheet's object list
 // and ownership.
+#include "PreviewPnl.h"
 #include "TextSetting.h"
 
 #include <fxbroker.h>
 #include <testroot.h>
 #include <win32test/keyboard.h>
 #include <win32test/msgbox.h>
+#include <winqt/winqt.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -185,7 +188,24 @@ TEST(TitleColors, EdgeWidthsSwitchTheEdgeAndDirectionsGoThroughTheVector)
     EXPECT_EQ(CTextColors::Direction(&o, CTextColors::edge), 0) << "another vector reads as up";
 }
 
-class TitleSheetTest : public win32test::MachineRootTest {
+// The window layer, started before anything draws (drawing alone would start a GUI application
+// without the widgets that windows need).
+void StartWindowLayer()
+{
+    static int argc = 1;
+    static char name[] = "editor_title_tests";
+    static char* argv[] = {name, nullptr};
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    winqt::Start(argc, argv);
+}
+
+// Started before the fixture's members, so that the scripted message boxes stay the presenter.
+struct WindowLayerStarted {
+    WindowLayerStarted() { StartWindowLayer(); }
+};
+
+class TitleSheetTest : public WindowLayerStarted, public win32test::MachineRootTest {
 protected:
     CWinApp app{"title_test"};
     win32test::ScriptedMessageBoxes boxes;
@@ -584,6 +604,381 @@ TEST_F(TitleSheetTest, ShiftHeldAppendsTheStoredObjectAsText)
         EXPECT_EQ(added->m_nTop, 200);
     }
     std::filesystem::remove(path);
+}
+
+// ---- the edit area ----
+
+// A 32-bit top-down picture of the preview panel that the sheet draws into.
+class PanelPicture {
+public:
+    PanelPicture(int w, int h) : w_(w), h_(h)
+    {
+        BITMAPINFO bi = {};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        hdc_ = ::CreateCompatibleDC(NULL);
+        bitmap_ = ::CreateDIBSection(hdc_, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
+        old_ = ::SelectObject(hdc_, bitmap_);
+        bits_ = static_cast<const DWORD*>(bits);
+        dc.Attach(hdc_);
+    }
+    ~PanelPicture()
+    {
+        dc.Detach();
+        ::SelectObject(hdc_, old_);
+        ::DeleteObject(bitmap_);
+        ::DeleteDC(hdc_);
+    }
+    // 0x00RRGGBB of a pixel.
+    DWORD at(int x, int y) const
+    {
+        return bits_[y * w_ + x] & 0xFFFFFF;
+    }
+    // Some pixel of the colour within tol pixels of (x, y).
+    bool hasNear(int x, int y, int tol, DWORD colour) const
+    {
+        for (int dy = -tol; dy <= tol; ++dy)
+            for (int dx = -tol; dx <= tol; ++dx)
+                if (x + dx >= 0 && y + dy >= 0 && x + dx < w_ && y + dy < h_ && at(x + dx, y + dy) == colour)
+                    return true;
+        return false;
+    }
+    CDC dc;
+
+private:
+    int w_, h_;
+    HDC hdc_;
+    HBITMAP bitmap_;
+    HGDIOBJ old_;
+    const DWORD* bits_;
+};
+
+constexpr DWORD kWhite = 0xFFFFFF, kBlack = 0x000000;
+
+TEST_F(TitleSheetTest, GuidesLieAtTheMappedPixelsOfEitherStandardAndVideoRectangle)
+{
+    CTitleObj title;
+    AddText(title, "");
+    const struct {
+        BOOL pal;
+        CRect video;
+        int tol;
+    } cases[] = {
+        {TRUE, CRect(0, 0, 720, 576), 0},
+        {FALSE, CRect(0, 0, 720, 480), 0},
+        {TRUE, CRect(10, 20, 370, 308), 1},
+        {FALSE, CRect(40, 6, 400, 246), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.pal ? "PAL " : "NTSC ") << c.video.Width() << "x" << c.video.Height());
+        auto sheet = Open(title);
+        sheet->m_bPal = c.pal;
+        sheet->m_nTitleHeight = c.pal ? 576 : 480;
+        sheet->m_rcVideo = c.video;
+        sheet->m_nBackground = 1;
+        sheet->m_bTextEdit = FALSE;
+        PanelPicture picture(420, 600);
+        const int saved = picture.dc.SaveDC();
+        sheet->MapEditArea(&picture.dc);
+        sheet->PaintEditArea(&picture.dc, CRect(0, 0, 720, sheet->m_nTitleHeight));
+        picture.dc.RestoreDC(saved);
+        const auto g = CTextSetting::GuidesFor(c.pal);
+        auto px = [&](LONG x) { return static_cast<int>(c.video.left + x * c.video.Width() / 720); };
+        auto py = [&](LONG y) { return static_cast<int>(c.video.top + y * c.video.Height() / sheet->m_nTitleHeight); };
+        const int midY = py(sheet->m_nTitleHeight / 2 + 40);
+        EXPECT_TRUE(picture.hasNear(px(g.outer.left), midY, c.tol, kWhite)) << "outer box, left";
+        EXPECT_TRUE(picture.hasNear(px(200), py(g.outer.top), c.tol, kWhite)) << "outer box, top";
+        EXPECT_TRUE(picture.hasNear(px(360), py(10), c.tol, kWhite)) << "vertical centre line";
+        EXPECT_TRUE(picture.hasNear(px(10), py(sheet->m_nTitleHeight / 2), c.tol, kWhite)) << "horizontal centre line";
+        int inkOnInnerTop = 0, pixels = 0;
+        for (LONG x = 100; x < 340; ++x, ++pixels)
+            inkOnInnerTop += picture.hasNear(px(x), py(g.inner.top), c.tol, kWhite) ? 1 : 0;
+        EXPECT_GT(inkOnInnerTop, 0) << "inner box, top";
+        if (c.tol == 0) {
+            EXPECT_LT(inkOnInnerTop, pixels) << "dotted";
+            EXPECT_EQ(picture.at(px(g.outer.left) - 1, midY), kBlack) << "the black background";
+            EXPECT_EQ(picture.at(px(g.inner.left) + 3, midY), kBlack) << "nothing between the boxes";
+        }
+        EXPECT_EQ(picture.at(c.video.right + 4, midY), kBlack) << "nothing outside the mapped frame was filled";
+    }
+}
+
+TEST_F(TitleSheetTest, BackgroundsAndSelectionFrames)
+{
+    CTitleObj title;
+    AddText(title, "Frame", 100, 100);
+    const struct {
+        int background;
+        BOOL textEdit;
+        DWORD bg;
+    } cases[] = {
+        {0, FALSE, 0x00FF00},  // the key colour (0x00BBGGRR 0x00FF00 is green either way)
+        {1, TRUE, kBlack},
+        {2, FALSE, kWhite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "background " << c.background << " text edit " << c.textEdit);
+        auto sheet = Open(title);
+        sheet->m_bPal = TRUE;
+        sheet->m_nTitleHeight = 576;
+        sheet->m_rcVideo = CRect(0, 0, 720, 576);
+        sheet->m_crKey = RGB(0, 255, 0);
+        sheet->m_nBackground = c.background;
+        sheet->m_bGuideLine = FALSE;
+        sheet->m_bTextEdit = c.textEdit;
+        PanelPicture picture(720, 576);
+        sheet->MapEditArea(&picture.dc);
+        sheet->PaintEditArea(&picture.dc, CRect(0, 0, 720, 576));
+        EXPECT_EQ(picture.at(5, 5), c.bg);
+        const CRect bounds(sheet->m_pCurrent->m_rcBounds);
+        ASSERT_GT(bounds.Width(), 10) << "measured while drawn";
+        const CRect frame = c.textEdit ? CTextSetting::ExtendedRect(sheet->m_pCurrent) : bounds;
+        const int y = (frame.top + frame.bottom) / 2;
+        EXPECT_EQ(picture.at(frame.left - 2, y), kWhite) << "inner ring";
+        EXPECT_EQ(picture.at(frame.left - 3, y), kBlack) << "outer ring";
+        int white = 0;
+        for (int x = frame.left; x < frame.right; ++x)
+            white += picture.at(x, frame.top - 2) == kWhite ? 1 : 0;
+        if (c.textEdit) {
+            EXPECT_EQ(white, frame.Width()) << "solid while typing";
+        } else if (c.background != 2) {
+            EXPECT_LT(white, frame.Width()) << "dotted";
+        }
+        EXPECT_EQ(CTextSetting::ExtendedRect(sheet->m_pCurrent), CRect(bounds.left, bounds.top, bounds.right + 16,
+                                                                      bounds.bottom + 8));
+        sheet->m_pCurrent->m_strFaceName = "@Arial";
+        EXPECT_EQ(CTextSetting::ExtendedRect(sheet->m_pCurrent), CRect(bounds.left, bounds.top, bounds.right,
+                                                                      bounds.bottom + 16)) << "vertical face";
+    }
+}
+
+TEST_F(TitleSheetTest, MouseAndKeysPickDragAndNudgeObjects)
+{
+    CTitleObj title;
+    AddText(title, "Back", 0, 0);
+    AddText(title, "Front", 0, 0);
+    auto sheet = Open(title);
+    CTextObj* back = sheet->m_pWorkingTitle->GetAt(0);
+    CTextObj* front = sheet->m_pWorkingTitle->GetAt(1);
+    back->m_rcBounds = RECT{100, 100, 200, 150};
+    back->m_nLeft = 100, back->m_nTop = 100;
+    front->m_rcBounds = RECT{150, 120, 250, 170};
+    front->m_nLeft = 150, front->m_nTop = 120;
+    sheet->SelectObject(back, FALSE);
+    ASSERT_EQ(sheet->m_pCurrent, back);
+
+    // Shift inside the current object drags it even under the one in front.
+    sheet->OnEditAreaButtonDown(CPoint(160, 130), TRUE, FALSE);
+    EXPECT_EQ(sheet->m_pCurrent, back);
+    EXPECT_TRUE(sheet->m_bDragging);
+    sheet->OnEditAreaDrag(CPoint(170, 150));
+    EXPECT_EQ(back->m_nLeft, 110);
+    EXPECT_EQ(back->m_nTop, 120);
+    EXPECT_EQ(CRect(back->m_rcBounds), CRect(110, 120, 210, 170));
+    EXPECT_TRUE(sheet->OnEditAreaKey(VK_RIGHT, TRUE, FALSE)) << "arrows while dragging";
+    EXPECT_EQ(back->m_nLeft, 120);
+    sheet->OnEditAreaDrag(CPoint(171, 150));
+    EXPECT_EQ(back->m_nLeft, 121) << "the drag goes on from the nudged place";
+    sheet->OnEditAreaButtonUp();
+    EXPECT_FALSE(sheet->m_bDragging);
+    EXPECT_FALSE(sheet->OnEditAreaKey(VK_LEFT, FALSE, FALSE)) << "not consumed without a drag";
+
+    // Without Shift the front object is hit first; Ctrl moves every object.
+    sheet->OnEditAreaButtonDown(CPoint(200, 160), FALSE, TRUE);
+    EXPECT_EQ(sheet->m_pCurrent, front);
+    EXPECT_TRUE(sheet->m_bMoveAll);
+    const LONG backLeft = back->m_nLeft;
+    sheet->OnEditAreaDrag(CPoint(195, 150));
+    EXPECT_EQ(front->m_nLeft, 145);
+    EXPECT_EQ(back->m_nLeft, backLeft - 5);
+    EXPECT_EQ(back->m_nTop, 110);
+    sheet->OnEditAreaButtonUp();
+
+    // A click on nothing ends text editing; a double click on a text object starts it.
+    sheet->OnEditAreaButtonDown(CPoint(600, 500), FALSE, FALSE);
+    EXPECT_FALSE(sheet->m_bDragging);
+    sheet->OnEditAreaDoubleClick(CPoint(200, 160));
+    EXPECT_TRUE(sheet->m_bTextEdit);
+    EXPECT_TRUE(sheet->OnEditAreaKey(VK_TAB, FALSE, FALSE)) << "consumed while typing";
+    EXPECT_EQ(sheet->m_pCurrent, front) << "and without effect";
+    EXPECT_FALSE(sheet->OnEditAreaKey(VK_TAB, FALSE, TRUE)) << "the sheet's own Tab";
+    sheet->SetTextEditMode(FALSE);
+    EXPECT_TRUE(sheet->OnEditAreaKey(VK_TAB, TRUE, FALSE));
+    EXPECT_EQ(sheet->m_pCurrent, back);
+    EXPECT_FALSE(sheet->OnEditAreaKey(VK_TAB, TRUE, FALSE)) << "no object before the first";
+}
+
+TEST(TitleEditArea, TextBoxSizesAndTheComposingBox)
+{
+    EXPECT_EQ(CTextSetting::TwipsOfSize(40, FALSE), 800);
+    EXPECT_EQ(CTextSetting::TwipsOfSize(40, TRUE), 750);
+    EXPECT_EQ(CTextSetting::TwipsOfSize(7, TRUE), 131);
+    const CRect box(100, 50, 300, 90);
+    EXPECT_EQ(CTextSetting::ComposingRect(box, FALSE, TRUE), CRect(100, 50, 720, 540));
+    EXPECT_EQ(CTextSetting::ComposingRect(box, FALSE, FALSE), CRect(100, 50, 640, 480));
+    EXPECT_EQ(CTextSetting::ComposingRect(box, TRUE, FALSE), CRect(0, 50, 300, 480));
+}
+
+// ---- the full-quality picture ----
+
+struct Yuy2Frame {
+    explicit Yuy2Frame(int lines) : lines(lines), bytes(static_cast<size_t>(720) * lines * 2 + 64, 0)
+    {
+        for (size_t i = 0; i + 1 < 720u * lines * 2; i += 2)
+            bytes[i] = 16, bytes[i + 1] = 128;
+        std::fill(bytes.end() - 64, bytes.end(), 0xA5);  // a guard past the frame
+    }
+    bool changedIn(const CRect& rc) const
+    {
+        for (int y = std::max<LONG>(0, rc.top); y < std::min<LONG>(lines, rc.bottom); ++y)
+            for (int x = std::max<LONG>(0, rc.left); x < std::min<LONG>(720, rc.right); ++x)
+                if (bytes[static_cast<size_t>(y) * 1440 + x * 2] != 16)
+                    return true;
+        return false;
+    }
+    bool guardIntact() const
+    {
+        return std::all_of(bytes.end() - 64, bytes.end(), [](unsigned char b) { return b == 0xA5; });
+    }
+    int lines;
+    std::vector<unsigned char> bytes;
+};
+
+TEST_F(TitleSheetTest, TheTitleIsBlendedIntoTheFrameOnlyWhereItsObjectsLie)
+{
+    CTitleObj title;
+    AddText(title, "TITLE", 100, 200);
+    AddText(title, "two", 400, 300);
+    Yuy2Frame frame(576);
+    ASSERT_TRUE(CTextSetting::BlendTitle(&title, 576, FALSE, frame.bytes.data()));
+    const CTextObj* first = title.GetAt(0);
+    ASSERT_GT(first->m_nWidth, 0);
+    EXPECT_TRUE(frame.changedIn(CRect(100, 200, 100 + first->m_nWidth, 200 + first->m_nHeight)));
+    EXPECT_FALSE(frame.changedIn(CRect(0, 0, 720, 150))) << "above every object";
+    EXPECT_FALSE(frame.changedIn(CRect(0, 450, 720, 576))) << "below every object";
+    EXPECT_TRUE(frame.guardIntact());
+
+    // Objects partly or wholly outside the frame, and sizes no one checks, blend nothing outside it.
+    const struct {
+        LONG x, y, size;
+    } odd[] = {{-200, -100, 40}, {700, 560, 40}, {10, 10, -5}, {10, 10, 0}, {10, 10, 100000}};
+    for (const auto& c : odd) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " size " << c.size);
+        CTitleObj t;
+        AddText(t, "Edge", c.x, c.y);
+        t.GetAt(0)->m_nSize = c.size;
+        Yuy2Frame f(480);
+        CTextSetting::BlendTitle(&t, 480, FALSE, f.bytes.data());
+        EXPECT_TRUE(f.guardIntact());
+    }
+
+    CTitleObj nothing;
+    AddText(nothing, "Far too big");
+    nothing.GetAt(0)->m_nSize = 100000;
+    AddText(nothing, "");
+    Yuy2Frame untouched(480);
+    CTextSetting::BlendTitle(&nothing, 480, FALSE, untouched.bytes.data());
+    EXPECT_FALSE(untouched.changedIn(CRect(0, 0, 720, 480))) << "an empty text is transparent";
+    nothing.RemoveAt(1);
+    EXPECT_FALSE(CTextSetting::BlendTitle(&nothing, 480, FALSE, untouched.bytes.data())) << "no element at all";
+}
+
+// ---- the edit area over a real preview panel (offscreen windows) ----
+
+class TitleEditAreaOnPanel : public TitleSheetTest {
+protected:
+    void SetUp() override
+    {
+        host.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 640, NULL, NULL);
+        ASSERT_TRUE(panel.CreatePanel(&host, CRect(0, 0, 720, 576)));
+    }
+    void TearDown() override
+    {
+        panel.DestroyWindow();
+        host.DestroyWindow();
+    }
+    // A sheet laid out over the panel at its first drawing, in text-edit mode on the first object.
+    std::unique_ptr<CTextSetting> OpenOnPanel(const CTitleObj& title)
+    {
+        auto sheet = Open(title);
+        sheet->m_bReady = FALSE;
+        sheet->m_pPreview = &panel;
+        sheet->m_bPal = TRUE;
+        sheet->m_nTitleHeight = 576;
+        panel.GetVideoRect(&sheet->m_rcVideo);
+        sheet->m_bTextEdit = TRUE;
+        sheet->m_pActivePage = &sheet->m_attributePage;
+        sheet->DrawEditArea(FALSE, FALSE, nullptr);
+        return sheet;
+    }
+    CRect BoxRect(CTextSetting& sheet) const
+    {
+        CRect rc;
+        ::GetWindowRect(sheet.m_textBox.GetSafeHwnd(), &rc);
+        ::MapWindowPoints(HWND_DESKTOP, panel.GetSafeHwnd(), reinterpret_cast<POINT*>(&rc), 2);
+        return rc;
+    }
+    void Type(CTextSetting& sheet, const char* text)
+    {
+        sheet.m_textBox.SetWindowText(text);
+        sheet.DrawEditArea(FALSE, FALSE, CTextSetting::kTextChanged);
+    }
+    CWnd host;
+    CPreviewPnl panel;
+};
+
+TEST_F(TitleEditAreaOnPanel, TheTextBoxLiesOverTheObjectAndJapaneseSwitchesAnEmptyObjectsFont)
+{
+    CTitleObj title;
+    AddText(title, "", 100, 120);
+    auto sheet = OpenOnPanel(title);
+    ASSERT_TRUE(sheet->m_bReady);
+    ASSERT_NE(sheet->m_textBox.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(::GetDlgCtrlID(sheet->m_textBox.GetSafeHwnd()), 100);
+    EXPECT_EQ(::GetParent(sheet->m_textBox.GetSafeHwnd()), panel.GetSafeHwnd());
+    EXPECT_TRUE(::IsWindowVisible(sheet->m_textBox.GetSafeHwnd()));
+
+    HDC screen = ::GetDC(NULL);
+    sheet->m_attributePage.EnumerateFonts(screen);
+    ::ReleaseDC(NULL, screen);
+    ASSERT_GT(sheet->m_attributePage.m_faceNames.GetSize(), 0);
+    Type(*sheet, "日本");
+    CTextObj* o = sheet->m_pCurrent;
+    EXPECT_STREQ(o->m_strText, "日本");
+    EXPECT_GE(static_cast<unsigned char>(o->m_strFaceName[0]), 0x80) << static_cast<LPCTSTR>(o->m_strFaceName);
+    EXPECT_GE(o->m_nCharSet, 128);
+    EXPECT_EQ(BoxRect(*sheet), sheet->TitleToPanel(CTextSetting::ExtendedRect(o)));
+    EXPECT_EQ(sheet->m_rcTextBox, BoxRect(*sheet));
+
+    const CString face = o->m_strFaceName;
+    Type(*sheet, "日本 and more");
+    EXPECT_EQ(o->m_strFaceName, face) << "only an empty object changes its font";
+    CTitleObj latin;
+    AddText(latin, "", 100, 120);
+    auto other = OpenOnPanel(latin);
+    other->m_attributePage.AddFontEntry("ＭＳ Ｐゴシック", "Japanese", 128);
+    Type(*other, "Latin");
+    EXPECT_STREQ(other->m_pCurrent->m_strFaceName, "Arial");
+}
+
+TEST_F(TitleEditAreaOnPanel, AVerticalFaceGrowsToTheLeft)
+{
+    CTitleObj title;
+    AddText(title, "", 400, 100);
+    title.GetAt(0)->m_strFaceName = "@ＭＳ Ｐゴシック";
+    title.GetAt(0)->m_nCharSet = 128;
+    auto sheet = OpenOnPanel(title);
+    Type(*sheet, "縦");
+    const LONG right = CTextSetting::ExtendedRect(sheet->m_pCurrent).right;
+    const LONG left = sheet->m_pCurrent->m_nLeft;
+    Type(*sheet, "縦\r\n書き");
+    const CRect grown = CTextSetting::ExtendedRect(sheet->m_pCurrent);
+    EXPECT_EQ(grown.right, right) << "the right edge stays";
+    EXPECT_LT(sheet->m_pCurrent->m_nLeft, left) << "a second column on the left";
 }
 
 }  // namespace

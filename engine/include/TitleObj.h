@@ -191,6 +191,13 @@ private:
     CTextObj* Append(Make make);
 };
 
+// The elements of the title's objects (frame of 720 x lines, 16:9 mode) laid over each other in
+// list order: *pBound is the rectangle covering the objects' rendered rectangles, and the
+// element's offset is where its picture begins within it. An object so far from the others that
+// the covering rectangle would pass the largest element is left out. Null when no object renders
+// or memory fails.
+QMR_ELEMENT* MergeTitleElements(const CTitleObj* pTitle, int nLines, BOOL b169, RECT* pBound);
+
 // Whether the image library reads the file.
 BOOL IsImageFile(LPCTSTR lpszPath);
 

@@ -15,50 +15,8 @@ BOOL CRenderPipeline::MergeTitleObjects(const CTitleObj* pTitle)
 {
     CMltAvi::RenderState& r = *m.m_pRender;
     r.pMerged = NULL;
-    if (!pTitle)
-        return FALSE;
-    QMR_ELEMENT* pMerged = NULL;
     RECT bound = {};
-    for (int i = 0; i < pTitle->GetCount(); ++i) {
-        CTextObj* pObj = pTitle->GetAt(i);
-        if (!pObj)
-            continue;
-        QMR_ELEMENT* pElement = pObj->Render(720, r.nLines, r.bWide);
-        if (!pElement)
-            continue;
-        // The merged picture spans every object; an object so far from the others (a position
-        // from a damaged project) that the span would pass the largest element is left out.
-        const long long left = pObj->m_nLeft, top = pObj->m_nTop;
-        const long long right = left + pObj->m_nWidth, bottom = top + pObj->m_nHeight;
-        if (right > INT_MAX || bottom > INT_MAX ||
-            (pMerged && (std::max<long long>(bound.right, right) - std::min<long long>(bound.left, left)) *
-                                (std::max<long long>(bound.bottom, bottom) - std::min<long long>(bound.top, top)) >
-                            titletext::kMaxElementPixels)) {
-            ElementFree(pElement);
-            continue;
-        }
-        const RECT rc = {LONG(left), LONG(top), LONG(right), LONG(bottom)};
-        if (!pMerged) {
-            pMerged = pElement;
-            bound = rc;
-            continue;
-        }
-        QMR_ELEMENT* pOver = OverlayElement(pMerged, rc.left - bound.left, rc.top - bound.top, pElement);
-        // Where the two elements' own pictures begin, in frame pixels.
-        const LONG nLeft = std::min(bound.left + pMerged->x, rc.left + pElement->x);
-        const LONG nTop = std::min(bound.top + pMerged->y, rc.top + pElement->y);
-        ElementFree(pMerged);
-        ElementFree(pElement);
-        pMerged = pOver;
-        if (!pMerged)
-            return FALSE;
-        bound.left = std::min(bound.left, rc.left);
-        bound.top = std::min(bound.top, rc.top);
-        bound.right = std::max(bound.right, rc.right);
-        bound.bottom = std::max(bound.bottom, rc.bottom);
-        pMerged->x = nLeft - bound.left;
-        pMerged->y = nTop - bound.top;
-    }
+    QMR_ELEMENT* pMerged = MergeTitleElements(pTitle, r.nLines, r.bWide, &bound);
     if (!pMerged)
         return FALSE;
     r.pMerged = pMerged;

@@ -11,6 +11,7 @@ IHal* CreateNullDevice();
 IHal* CreateTavikDevice(void* argument);
 IHal* CreateKelbrinRtDevice(void* argument);
 IHal* CreateVordaneRtDevice(void* argument);
+IHal* CreateSoftPlaybackDevice(void* argument);
 
 // Paints a YUY2 picture of width x lines stretched into rect of the window (halftone), through
 // the RGB buffer (made on first use with bytes 0x80, width x lines x 4 bytes). False without a

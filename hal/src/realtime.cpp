@@ -46,7 +46,9 @@ void LetBoardGo(RealtimeClass& c, bool handBack)
     Word(c.common->block.realtimePlaying).store(0);
     if (Word(c.common->useCount).load() != 0 && Word(c.common->useCount).fetch_sub(1) == 1 && handBack)
         Word(c.common->boardReleased).store(1);
-    c.resources = g_kvt.VPClose() ? 0 : 1;
+    // The software-playback families' boards close by their own entry.
+    const BOOL closed = g_kvt.VPClose ? g_kvt.VPClose() : g_kvt.ZELClose((g_alternateOpen & 1) ? 0 : 1);
+    c.resources = closed ? 0 : 1;
 }
 
 void KillReleaseTimer(const RealtimeClass& c)
@@ -142,6 +144,28 @@ int32_t RealtimeDevice::SetAudioRange(int32_t a, int32_t start, int32_t b, int32
     return 0;
 }
 
+int32_t RealtimeDevice::StartAudio(void* source, int32_t frame, HalAudioReader reader)
+{
+    Locked output(OutputLock()), state(StateLock());
+    if (!HasResources() || !outputOn_)
+        return 0;
+    BeginFeed(source, frame);
+    FeedAudio(reader);
+    audioStartState_ = 2;
+    return 1;
+}
+
+int32_t RealtimeDevice::StartAudio2(void* source, int32_t frame, HalAudioReader2 reader, int32_t step)
+{
+    Locked output(OutputLock()), state(StateLock());
+    if (!HasResources() || !outputOn_)
+        return 0;
+    BeginFeed(source, frame);
+    FeedAudio2(reader, step);
+    audioStartState_ = 2;
+    return 1;
+}
+
 void RealtimeDevice::BeginFeed(void* source, int32_t frame)
 {
     feed_.audioFrame = frame;
@@ -150,6 +174,16 @@ void RealtimeDevice::BeginFeed(void* source, int32_t frame)
     feed_.source = source;
     feed_.speedPhase = 0;
     audioStartState_ = 1;
+}
+
+void RealtimeDevice::EndRun(int32_t p)
+{
+    RealtimeClass& c = *Shared();
+    c.writePos = c.runStart = c.audioPos = p;
+    c.mode = kHalModeStill;
+    feed_.cacheBlock = -2;
+    audioStartState_ = 0;
+    feed_.source = nullptr;
 }
 
 void RealtimeDevice::BeginCue(void* source, int32_t frame)
@@ -180,6 +214,16 @@ void RealtimeDevice::DrawStatus(const char* format, int32_t ringFrames)
     if (old)
         SelectObject(dc, old);
     ReleaseDC(clientWindow_, dc);
+}
+
+bool RealtimeDevice::TakeStartUp()
+{
+    RealtimeClass& c = *Shared();
+    KillReleaseTimer(c);
+    if (c.common->block.busy)
+        return false;
+    int32_t expected = 0;
+    return Word(c.common->block.startingUp).compare_exchange_strong(expected, 1);
 }
 
 void RealtimeDevice::PaintStill(HWND window, const uint8_t* picture)

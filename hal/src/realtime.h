@@ -86,6 +86,9 @@ public:
     int32_t PrimeAudio(void*, int32_t, int32_t) override { return 1; }
     int32_t SetVolume(int32_t percent) override;
     int32_t SetAudioRange(int32_t a, int32_t start, int32_t b, int32_t speed, int32_t) override;
+    // The feed from source frame `frame` on, filled as far as the family feeds at once.
+    int32_t StartAudio(void* source, int32_t frame, HalAudioReader reader) override;
+    int32_t StartAudio2(void* source, int32_t frame, HalAudioReader2 reader, int32_t step) override;
 
 protected:
     // The family's class-wide state; null before its first set-up.
@@ -104,8 +107,14 @@ protected:
     void BeginFeed(void* source, int32_t frame);
     // The feed to source frame `frame` for the last frame handed out (CueAudio's first steps).
     void BeginCue(void* source, int32_t frame);
+    // A run's end: every position at frame p, the still mode, the feed stopped.
+    void EndRun(int32_t p);
     // The buffer-status text at the picture's top left: queued frames, ring frames, speed.
     void DrawStatus(const char* format, int32_t ringFrames);
+    // Switching on begins with the release timer killed and the family's start-up word taken
+    // from 0 to 1 at once: this device's short hold of the common memory, given back only by
+    // the call that took it. False, nothing taken, while the board is busy or the word is set.
+    bool TakeStartUp();
     // The still picture into the picture rectangle of a window (not the timer window's).
     void PaintStill(HWND window, const uint8_t* picture);
 

@@ -230,11 +230,7 @@ public:
             ring::Pause(0);
             c.playedCache = p - c.runStart - 1;
         }
-        c.mode = kHalModeStill;
-        c.writePos = c.runStart = c.audioPos = p;
-        feed_.cacheBlock = -2;
-        audioStartState_ = 0;
-        feed_.source = nullptr;
+        EndRun(p);
         return 1;
     }
 
@@ -400,16 +396,6 @@ public:
         }
         return 1;
     }
-    int32_t StartAudio(void* source, int32_t frame, HalAudioReader reader) override
-    {
-        Locked output(OutputLock()), state(StateLock());
-        if (!HasResources() || !outputOn_)
-            return 0;
-        BeginFeed(source, frame);
-        FeedAudio(reader);
-        audioStartState_ = 2;
-        return 1;
-    }
     int32_t CueAudio(void* source, int32_t frame, HalAudioReader reader) override
     {
         Locked output(OutputLock());
@@ -434,16 +420,6 @@ public:
                 feed_, c.feed.Fill2(feed_, c.audioPos, feed_.audioFrame, step, reader, c.mute != 0, c.pal, *this));
             ++c.audioPos;
         }
-        return 1;
-    }
-    int32_t StartAudio2(void* source, int32_t frame, HalAudioReader2 reader, int32_t step) override
-    {
-        Locked output(OutputLock()), state(StateLock());
-        if (!HasResources() || !outputOn_)
-            return 0;
-        BeginFeed(source, frame);
-        FeedAudio2(reader, step);
-        audioStartState_ = 2;
         return 1;
     }
     int32_t CueAudio2(void* source, int32_t frame, HalAudioReader2 reader, int32_t step) override
@@ -545,19 +521,6 @@ protected:
         if (c.timerWindow)
             SetTimer(c.timerWindow, kReleaseTimer, period, timer);
         return c.ringBegun;
-    }
-
-    // Switching on begins with the release timer killed and the family's start-up word taken
-    // from 0 to 1 at once: this device's short hold of the common memory, given back only by
-    // the call that took it. False, nothing taken, while the board is busy or the word is set.
-    bool TakeStartUp()
-    {
-        RingClass& c = C();
-        KillReleaseTimer(c);
-        if (c.common->block.busy)
-            return false;
-        int32_t expected = 0;
-        return Word(c.common->block.startingUp).compare_exchange_strong(expected, 1);
     }
 
     // A begun ring's first run: the feed from the start, silence in every ring frame's audio

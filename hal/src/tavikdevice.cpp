@@ -692,11 +692,7 @@ public:
             g_kvt.KvtPausePlayback(0);
             c.playedCache = p - c.runStart;
         }
-        c.writePos = c.runStart = c.audioPos = p;
-        c.mode = kHalModeStill;
-        feed_.cacheBlock = -2;
-        audioStartState_ = 0;
-        feed_.source = nullptr;
+        EndRun(p);
         return 1;
     }
 
@@ -891,16 +887,6 @@ public:
         Sleep(1);
         return 1;
     }
-    int32_t StartAudio(void* source, int32_t frame, HalAudioReader reader) override
-    {
-        Locked output(g_outputLock), state(g_stateLock);
-        if (!Ready() || !outputOn_)
-            return 0;
-        BeginFeed(source, frame);
-        FeedAudio(reader);
-        audioStartState_ = 2;
-        return 1;
-    }
     int32_t CueAudio(void* source, int32_t frame, HalAudioReader reader) override
     {
         Locked output(g_outputLock);
@@ -929,16 +915,6 @@ public:
                 ++c.audioPos;
             }
         Sleep(1);
-        return 1;
-    }
-    int32_t StartAudio2(void* source, int32_t frame, HalAudioReader2 reader, int32_t step) override
-    {
-        Locked output(g_outputLock), state(g_stateLock);
-        if (!Ready() || !outputOn_)
-            return 0;
-        BeginFeed(source, frame);
-        FeedAudio2(reader, step);
-        audioStartState_ = 2;
         return 1;
     }
     int32_t CueAudio2(void* source, int32_t frame, HalAudioReader2 reader, int32_t step) override

@@ -166,7 +166,33 @@ const std::vector<Entry>& CoreEntriesVordaneRt()
     return list;
 }
 
-// The libraries of each kind; the entry lists of kinds 4 and 5 come with their devices.
+// The software-playback families' core: the NIMZ's, and the Vordane's with its preview switch.
+const std::vector<Entry>& CoreEntriesNimz()
+{
+    static const std::vector<Entry> list = {
+        KVT_ENTRY(ZELOpen), KVT_ENTRY(ZELClose), KVT_ENTRY(KvtBeginPlayback2), KVT_ENTRY(KvtStartPlayback),
+        KVT_ENTRY(KvtStopPlayback), KVT_ENTRY(KvtEndPlayback), KVT_ENTRY(KvtPausePlayback),
+        KVT_ENTRY(KvtSetPlaybackFrame), KVT_ENTRY(KvtGetPlaybackFrame), KVT_ENTRY(KvtGetPlaybackFrameAddr),
+        KVT_ENTRY(KvtGetActualDriverState), KVT_ENTRY(KvtIsConnectedDV2), KVT_ENTRY(KvtGetInputChannel),
+        KVT_ENTRY(KvtSetInputChannel), KVT_ENTRY(KvtGetCommonMem), KVT_ENTRY(GetDvmillAddress),
+        KVT_ENTRY(KvtGetDriverState), KVT_ENTRY(KvtGetAdjustment), KVT_ENTRY(KvtSetAdjustment),
+        KVT_ENTRY(KvtSyncRecStart), KVT_ENTRY(KvtSyncRecAbort), KVT_ENTRY(KvtIsSyncRec),
+        KVT_ENTRY(KvtDeckControl), KVT_ENTRY(KvtGetTimecode),
+    };
+    return list;
+}
+
+const std::vector<Entry>& CoreEntriesVordane()
+{
+    static const std::vector<Entry> list = [] {
+        std::vector<Entry> l = CoreEntriesNimz();
+        l.push_back(KVT_ENTRY(ZELSetSWPreviewMode));
+        return l;
+    }();
+    return list;
+}
+
+// The libraries of each kind.
 struct Family {
     const char* core;
     const char* overlay;
@@ -176,11 +202,6 @@ struct Family {
     HMODULE overlayModule;
 };
 
-const std::vector<Entry>* NoEntries()
-{
-    static const std::vector<Entry> none;
-    return &none;
-}
 
 Family g_families[6] = {
     {"kvtx32.dll", "kvtxdd.dll", [] { return &CoreEntriesTavikRt(); }, [] { return &OverlayListA(); }, nullptr, nullptr},
@@ -189,8 +210,10 @@ Family g_families[6] = {
     {"zelrcore.dll", "zelrdd.dll", [] { return &CoreEntriesVordaneRt(); }, [] { return &OverlayListB(); }, nullptr,
      nullptr},
     {"kvtx32.dll", "kvtxdd.dll", [] { return &CoreEntriesTavik(); }, [] { return &OverlayListA(); }, nullptr, nullptr},
-    {"zelcore.dll", "zeldd.dll", NoEntries, NoEntries, nullptr, nullptr},
-    {"nimzcore.dll", "nimzdd.dll", NoEntries, NoEntries, nullptr, nullptr},
+    {"zelcore.dll", "zeldd.dll", [] { return &CoreEntriesVordane(); }, [] { return &OverlayListB(); }, nullptr,
+     nullptr},
+    {"nimzcore.dll", "nimzdd.dll", [] { return &CoreEntriesNimz(); }, [] { return &OverlayListB(); }, nullptr,
+     nullptr},
 };
 
 bool Resolve(HMODULE module, const std::vector<Entry>& entries)
@@ -366,6 +389,8 @@ IHal* WINAPI CreateDeviceObject(void* argument)
             device = CreateKelbrinRtDevice(argument);
         else if (g_boardKind == 2)
             device = CreateVordaneRtDevice(argument);
+        else if (g_boardKind == 4 || g_boardKind == 5)
+            device = CreateSoftPlaybackDevice(argument);
     } catch (...) {
         device = nullptr;
     }

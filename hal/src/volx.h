@@ -70,6 +70,12 @@ struct BoundEntries {
     DWORD(WINAPI* KvtSetSamplingRate)(DWORD);
     BOOL(WINAPI* KvtStartOverlay2)(HWND, LPVOID, DWORD, DWORD, DWORD, LONG);
     BOOL(WINAPI* KvtIsConnectedDV2)(void);
+    // The software-playback families' core (kinds 4 and 5); ZELSetSWPreviewMode for kind 4 only.
+    BOOL(WINAPI* ZELOpen)(DWORD, DWORD, DWORD);
+    BOOL(WINAPI* ZELClose)(DWORD);
+    BOOL(WINAPI* ZELSetSWPreviewMode)(DWORD);
+    BOOL(WINAPI* KvtBeginPlayback2)(void);
+    DWORD(WINAPI* KvtGetActualDriverState)(void);
     FARPROC RtuClearPlaybackError;
     // The realtime core's entries (kind 0), bound by name only.
     FARPROC rtu[16];

@@ -144,11 +144,7 @@ public:
         Sleep(40);
         const int32_t p = ring::Counter() + 1;
         c.playedCache = p - c.runStart;
-        c.writePos = c.runStart = c.audioPos = p;
-        c.mode = kHalModeStill;
-        feed_.cacheBlock = -2;
-        audioStartState_ = 0;
-        feed_.source = nullptr;
+        EndRun(p);
         return 1;
     }
 

@@ -78,12 +78,12 @@ TEST_P(Detection, TakesTheFirstRowThatLoads)
     ASSERT_NE(device, nullptr);
     EXPECT_STREQ(device->GetBoardInfo()->displayName, c.detected);
     EXPECT_EQ(device->GetBoardInfo()->streamCount, 3);
-    // The Tavik plays DV frames; the realtime families take pictures, the Vordane-RT's print to
-    // tape going the software way.
-    const bool tavik = std::string(c.detected) == "Sarvico Tavik Q5";
-    const bool vordane = std::string(c.detected) == "Sarvico Vordane-RT";
-    EXPECT_EQ(device->GetBoardInfo()->flags, tavik ? 5u : vordane ? 1u : 0u);
-    EXPECT_EQ(device->GetBoardInfo()->realtime, tavik ? 0 : 1);
+    // The Tavik, Vordane and NIMZ play DV frames; the realtime families take pictures, the
+    // Vordane-RT's print to tape going the software way.
+    const std::string name = c.detected;
+    const bool dv = name == "Sarvico Tavik Q5" || name == "Sarvico Vordane" || name == "Sarvico NIMZ";
+    EXPECT_EQ(device->GetBoardInfo()->flags, dv ? 5u : name == "Sarvico Vordane-RT" ? 1u : 0u);
+    EXPECT_EQ(device->GetBoardInfo()->realtime, dv ? 0 : 1);
     EXPECT_EQ(device->Release(), 1);
 }
 
@@ -96,9 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"RowsBeforeHardwareTypeAreNeverTried", "1=Kelbrin-RT\n", "4", nullptr},
         DetectionCase{"HardwareTypeSevenSkipsEveryBoard", "1=Tavik\n", "7", nullptr},
         DetectionCase{"ANegativeHardwareTypeStartsAtTheFirstRow", "1=Tavik\n", "-3", "Sarvico Tavik Q5"},
-        DetectionCase{"FamiliesWithoutTheirLibraries", "1=Vordane\n2=NIMZ\n", "0", nullptr},
-        DetectionCase{"TheKelbrinRtFamilysLibraries", "1=NIMZ\n2=Kelbrin-RT\n", "0", "Sarvico Kelbrin-RT"},
+        DetectionCase{"FamiliesWithoutTheirLibraries", "1=Tavik Q7\n2=Mervox\n", "0", nullptr},
+        DetectionCase{"TheKelbrinRtFamilysLibraries", "1=Mervox\n2=Kelbrin-RT\n", "0", "Sarvico Kelbrin-RT"},
         DetectionCase{"TheVordaneRtFamilysLibraries", "1=Vordane-RT\n2=Kelbrin-RT\n", "0", "Sarvico Vordane-RT"},
+        DetectionCase{"TheVordaneFamilysLibraries", "1=Vordane\n", "0", "Sarvico Vordane"},
+        DetectionCase{"TheNimzFamilysLibraries", "1=NIMZ\n", "0", "Sarvico NIMZ"},
         DetectionCase{"NoBoardOfTheTable", "1=Sarvico Other\n", nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.what); });
 

@@ -49,6 +49,8 @@ struct RtModuleState {
     // The filter plug-ins bound at start-up (null when not loaded).
     PrFilterEntry videoFilter = nullptr;
     PrFilterEntry titleMotionFilter = nullptr;
+    // The effect plug-ins: transition, picture in picture, chroma key, luminance key.
+    PrEffectEntry effects[4] = {};
     // The software DV codec bound at start-up: the decode entry of the decoder threads, the one
     // of the still pictures, and the encoder. A call through an entry that is not bound fails.
     SOFTCODECDECODEDVPROC decodeDv = nullptr;

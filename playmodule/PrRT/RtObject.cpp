@@ -124,6 +124,24 @@ void LimitColours(void* pPicture)
 
 }  // namespace
 
+void** RtCopyHandle(PrMemoryGroup* pMemory, void** hFrom)
+{
+    if (!hFrom || !pMemory || !pMemory->getHandleSize || !pMemory->newHandle || !pMemory->lockHandle ||
+        !pMemory->unlockHandle)
+        return nullptr;
+    const int32_t size = pMemory->getHandleSize(hFrom);
+    void** copy = size > 0 ? pMemory->newHandle(size) : nullptr;
+    if (!copy)
+        return nullptr;
+    void* to = pMemory->lockHandle(copy);
+    const void* from = pMemory->lockHandle(hFrom);
+    if (to && from)
+        std::memcpy(to, from, size_t(size));
+    pMemory->unlockHandle(hFrom);
+    pMemory->unlockHandle(copy);
+    return copy;
+}
+
 // ---- RtObject ----
 
 RtObject::RtObject(RtCutList* pOwner, int nLayerCode, int nType)
@@ -489,21 +507,7 @@ RtKeyframeBlock* RtKeyframeBlock::Build(const PrFilterBody* pBody, int nScale, P
     for (int i = 0; i < count; ++i) {
         const PrKeyframe& key = pBody->keyframes[i];
         block->times.push_back(key.time / (nScale ? nScale : 1));
-        void** copy = nullptr;
-        if (key.data && pMemory && pMemory->getHandleSize && pMemory->newHandle && pMemory->lockHandle &&
-            pMemory->unlockHandle) {
-            const int32_t size = pMemory->getHandleSize(key.data);
-            copy = size > 0 ? pMemory->newHandle(size) : nullptr;
-            if (copy) {
-                void* to = pMemory->lockHandle(copy);
-                const void* from = pMemory->lockHandle(key.data);
-                if (to && from)
-                    std::memcpy(to, from, size_t(size));
-                pMemory->unlockHandle(key.data);
-                pMemory->unlockHandle(copy);
-            }
-        }
-        block->handles.push_back(copy);
+        block->handles.push_back(RtCopyHandle(pMemory, key.data));
     }
     return block;
 }
@@ -721,10 +725,20 @@ void RtFilterObject::Render(int nFrame, void* pPicture, void* pDv)
     if (ownWork)
         m_pWork = engine.TakePicture();
     static const int16_t opaque[2] = {4096, 4096};
-    if (m_pInput && m_pWork)
+    // Title motion moves a title's cached picture itself; the title gives only the DV frame.
+    const BYTE* title = m_bTitleMotion && m_pInput && m_pInput->GetType() == rtTypeTitle
+                            ? static_cast<const RtTitleObject*>(m_pInput)->GetPicture()
+                            : nullptr;
+    if (m_pInput && title)
+        m_pInput->Render(nFrame, nullptr, pDv);
+    else if (m_pInput && m_pWork)
         m_pInput->Render(nFrame, m_pWork, pDv);
+    void* source = title ? const_cast<BYTE*>(title) : m_pWork;
+    // The video filter gets the layer's opacities; title motion gets them in its alpha, by the
+    // opacity pass.
+    const int16_t* opacity = m_bBlackFill || m_bTitleMotion ? opaque : m_Opacity;
     if (pPicture) {
-        if (m_pWork && (m_bVideoFilter || m_bTitleMotion) && Prepare(m_pWork, pPicture, nFrame, m_bBlackFill ? opaque : m_Opacity)) {
+        if (source && (m_bVideoFilter || m_bTitleMotion) && Prepare(source, pPicture, nFrame, opacity)) {
             if (m_bBlackFill)
                 RtFillBlack(pPicture);
             if (m_bOpacityPass && !m_bBlackFill)
@@ -778,8 +792,7 @@ RtObject* CreateRenderObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerC
         return new RtFilterObject(pOwner, pSegment, nLayerCode, nDepth, pClip->body.optionBits, pClip, nTransType,
                                   pReverse, bOpaque);
     case 2:
-        // Transitions come with the transition object; until then the host renders the span.
-        return new RtUnrenderedObject(pOwner, pSegment);
+        return new RtTransitionObject(pOwner, pSegment, nLayerCode, nDepth, pClip);
     case 3: {
         PrCutRecord nested;
         std::memcpy(&nested, &pClip->body, sizeof nested);

@@ -314,6 +314,51 @@ public:
     RtTitlePicture* m_pPicture = nullptr;
 };
 
+// A transition or key effect between two inputs, played through one of the maker's effect
+// plug-ins.
+class RtTransitionObject : public RtObject {
+public:
+    enum { effectTransition = 0, effectPictureInPicture = 1, effectChromaKey = 2, effectLuminanceKey = 3 };
+    RtTransitionObject(RtCutList* pOwner, RtSegment* pSegment, int nLayerCode, int nDepth, const PrClipRecord* pRecord);
+    RtTransitionObject(const RtTransitionObject& other, RtSegment* pSegment);
+    ~RtTransitionObject() override;
+
+    BOOL IsSameAs(const RtObject* pOther) const override;
+    void SetStart(int nFrame) override;
+    void Shift(int nFrames) override;
+    void SetEnd(int nFrame) override;
+    int CountSources() const override;
+    void AttachToSegment(RtSegment* pSegment) override;
+    void BeginPlay() override;
+    void Request(int nFrame, void* pPicture, void* pDv) override;
+    void Render(int nFrame, void* pPicture, void* pDv) override;
+    void EndPlay() override;
+    int CanSupplyDv() const override;
+    RtObject* Clone(RtSegment* pSegment) const override { return new RtTransitionObject(*this, pSegment); }
+
+    BOOL IsTwoPicture() const { return m_bFlags[effectTransition]; }
+    // The input that gets the DV frame (0 first, 1 second), the same for the request and the render.
+    int DvInput() const;
+
+    RtObject* m_pFirst = nullptr;
+    RtObject* m_pSecond = nullptr;
+    RtSegment* m_pSegment;
+    std::string m_Name;
+    void** m_hParameters = nullptr;
+    int32_t m_nVariant = 0;
+    int32_t m_nReverse = 0;
+    BOOL m_bFlags[4] = {};
+    PrEffectEntry m_pEntry = nullptr;
+    PrEffectRecord* m_pRecord = nullptr;
+    PrFrameDescriptor m_Descriptors[3]{};
+    void* m_pWork[2] = {};
+
+private:
+    // The record's set-up on first use, and its frame and pictures for one call.
+    BOOL Prepare(int nFrame, void* pFirst, void* pSecond, void* pDestination);
+    void ReturnWork();
+};
+
 // Marks every cached title picture to be rasterized again at its next use.
 void InvalidateTitleCache();
 int TitleCacheSize();
@@ -406,6 +451,8 @@ RtObject* CloneRenderObject(const RtObject* pObject, RtSegment* pSegment);
 void RtFillBlack(void* pPicture);
 // The host's memory group, or null.
 PrMemoryGroup* RtHostMemory(const RtCutList* pOwner);
+// A new host handle holding a copy of the handle's data; null without data or memory.
+void** RtCopyHandle(PrMemoryGroup* pMemory, void** hFrom);
 
 // The DV codes of the board's clips (as four-character codes).
 BOOL RtIsDvCode(uint32_t code);
@@ -456,4 +503,6 @@ public:
     int m_nHostResult = -1;
     int m_nOverride = -1;
     int m_nRealtime = -1;
+    // The two-picture transitions of the span that play in real time.
+    int m_nTransitions = 0;
 };

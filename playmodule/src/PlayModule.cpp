@@ -200,6 +200,8 @@ BOOL CPlayModuleApp::InitInstance()
     RtModuleState& module = RtModule();
     module.videoFilter = std::bit_cast<PrFilterEntry>(g_binding.pluginEntries[0]);
     module.titleMotionFilter = std::bit_cast<PrFilterEntry>(g_binding.pluginEntries[1]);
+    for (int i = 0; i < 4; ++i)
+        module.effects[i] = std::bit_cast<PrEffectEntry>(g_binding.pluginEntries[2 + i]);
     module.decodeDv = std::bit_cast<SOFTCODECDECODEDVPROC>(g_binding.decodeDv);
     module.stillDecodeDv = std::bit_cast<SOFTCODECDECODEDVPROC>(g_binding.decodeDv);
     module.encodeDv = std::bit_cast<SOFTCODECENCODEDVPROC>(g_binding.encodeDv);
@@ -317,6 +319,7 @@ int CPlayModuleApp::ExitInstance()
     g_binding.decodeDv = g_binding.encodeDv = nullptr;
     RtModuleState& module = RtModule();
     module.videoFilter = module.titleMotionFilter = nullptr;
+    std::memset(module.effects, 0, sizeof module.effects);
     module.decodeDv = module.stillDecodeDv = nullptr;
     module.encodeDv = nullptr;
     return CWinApp::ExitInstance();

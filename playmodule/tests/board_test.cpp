@@ -1,6 +1,7 @@
 // The play module over VOLX's devices: the cut list, the engine and its threads on the device
 // the library gives for the machine.
 #include "hostproject.h"
+#include "layerrecords.h"
 #include "readertest.h"
 #include "testhost.h"
 
@@ -207,6 +208,63 @@ TEST_F(TavikPlayTest, ATimelineOfClipsAndAFilterPlaysFrameForFrameWithItsSound)
     }
     EXPECT_GT(checked, 0);
     list.reset();
+}
+
+TEST_F(TavikPlayTest, AFadeAKeyedTitleAndADissolveSendTheBoardTheDvFramesOfTheirRouting)
+{
+    const std::string file =
+        win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\Plug-ins\\fx-Sarvico Transition.prm";
+    HMODULE transition = LoadLibraryA(file.c_str());
+    ASSERT_NE(transition, nullptr);
+    RtModule().effects[0] = reinterpret_cast<PrEffectEntry>(GetProcAddress(transition, "xEffect"));
+    // Every clip's frames carry marks of their own.
+    const std::string lower = MarkedClip("lower.avi", 0, 10), upper = MarkedClip("upper.avi", 100, 10);
+    const std::string under = MarkedClip("under.avi", 40, 10);
+    const std::string first = MarkedClip("first.avi", 60, 10), second = MarkedClip("second.avi", 70, 10);
+    host.titles[5] = testhost::HostPicture([](int x, int row) -> std::array<BYTE, 4> {
+        return {255, 255, 255, BYTE(x >= 200 && x < 400 && row >= 100 && row < 200 ? 255 : 0)};
+    });
+    std::vector<void**> handles;
+    {
+        auto list = std::make_unique<RtCutList>(&host.record, &host.cut, create, &host.audio, nullptr);
+        ASSERT_NE(list->Hal(), nullptr);
+        // 0 .. 9 the upper clip fading in over the lower; 10 .. 19 a keyed title over a clip;
+        // 20 .. 29 a dissolve.
+        auto fade = testhost::LayerCut(host, handles, lower, upper, 0, 9, {{0, 0}, {9, 256}});
+        auto keyed = testhost::LayerCut(host, handles, under, under, 10, 19, {}, 4);
+        keyed->clip = testhost::TitleRecord("C:\\titles\\box.ptl", 0x7478744F, 5, 10, 19);
+        const PrClipRecord a = testhost::ClipCut(first, 20, 29)->clip, b = testhost::ClipCut(second, 20, 29)->clip;
+        auto dissolve = testhost::EffectCut(host, handles, "fx-Sarvico Transition", &a, &b, 20, 29, 0, 0);
+        for (const PrCutRecord* cut : {&fade->lower->cut, &keyed->lower->cut, &dissolve->cut})
+            list->InsertSegment(cut);
+        // Each span plays in real time, and its picture is the host's to make on this DV board.
+        for (int span = 0; span < 3; ++span) {
+            EXPECT_EQ(list->Lookup(10 * span + 5)->GetStatus(), rtStatusRealtime) << span;
+            EXPECT_EQ(list->Lookup(10 * span + 5)->NeedsHostRender(), 1) << span;
+        }
+        RtEngine& engine = RtEngine::Get();
+        ASSERT_TRUE(engine.Play(list.get(), 0, 0, 32, FALSE, 1, 1));
+        ASSERT_TRUE(PumpUntil([&] { return engine.RenderState() == RtEngine::stateIdle; }, 120000));
+        EXPECT_EQ(engine.StopReason(), RtEngine::stopNone);
+        // The faded span sends the upper clip's DV frames (it can supply them), the title's the
+        // clip's below it, the dissolve's its second input's.
+        std::vector<int> shown;
+        for (const dvworld::MonitorEntry& e : world->monitor()->Entries()) {
+            auto it = markOf.find(e.videoChecksum);
+            if (it != markOf.end() && (shown.empty() || shown.back() != it->second))
+                shown.push_back(it->second);
+        }
+        std::vector<int> expected;
+        for (int base : {100, 40, 70})
+            for (int i = 0; i < 10; ++i)
+                expected.push_back(base + i);
+        EXPECT_EQ(shown, expected);
+        list.reset();
+    }
+    for (void** h : handles)
+        host.memory.disposeHandle(h);
+    RtModule().effects[0] = nullptr;
+    FreeLibrary(transition);
 }
 
 TEST_F(VolxPlayTest, WithoutABoardCutListsBuildAndPlayIsRefusedWithoutHarm)

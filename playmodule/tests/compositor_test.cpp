@@ -3,6 +3,7 @@
 // rendered against the test's own composition of the decoded sources.
 #include "readertest.h"
 #include "testhost.h"
+#include "layerrecords.h"
 
 #include "RtCutList.h"
 #include "RtEngine.h"
@@ -10,6 +11,9 @@
 #include "RtPixelJobs.h"
 
 #include <win32test/msgbox.h>
+#include <win32x/paths.h>
+
+#include "effects.h"
 
 #include "qmcmzdv.h"
 
@@ -389,88 +393,17 @@ protected:
         EXPECT_TRUE(SoftCodecDecodeDV(dv.data(), &header, picture.data()));
         return picture;
     }
-    void** Handle(const void* data, int32_t size)
+    void** Handle(const void* data, int32_t size) { return NewHandle(host, handles_, data, size); }
+    std::unique_ptr<LayerHolder> Layer(const std::string& lowerPath, const std::string& upperPath, int s, int e,
+                                       const std::vector<std::pair<int, int32_t>>& fade, int keyType = kRtPlainLayer,
+                                       int32_t renderRequired = 0, int layerCode = 1)
     {
-        void** h = host.memory.newHandle(size);
-        std::memcpy(*h, data, size_t(size));
-        handles_.push_back(h);
-        return h;
+        return LayerCut(host, handles_, lowerPath, upperPath, s, e, fade, keyType, renderRequired, layerCode);
     }
-
-    // A span [s, e] of a lower clip with one layer over it: the layer's record (a filter holding
-    // the fade) over the upper clip, or over the host's transparency settings and the clip when
-    // a key type is given.
-    struct Layered {
-        std::unique_ptr<ClipHolder> lower;
-        PrLayerNode node{};
-        PrClipRecord layer{}, settings{}, clip{};
-        std::vector<PrKeyframe> fade;
-        PrKeyframe settingsKey{};
-    };
-    std::unique_ptr<Layered> Layer(const std::string& lowerPath, const std::string& upperPath, int s, int e,
-                                   const std::vector<std::pair<int, int32_t>>& fade, int keyType = kRtPlainLayer,
-                                   int32_t renderRequired = 0, int layerCode = 1)
-    {
-        auto h = std::make_unique<Layered>();
-        h->lower = ClipCut(lowerPath, s, e);
-        h->clip = ClipCut(upperPath, s, e)->clip;
-        h->lower->node.next = &h->node;
-        h->node.layerCode = layerCode;
-        h->node.clip = &h->layer;
-        for (const auto& [time, value] : fade)
-            h->fade.push_back({time * 100, Handle(&value, 4)});
-        PrFilterBody body{};
-        PrSetText(body.name, "Fade");
-        body.start = s * 100;
-        body.length = (e - s + 1) * 100;
-        body.keyframeCount = int32_t(h->fade.size());
-        body.keyframes = h->fade.data();
-        body.input = &h->clip;
-        if (keyType != kRtPlainLayer) {
-            int32_t words[11] = {};
-            words[2] = keyType;
-            words[10] = renderRequired;
-            h->settingsKey.data = Handle(words, sizeof words);
-            PrFilterBody settings{};
-            PrSetText(settings.name, "Prem50 Transparency");
-            settings.input = &h->clip;
-            settings.keyframeCount = 1;
-            settings.keyframes = &h->settingsKey;
-            h->settings.type = 1;
-            std::memcpy(&h->settings.body, &settings, sizeof settings);
-            body.input = &h->settings;
-        }
-        h->layer.type = 1;
-        std::memcpy(&h->layer.body, &body, sizeof body);
-        return h;
-    }
-    // A title clip of the host over [s, e], drawn from host.titles[reference].
     static PrClipRecord TitleClip(const char* name, uint32_t fileType, int32_t reference, int s, int e,
                                   void** data = nullptr)
     {
-        PrTitleBody body{};
-        PrSetText(body.path, name);
-        body.fileType = fileType;
-        body.titleWord = 1;
-        body.start = s * 100;
-        body.length = (e - s + 1) * 100;
-        body.fileReference = reference;
-        body.fileData = data;
-        PrClipRecord clip{};
-        std::memcpy(&clip.body, &body, sizeof body);
-        return clip;
-    }
-    // A host picture of 720 x 480 (B, G, R, A, bottom-up) from a colour per top-down row and x.
-    template <typename F>
-    static Bytes HostPicture(F colour)
-    {
-        Bytes pixels(720 * 480 * 4);
-        for (int row = 0; row < 480; ++row)
-            for (int x = 0; x < 720; ++x) {
-                const std::array<BYTE, 4> c = colour(x, row);
-                std::memcpy(&pixels[(size_t(479 - row) * 720 + size_t(x)) * 4], c.data(), 4);
-            }
-        return pixels;
+        return TitleRecord(name, fileType, reference, s, e, data);
     }
     int HostBlocks() const { return host.allocations - host.releases; }
     static const RtObject* TreeOf(const RtSegment* s)
@@ -582,7 +515,7 @@ TEST_F(CompositorTest, LayersPlayWhileTheirStreamsFitTheBoard)
         RecordingHal hal(false, 3);
         auto list = Make(hal);
         // The bottom clip and fading layers over it, one clip each.
-        std::vector<std::unique_ptr<Layered>> stack;
+        std::vector<std::unique_ptr<LayerHolder>> stack;
         for (int i = 1; i < layers; ++i)
             stack.push_back(Layer(paths[0], paths[size_t(i)], 0, 9, {{0, 0}, {9, 256}}));
         for (size_t i = 1; i < stack.size(); ++i)
@@ -756,6 +689,387 @@ TEST_F(CompositorTest, AKeyedTitleIsBlendedOverTheClipUnderItsAlphaInsideItsBox)
     // The clip below supplies the board's DV frame.
     EXPECT_EQ(std::memcmp(out.data(), dv[2].data(), 120000), 0);
     EXPECT_EQ(segment->NeedsHostRender(), 1);
+}
+
+TEST_F(CompositorTest, TitleMotionMovesTheTitleOverTheLayerBelowAtTheLayersOpacity)
+{
+    const std::string file =
+        win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\Plug-ins\\fl-Sarvico Title Motion Filter.prm";
+    HMODULE plugin = LoadLibraryA(file.c_str());
+    ASSERT_NE(plugin, nullptr);
+    RtModule().titleMotionFilter = reinterpret_cast<PrFilterEntry>(GetProcAddress(plugin, "xFilter"));
+    RecordingHal hal(false, 3);
+    std::vector<Bytes> dv;
+    const std::string lower = FlatClip("lower.avi", 4, 60, 110, 150, &dv);
+    host.titles[5] = HostPicture([](int x, int row) -> std::array<BYTE, 4> {
+        const bool inside = x >= 200 && x < 400 && row >= 100 && row < 200;
+        return {255, 255, 255, BYTE(inside ? (x < 300 ? 255 : 128) : 0)};
+    });
+    {
+        auto list = Make(hal);
+        // The layer at half opacity over the host's key type 4, over the filter moving the title.
+        auto h = Layer(lower, lower, 0, 3, {{0, 128}, {3, 128}}, 4);
+        const PrClipRecord title = TitleClip("C:\\titles\\box.ptl", 0x7478744F, 5, 0, 3);
+        const int32_t offset[2] = {100, 20};
+        PrKeyframe key{0, Handle(offset, sizeof offset)};
+        PrFilterBody body{};
+        PrSetText(body.name, "fl-Sarvico Title Motion Filter");
+        body.input = const_cast<PrClipRecord*>(&title);
+        body.start = 0;
+        body.length = 400;
+        body.keyframeCount = 1;
+        body.keyframes = &key;
+        h->clip = PrClipRecord{};
+        h->clip.type = 1;
+        std::memcpy(&h->clip.body, &body, sizeof body);
+        list->InsertSegment(&h->lower->cut);
+        RtSegment* segment = list->m_Segments[0];
+        ASSERT_EQ(segment->GetStatus(), 0);
+        ASSERT_EQ(TreeOf(segment)->GetType(), rtTypeTransparency);
+        Bytes picture(480 * 1440), out(144000);
+        segment->m_pRoot->Render(1, picture.data(), out.data());
+        // The title's white at half its alpha, 100 pixels right and 20 lines down.
+        Bytes want = Decode(dv[1], 0xC4000000u);
+        for (int row = 100; row < 200; ++row)
+            for (int x = 200; x < 400; x += 2) {
+                const int t = (x < 300 ? 4096 : 128 * 4096 / 255) * 2048 / 4096;
+                const BYTE white[4] = {255, 128, 255, 128};
+                for (int k = 0; k < 4; ++k) {
+                    BYTE& p = want[size_t(row + 20) * 1440 + size_t(2 * (x + 100) + k)];
+                    p = BYTE((white[k] * t + p * (4096 - t)) >> 12);
+                }
+            }
+        size_t wrong = 0, first = 0;
+        for (size_t i = 0; i < want.size(); ++i)
+            if (picture[i] != want[i] && !wrong++)
+                first = i;
+        EXPECT_EQ(wrong, 0u) << "first at line " << first / 1440 << " byte " << first % 1440 << ": "
+                             << int(picture[first]) << " for " << int(want[first]);
+        // The board waits for the host's render of a title.
+        EXPECT_EQ(std::memcmp(out.data(), RtEngine::Get().UnrenderedDv(), 120000), 0);
+        segment->m_pRoot->EndPlay();
+    }
+    RtModule().titleMotionFilter = nullptr;
+    FreeLibrary(plugin);
+}
+
+// ---- transitions ----
+
+class TransitionTest : public CompositorTest {
+protected:
+    void SetUp() override
+    {
+        CompositorTest::SetUp();
+        const char* files[4] = {"fx-Sarvico Transition.prm", "fx-Sarvico Picture in Picture.prm",
+                                "fx-Sarvico Chromakey.prm", "fx-Sarvico Luminancekey.prm"};
+        for (int i = 0; i < 4; ++i) {
+            const std::string path =
+                win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\Plug-ins\\" + files[i];
+            modules_[i] = LoadLibraryA(path.c_str());
+            ASSERT_NE(modules_[i], nullptr) << path;
+            RtModule().effects[i] = reinterpret_cast<PrEffectEntry>(GetProcAddress(modules_[i], "xEffect"));
+            traces_[i] = reinterpret_cast<PrEffectTraceProc>(GetProcAddress(modules_[i], "xLastRecord"));
+            ASSERT_TRUE(RtModule().effects[i] && traces_[i]);
+        }
+    }
+    void TearDown() override
+    {
+        CompositorTest::TearDown();
+        for (HMODULE m : modules_)
+            if (m)
+                FreeLibrary(m);
+    }
+    const PrEffectTrace& Trace(int i) const { return *traces_[i](); }
+
+    std::unique_ptr<EffectHolder> EffectCut(const char* name, const PrClipRecord* first, const PrClipRecord* second,
+                                            int s, int e, int32_t variant, int32_t reverse,
+                                            std::vector<int32_t> parameters = {})
+    {
+        return testhost::EffectCut(host, handles_, name, first, second, s, e, variant, reverse, parameters);
+    }
+    static PrClipRecord ClipRecord(const std::string& path, int s, int e) { return ClipCut(path, s, e)->clip; }
+
+    HMODULE modules_[4] = {};
+    PrEffectTraceProc traces_[4] = {};
+};
+
+TEST_F(TransitionTest, ADissolveAndAWipeOfTwoClipsPlayThroughThePluginWithItsRecord)
+{
+    RecordingHal hal(false, 3);
+    std::vector<Bytes> dvA, dvB;
+    const std::string a = FlatClip("a.avi", 10, 60, 110, 150, &dvA);
+    const std::string b = FlatClip("b.avi", 10, 180, 150, 100, &dvB);
+    const PrClipRecord ra = ClipRecord(a, 0, 9), rb = ClipRecord(b, 0, 9);
+    struct Case {
+        int32_t variant, reverse;
+    };
+    int n = 0;
+    for (const Case& c : {Case{0, 0}, Case{0, 1}, Case{1, 0}, Case{0x301, 1}}) {
+        auto list = Make(hal);
+        auto h = EffectCut("fx-Sarvico Transition", &ra, &rb, 0, 9, c.variant, c.reverse, {77, 88});
+        list->InsertSegment(&h->cut);
+        RtSegment* segment = list->m_Segments[0];
+        ASSERT_EQ(segment->GetStatus(), 0) << n;
+        EXPECT_EQ(segment->m_nTransitions, 1);
+        segment->m_pRoot->BeginPlay();
+        EXPECT_EQ(Trace(0).record.frame, -1);
+        EXPECT_EQ(Trace(0).descriptors[0].picture, nullptr);
+        Bytes picture(480 * 1440), dv(144000);
+        segment->m_pRoot->Render(4, picture.data(), dv.data());
+        const PrEffectTrace& t = Trace(0);
+        EXPECT_EQ(t.record.frame, 4);
+        EXPECT_EQ(t.record.length, 10);
+        EXPECT_EQ(t.record.variant, BYTE(c.variant));
+        EXPECT_EQ(t.record.severalTransitions, 0);
+        // The record is packed: its pointers are read by value.
+        const PrMemoryRecord* startup = t.record.startup;
+        void** seenParameters = t.record.parameters;
+        void** hostParameters = PrTransitionBodyOf(&h->effect)->parameters;
+        EXPECT_EQ(startup, RtEngine::Get().MemoryRecord());
+        EXPECT_EQ(t.record.reserved72 + t.record.reserved52[0] + t.record.reserved24, 0);
+        EXPECT_EQ(t.descriptors[2].picture, picture.data());
+        for (const PrFrameDescriptor& d : t.descriptors) {
+            EXPECT_EQ(d.width, 720);
+            EXPECT_EQ(d.height, 480);
+            EXPECT_EQ(d.rect[2], 720);
+            EXPECT_EQ(d.rect[3], 480);
+            EXPECT_EQ(d.opacity[0] + d.opacity[1], 8192);
+        }
+        // The parameters are the module's copy of the host's.
+        EXPECT_NE(seenParameters, hostParameters);
+        int32_t seen[2];
+        std::memcpy(seen, t.parameters, 8);
+        EXPECT_EQ(seen[0], 77);
+        EXPECT_EQ(seen[1], 88);
+        // The first source is the first input's picture, or the second's with the reverse word.
+        const Bytes pa = Decode(dvA[4], 0x80000000u), pb = Decode(dvB[4], 0x80000000u);
+        const Bytes& s1 = c.reverse ? pb : pa;
+        const Bytes& s2 = c.reverse ? pa : pb;
+        size_t wrong = 0;
+        for (size_t i = 0; i < picture.size(); ++i) {
+            const int want = (c.variant & 0xFF) == 1 ? ((i % 1440) / 4 < 360 * 4 / 10 ? s2[i] : s1[i])
+                                                     : (s1[i] * 6 + s2[i] * 4) / 10;
+            wrong += picture[i] != want;
+        }
+        EXPECT_EQ(wrong, 0u) << n;
+        // The second input supplies the DV frame, or the first with the reverse word.
+        EXPECT_EQ(std::memcmp(dv.data(), (c.reverse ? dvA : dvB)[4].data(), 120000), 0) << n;
+        const int cleanUps = Trace(0).cleanUps;
+        segment->m_pRoot->EndPlay();
+        EXPECT_EQ(Trace(0).cleanUps, cleanUps + 1);
+        ++n;
+    }
+}
+
+TEST_F(TransitionTest, OnlyALoadedEffectOverDirectSourcesOrFiltersPlaysAndTwoTransitionsSetTheRecordsFlag)
+{
+    RecordingHal hal(false, 3);
+    const std::string a = FlatClip("a.avi", 10, 60, 128, 128), b = FlatClip("b.avi", 10, 180, 128, 128);
+    const std::string c = FlatClip("c.avi", 10, 120, 128, 128);
+    const PrClipRecord ra = ClipRecord(a, 0, 9), rb = ClipRecord(b, 0, 9), rc = ClipRecord(c, 0, 9);
+    auto list = Make(hal);
+    RtSegment holder(list.get(), nullptr);
+    holder.m_nScale = 100;
+    // A transition between a clip and another transition: not a direct source, not a filter.
+    auto inner = EffectCut("fx-Sarvico Transition", &rb, &rc, 0, 9, 0, 0);
+    PrClipRecord unknown{};
+    unknown.type = 9;
+    struct Case {
+        const char* name;
+        const char* effect;
+        const PrClipRecord* second;
+        bool loaded;
+        int status;
+    };
+    const Case cases[] = {
+        {"dissolve", "fx-Sarvico Transition", &rb, true, 0},
+        {"over black", "fx-Sarvico Transition", nullptr, true, 0},
+        {"not loaded", "fx-Sarvico Transition", &rb, false, 1},
+        {"another effect", "fx-Sarvico Transition 2", &rb, true, 1},
+        {"over a transition", "fx-Sarvico Transition", &inner->effect, true, 1},
+        {"an input of no known type", "fx-Sarvico Transition", &unknown, true, -2},
+        {"luminance key", "fx-Sarvico Luminancekey", &rb, true, 0},
+    };
+    for (const Case& k : cases) {
+        RtModule().effects[0] = k.loaded ? reinterpret_cast<PrEffectEntry>(GetProcAddress(modules_[0], "xEffect")) : nullptr;
+        auto h = EffectCut(k.effect, &ra, k.second, 0, 9, 0, 0);
+        std::unique_ptr<RtObject> object(CreateRenderObject(list.get(), &holder, 0, 1, &h->effect, 0, nullptr, 0));
+        ASSERT_TRUE(object && object->GetType() == rtTypeTransition) << k.name;
+        EXPECT_EQ(object->GetStatus(), k.status) << k.name;
+    }
+    RtModule().effects[0] = reinterpret_cast<PrEffectEntry>(GetProcAddress(modules_[0], "xEffect"));
+    // A nested sequence holding a second transition: two in one span.
+    auto nested = EffectCut("fx-Sarvico Transition", &rb, &rc, 0, 9, 0, 0);
+    PrClipRecord sequence{};
+    sequence.type = 3;
+    std::memcpy(&sequence.body, &nested->cut, sizeof nested->cut);
+    auto outer = EffectCut("fx-Sarvico Transition", &ra, &sequence, 0, 9, 0, 0);
+    list->InsertSegment(&outer->cut);
+    RtSegment* segment = list->m_Segments[0];
+    ASSERT_EQ(segment->GetStatus(), 0);
+    EXPECT_EQ(segment->m_nTransitions, 2);
+    Bytes picture(480 * 1440);
+    segment->m_pRoot->Render(3, picture.data(), nullptr);
+    EXPECT_EQ(Trace(0).record.severalTransitions, 1);
+    EXPECT_GE(Trace(0).calls, 2);
+}
+
+TEST_F(TransitionTest, TheDvFrameGoesToTheInputThatCanSupplyItInTheRequestAndTheRender)
+{
+    RecordingHal hal(false, 3);
+    std::vector<Bytes> dvA;
+    const std::string a = FlatClip("a.avi", 10, 60, 110, 150, &dvA);
+    const PrClipRecord ra = ClipRecord(a, 0, 9);
+    // The second input is black: it has no DV frame of its own, so the first supplies it.
+    for (const char* effect : {"fx-Sarvico Transition", "fx-Sarvico Luminancekey"}) {
+        auto list = Make(hal);
+        auto h = EffectCut(effect, &ra, nullptr, 0, 9, 0, 0, {0, 40});
+        list->InsertSegment(&h->cut);
+        RtSegment* segment = list->m_Segments[0];
+        ASSERT_EQ(segment->GetStatus(), 0) << effect;
+        const auto* transition = static_cast<const RtTransitionObject*>(TreeOf(segment));
+        EXPECT_EQ(transition->DvInput(), 0) << effect;
+        Bytes picture(480 * 1440), dv(144000);
+        segment->m_pRoot->Render(2, picture.data(), dv.data());
+        EXPECT_EQ(std::memcmp(dv.data(), dvA[2].data(), 120000), 0) << effect;
+    }
+}
+
+TEST_F(TransitionTest, KeyEffectsPutTheirPictureOverTheOtherInputByTheirParameters)
+{
+    RecordingHal hal(false, 3);
+    std::vector<Bytes> dvA, dvB;
+    const std::string a = FlatClip("a.avi", 10, 60, 110, 150, &dvA);
+    const std::string b = FlatClip("b.avi", 10, 180, 150, 100, &dvB);
+    const PrClipRecord ra = ClipRecord(a, 0, 9), rb = ClipRecord(b, 0, 9);
+    const Bytes pa = Decode(dvA[5], 0x80000000u), pb = Decode(dvB[5], 0x80000000u);
+    struct Case {
+        const char* effect;
+        int index;
+        int32_t reverse;
+        std::vector<int32_t> parameters;
+    };
+    const Case cases[] = {
+        {"fx-Sarvico Luminancekey", 3, 0, {0, 100}},    // W is the second input, its luma 185: kept
+        {"fx-Sarvico Luminancekey", 3, 0, {150, 255}},  // keyed out
+        {"fx-Sarvico Luminancekey", 3, 1, {0, 100}},    // W is the first input, luma 65: keyed out
+        {"fx-Sarvico Chromakey", 2, 0, {140, 160, 90, 110}},
+        {"fx-Sarvico Picture in Picture", 1, 0, {100, 40, 460, 280}},
+    };
+    for (const Case& c : cases) {
+        auto list = Make(hal);
+        auto h = EffectCut(c.effect, &ra, &rb, 0, 9, 0, c.reverse, c.parameters);
+        list->InsertSegment(&h->cut);
+        RtSegment* segment = list->m_Segments[0];
+        ASSERT_EQ(segment->GetStatus(), 0) << c.effect;
+        Bytes picture(480 * 1440), dv(144000);
+        segment->m_pRoot->Render(5, picture.data(), dv.data());
+        EXPECT_EQ(Trace(c.index).descriptors[1].picture, nullptr) << c.effect;
+        const PrFrameDescriptor* second = Trace(c.index).record.source2;
+        EXPECT_EQ(second, nullptr) << c.effect;
+        const Bytes& w = c.reverse ? pa : pb;
+        const Bytes& under = c.reverse ? pb : pa;
+        Bytes want = under;
+        const std::vector<int32_t>& p = c.parameters;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 720; x += 2) {
+                const size_t at = size_t(y) * 1440 + size_t(x) * 2;
+                const BYTE* s = &w[at];
+                if (c.index == 1) {
+                    if (x >= p[0] && x < p[2] && y >= p[1] && y < p[3]) {
+                        const int sx = ((x - p[0]) * 720 / (p[2] - p[0])) & ~1, sy = (y - p[1]) * 480 / (p[3] - p[1]);
+                        std::memcpy(&want[at], &w[size_t(sy) * 1440 + size_t(sx) * 2], 4);
+                    }
+                    continue;
+                }
+                const bool keyed = c.index == 2 ? s[1] >= p[0] && s[1] <= p[1] && s[3] >= p[2] && s[3] <= p[3]
+                                                : (s[0] + s[2]) / 2 >= p[0] && (s[0] + s[2]) / 2 <= p[1];
+                if (!keyed)
+                    std::memcpy(&want[at], s, 4);
+            }
+        EXPECT_EQ(picture, want) << c.effect << " " << c.parameters[0];
+        // Both can supply DV: the input drawn into W does.
+        EXPECT_EQ(std::memcmp(dv.data(), (c.reverse ? dvA : dvB)[5].data(), 120000), 0) << c.effect;
+    }
+}
+
+TEST_F(TransitionTest, ATimelineOfAFadeATitleAndADissolvePlaysFrameForFrame)
+{
+    host.settings.stopAtFrameDrop = 0;
+    std::vector<Bytes> dvA, dvB, dvC;
+    const std::string a = FlatClip("a.avi", 10, 60, 110, 150, &dvA);
+    const std::string b = FlatClip("b.avi", 10, 180, 150, 100, &dvB);
+    const std::string c = FlatClip("c.avi", 10, 120, 128, 128, &dvC);
+    host.titles[5] = HostPicture([](int x, int row) -> std::array<BYTE, 4> {
+        const bool inside = x >= 200 && x < 400 && row >= 100 && row < 200;
+        return {255, 255, 255, BYTE(inside ? (x < 300 ? 255 : 128) : 0)};
+    });
+    RecordingHal hal(false, 3);
+    auto list = Make(hal);
+    // 0 .. 9: b fading in over a; 10 .. 19: a keyed title over c; 20 .. 29: a dissolve of a into b
+    // (each span shows its files from their frame 0).
+    auto fade = Layer(a, b, 0, 9, {{0, 0}, {9, 256}});
+    auto keyed = Layer(c, c, 10, 19, {}, 4);
+    keyed->clip = TitleClip("C:\\titles\\box.ptl", 0x7478744F, 5, 10, 19);
+    const PrClipRecord ra = ClipRecord(a, 20, 29), rb = ClipRecord(b, 20, 29);
+    auto dissolve = EffectCut("fx-Sarvico Transition", &ra, &rb, 20, 29, 0, 0);
+    for (const PrCutRecord* cut : {&fade->lower->cut, &keyed->lower->cut, &dissolve->cut})
+        list->InsertSegment(cut);
+    for (int span = 0; span < 3; ++span)
+        ASSERT_EQ(list->Lookup(span * 10 + 5)->GetStatus(), 0) << span;
+    const auto* layer = static_cast<const RtTransparencyObject*>(TreeOf(list->Lookup(5)));
+    ASSERT_EQ(layer->GetType(), rtTypeTransparency);
+
+    hal.recordFrames = true;
+    ASSERT_TRUE(RtEngine::Get().Play(list.get(), 0, 0, 29, FALSE, 1, 1));
+    while (RtEngine::Get().RenderState() != RtEngine::stateIdle)
+        Sleep(1);
+    hal.NoteFrame();
+    hal.recordFrames = false;
+
+    // The test's own composition of the clips' decodes, frame for frame.
+    std::vector<uint64_t> pictures, dvs;
+    for (int f = 0; f <= 29; ++f) {
+        Bytes want;
+        const Bytes* dv = nullptr;
+        if (f < 10) {
+            const Bytes lower = Decode(dvA[size_t(f)], 0x80000000u), upper = Decode(dvB[size_t(f)], 0x80000000u);
+            int16_t opacity[2];
+            layer->OpacityAt(f, opacity);
+            want = lower;
+            for (size_t i = 0; i < want.size(); ++i) {
+                const int d = (int(upper[i]) - int(lower[i])) * opacity[(i / 1440) % 2];
+                want[i] = BYTE(int(lower[i]) + (d >= 0 ? d / 4096 : -((-d + 4095) / 4096)));
+            }
+            dv = &dvB[size_t(f)];
+        } else if (f < 20) {
+            want = Decode(dvC[size_t(f - 10)], 0xC4000000u);
+            for (int row = 100; row < 200; ++row)
+                for (int x = 200; x < 400; x += 2) {
+                    const int t = x < 300 ? 4096 : 128 * 4096 / 255;
+                    const BYTE white[4] = {255, 128, 255, 128};
+                    for (int k = 0; k < 4; ++k) {
+                        BYTE& p = want[size_t(row) * 1440 + size_t(2 * x + k)];
+                        p = BYTE((white[k] * t + p * (4096 - t)) >> 12);
+                    }
+                }
+            dv = &dvC[size_t(f - 10)];
+        } else {
+            const Bytes pa = Decode(dvA[size_t(f - 20)], 0x80000000u), pb = Decode(dvB[size_t(f - 20)], 0x80000000u);
+            want.resize(pa.size());
+            for (size_t i = 0; i < want.size(); ++i)
+                want[i] = BYTE((pa[i] * (10 - (f - 20)) + pb[i] * (f - 20)) / 10);
+            dv = &dvB[size_t(f - 20)];
+        }
+        pictures.push_back(RecordingHal::Sum(want.data(), want.size()));
+        dvs.push_back(RecordingHal::Sum(dv->data(), 120000));
+    }
+    ASSERT_GE(hal.pictureSums.size(), pictures.size());
+    for (size_t f = 0; f < pictures.size(); ++f) {
+        EXPECT_EQ(hal.pictureSums[f], pictures[f]) << "frame " << f;
+        EXPECT_EQ(hal.dvSums[f], dvs[f]) << "frame " << f;
+    }
+    RtEngine::Get().Stop(list.get());
 }
 
 }  // namespace

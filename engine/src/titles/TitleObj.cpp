@@ -1,7 +1,10 @@
 // Title objects: fields and defaults, the style links, the list of a title and the title archive.
 #include "TitleObj.h"
 
+#include "TitleText.h"
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -462,4 +465,54 @@ LONG ScaleWidthForAspect(LONG width, LONG height, BOOL bPal, BOOL b169)
     LONG den = 1;
     SquareToFrameFactor(bPal, b169, &num, &den);
     return static_cast<LONG>(static_cast<LONGLONG>(width) * num / den);
+}
+
+QMR_ELEMENT* MergeTitleElements(const CTitleObj* pTitle, int nLines, BOOL b169, RECT* pBound)
+{
+    *pBound = RECT{0, 0, 0, 0};
+    if (!pTitle)
+        return NULL;
+    QMR_ELEMENT* pMerged = NULL;
+    RECT bound = {};
+    for (int i = 0; i < pTitle->GetCount(); ++i) {
+        CTextObj* pObj = pTitle->GetAt(i);
+        if (!pObj)
+            continue;
+        QMR_ELEMENT* pElement = pObj->Render(720, nLines, b169);
+        if (!pElement)
+            continue;
+        const long long left = pObj->m_nLeft, top = pObj->m_nTop;
+        const long long right = left + pObj->m_nWidth, bottom = top + pObj->m_nHeight;
+        if (right > INT_MAX || bottom > INT_MAX ||
+            (pMerged && (std::max<long long>(bound.right, right) - std::min<long long>(bound.left, left)) *
+                                (std::max<long long>(bound.bottom, bottom) - std::min<long long>(bound.top, top)) >
+                            titletext::kMaxElementPixels)) {
+            ElementFree(pElement);
+            continue;
+        }
+        const RECT rc = {LONG(left), LONG(top), LONG(right), LONG(bottom)};
+        if (!pMerged) {
+            pMerged = pElement;
+            bound = rc;
+            continue;
+        }
+        QMR_ELEMENT* pOver = OverlayElement(pMerged, rc.left - bound.left, rc.top - bound.top, pElement);
+        // Where the two elements' own pictures begin, in frame pixels.
+        const LONG nLeft = std::min(bound.left + pMerged->x, rc.left + pElement->x);
+        const LONG nTop = std::min(bound.top + pMerged->y, rc.top + pElement->y);
+        ElementFree(pMerged);
+        ElementFree(pElement);
+        pMerged = pOver;
+        if (!pMerged)
+            return NULL;
+        bound.left = std::min(bound.left, rc.left);
+        bound.top = std::min(bound.top, rc.top);
+        bound.right = std::max(bound.right, rc.right);
+        bound.bottom = std::max(bound.bottom, rc.bottom);
+        pMerged->x = nLeft - bound.left;
+        pMerged->y = nTop - bound.top;
+    }
+    if (pMerged)
+        *pBound = bound;
+    return pMerged;
 }

@@ -5,11 +5,14 @@
 
 #include <SharedStateBlock.h>
 
+#include <dvworld/dvaudio.h>
+
 #include <win32/handleapi.h>
 #include <win32/memoryapi.h>
 #include <win32/timeapi.h>
 #include <win32x/machine.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +29,7 @@ namespace families {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kMaxRing = 64;
+constexpr uint32_t kDvRing = 32;
 constexpr size_t kFrameBytes = kAudioAreaBytes + 720 * 576 * 2;
 
 struct FamilyBoard::Shared {
@@ -44,6 +48,7 @@ struct FamilyBoard::Shared {
     uint32_t tickOrigin;  // layer clock time of the last frame tick counted
     uint32_t adjustments[0x20];  // 0x101 ...
     uint32_t wavBytes;
+    uint32_t dv;  // the ring holds DV frames (the software-playback families)
     alignas(8) CommonMemory common;
     uint8_t dvStatus[4096];
 };
@@ -106,8 +111,10 @@ FamilyBoard* FamilyBoard::Open(const std::string& family)
     auto& boards = Boards();
     if (auto it = boards.find(key); it != boards.end())
         return it->second.get();
+    // The software-playback families play DV frames from a ring of 32.
+    const bool dv = family == "zel" || family == "nimz";
     uint32_t frames = uint32_t(std::atoi(win32::detail::MachineSetting("Families", "RingFrames", "16").c_str()));
-    frames = std::clamp<uint32_t>(frames, 4, kMaxRing);
+    frames = dv ? kDvRing : std::clamp<uint32_t>(frames, 4, kMaxRing);
     const size_t bytes = sizeof(Shared) + 4096 + size_t(frames) * kFrameBytes;
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, uint32_t(uint64_t(bytes) >> 32),
                                         uint32_t(bytes), ("Families." + family + ".Board").c_str());
@@ -126,6 +133,7 @@ FamilyBoard* FamilyBoard::Open(const std::string& family)
             s->pal = standard != "NTSC" && standard != "ntsc";
             s->manual = win32::detail::MachineSetting("Families", "Clock", "") == "manual";
             s->ringFrames = frames;
+            s->dv = dv ? 1 : 0;
             s->rate = 48000;
             s->adjustments[0x101 - 0x101] = s->pal ? 1 : 0;
             s->adjustments[0x10A - 0x101] = 1;
@@ -166,13 +174,20 @@ void FamilyBoard::OutputLocked(uint32_t frame)
     std::error_code ec;
     fs::create_directories(folder, ec);
     const uint8_t* picture = Picture(frame);
-    const size_t pictureBytes = size_t(720) * (s_->pal ? 576 : 480) * 2;
+    const size_t pictureBytes = s_->dv ? (s_->pal ? 144000 : 120000) : size_t(720) * (s_->pal ? 576 : 480) * 2;
     {
         std::ofstream log(folder / "output.log", std::ios::app);
         log << frame << ' ' << Checksum(picture, pictureBytes) << '\n';
     }
     std::vector<int16_t> pairs(2 * 2128);
-    const int count = ReadAudioArea(picture - kAudioAreaBytes, pairs.data());
+    int count = 0;
+    if (!s_->dv) {
+        count = ReadAudioArea(picture - kAudioAreaBytes, pairs.data());
+    } else if (auto audio = dvworld::UnpackAudio(picture, s_->pal ? dvworld::Standard::Pal : dvworld::Standard::Ntsc)) {
+        count = std::min<int>(audio->samples, 2128);
+        s_->rate = uint32_t(audio->format.rate);
+        std::copy_n(audio->pair1.begin(), std::min<size_t>(audio->pair1.size(), size_t(count) * 2), pairs.begin());
+    }
     const fs::path wav = folder / "output.wav";
     if (s_->logged == 0 || !fs::exists(wav)) {
         s_->wavBytes = 0;

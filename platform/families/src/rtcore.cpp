@@ -1,6 +1,8 @@
-// The core library of a realtime sibling family over its simulated board: klbcore.so
-// ("klbcore.dll", the Kelbrin-RT family) and zelrcore.so ("zelrcore.dll", the Vordane-RT family,
-// which also has the DV playback entries). FAMILY_BOARD names the board, FAMILY_CORE the module.
+// The core library of a sibling family over its simulated board: klbcore.so ("klbcore.dll", the
+// Kelbrin-RT family) and zelrcore.so ("zelrcore.dll", the Vordane-RT family, which also has the
+// DV playback entries) drive the realtime ring; zelcore.so and nimzcore.so (the Vordane and NIMZ
+// families, FAMILY_SOFT_PLAYBACK) drive the board's DV playback, and only the Vordane's has the
+// software preview switch. FAMILY_BOARD names the board, FAMILY_CORE the module.
 #include <families/board.h>
 
 #include <win32/types.h>
@@ -20,6 +22,7 @@ families::FamilyBoard* Board()
 
 extern "C" {
 
+#if !defined(FAMILY_SOFT_PLAYBACK)
 BOOL WINAPI VPOpen(DWORD)
 {
     return Board() ? TRUE : FALSE;
@@ -28,6 +31,7 @@ BOOL WINAPI VPClose(void)
 {
     return TRUE;
 }
+#endif
 LPVOID WINAPI KvtGetCommonMem(void)
 {
     auto* b = Board();
@@ -53,6 +57,7 @@ BOOL WINAPI KvtSetAdjustment(DWORD id, DWORD value)
     auto* b = Board();
     return b && b->SetAdjustment(id, value);
 }
+#if !defined(FAMILY_SOFT_PLAYBACK)
 DWORD WINAPI KvtGetSamplingRate(void)
 {
     auto* b = Board();
@@ -67,6 +72,7 @@ BOOL WINAPI KvtStopOverlay(void)
 {
     return TRUE;
 }
+#endif
 // No deck on the family's DV port yet.
 BOOL WINAPI KvtSyncRecStart(DWORD)
 {
@@ -92,6 +98,7 @@ DWORD WINAPI KvtGetTimecode(void)
 {
     return 0xFFFFFFFF;
 }
+#if !defined(FAMILY_SOFT_PLAYBACK)
 // The ring's information: N, the number of ring frames.
 BOOL WINAPI RtuGetVideoDMAInfo(LPVOID record, DWORD* frames)
 {
@@ -162,6 +169,7 @@ BOOL WINAPI RtuClearPlaybackError(void)
     return TRUE;
 }
 
+#endif
 #ifdef FAMILY_DV_PLAYBACK
 // The DV playback ring: the simulated board has none yet, so a DV playback never begins and no
 // DV frame is on output.
@@ -202,6 +210,9 @@ DWORD WINAPI KvtSetSamplingRate(DWORD rate)
     auto* b = Board();
     return b && b->SetSamplingRate(rate) ? rate : 0;
 }
+#endif
+
+#if defined(FAMILY_DV_PLAYBACK) || defined(FAMILY_SOFT_PLAYBACK)
 // The board's input routing: the channel read is the channel set last.
 std::atomic<DWORD> g_inputChannel{0};
 BOOL WINAPI KvtSetInputChannel(DWORD channel)
@@ -215,25 +226,93 @@ DWORD WINAPI KvtGetInputChannel(void)
 }
 #endif
 
+#ifdef FAMILY_SOFT_PLAYBACK
+// The software-playback families: the board plays DV frames from its ring of 32.
+BOOL WINAPI ZELOpen(DWORD, DWORD, DWORD)
+{
+    return Board() ? TRUE : FALSE;
+}
+BOOL WINAPI ZELClose(DWORD)
+{
+    return TRUE;
+}
+#ifdef FAMILY_SW_PREVIEW
+BOOL WINAPI ZELSetSWPreviewMode(DWORD)
+{
+    return TRUE;
+}
+#endif
+BOOL WINAPI KvtBeginPlayback2(void)
+{
+    auto* b = Board();
+    return b && b->Begin();
+}
+BOOL WINAPI KvtStartPlayback(void)
+{
+    auto* b = Board();
+    return b && b->Start();
+}
+BOOL WINAPI KvtStopPlayback(void)
+{
+    auto* b = Board();
+    return b && b->Stop();
+}
+BOOL WINAPI KvtEndPlayback(void)
+{
+    auto* b = Board();
+    return b && b->End();
+}
+DWORD WINAPI KvtPausePlayback(DWORD pause)
+{
+    auto* b = Board();
+    return b && b->Pause(pause != 0);
+}
+DWORD WINAPI KvtSetPlaybackFrame(DWORD frame)
+{
+    auto* b = Board();
+    return b ? b->Commit(frame) : 0;
+}
+DWORD WINAPI KvtGetPlaybackFrame(void)
+{
+    auto* b = Board();
+    return b ? b->Counter() : 0xFFFFFFFF;
+}
+LPVOID WINAPI KvtGetPlaybackFrameAddr(DWORD frame)
+{
+    auto* b = Board();
+    return b ? b->Picture(frame) : nullptr;
+}
+DWORD WINAPI KvtGetActualDriverState(void)
+{
+    auto* b = Board();
+    return b ? b->Status().state : 0;
+}
+#endif
+
 }  // extern "C"
 
 TAVIK_MODULE(FAMILY_CORE);
+#if !defined(FAMILY_SOFT_PLAYBACK)
 TAVIK_EXPORT(VPOpen);
 TAVIK_EXPORT(VPClose);
+#endif
 TAVIK_EXPORT(KvtGetCommonMem);
 TAVIK_EXPORT(GetDvmillAddress);
 TAVIK_EXPORT(KvtGetDriverState);
 TAVIK_EXPORT(KvtGetAdjustment);
 TAVIK_EXPORT(KvtSetAdjustment);
+#if !defined(FAMILY_SOFT_PLAYBACK)
 TAVIK_EXPORT(KvtGetSamplingRate);
 TAVIK_EXPORT(KvtStartOverlay2);
 TAVIK_EXPORT(KvtStopOverlay);
+#endif
 TAVIK_EXPORT(KvtSyncRecStart);
 TAVIK_EXPORT(KvtSyncRecAbort);
 TAVIK_EXPORT(KvtIsSyncRec);
 TAVIK_EXPORT(KvtIsConnectedDV2);
 TAVIK_EXPORT(KvtDeckControl);
 TAVIK_EXPORT(KvtGetTimecode);
+#if !defined(FAMILY_SOFT_PLAYBACK)
 TAVIK_EXPORT(RtuGetVideoDMAInfo);
 TAVIK_EXPORT(RtuSetupAudioEx);
 TAVIK_EXPORT(RtuBeginPlayback);
@@ -246,6 +325,7 @@ TAVIK_EXPORT(RtuGetPlaybackFrameAddr);
 TAVIK_EXPORT(RtuSetPlaybackFrame);
 TAVIK_EXPORT(RtuGetPlaybackError);
 TAVIK_EXPORT(RtuClearPlaybackError);
+#endif
 #ifdef FAMILY_DV_PLAYBACK
 TAVIK_EXPORT(KvtBeginPlayback);
 TAVIK_EXPORT(KvtStartPlayback);
@@ -256,6 +336,24 @@ TAVIK_EXPORT(KvtSetPlaybackFrame);
 TAVIK_EXPORT(KvtGetPlaybackFrame);
 TAVIK_EXPORT(KvtGetPlaybackFrameAddr);
 TAVIK_EXPORT(KvtSetSamplingRate);
+#endif
+#if defined(FAMILY_DV_PLAYBACK) || defined(FAMILY_SOFT_PLAYBACK)
 TAVIK_EXPORT(KvtSetInputChannel);
 TAVIK_EXPORT(KvtGetInputChannel);
+#endif
+#ifdef FAMILY_SOFT_PLAYBACK
+TAVIK_EXPORT(ZELOpen);
+TAVIK_EXPORT(ZELClose);
+#ifdef FAMILY_SW_PREVIEW
+TAVIK_EXPORT(ZELSetSWPreviewMode);
+#endif
+TAVIK_EXPORT(KvtBeginPlayback2);
+TAVIK_EXPORT(KvtStartPlayback);
+TAVIK_EXPORT(KvtStopPlayback);
+TAVIK_EXPORT(KvtEndPlayback);
+TAVIK_EXPORT(KvtPausePlayback);
+TAVIK_EXPORT(KvtSetPlaybackFrame);
+TAVIK_EXPORT(KvtGetPlaybackFrame);
+TAVIK_EXPORT(KvtGetPlaybackFrameAddr);
+TAVIK_EXPORT(KvtGetActualDriverState);
 #endif

@@ -167,6 +167,17 @@ protected:
         last = display.root();
         return !last.isNull() && ShareShown(last, top) >= 0.99;
     }
+    // The root shows the menu itself: what the layer drew for it, mostly the menu colour (its
+    // items), not an empty window.
+    bool RootShowsMenu(HWND menuWindow)
+    {
+        if (!RootShows(menuWindow))
+            return false;
+        RECT c = ClientOnScreen(menuWindow);
+        COLORREF menu = GetSysColor(COLOR_MENU);
+        uint32_t rgb = (uint32_t(GetRValue(menu)) << 16) | (uint32_t(GetGValue(menu)) << 8) | GetBValue(menu);
+        return xscreen::ShareOf(last, c.left, c.top, c.right, c.bottom, rgb) > 0.5;
+    }
 
     xscreen::Display display;
     QImage last;
@@ -226,16 +237,7 @@ TEST_P(OnScreen, TrackedMenuShowsOverItsOwner)
     ShowWindow(other, SW_SHOW);
     During([&] { return (shown = FindWindowA("#32768", nullptr)) && IsWindowVisible(shown); }, [&] {
         SetActiveWindow(main);
-        // What the root shows is the menu itself: its items on the menu colour, not an empty
-        // (black) window whose surface was never painted.
-        During([&] {
-            if (!RootShows(shown))
-                return false;
-            RECT c = ClientOnScreen(shown);
-            COLORREF menu = GetSysColor(COLOR_MENU);
-            uint32_t rgb = (uint32_t(GetRValue(menu)) << 16) | (uint32_t(GetGValue(menu)) << 8) | GetBValue(menu);
-            return xscreen::ShareOf(last, c.left, c.top, c.right, c.bottom, rgb) > 0.5;
-        }, [&] { seen = true; EndMenu(); }, [] { EndMenu(); });
+        During([&] { return RootShowsMenu(shown); }, [&] { seen = true; EndMenu(); }, [] { EndMenu(); });
     }, [] { EndMenu(); });
     TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN, 300, 300, 0, main, nullptr);
     DestroyWindow(other);
@@ -257,14 +259,7 @@ TEST_P(OnScreen, MenuBarPopupShowsItsItems)
     HWND shown = nullptr;
     bool seen = false;
     During([&] { return (shown = FindWindowA("#32768", nullptr)) && IsWindowVisible(shown); }, [&] {
-        During([&] {
-            if (!RootShows(shown))
-                return false;
-            RECT c = ClientOnScreen(shown);
-            COLORREF menu = GetSysColor(COLOR_MENU);
-            uint32_t rgb = (uint32_t(GetRValue(menu)) << 16) | (uint32_t(GetGValue(menu)) << 8) | GetBValue(menu);
-            return xscreen::ShareOf(last, c.left, c.top, c.right, c.bottom, rgb) > 0.5;
-        }, [&] { seen = true; EndMenu(); }, [] { EndMenu(); });
+        During([&] { return RootShowsMenu(shown); }, [&] { seen = true; EndMenu(); }, [] { EndMenu(); });
     }, [] { EndMenu(); });
     SendMessageA(main, WM_SYSCOMMAND, SC_KEYMENU, 'f');
     EXPECT_TRUE(seen) << "menu share " << (shown ? ShareShown(last, shown) : -1.0) << "; root image in " << root.path();

@@ -53,6 +53,8 @@ public:
     bool Error();
     void ClearError();
     // Picture of ring frame n (rows of 1440 bytes); the audio area lies in the 8640 bytes before.
+    // The boards of the software-playback families ("zel", "nimz") hold a DV frame there
+    // instead, in a ring of 32, and their output record takes the audio out of the DV frames.
     uint8_t* Picture(uint32_t n);
     void* Common();
     void* DvStatus();

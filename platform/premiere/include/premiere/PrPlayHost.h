@@ -277,6 +277,32 @@ inline const PrFilterBody* PrFilterBodyOf(const PrClipRecord* record)
 {
     return reinterpret_cast<const PrFilterBody*>(&record->body);
 }
+
+// The body of a transition or key effect (clip type 2), packed: the effect's name, its two input
+// clip records, the reverse and variant words, its span and its parameters. The two input
+// pointers widened in place move everything after them 8 bytes on, in the classic order.
+struct PrTransitionBody {
+    uint8_t reserved0[8];
+    char name[256];            // 8
+    PrClipRecord* first;       // 264
+    PrClipRecord* second;      // 272
+    uint8_t reserved280;
+    int32_t reverse;           // 281: non-zero swaps the inputs' roles
+    int32_t variant;           // 285: its low byte goes to the plug-in
+    uint8_t reserved289[44];
+    int32_t start;             // 333
+    int32_t length;            // 337
+    void** parameters;         // 341: the effect's parameter data, or null
+};
+static_assert(offsetof(PrTransitionBody, first) == 264 && offsetof(PrTransitionBody, second) == 272 &&
+                  offsetof(PrTransitionBody, reverse) == 281 && offsetof(PrTransitionBody, variant) == 285 &&
+                  offsetof(PrTransitionBody, start) == 333 && offsetof(PrTransitionBody, length) == 337 &&
+                  offsetof(PrTransitionBody, parameters) == 341 && sizeof(PrTransitionBody) <= sizeof(PrClipBody),
+              "transition body: the classic offsets 8 bytes on after the two input pointers");
+inline const PrTransitionBody* PrTransitionBodyOf(const PrClipRecord* record)
+{
+    return reinterpret_cast<const PrTransitionBody*>(&record->body);
+}
 #pragma pack(pop)
 
 // The frame descriptor a filter plug-in gets for its source and its destination.
@@ -319,6 +345,35 @@ static_assert(offsetof(PrFilterRecord, frame) == 3 * sizeof(void*) && offsetof(P
 // The plug-ins' single entry.
 enum : int32_t { kPrFilterProcess = -1, kPrFilterQuery = -2, kPrFilterCleanUp = -4 };
 typedef int32_t(CALLBACK* PrFilterEntry)(int32_t selector, PrFilterRecord** record);
+
+#pragma pack(push, 1)
+// The record the effect plug-ins (a two-picture transition, or a picture keyed over the output)
+// work on: the classic 136 bytes with the five pointer fields widened in place.
+struct PrEffectRecord {
+    void** parameters;               // the effect's parameter data (the module's copy)
+    PrFrameDescriptor* source1;      // classic 4
+    PrFrameDescriptor* source2;      // classic 8; null for a key effect
+    PrFrameDescriptor* destination;  // classic 12
+    int32_t frame;                   // classic 16: frame - start
+    int32_t length;                  // classic 20
+    int16_t reserved24;
+    uint8_t variant;                 // classic 26: the variant word's low byte
+    uint8_t reserved27[25];
+    int32_t reserved52[3];
+    int16_t reserved64[2];
+    int32_t severalTransitions;      // classic 68: the segment plays two or more
+    int32_t reserved72;
+    const PrMemoryRecord* startup;   // classic 76
+    void* privateData;               // classic 80: the plug-in's; non-zero: it must be told to clean up
+    uint8_t reserved88[48];
+};
+#pragma pack(pop)
+static_assert(offsetof(PrEffectRecord, source1) == 8 && offsetof(PrEffectRecord, frame) == 32 &&
+                  offsetof(PrEffectRecord, variant) == 42 && offsetof(PrEffectRecord, severalTransitions) == 84 &&
+                  offsetof(PrEffectRecord, startup) == 92 && offsetof(PrEffectRecord, privateData) == 100 &&
+                  sizeof(PrEffectRecord) == 136 + 5 * 4,
+              "effect record: 136 bytes with the five pointer fields widened in place");
+typedef int32_t(CALLBACK* PrEffectEntry)(int32_t selector, PrEffectRecord** record);
 
 // The play module's settings record, 256 bytes, kept by the host per project. Its two entries
 // (device factory, notification) are native pointers widened in place: the choices after them

@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // The font configuration library and the session bus library (which Qt brings on a desktop)
 // keep caches for the life of the process that the leak checker of sanitizer builds would report
@@ -594,32 +595,82 @@ WIN32_API int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lpr
     return result;
 }
 
+namespace {
+
+// One face the enumeration lists: its name and the charsets it is listed with, in order.
+struct ListedFace {
+    QString name;
+    std::vector<BYTE> charsets;
+    bool fixed = false;
+};
+
+const char* ScriptName(BYTE cs) {
+    switch (cs) {
+    case ANSI_CHARSET: return "Western";
+    case SHIFTJIS_CHARSET: return "Japanese";
+    case GB2312_CHARSET: return "CHINESE_GB2312";
+    case CHINESEBIG5_CHARSET: return "CHINESE_BIG5";
+    case HANGEUL_CHARSET: return "Hangul";
+    default: return "";
+    }
+}
+
+// The installed families, then the faces that the face mapping serves with an installed family:
+// the Western ones and the Japanese ones (with their '@' vertical forms). A Japanese face is
+// listed with the Japanese charset first.
+std::vector<ListedFace> ListedFaces() {
+    std::vector<ListedFace> faces;
+    const QStringList families = QFontDatabase::families();
+    for (const QString& family : families) {
+        const bool cjk = family.contains("CJK");
+        ListedFace f{family, {}, QFontDatabase::isFixedPitch(family)};
+        if (cjk) f.charsets.push_back(SHIFTJIS_CHARSET);
+        f.charsets.push_back(ANSI_CHARSET);
+        faces.push_back(f);
+    }
+    static const char* const western[] = {"Arial", "Times New Roman", "Courier New"};
+    static const char* const japanese[] = {"ＭＳ Ｐゴシック", "ＭＳ ゴシック", "ＭＳ Ｐ明朝", "ＭＳ 明朝"};
+    auto served = [&](const char* name) {
+        LOGFONTA lf{};
+        std::strncpy(lf.lfFaceName, name, LF_FACESIZE - 1);
+        return families.contains(MapFace(lf));
+    };
+    for (const char* name : western)
+        if (served(name)) faces.push_back({QString::fromUtf8(name), {ANSI_CHARSET}, std::strcmp(name, "Courier New") == 0});
+    for (const char* prefix : {"", "@"})
+        for (const char* name : japanese)
+            if (served(name))
+                faces.push_back({QString::fromUtf8(prefix) + QString::fromUtf8(name), {SHIFTJIS_CHARSET, ANSI_CHARSET},
+                                 std::strstr(name, "Ｐ") == nullptr});
+    return faces;
+}
+
+}  // namespace
+
 WIN32_API int WINAPI EnumFontFamiliesExA(HDC hdc, LPLOGFONTA lpLogfont, FONTENUMPROCA lpProc, LPARAM lParam, DWORD dwFlags) {
     if (!lpProc || !lpLogfont) return 0;
     EnsureGuiApplication();
     QString want = QString::fromUtf8(lpLogfont->lfFaceName, int(strnlen(lpLogfont->lfFaceName, LF_FACESIZE)));
     int result = 1;
-    for (const QString& family : QFontDatabase::families()) {
-        if (!want.isEmpty() && family.compare(want, Qt::CaseInsensitive) != 0 && MapFace(*lpLogfont) != family) continue;
-        const bool cjk = family.contains("CJK");
-        const BYTE sets[2] = {BYTE(cjk ? SHIFTJIS_CHARSET : ANSI_CHARSET), ANSI_CHARSET};
-        for (int k = 0; k < (cjk ? 2 : 1); ++k) {
-            const BYTE cs = sets[k];
+    for (const ListedFace& face : ListedFaces()) {
+        if (!want.isEmpty() && face.name.compare(want, Qt::CaseInsensitive) != 0 && MapFace(*lpLogfont) != face.name) continue;
+        for (const BYTE cs : face.charsets) {
             if (lpLogfont->lfCharSet != DEFAULT_CHARSET && lpLogfont->lfCharSet != cs) continue;
             ENUMLOGFONTEXA elf{};
-            QByteArray name = family.toUtf8();
+            QByteArray name = face.name.toUtf8();
             std::strncpy(elf.elfLogFont.lfFaceName, name.constData(), LF_FACESIZE - 1);
             std::strncpy(reinterpret_cast<char*>(elf.elfFullName), name.constData(), LF_FULLFACESIZE - 1);
+            std::strncpy(reinterpret_cast<char*>(elf.elfScript), ScriptName(cs), LF_FACESIZE - 1);
+            std::strncpy(reinterpret_cast<char*>(elf.elfStyle), "Regular", LF_FACESIZE - 1);
             elf.elfLogFont.lfCharSet = cs;
             elf.elfLogFont.lfHeight = 16;
             elf.elfLogFont.lfWeight = FW_NORMAL;
-            const bool fixed = QFontDatabase::isFixedPitch(family);
-            elf.elfLogFont.lfPitchAndFamily = BYTE(fixed ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS);
+            elf.elfLogFont.lfPitchAndFamily = BYTE(face.fixed ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS);
             TEXTMETRICA tm{};
             tm.tmHeight = 16;
             tm.tmCharSet = cs;
             tm.tmWeight = FW_NORMAL;
-            tm.tmPitchAndFamily = BYTE((fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_TRUETYPE | TMPF_VECTOR);
+            tm.tmPitchAndFamily = BYTE((face.fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_TRUETYPE | TMPF_VECTOR);
             result = lpProc(&elf.elfLogFont, &tm, TRUETYPE_FONTTYPE, lParam);
             if (!result) return 0;
         }

@@ -178,8 +178,15 @@ void ProcessSent(ThreadQueue& q)
 // the layer time of the next timer the filter would take.
 bool PeekCore(ThreadQueue& q, MSG* out, const Filter& f, bool remove, uint64_t& seen, uint64_t& nextDue)
 {
-    ProcessSent(q);
-    std::lock_guard<std::mutex> guard(q.lock);
+    // The arrival count is read with no sent message waiting: one that came after the messages
+    // were processed and before the look would be counted as seen, and a wait for the next
+    // arrival would never take it.
+    std::unique_lock<std::mutex> guard(q.lock);
+    while (!q.sent.empty() || !q.tasks.empty()) {
+        guard.unlock();
+        ProcessSent(q);
+        guard.lock();
+    }
     uint64_t now = NowMs();
     q.lastPumpMs = now;
     seen = q.serial;

@@ -347,6 +347,35 @@ TEST_F(TrackbarControl, EmptyAndHugeRangesDraw)
     EXPECT_NEAR((th.left + th.right) / 2, (channel.left + channel.right) / 2, 2);
 }
 
+TEST_F(TrackbarControl, AFocusedBarShowsTheFocusMarkAroundItself)
+{
+    // The pixels of the control's outer ring that differ from its background.
+    auto marked = [&] {
+        UpdateWindow(tb);
+        RECT c;
+        GetClientRect(tb, &c);
+        HDC dc = GetDC(tb);
+        const COLORREF face = GetPixel(dc, 1, 1);  // the background, inside the ring
+        int n = 0;
+        for (int x = 0; x < c.right; ++x)
+            n += (GetPixel(dc, x, 0) != face) + (GetPixel(dc, x, c.bottom - 1) != face);
+        for (int y = 1; y < c.bottom - 1; ++y)
+            n += (GetPixel(dc, 0, y) != face) + (GetPixel(dc, c.right - 1, y) != face);
+        ReleaseDC(tb, dc);
+        return n;
+    };
+    SetFocus(nullptr);
+    EXPECT_EQ(marked(), 0);
+    SetFocus(tb);
+    ASSERT_EQ(GetFocus(), tb);
+    RECT c;
+    GetClientRect(tb, &c);
+    // Every other pixel of the ring: the dotted rectangle.
+    EXPECT_GT(marked(), (c.right + c.bottom) / 2);
+    SetFocus(nullptr);
+    EXPECT_EQ(marked(), 0);
+}
+
 TEST_F(TrackbarControl, VerticalTrackbarTellsThroughVScroll)
 {
     HWND v = Child(TRACKBAR_CLASS, TBS_VERT, 250, 10, 30, 200, 101);

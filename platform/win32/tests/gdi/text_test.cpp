@@ -452,6 +452,61 @@ TEST_F(GdiTest, VerticalFaceDrawsUprightColumns) {
     DeleteObject(vertical);
 }
 
+// The enumeration names each face with its script; the Japanese faces that the face map serves are
+// listed under their own (multibyte) names, Japanese first, and draw Japanese glyphs.
+TEST_F(GdiTest, EnumerationListsTheJapaneseFacesWithTheirScripts) {
+    MemDC m(40, 40);
+    struct Entry {
+        std::string face, script;
+        int charset;
+    };
+    std::vector<Entry> entries;
+    LOGFONTA all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExA(m.dc, &all, [](const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPARAM p) -> int {
+        const auto* elf = reinterpret_cast<const ENUMLOGFONTEXA*>(lf);
+        reinterpret_cast<std::vector<Entry>*>(p)->push_back(
+            {lf->lfFaceName, reinterpret_cast<const char*>(elf->elfScript), lf->lfCharSet});
+        return 1;
+    }, reinterpret_cast<LPARAM>(&entries), 0);
+    auto of = [&](const std::string& face) {
+        std::vector<Entry> found;
+        for (const Entry& e : entries)
+            if (e.face == face) found.push_back(e);
+        return found;
+    };
+    const auto gothic = of("ＭＳ Ｐゴシック");
+    ASSERT_EQ(gothic.size(), 2u);
+    EXPECT_EQ(gothic[0].charset, SHIFTJIS_CHARSET);
+    EXPECT_EQ(gothic[0].script, "Japanese");
+    EXPECT_EQ(gothic[1].charset, ANSI_CHARSET);
+    EXPECT_EQ(gothic[1].script, "Western");
+    EXPECT_GE(static_cast<unsigned char>(gothic[0].face[0]), 0x80);
+    EXPECT_EQ(of("@ＭＳ Ｐゴシック").size(), 2u) << "the vertical form";
+    const auto arial = of("Arial");
+    ASSERT_EQ(arial.size(), 1u);
+    EXPECT_EQ(arial[0].script, "Western");
+
+    // Two different characters give two different pictures (a missing glyph draws one box for both).
+    HFONT font = Font(-30, "ＭＳ Ｐゴシック", SHIFTJIS_CHARSET);
+    HGDIOBJ old = SelectObject(m.dc, font);
+    auto picture = [&](const char* text) {
+        PatBlt(m.dc, 0, 0, 40, 40, WHITENESS);
+        TextOutA(m.dc, 2, 2, text, int(std::strlen(text)));
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) pixels.push_back(GetPixel(m.dc, x, y));
+        return pixels;
+    };
+    const auto sun = picture("日");
+    const auto book = picture("本");
+    const RECT ink = InkBox(m.dc, 40, 40, RGB(255, 255, 255));
+    EXPECT_GT(ink.right - ink.left, 10);
+    EXPECT_NE(sun, book);
+    SelectObject(m.dc, old);
+    DeleteObject(font);
+}
+
 // Japanese text in a Latin face (a menu or dialog in the system's font) is drawn and measured
 // with the Japanese face for the characters the Latin face has none of, as the system's font
 // link does: two different characters never come out as the same empty box.

@@ -197,6 +197,9 @@ void Paint(HWND hwnd, HDC hdc)
         thumb.disabled = !IsWindowEnabled(hwnd);
         DrawPart(hdc, thumb);
     }
+    // The focus mark: a dotted rectangle around the control.
+    if (GetFocus() == hwnd)
+        DrawFocusRect(hdc, &c);
 }
 
 void Scroll(HWND hwnd, const Trackbar& t, int code)

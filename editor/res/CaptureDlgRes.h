@@ -1,0 +1,90 @@
+// The capture dialogs' templates, controls and texts: capture setup, the capture run and the
+// clip save progress.
+#pragma once
+
+#define IDD_CAPTURE_SETUP 130
+#define IDD_BATCH_CAPTURE 143
+#define IDD_CREATE_AVI 148
+
+// Capture setup.
+#define IDC_CAP_LIST 1001
+#define IDC_CAP_IN 1003
+#define IDC_CAP_OUT 1004
+#define IDC_CAP_FILE 1005
+#define IDC_CAP_BROWSE 1006
+#define IDC_CAP_ADD 1007
+#define IDC_CAP_INSERT 1008
+#define IDC_CAP_DELETE 1009
+#define IDC_CAP_BATCH 1010
+#define IDC_CAP_SEAMLESS 1011
+#define IDC_CAP_GO_UP 1012
+#define IDC_CAP_DECK_STOP 1013
+#define IDC_CAP_DECK_PLAY 1014
+#define IDC_CAP_DECK_PAUSE 1015
+#define IDC_CAP_DECK_REWIND 1016
+#define IDC_CAP_DECK_PREV 1017
+#define IDC_CAP_DECK_NEXT 1018
+#define IDC_CAP_DECK_FORWARD 1019
+#define IDC_CAP_DELETE_ALL 1020
+#define IDC_CAP_DRIVE 1021
+#define IDC_CAP_JOG_PLACE 1022
+#define IDC_CAP_MARK_IN 1023
+#define IDC_CAP_MARK_OUT 1024
+#define IDC_CAP_CAPTURE 1025
+#define IDC_CAP_COMPOSITE 1026
+#define IDC_CAP_SVIDEO 1027
+#define IDC_CAP_DV1 1028
+#define IDC_CAP_DV2 1029
+#define IDC_CAP_GO_DOWN 1030
+#define IDC_CAP_UPDATE 1031
+#define IDC_CAP_DECK_GROUP 1032
+#define IDC_CAP_IN_SPIN 1033
+#define IDC_CAP_LOAD 1034
+#define IDC_CAP_OUT_SPIN 1035
+#define IDC_CAP_TOTAL 1036
+#define IDC_CAP_SAVE 1037
+#define IDC_CAP_IN_OFFSET 1039
+#define IDC_CAP_OUT_OFFSET 1040
+
+// Capture run.
+#define IDC_RUN_ROW 1003
+#define IDC_RUN_FILE 1004
+#define IDC_RUN_FRAME 1005
+#define IDC_RUN_TOTAL 1006
+#define IDC_RUN_DECK 1007
+#define IDC_RUN_PROGRESS 1008
+#define IDC_RUN_DECK_STATUS 1009
+#define IDC_RUN_STATE 1010
+#define IDC_RUN_STOP 32869
+#define IDC_RUN_PAUSE 32870
+#define IDC_RUN_SKIP 32871
+
+// Clip save progress.
+#define IDC_SAVE_PROGRESS 1008
+#define IDC_SAVE_FROM 1033
+#define IDC_SAVE_TO 1034
+#define IDC_SAVE_IN 1035
+#define IDC_SAVE_OUT 1036
+#define IDC_SAVE_STATUS 1038
+#define IDC_SAVE_DURATION 1039
+
+// The button pictures of the setup dialog.
+#define IDB_CAP_PAUSE 133
+#define IDB_CAP_REWIND 134
+#define IDB_CAP_PREV 135
+#define IDB_CAP_NEXT 136
+#define IDB_CAP_FORWARD 137
+#define IDB_CAP_PLAY 138
+#define IDB_CAP_STOP 139
+#define IDB_CAP_COMPOSITE 143
+#define IDB_CAP_SVIDEO 144
+#define IDB_CAP_DV1 145
+#define IDB_CAP_DV2 146
+
+// Texts.
+#define IDS_CAP_NO_ROOM 1001
+#define IDS_CAP_BAD_POINTS 1002
+#define IDS_CAP_DELETE_ALL_ASK 1003
+#define IDS_CAP_END_ASK 33021
+#define IDS_CAP_OVERWRITE_ASK 33121
+#define IDS_SAVE_NO_ROOM 33122
