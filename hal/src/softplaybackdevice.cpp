@@ -560,6 +560,7 @@ public:
         format.nAvgBytesPerSec = DWORD(feed_.rate) * 4;
         const bool open = player.Open(0, &format, kDvRing) != 0;
         c.startStop = 0;
+        bool connected = g_kvt.KvtIsConnectedDV2() != 0;
         int32_t shown = -1, base = c.runStart, i = 0;
         std::vector<int16_t> samples(2 * 2128);
         while (!c.startStop) {
@@ -588,6 +589,12 @@ public:
                 Sleep(1);
             }
             c.refresh = 0;
+            // A deck that answers now and did not before: the DV playback begins again, so that
+            // the board takes the new route. Tried again at the next pass while the locks are busy.
+            const bool deck = g_kvt.KvtIsConnectedDV2() != 0;
+            if (!Armed() && deck && !connected && !Replug(std::max(f, 0)))
+                continue;
+            connected = deck;
         }
         if (open)
             player.Close();
@@ -672,6 +679,37 @@ private:
             packer_->MarkAspect(stillDv_);
             packer_->PackAudio(stillDv_, uint32_t(f), silence.data(), SamplesPerFrame(uint32_t(f), feed_.rate, c.pal));
         }
+    }
+
+    // The re-plug step of the playback thread. Its locks are only tried: a switch of the output
+    // waits for this thread under the state lock, and the thread then gives up instead of
+    // waiting for that lock in turn.
+    bool Replug(int32_t f)
+    {
+        if (!TryEnterCriticalSection(&g_outputLock))
+            return false;
+        if (!TryEnterCriticalSection(&g_stateLock)) {
+            LeaveCriticalSection(&g_outputLock);
+            return false;
+        }
+        SoftClass& c = S();
+        g_kvt.KvtStopPlayback();
+        KeepShown(f);
+        g_kvt.KvtEndPlayback();
+        g_kvt.KvtSetInputChannel(g_kvt.KvtGetInputChannel());
+        g_kvt.KvtBeginPlayback2();
+        Stills();
+        for (int32_t n = 0; n < kDvRing; ++n) {
+            std::memcpy(Slot(n), still_, c.pictureBytes);
+            std::memcpy(DvFrame(n), stillDv_, c.dvBytes);
+        }
+        c.runStart = c.runStart + 1 - f;
+        c.writePos = c.audioPos = 1;
+        g_kvt.KvtStartPlayback();
+        Commit();
+        LeaveCriticalSection(&g_stateLock);
+        LeaveCriticalSection(&g_outputLock);
+        return true;
     }
 
     void StartThread()

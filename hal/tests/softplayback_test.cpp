@@ -163,6 +163,83 @@ TEST_P(SoftPlaybackTest, TheQueueKeepsItsBoundsOnASteppedBoard)
     ASSERT_EQ(device->Enable(nullptr, 0), 1);
 }
 
+// Queues frames numbered from `mark` on, each a DV frame with the tone, and commits them.
+void Queue(IHal* device, int from, int frames)
+{
+    std::vector<int16_t> tone(2 * 1920);
+    for (int i = from; i < from + frames; ++i) {
+        void* dv = nullptr;
+        ASSERT_EQ(device->GetBuffers(nullptr, &dv), 0);
+        for (int k = 0; k < 1920; ++k)
+            tone[size_t(2 * k)] = tone[size_t(2 * k + 1)] = haltest::Tone(int64_t(i) * 1920 + k, 0);
+        ASSERT_EQ(device->WriteAudio(tone.data(), 1920, i, 0), 1920);
+        ASSERT_EQ(device->Update(0), 1);
+    }
+}
+
+// A deck plugged in during a play: the thread begins the DV playback again with the input
+// route set anew, the output goes on from the stills with the positions re-based, and the
+// frames queued after it go out in order; the played frames count on.
+TEST_P(SoftPlaybackTest, ADeckPluggedDuringPlayRePlugsAndThePlayGoesOn)
+{
+    win32test::OwnedClock clock;
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    ASSERT_EQ(device->Enable(nullptr, 1), 1);
+    ASSERT_EQ(device->Play(0, 100, 0), 1);
+    const uint32_t first = board->Status().counter + 1;
+    Queue(device, 0, 10);
+    for (int i = 0; i < 20000 && board->Status().counter < first + 6; ++i)
+        Sleep(1);
+    const uint32_t routes = board->Status().routeSets;
+    board->PlugDeck(true);
+    // The re-plug is over once the new playback runs with its first frame committed.
+    auto replugged = [&] {
+        const families::BoardStatus b = board->Status();
+        return b.routeSets != routes && b.state == families::kStateRunning && b.limit == 1;
+    };
+    for (int i = 0; i < 20000 && !replugged(); ++i)
+        Sleep(1);
+    ASSERT_TRUE(replugged());
+    ASSERT_EQ(board->Status().routeSets, routes + 1) << "the input route set again, once";
+    EXPECT_EQ(board->Status().state, families::kStateRunning);
+    const int32_t played = device->GetPlayedFrames();
+    EXPECT_GE(played, 5) << "the frames played before the re-plug";
+    Queue(device, 10, 10);
+    for (int i = 0; i < 20000 && board->Status().counter < 10; ++i)
+        Sleep(1);
+    ASSERT_EQ(board->Status().counter, 10u) << "the ten frames queued after the re-plug";
+    EXPECT_EQ(device->GetPlayedFrames(), played + 10) << "counted on from before the re-plug";
+
+    // The log after the re-plug: the frames 1 to 10 of the new playback, in order.
+    std::ifstream log(Folder() / "output.log");
+    std::vector<uint32_t> numbers;
+    uint32_t n = 0, sum = 0;
+    while (log >> n >> sum)
+        numbers.push_back(n);
+    ASSERT_GE(numbers.size(), size_t(10));
+    for (uint32_t k = 1; k <= 10; ++k)
+        EXPECT_EQ(numbers[numbers.size() - 11 + k], k);
+    ASSERT_EQ(device->Stop(), 1);
+    ASSERT_EQ(device->Enable(nullptr, 0), 1);
+    board->PlugDeck(false);
+}
+
+// A deck plugged while the output is switched off: the switch waits for the playback thread,
+// whose re-plug then gives up rather than wait for the switch's lock. 200 cycles, no hang.
+TEST_P(SoftPlaybackTest, PluggingTheDeckWhileTheOutputSwitchesNeverHangs)
+{
+    win32test::OwnedClock clock;
+    ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
+    int16_t silence[4] = {};
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        ASSERT_EQ(device->Enable(nullptr, 1), 1) << cycle;
+        device->WriteAudio(silence, 2, 0, 0);  // starts the playback thread
+        board->PlugDeck(true);
+        ASSERT_EQ(device->Enable(nullptr, 0), 1) << cycle;
+        board->PlugDeck(false);
+    }
+}
+
 // On an NTSC board a DV frame is 120000 bytes: the audio written into the frames fills that
 // much of each and nothing past it, and the board outputs it.
 TEST_P(SoftPlaybackTest, AnNtscBoardTakesFramesOfItsOwnSize)

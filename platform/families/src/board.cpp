@@ -49,6 +49,8 @@ struct FamilyBoard::Shared {
     uint32_t adjustments[0x20];  // 0x101 ...
     uint32_t wavBytes;
     uint32_t dv;  // the ring holds DV frames (the software-playback families)
+    uint32_t deck;  // a DV deck answers on the DV port
+    uint32_t inputChannel, routeSets;
     alignas(8) CommonMemory common;
     uint8_t dvStatus[4096];
 };
@@ -164,6 +166,8 @@ BoardStatus FamilyBoard::Status()
     b.ringFrames = s_->ringFrames;
     b.logged = s_->logged;
     b.error = s_->error;
+    b.deck = s_->deck != 0;
+    b.routeSets = s_->routeSets;
     return b;
 }
 
@@ -253,6 +257,31 @@ void FamilyBoard::RaiseOutputError()
 {
     SpinLock lock(s_->lock);
     s_->error = 1;
+}
+
+void FamilyBoard::PlugDeck(bool plugged)
+{
+    SpinLock lock(s_->lock);
+    s_->deck = plugged ? 1 : 0;
+}
+
+bool FamilyBoard::DeckConnected()
+{
+    SpinLock lock(s_->lock);
+    return s_->deck != 0;
+}
+
+uint32_t FamilyBoard::InputChannel()
+{
+    SpinLock lock(s_->lock);
+    return s_->inputChannel;
+}
+
+void FamilyBoard::SetInputChannel(uint32_t channel)
+{
+    SpinLock lock(s_->lock);
+    s_->inputChannel = channel;
+    ++s_->routeSets;
 }
 
 bool FamilyBoard::Begin()

@@ -88,7 +88,8 @@ BOOL WINAPI KvtIsSyncRec(void)
 }
 BOOL WINAPI KvtIsConnectedDV2(void)
 {
-    return FALSE;
+    auto* b = Board();
+    return b && b->DeckConnected();
 }
 DWORD WINAPI KvtDeckControl(DWORD)
 {
@@ -214,15 +215,17 @@ DWORD WINAPI KvtSetSamplingRate(DWORD rate)
 
 #if defined(FAMILY_DV_PLAYBACK) || defined(FAMILY_SOFT_PLAYBACK)
 // The board's input routing: the channel read is the channel set last.
-std::atomic<DWORD> g_inputChannel{0};
 BOOL WINAPI KvtSetInputChannel(DWORD channel)
 {
-    g_inputChannel = channel;
-    return TRUE;
+    auto* b = Board();
+    if (b)
+        b->SetInputChannel(channel);
+    return b != nullptr;
 }
 DWORD WINAPI KvtGetInputChannel(void)
 {
-    return g_inputChannel;
+    auto* b = Board();
+    return b ? b->InputChannel() : 0;
 }
 #endif
 

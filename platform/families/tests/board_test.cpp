@@ -198,11 +198,18 @@ TEST_F(FamilyBoardTest, TheToolStepsAndTellsTheBoard)
     };
     win32test::ProgramRun run = win32test::RunTestProgram("famboard step klb 10");
     ASSERT_EQ(run.code, 0) << run.output;
-    EXPECT_EQ(last(run.output), "state=513 counter=3 limit=4 ring=8 output=4 error=0 standard=PAL");
+    EXPECT_EQ(last(run.output), "state=513 counter=3 limit=4 ring=8 output=4 error=0 standard=PAL deck=0");
     EXPECT_EQ(core.RtuGetPlaybackFrame(), 3u) << "the library sees what the tool did";
     run = win32test::RunTestProgram("famboard error klb");
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_TRUE(core.RtuGetPlaybackError());
+    // A deck plugged by hand answers on the DV port, and goes again when pulled.
+    run = win32test::RunTestProgram("famboard plug klb");
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(last(run.output).find("deck=1"), std::string::npos);
+    EXPECT_TRUE(families::FamilyBoard::Open("klb")->DeckConnected());
+    ASSERT_EQ(win32test::RunTestProgram("famboard pull klb").code, 0);
+    EXPECT_FALSE(families::FamilyBoard::Open("klb")->DeckConnected());
     EXPECT_EQ(win32test::RunTestProgram("famboard jump klb").code, 2);
 }
 

@@ -27,6 +27,8 @@ struct BoardStatus {
     uint32_t ringFrames = 0;
     uint32_t logged = 0;  // frames output since the ring began
     bool error = false;
+    bool deck = false;       // a DV deck answers on the DV port
+    uint32_t routeSets = 0;  // times the input routing was set
 };
 
 class FamilyBoard
@@ -42,6 +44,11 @@ public:
     // Manual clock: outputs up to n frames as their periods would.
     void Step(uint32_t frames);
     void RaiseOutputError();
+    // A DV deck plugged into (or pulled from) the DV port.
+    void PlugDeck(bool plugged);
+    bool DeckConnected();
+    uint32_t InputChannel();
+    void SetInputChannel(uint32_t channel);
 
     bool Begin();
     bool Start();
