@@ -91,6 +91,20 @@ int Find(const EditRequest* table, int nCount, uint32_t owner, int nKind, int nK
     return -1;
 }
 
+std::vector<int> Returned(const EditRequest* table, int nCount, uint32_t owner)
+{
+    std::vector<int> out;
+    for (int i = 0; i < nCount; ++i) {
+        const EditRequest& r = table[i];
+        const int32_t state = std::atomic_ref<int32_t>(const_cast<int32_t&>(r.state)).load();
+        const int32_t done = std::atomic_ref<int32_t>(const_cast<int32_t&>(r.done)).load();
+        if (r.owner == owner && state != sharedstate::kRequestFree && state != sharedstate::kRequestPending &&
+            done != 0 && (r.kind == 1 || (r.kind >= 3 && r.kind <= 5)))
+            out.push_back(i);
+    }
+    return out;
+}
+
 int Claim(EditRequest* table, int nCount, uint32_t owner, int nKind, int nKey, const char* path, int32_t in,
           int32_t out)
 {

@@ -25,6 +25,10 @@ std::vector<uint32_t> Takers(const EditRequest* table, int nCount, uint32_t owne
 // when there is none.
 int Find(const EditRequest* table, int nCount, uint32_t owner, int nKind, int nKey, const char* path);
 
+// The taken entries of this owner whose taker sent new points back (done set), for the timeline's
+// kinds (1, 3, 4 and 5), in table order.
+std::vector<int> Returned(const EditRequest* table, int nCount, uint32_t owner);
+
 // What Claim gives besides an entry's index.
 constexpr int kTableFull = -1;
 constexpr int kPathTooLong = -2;  // the file name does not fit the entry's field with its zero

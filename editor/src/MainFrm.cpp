@@ -185,6 +185,12 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
             pView->OpenStartupFile();
         return TRUE;
     case ID_EDIT_INOUT_CHANGED:
+        // Applied once the board is back; at once while the editor holds it.
+        if (pView != NULL) {
+            pView->m_nPendingAction = 1;
+            if (!pView->m_bReleased && !pView->IsTakeBackRunning())
+                pView->RunPendingAction();
+        }
         return TRUE;
     case ID_MEDIA_FRAME_SHOWN:
         if (pView != NULL && pView->m_bNoReport)

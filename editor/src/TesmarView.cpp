@@ -83,6 +83,12 @@ BEGIN_MESSAGE_MAP(CTesmarView, CView)
     ON_COMMAND(ID_TL_OPEN_ZUNVIDEO, OnOpenInCaptureProgram)
     ON_COMMAND(ID_EDIT_SET_IN, OnSetInPoint)
     ON_COMMAND(ID_EDIT_SET_OUT, OnSetOutPoint)
+    ON_COMMAND(ID_EDIT_CUT_CLIP, OnCutClip)
+    ON_COMMAND(ID_EDIT_DELETE_CLIP, OnDeleteClip)
+    ON_COMMAND(ID_EDIT_SEPARATE, OnSeparateClip)
+    ON_COMMAND(ID_EDIT_TRIM, OnTrimClip)
+    ON_COMMAND_RANGE(ID_SEARCH_SCENE_PREV, ID_SEARCH_SCENE_NEXT, OnSearch)
+    ON_COMMAND_RANGE(ID_SEARCH_INDEX_PREV, ID_SEARCH_INDEX_NEXT, OnSearch)
     ON_COMMAND(ID_FILE_CLEAR_TEMP, OnClearTempFiles)
     ON_COMMAND(ID_FILE_CLEAR_UNUSED_TEMP, OnClearUnusedTempFiles)
     ON_UPDATE_COMMAND_UI_RANGE(ID_OPEN_ZUNVIDEO, ID_TITLE_LOAD, OnUpdateCommand)
@@ -462,6 +468,15 @@ void CTesmarView::OnTimer(UINT_PTR nIDEvent)
     }
     KillTimer(kTakeBackTimer);
     m_nTakeBackTimer = 0;
+    RunPendingAction();
+}
+
+void CTesmarView::RunPendingAction()
+{
+    if (m_nPendingAction == 1) {
+        m_nPendingAction = 0;
+        m_wndTimeline.ApplyReturnedRequests();
+    }
 }
 
 void CTesmarView::OnDestroy()

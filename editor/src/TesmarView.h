@@ -92,6 +92,8 @@ public:
     // 2 the dropped files).
     CStringArray m_DroppedFiles;
     int m_nPendingAction = 0;
+    // After the take-back: the partner programs' returned points go to their clips.
+    void RunPendingAction();
     CStringArray m_RelinkMissing, m_RelinkChosen;
 
     afx_msg void OnTransport(UINT nID);
@@ -126,6 +128,11 @@ public:
     afx_msg void OnOpenInCaptureProgram();
     afx_msg void OnSetInPoint();
     afx_msg void OnSetOutPoint();
+    afx_msg void OnDeleteClip();
+    afx_msg void OnCutClip();
+    afx_msg void OnSeparateClip();
+    afx_msg void OnTrimClip();
+    afx_msg void OnSearch(UINT nID);
     afx_msg void OnEditPaste();
     afx_msg void OnCloseEditWindows();
     afx_msg void OnNothing();

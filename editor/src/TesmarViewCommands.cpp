@@ -39,7 +39,8 @@ const UINT kWired[] = {
     ID_PAUSE_FIELD_BOTH, ID_PAUSE_FIELD_FIRST, ID_PAUSE_FIELD_SECOND, ID_SETTINGS_PROPERTIES,
     ID_DECK_BACKWARD, ID_DECK_FORWARD, ID_DECK_HALT, ID_DECK_PLAY_PAUSE,
     ID_SET_EDIT_DEFAULTS, ID_FILE_CLEAR_TEMP, ID_FILE_CLEAR_UNUSED_TEMP, ID_TL_OPEN_ZUNVIDEO,
-    ID_EDIT_SET_IN, ID_EDIT_SET_OUT,
+    ID_EDIT_SET_IN, ID_EDIT_SET_OUT, ID_EDIT_CUT_CLIP, ID_EDIT_DELETE_CLIP, ID_EDIT_SEPARATE, ID_EDIT_TRIM,
+    ID_SEARCH_SCENE_PREV, ID_SEARCH_SCENE_NEXT, ID_SEARCH_INDEX_PREV, ID_SEARCH_INDEX_NEXT,
     ID_FILE_ADD_TO_BIN, ID_EDIT_CLEAR_BIN, ID_EDIT_SAVE_STILL,
 };
 
@@ -210,6 +211,46 @@ void CTesmarView::OnSetOutPoint()
 {
     if (!IsTitleEditorOpen() && m_wndTimeline.m_nSearch == 0)
         m_wndTimeline.SetOutPoint();
+}
+
+void CTesmarView::OnDeleteClip()
+{
+    if (!IsTitleEditorOpen() && m_wndTimeline.m_nSearch == 0)
+        m_wndTimeline.DeleteSelectedClip();
+}
+
+// Cut: the clip goes to the clip clipboard as Copy puts it there, then off the timeline.
+void CTesmarView::OnCutClip()
+{
+    if (IsTitleEditorOpen() || m_wndTimeline.m_nSearch != 0)
+        return;
+    OnEditCopy();
+    m_wndTimeline.DeleteSelectedClip();
+}
+
+void CTesmarView::OnSeparateClip()
+{
+    CTimelinePnl& t = m_wndTimeline;
+    if (!IsTitleEditorOpen() && !t.m_Model.IsJobRunning() && t.m_nSearch == 0 && t.CanSeparateAtCursor())
+        t.SeparateClip();
+}
+
+void CTesmarView::OnTrimClip()
+{
+    if (!IsTitleEditorOpen() && m_wndTimeline.m_nSearch == 0)
+        m_wndTimeline.TrimClip();
+}
+
+void CTesmarView::OnSearch(UINT nID)
+{
+    CTimelinePnl& t = m_wndTimeline;
+    switch (nID) {
+    case ID_SEARCH_SCENE_PREV: t.SearchScene(FALSE); break;
+    case ID_SEARCH_SCENE_NEXT: t.SearchScene(TRUE); break;
+    case ID_SEARCH_INDEX_PREV: t.SearchIndex(FALSE); break;
+    case ID_SEARCH_INDEX_NEXT: t.SearchIndex(TRUE); break;
+    default: break;
+    }
 }
 
 void CTesmarView::OnEditCopy()

@@ -6,6 +6,7 @@
 #include "TesmarView.h"
 
 #include <atomic>
+#include <cstring>
 
 BOOL CTimelinePnl::OpenClipInOtherProgram(int nKind, int nIndex, LPCTSTR lpszPath, LONG nFrame, LONG nIn, LONG nOut)
 {
@@ -86,4 +87,77 @@ void CTimelinePnl::UpdateEditRequest(int nIndex, int nKind)
     r.in = nIn;
     r.out = nOut;
     ::SendMessage(reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(state))), WM_COMMAND, 32765, 0);
+}
+
+void CTimelinePnl::ApplyExternalEdit(int nRequest)
+{
+    CTesmarView* v = m_pView;
+    if (v == NULL || v->m_pShared == NULL || nRequest < 0 || nRequest >= sharedstate::kEditRequests)
+        return;
+    EditRequest& r = v->m_pShared->requests[nRequest];
+    const int nKind = r.kind;
+    const int nKey = r.key;
+    LONG nIn = r.in, nOut = r.out;
+    char file[sharedstate::kPathBytes];
+    std::memcpy(file, r.file, sizeof file);
+    file[sizeof file - 1] = 0;
+    auto clearDone = [&r] { std::atomic_ref<int32_t>(r.done).store(0); };
+
+    // The entry must still name the clip at its key: the table is shared with other programs,
+    // and a key from it may point at another clip, or at none.
+    CString path;
+    LONG in = 0, out = 0, nPosition = 0, nFrames = 0;
+    BOOL bClip = FALSE;
+    const int k = nKind - 4;
+    if (nKind == 1)
+        bClip = m_Model.GetClipInfo(nKey, &path, &in, &out, &nFrames);
+    else if (nKind == 3)
+        bClip = m_Model.GetInsClipInfo(nKey, &path, &in, &out, &nPosition, &nFrames);
+    else if (nKind == 4 || nKind == 5)
+        bClip = m_Model.GetExClipInfo(k, nKey, &path, &in, &out, &nPosition, &nFrames);
+    if (!bClip || path != file || nIn < 0 || nOut < nIn) {
+        clearDone();
+        return;
+    }
+    if (!v->PushUndo())
+        return;
+    BOOL bDone = FALSE;
+    if (nKind == 1) {
+        bDone = m_Model.SetClipInOut(nKey, nIn, nOut, 1);
+        if (bDone)
+            m_Model.GoToFrame(m_Model.GetClipStart(nKey));
+    } else {
+        // An Insert AV or Ex Audio clip ends before the next clip of its track.
+        const int nCount = nKind == 3 ? m_Model.GetInsClipCount() : m_Model.GetExClipCount(k);
+        if (nKey + 1 < nCount) {
+            const LONG nNext = nKind == 3 ? m_Model.GetInsClipPosition(nKey + 1) : m_Model.GetExClipPosition(k, nKey + 1);
+            if (static_cast<int64_t>(nPosition) + (static_cast<int64_t>(nOut) - nIn + 1) > nNext)
+                nOut = nIn + (nNext - nPosition) - 1;
+        }
+        if (nOut >= nIn) {
+            if (nKind == 3) {
+                bDone = m_Model.SetInsClip(nKey, nIn, nOut, nPosition, TRUE);
+                if (bDone)
+                    m_Model.GoToFrame(nPosition);
+            } else {
+                bDone = m_Model.SetExClip(k, nKey, nIn, nOut, nPosition);
+            }
+        }
+    }
+    if (!bDone)
+        v->DiscardLastUndo();
+    UpdatePositionRange();
+    clearDone();
+    if (!bDone)
+        return;
+    UpdateThumbnails(0, static_cast<LONG>(m_Geometry.origin));
+    v->SetModified(TRUE);
+}
+
+void CTimelinePnl::ApplyReturnedRequests()
+{
+    if (m_pView == NULL || m_pView->m_pShared == NULL)
+        return;
+    for (int i : editrequests::Returned(m_pView->m_pShared->requests, sharedstate::kEditRequests, MainWindowWord()))
+        ApplyExternalEdit(i);
 }

@@ -88,12 +88,35 @@ public:
     // The partner program editing the clip (kind 1 Main AV, 3 Insert AV) learns its new in and
     // out points.
     void UpdateEditRequest(int nIndex, int nKind);
+    // The in and out points a partner program sent back in that entry go to the clip the entry
+    // names (one undo step); the entry's done flag is cleared.
+    void ApplyExternalEdit(int nRequest);
+    // Every entry of this editor whose partner sent points back.
+    void ApplyReturnedRequests();
     // The clip at the cursor (Insert AV first) starts, or ends, at the cursor's frame.
     void SetInPoint();
     void SetOutPoint();
     // The position slider spans the timeline's frames.
     void UpdatePositionRange();
     int EditTargetAtCursor(LONG* pFrame, int* pIndex, LONG* pIn, LONG* pOut);
+
+    // ---- commands on one clip (TimelineClips.cpp) ----
+    // The clip a command works on: the Insert AV clip at the cursor (3), else the Main AV clip
+    // there (1); 0 when there is none.
+    int FindCommandClip(int* pIndex);
+    void DeleteSelectedClip();
+    // The Main AV or Insert AV clip at the cursor becomes two clips, the second starting there.
+    void SeparateClip();
+    // Main AV holds clips, and an Insert AV clip lies at the cursor or no transition does.
+    BOOL CanSeparateAtCursor();
+    // The Trimming dialog for the command's clip.
+    void TrimClip();
+
+    // ---- searches (TimelineSearch.cpp) ----
+    // The cursor to the previous or next scene change, or to the previous or next recording
+    // break (another recording date or time, or a timecode jump).
+    void SearchScene(BOOL bNext);
+    void SearchIndex(BOOL bForward);
 
     // ---- files on the timeline and the project's sections (TimelineFiles.cpp) ----
     static int GetMediaType(LPCTSTR lpszPath);

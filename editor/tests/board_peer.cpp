@@ -16,7 +16,7 @@
 // while starting. With "deck", "audio", "clipboard" or "requests" it prints the deck's state
 // byte and timecode, the board's audio settings, the clip clipboard or the edit requests in
 // use; "set-adjustment N V" sets a driver adjustment; "/335 F" takes the last edit request as a
-// partner program does.
+// partner program does; "return ..." sends points back as one does.
 int main(int argc, char** argv)
 {
     if (!drivertest::OpenBoardTryingAgain()) {
@@ -64,6 +64,26 @@ int main(int argc, char** argv)
         const int32_t last = std::atomic_ref<int32_t>(c->block.lastRequest).load();
         if (last >= 0 && last < sharedstate::kEditRequests)
             std::atomic_ref<int32_t>(c->block.requests[last].state).store(0x7777);
+    } else if (std::strcmp(what, "return") == 0 && argc > 6) {
+        // A partner program sending edited points back: "return KIND KEY IN OUT FILE" fills the
+        // first free entry for the editor as taken by the window 0x7777, with done set, and
+        // posts the editor the news.
+        const uint32_t editor = std::atomic_ref<uint32_t>(c->block.editorWindow).load();
+        for (int i = 0; i < sharedstate::kEditRequests; ++i) {
+            EditRequest& r = c->block.requests[i];
+            if (std::atomic_ref<int32_t>(r.state).load() != sharedstate::kRequestFree)
+                continue;
+            r.owner = editor;
+            r.kind = std::atoi(argv[2]);
+            r.key = std::atoi(argv[3]);
+            r.in = std::atoi(argv[4]);
+            r.out = std::atoi(argv[5]);
+            std::snprintf(r.file, sizeof r.file, "%s", argv[6]);
+            std::atomic_ref<int32_t>(r.done).store(1);
+            std::atomic_ref<int32_t>(r.state).store(0x7777);
+            ::PostMessageA(reinterpret_cast<HWND>(static_cast<uintptr_t>(editor)), WM_COMMAND, 32765, 0);
+            break;
+        }
     } else if (std::strcmp(what, "set-adjustment") == 0 && argc > 3) {
         ::KvtSetAdjustment(static_cast<DWORD>(std::atoi(argv[2])), static_cast<DWORD>(std::atoi(argv[3])));
     } else {

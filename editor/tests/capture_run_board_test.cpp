@@ -334,25 +334,54 @@ TEST_F(CaptureDialogsOnTheBoard, CapturingOverAnExistingFileAsksFirst)
 // point stays.
 TEST_F(CaptureDialogsOnTheBoard, MarksTakeTheDecksPositionWithTheirOffsets)
 {
-    StartDeck(true, Transport::Stop);
+    StartDeck(true, Transport::Pause);
+    PaceBy([] { return true; });
     CCaptureSetupDlg dlg(nullptr, CaptureRunSettings{});
     LONG deckFrame = -2, marked = -2, offsetMarked = -2;
-    auto user = Steps({{"Capture", [&](HWND d) {
-                                       deckFrame = dlg.GetDeckFrame();
-                                       Click(d, IDC_CAP_MARK_IN);
-                                       marked = dlg.GetCurrentIn();
-                                       ::SendDlgItemMessageA(d, IDC_CAP_OUT_OFFSET, CB_SETCURSEL, 7, 0);
-                                       Click(d, IDC_CAP_MARK_OUT);
-                                       offsetMarked = dlg.GetCurrentOut();
-                                       ::EndDialog(d, IDCANCEL);
-                                   }}});
+    guitest::Script s;
+    HWND d = nullptr;
+    // Once the paused deck's position has reached the status mirror.
+    s.then([&] { return (d = ::FindWindowA(nullptr, "Capture")) != nullptr && dlg.GetDeckFrame() >= 0; }, [&] {
+        StopPacing();
+        deckFrame = dlg.GetDeckFrame();
+        Click(d, IDC_CAP_MARK_IN);
+        marked = dlg.GetCurrentIn();
+        ::SendDlgItemMessageA(d, IDC_CAP_OUT_OFFSET, CB_SETCURSEL, 7, 0);
+        Click(d, IDC_CAP_MARK_OUT);
+        offsetMarked = dlg.GetCurrentOut();
+        ::EndDialog(d, IDCANCEL);
+    });
+    s.start();
     dlg.DoModal();
-    if (deckFrame >= 0) {
-        EXPECT_EQ(marked, deckFrame);
-        EXPECT_EQ(offsetMarked, deckFrame + 50) << "+2 sec";
-    } else {
-        EXPECT_EQ(marked, 0) << "no position: the point stays";
-    }
+    ASSERT_GE(deckFrame, 0);
+    EXPECT_EQ(marked, deckFrame);
+    EXPECT_EQ(offsetMarked, deckFrame + 50) << "+2 sec";
+}
+
+// Without a deck there is neither a tape position nor a timecode: a mark beeps and keeps the
+// point the field holds.
+TEST_F(CaptureDialogsOnTheBoard, AMarkWithoutADeckKeepsThePoint)
+{
+    worldSettings.dv[0].device = dvworld::DeviceKind::None;
+    Start(true);
+    CCaptureSetupDlg dlg(nullptr, CaptureRunSettings{});
+    LONG in = -2, out = -2;
+    size_t beeps = 0;
+    auto user = Steps({{"Capture", [&](HWND d) {
+                            Type(d, IDC_CAP_IN, "100");
+                            Type(d, IDC_CAP_OUT, "200");
+                            const size_t before = scripted->beeps().size();
+                            Click(d, IDC_CAP_MARK_IN);
+                            Click(d, IDC_CAP_MARK_OUT);
+                            beeps = scripted->beeps().size() - before;
+                            in = dlg.GetCurrentIn();
+                            out = dlg.GetCurrentOut();
+                            ::EndDialog(d, IDCANCEL);
+                        }}});
+    dlg.DoModal();
+    EXPECT_EQ(in, 100);
+    EXPECT_EQ(out, 200);
+    EXPECT_EQ(beeps, 2u);
 }
 
 // Save clip: a clip's range as a new and as a reference AVI, each read back as the range's

@@ -158,6 +158,25 @@ TEST(EditRequests, TheWindowsToCloseAreTheTakersOfTheSelectedKinds)
         EXPECT_EQ(editrequests::Takers(t.r, 7, kMe, c.selector), c.closed) << c.selector;
 }
 
+// The points sent back are those of this editor's taken timeline entries with done set: not a
+// bin item's, not a request nobody took, not another editor's.
+TEST(EditRequests, ReturnedPointsAreTheTakenTimelineEntriesWithDoneSet)
+{
+    Table t;
+    const int done[] = {1, 1, 1, 1, 0, 1, 1, 1};
+    t.set(0, kMe, 1, 0, kTaker);
+    t.set(1, kMe, 2, 0, kTaker);   // bin item
+    t.set(2, kMe, 3, 0, kTaker);
+    t.set(3, kMe, 4, 0, -1);       // not taken yet
+    t.set(4, kMe, 5, 0, kTaker);   // nothing sent back
+    t.set(5, kOther, 1, 0, kTaker);
+    t.set(6, kMe, 5, 1, kTaker);
+    t.set(7, kMe, 4, 0, 0);        // free
+    for (int i = 0; i < 8; ++i)
+        t.r[i].done = done[i];
+    EXPECT_EQ(editrequests::Returned(t.r, 8, kMe), (std::vector<int>{0, 2, 6}));
+}
+
 // A request is found again only by its owner, kind, key and file; a path that does not fit the
 // entry's field with its zero is refused; a full table takes nothing.
 TEST(EditRequests, AClaimFillsTheFirstFreeEntryAndIsFoundByItsClipOnly)

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,41 @@ inline uint32_t Rgb(COLORREF c)
 inline std::string PeerSays(const std::string& arguments)
 {
     return win32test::RunTestProgram("editor_board_peer " + arguments).output;
+}
+
+// A PAL machine with the profile given.
+inline void PalMachine(win32test::ScopedMachineRoot& root, const std::string& profile)
+{
+    root.appendMachineIni("[System]\nPlatform=NT\nLanguage=1033\n");
+    std::ofstream(root.path() + "/board.ini") << "[Board]\nStandard=PAL\n";
+    ::mkdir((root.driveC() + "/Windows").c_str(), 0755);
+    std::ofstream(root.driveC() + "/Windows/sarvico.ini") << "[Tavik]\nVideoStandard=1\nIrqTest=0\n";
+    std::ofstream(root.driveC() + "/Windows/zunedit.ini") << "[Config]\n" << profile;
+}
+
+// A one-second PAL DV clip on drive C; its path as the editor names it.
+inline std::string MakeClip(win32test::ScopedMachineRoot& root, const std::string& name)
+{
+    ::mkdir((root.driveC() + "/Clips").c_str(), 0755);
+    const std::string make = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi "
+                             "-i sine=frequency=1000:sample_rate=48000 -t 1 -c:v dvvideo -pix_fmt yuv420p "
+                             "-c:a pcm_s16le -ac 2 '" + root.driveC() + "/Clips/" + name + "'";
+    if (std::system(make.c_str()) != 0)
+        return "";
+    return "C:\\Clips\\" + name;
+}
+
+// Waits (at most a minute of the machine's time) until the condition holds.
+template <class F>
+bool WaitUntil(F condition)
+{
+    const DWORD start = ::GetTickCount();
+    while (!condition()) {
+        if (::GetTickCount() - start > 60000)
+            return false;
+        ::Sleep(50);
+    }
+    return true;
 }
 
 class EditorProgram : public win32test::MachineRootTest {

@@ -1,6 +1,7 @@
 // A user's first session on the X display, with real input: two PAL clips added with the header
 // column's file dialog, played on the board, saved as a project, and the project opened again.
 #include "program_fixture.h"
+#include "project_file.h"
 
 #include <dvworld/monitor.h>
 
@@ -11,112 +12,6 @@
 namespace {
 
 using namespace editortest;
-
-std::vector<unsigned char> ReadBytes(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The project file as the test reads it: its header, the Main AV clips of the track section,
-// the counts of the other tracks and the view's words at its end.
-struct Project {
-    uint32_t version = 0, binCount = 0, mainCount = 0, rateCode = 0, wide = 0;
-    struct Clip {
-        std::string path;
-        uint32_t in = 0, out = 0, points = 0;
-        uint16_t startLevel = 0, endLevel = 0;
-    };
-    std::vector<Clip> clips;
-    uint32_t insCount = 0, ex1Count = 0, ex2Count = 0;
-    uint32_t origin = 0, scale = 0, frame = 0;
-    std::string trailer;
-};
-
-struct Reader {
-    const std::vector<unsigned char>& b;
-    size_t at = 0;
-    bool ok = true;
-    uint32_t dword()
-    {
-        if (at + 4 > b.size()) {
-            ok = false;
-            return 0;
-        }
-        uint32_t v = b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
-        at += 4;
-        return v;
-    }
-    uint16_t word()
-    {
-        if (at + 2 > b.size()) {
-            ok = false;
-            return 0;
-        }
-        uint16_t v = static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-        at += 2;
-        return v;
-    }
-    std::string string()
-    {
-        if (at >= b.size()) {
-            ok = false;
-            return "";
-        }
-        size_t n = b[at++];
-        if (n == 0xFF) {
-            n = word();
-            if (n == 0xFFFF)
-                n = dword();
-        }
-        if (at + n > b.size()) {
-            ok = false;
-            return "";
-        }
-        std::string s(b.begin() + long(at), b.begin() + long(at + n));
-        at += n;
-        return s;
-    }
-};
-
-Project ReadProject(const std::vector<unsigned char>& bytes, bool* ok)
-{
-    Project p;
-    Reader r{bytes};
-    p.version = r.dword();
-    p.binCount = r.dword();
-    p.mainCount = r.dword();
-    p.rateCode = r.dword();
-    p.wide = r.dword();
-    for (uint32_t i = 0; i < p.mainCount && r.ok; ++i) {
-        Project::Clip c;
-        c.path = r.string();
-        c.in = r.dword();
-        c.out = r.dword();
-        c.points = r.dword();
-        c.startLevel = r.word();
-        c.endLevel = r.word();
-        for (uint32_t k = 0; k < c.points; ++k) {
-            r.dword();
-            r.word();
-        }
-        p.clips.push_back(c);
-    }
-    p.insCount = r.dword();
-    p.ex1Count = r.dword();
-    p.ex2Count = r.dword();
-    // The effect section of an empty transition and title list, then the view's words and the
-    // trailing text (its length byte) end the file.
-    if (bytes.size() >= 13) {
-        Reader tail{bytes, bytes.size() - 13};
-        p.origin = tail.dword();
-        p.scale = tail.dword();
-        p.frame = tail.dword();
-        p.trailer = tail.string();
-    }
-    *ok = r.ok;
-    return p;
-}
 
 // The video checksums of a DV AVI's frames, in order, as the board's monitor logs them.
 std::vector<uint32_t> FrameChecksums(const std::string& avi, const std::string& scratch)

@@ -1,0 +1,365 @@
+// Commands on one clip of the timeline as a user gives them: separate at the cursor, delete and
+// cut, the Trimming dialog, points sent back by a partner program, and the scene and recording
+// break searches. The timeline is read back from the project the editor saves.
+#include "program_fixture.h"
+#include "project_file.h"
+
+#include <windows.h>
+
+#include "resource.h"
+
+
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using namespace editortest;
+
+// The document's Save command.
+constexpr UINT kFileSave = 0xE103;
+
+class ClipCommands : public EditorProgram {
+protected:
+    // The machine, a one-second clip and a project of it that the editor opens.
+    void Open(Project p, const std::function<void(Project&, const std::string&)>& build)
+    {
+        PalMachine(root, "");
+        clip = MakeClip(root, "cut.avi");
+        ASSERT_FALSE(clip.empty());
+        build(p, clip);
+        file = root.driveC() + "/Clips/cut.tsm";
+        WriteProject(file, p);
+        projectTitle = "cut.tsm";
+        ASSERT_TRUE(Start("C:\\Clips\\cut.tsm"));
+        editor = WaitForEditor();
+        ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+        // The editor reads the project after its first paint; the window is named after it
+        // once it is read. A save before that would empty the file it is about to read.
+        ASSERT_TRUE(WaitUntil([] { return ::FindWindowA(NULL, "cut.tsm - Zun Edit") != NULL; })) << BoxLog();
+    }
+    // Posts the commands, then saves and reads the project back once the file is whole.
+    Project After(std::initializer_list<UINT> commands)
+    {
+        for (UINT c : commands)
+            EXPECT_TRUE(::PostMessageA(editor, WM_COMMAND, c, 0));
+        return Saved();
+    }
+    Project Saved()
+    {
+        std::ofstream(file, std::ios::trunc).close();
+        EXPECT_TRUE(::PostMessageA(editor, WM_COMMAND, kFileSave, 0));
+        Project p;
+        bool ok = false;
+        EXPECT_TRUE(WaitUntil([&] {
+            p = ReadProject(ReadBytes(file), &ok);
+            return ok && p.whole;
+        })) << BoxLog();
+        return p;
+    }
+    std::string clip, file;
+    HWND editor = NULL;
+};
+
+size_t Count(const std::string& text, const std::string& word)
+{
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++n;
+    return n;
+}
+
+struct Span {
+    uint32_t in, out;
+    uint16_t start, end;
+    std::vector<std::pair<uint32_t, uint16_t>> levels;
+};
+
+void ExpectClips(const std::vector<Project::Clip>& clips, const std::vector<Span>& expected)
+{
+    ASSERT_EQ(clips.size(), expected.size());
+    for (size_t i = 0; i < clips.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(clips[i].in, expected[i].in);
+        EXPECT_EQ(clips[i].out, expected[i].out);
+        EXPECT_EQ(clips[i].startLevel, expected[i].start);
+        EXPECT_EQ(clips[i].endLevel, expected[i].end);
+        EXPECT_EQ(clips[i].levels, expected[i].levels);
+    }
+}
+
+// Two clips of the same file, the first with an envelope 80 -> 50 (frame 4) -> 150 (frame 16)
+// -> 120; the cursor at frame 10, where the envelope stands at 100.
+TEST_F(ClipCommands, SeparateCutsAtTheCursorKeepsTheEnvelopeAndIsOneUndoStep)
+{
+    Project p;
+    p.frame = 10;
+    Open(p, [](Project& p, const std::string& clip) {
+        Project::Clip a;
+        a.path = clip, a.in = 0, a.out = 24, a.startLevel = 80, a.endLevel = 120, a.levels = {{4, 50}, {16, 150}};
+        Project::Clip b;
+        b.path = clip, b.in = 0, b.out = 24, b.startLevel = 100, b.endLevel = 100;
+        p.clips = {a, b};
+    });
+    if (HasFatalFailure())
+        return;
+    const std::vector<Span> before = {{0, 24, 80, 120, {{4, 50}, {16, 150}}}, {0, 24, 100, 100, {}}};
+    // The cut takes the levels on either side of it (91 at frame 9, 100 at 10); the point
+    // before it stays on the first part, the one after on the second. A second Separate at the
+    // second part's first frame does nothing.
+    const std::vector<Span> once = {
+        {0, 9, 80, 91, {{4, 50}}}, {10, 24, 100, 120, {{16, 150}}}, {0, 24, 100, 100, {}}};
+    Project s = After({ID_EDIT_SEPARATE, ID_EDIT_SEPARATE});
+    ExpectClips(s.clips, once);
+    EXPECT_EQ(s.frame, 10u);
+    for (const Project::Clip& c : s.clips)
+        EXPECT_EQ(c.path, clip);
+
+    // On a clip's second frame: a one-frame clip and the rest.
+    s = After({ID_TL_NEXT_CLIP, ID_TL_NEXT_FRAME, ID_EDIT_SEPARATE});
+    std::vector<Span> twice = once;
+    twice.back() = {1, 24, 100, 100, {}};
+    twice.insert(twice.begin() + 2, Span{0, 0, 100, 100, {}});
+    ExpectClips(s.clips, twice);
+    EXPECT_EQ(s.frame, 26u);
+
+    // Each separate is one undo step; the first undone gives the envelope back as it was.
+    ExpectClips(After({ID_EDIT_UNDO}).clips, once);
+    ExpectClips(After({ID_EDIT_UNDO}).clips, before);
+}
+
+// Delete takes the Insert AV clip at the cursor first, then the Main AV clip there; Cut copies
+// the clip before it goes; the last Main AV clip leaves an empty timeline. All of it undoes.
+TEST_F(ClipCommands, DeleteAndCutTakeTheClipAtTheCursorTheInsertClipFirst)
+{
+    Project p;
+    p.frame = 3;
+    Open(p, [](Project& p, const std::string& clip) {
+        Project::Clip a;
+        a.path = clip, a.in = 0, a.out = 9, a.startLevel = a.endLevel = 100;
+        Project::Clip b = a;
+        b.in = 5, b.out = 24;
+        Project::Clip ins = a;
+        ins.in = 0, ins.out = 4, ins.position = 2;
+        p.clips = {a, b};
+        p.insClips = {ins};
+    });
+    if (HasFatalFailure())
+        return;
+    Project s = After({ID_EDIT_DELETE_CLIP});
+    EXPECT_EQ(s.insCount, 0u);
+    ExpectClips(s.clips, {{0, 9, 100, 100, {}}, {5, 24, 100, 100, {}}});
+
+    // The clip after the deleted one comes to the cursor's place, at its start.
+    s = After({ID_EDIT_DELETE_CLIP});
+    ExpectClips(s.clips, {{5, 24, 100, 100, {}}});
+    EXPECT_EQ(s.frame, 0u);
+
+    s = After({ID_EDIT_CUT_CLIP});
+    EXPECT_EQ(s.mainCount, 0u);
+    EXPECT_EQ(PeerSays("clipboard"), "in=5 out=24 path=" + clip + "\n");
+
+    s = After({ID_EDIT_UNDO, ID_EDIT_UNDO, ID_EDIT_UNDO});
+    ExpectClips(s.clips, {{0, 9, 100, 100, {}}, {5, 24, 100, 100, {}}});
+    ASSERT_EQ(s.insClips.size(), 1u);
+    EXPECT_EQ(s.insClips[0].position, 2u);
+    EXPECT_EQ(s.insClips[0].out, 4u);
+}
+
+// The Trimming dialog as a user fills it: an Insert AV clip moved by its begin field, then a
+// Main AV clip given new in and out points; Enter walks the fields and closes the dialog.
+TEST_F(ClipCommands, TheTrimmingDialogSetsTheClipsPointsAndTheInsertClipsBegin)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "a user at the Trimming dialog on the X display";
+    Project p;
+    p.frame = 32;
+    Open(p, [](Project& p, const std::string& clip) {
+        Project::Clip a;
+        a.path = clip, a.in = 0, a.out = 24, a.startLevel = a.endLevel = 100;
+        Project::Clip ins = a;
+        ins.in = 2, ins.out = 11, ins.position = 30;
+        p.clips = {a, a};
+        p.insClips = {ins};
+    });
+    if (HasFatalFailure())
+        return;
+    const std::string main = WaitXWindow("cut.tsm - Zun Edit");
+    ASSERT_FALSE(main.empty());
+    auto type = [](const std::string& dialog, const std::string& text) {
+        XKeys(dialog, "ctrl+a");
+        Shell("xdotool type --delay 20 '" + text + "'");
+        XKeys(dialog, "Return");
+    };
+    // In, out and duration kept; the begin typed; Enter on the OK button closes.
+    XKeys(main, "ctrl+t");
+    std::string dialog = WaitXWindow("Trimming");
+    ASSERT_FALSE(dialog.empty());
+    XKeys(dialog, "Return Return Return");
+    type(dialog, "40");
+    XKeys(dialog, "Return");
+    ASSERT_EQ(WaitXWindow("Trimming", false), "gone");
+    Project s = Saved();
+    ASSERT_EQ(s.insClips.size(), 1u);
+    EXPECT_EQ(s.insClips[0].in, 2u);
+    EXPECT_EQ(s.insClips[0].out, 11u);
+    EXPECT_EQ(s.insClips[0].position, 40u);
+    EXPECT_EQ(s.frame, 40u) << "the cursor goes to the clip's new start";
+
+    // The first Main AV clip: in 3, out 20.
+    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_TL_TOP_FRAME, 0));
+    XKeys(main, "ctrl+t");
+    dialog = WaitXWindow("Trimming");
+    ASSERT_FALSE(dialog.empty());
+    type(dialog, "3");
+    type(dialog, "20");
+    XKeys(dialog, "Return Return");
+    ASSERT_EQ(WaitXWindow("Trimming", false), "gone");
+    s = Saved();
+    ExpectClips(s.clips, {{3, 20, 100, 100, {}}, {0, 24, 100, 100, {}}});
+    EXPECT_EQ(s.frame, 0u);
+    ASSERT_EQ(s.insClips.size(), 1u);
+    EXPECT_EQ(s.insClips[0].position, 40u);
+
+    // Cancelled, the dialog changes nothing.
+    XKeys(main, "ctrl+t");
+    dialog = WaitXWindow("Trimming");
+    ASSERT_FALSE(dialog.empty());
+    type(dialog, "7");
+    XKeys(dialog, "Escape");
+    ASSERT_EQ(WaitXWindow("Trimming", false), "gone");
+    ExpectClips(Saved().clips, {{3, 20, 100, 100, {}}, {0, 24, 100, 100, {}}});
+}
+
+// Points a partner program sends back reach the clip its entry names, each as one undo step,
+// and the entry's done flag goes; an Insert AV clip stops before the next one. An entry whose
+// key names a clip of another file changes nothing.
+TEST_F(ClipCommands, PointsSentBackByAPartnerGoToTheClipTheEntryStillNames)
+{
+    const std::string other = MakeClip(root, "other.avi");
+    ASSERT_FALSE(other.empty());
+    Project p;
+    Open(p, [&](Project& p, const std::string& clip) {
+        Project::Clip a;
+        a.path = clip, a.in = 0, a.out = 24, a.startLevel = a.endLevel = 100;
+        Project::Clip b = a;
+        b.path = other;
+        Project::Clip ins = a;
+        ins.in = 0, ins.out = 4, ins.position = 2;
+        Project::Clip ins2 = ins;
+        ins2.position = 10;
+        p.clips = {a, b};
+        p.insClips = {ins, ins2};
+    });
+    if (HasFatalFailure())
+        return;
+    auto sendBack = [&](const std::string& args) {
+        const size_t before = Count(PeerSays("requests"), "done=0");
+        PeerSays("return " + args);
+        // The editor clears done once it looked at the entry.
+        EXPECT_TRUE(WaitUntil([&] { return Count(PeerSays("requests"), "done=0") == before + 1; }))
+            << PeerSays("requests");
+        EXPECT_EQ(Count(PeerSays("requests"), "done=1"), 0u);
+    };
+    sendBack("1 0 5 20 '" + clip + "'");
+    Project s = Saved();
+    ExpectClips(s.clips, {{5, 20, 100, 100, {}}, {0, 24, 100, 100, {}}});
+    EXPECT_EQ(s.frame, 0u) << "the cursor at the clip's start";
+
+    sendBack("3 0 0 20 '" + clip + "'");
+    s = Saved();
+    ASSERT_EQ(s.insClips.size(), 2u);
+    EXPECT_EQ(s.insClips[0].in, 0u);
+    EXPECT_EQ(s.insClips[0].out, 7u) << "ends the frame before the next Insert AV clip";
+    EXPECT_EQ(s.insClips[0].position, 2u);
+
+    // Key 1 is the clip of the other file: no change and no undo step.
+    sendBack("1 1 3 9 '" + clip + "'");
+    s = Saved();
+    ExpectClips(s.clips, {{5, 20, 100, 100, {}}, {0, 24, 100, 100, {}}});
+    s = After({ID_EDIT_UNDO});
+    EXPECT_EQ(s.insClips.at(0).out, 4u);
+    ExpectClips(s.clips, {{5, 20, 100, 100, {}}, {0, 24, 100, 100, {}}});
+    ExpectClips(After({ID_EDIT_UNDO}).clips, {{0, 24, 100, 100, {}}, {0, 24, 100, 100, {}}});
+}
+
+// A one-second PAL clip recorded as a camcorder does: the DV stream with its timecode and its
+// recording date and time, in an AVI file.
+std::string MakeRecording(win32test::ScopedMachineRoot& root, const std::string& name, const std::string& picture,
+                          const std::string& timecode, const std::string& recorded)
+{
+    const std::string dv = root.path() + "/" + name + ".dv";
+    const std::string make = "ffmpeg -loglevel error -y -f lavfi -i " + picture +
+                             " -f lavfi -i sine=frequency=1000:sample_rate=48000 -t 1 -c:v dvvideo -pix_fmt yuv420p "
+                             "-c:a pcm_s16le -ac 2 -timecode " + timecode + " -metadata creation_time=" + recorded +
+                             " -f dv '" + dv + "' && ffmpeg -loglevel error -y -i '" + dv + "' -c copy '" +
+                             root.driveC() + "/Clips/" + name + "'";
+    if (std::system(make.c_str()) != 0)
+        return "";
+    return "C:\\Clips\\" + name;
+}
+
+// A moving test picture recorded on the 17th, then still colour bars recorded on the 18th with
+// another timecode, then the bars' last 15 frames again: a scene change and a recording break
+// at frame 25, a timecode jump alone at frame 50.
+TEST_F(ClipCommands, ScenesAndRecordingBreaksAreFoundBothWaysAndStopLeavesTheCursor)
+{
+    ::mkdir((root.driveC() + "/Clips").c_str(), 0755);
+    const std::string moving =
+        MakeRecording(root, "moving.avi", "testsrc=size=720x576:rate=25", "10:00:00:00", "2026-05-17T13:45:00Z");
+    const std::string bars =
+        MakeRecording(root, "bars.avi", "smptebars=size=720x576:rate=25", "11:00:00:00", "2026-05-18T09:00:00Z");
+    ASSERT_FALSE(moving.empty());
+    ASSERT_FALSE(bars.empty());
+    Project p;
+    p.frame = 5;
+    Open(p, [&](Project& p, const std::string&) {
+        Project::Clip a;
+        a.path = moving, a.in = 0, a.out = 24, a.startLevel = a.endLevel = 100;
+        Project::Clip b = a;
+        b.path = bars;
+        Project::Clip c = b;
+        c.in = 10;
+        p.clips = {a, b, c};
+    });
+    if (HasFatalFailure())
+        return;
+    const struct {
+        const char* what;
+        std::vector<UINT> commands;
+        uint32_t frame;
+    } steps[] = {
+        {"the next scene", {ID_SEARCH_SCENE_NEXT}, 25},
+        {"no scene change after it: the cursor stays", {ID_SEARCH_SCENE_NEXT}, 25},
+        {"the previous scene from the end", {ID_TL_END_FRAME, ID_SEARCH_SCENE_PREV}, 25},
+        {"the next recording break: the timecode jump", {ID_SEARCH_INDEX_NEXT}, 50},
+        {"the previous break: the first frame after it", {ID_SEARCH_INDEX_PREV}, 25},
+        {"no break before it: the first frame", {ID_SEARCH_INDEX_PREV}, 0},
+        {"nothing before the first frame", {ID_SEARCH_INDEX_PREV}, 0},
+        {"Stop during a scene search", {ID_TL_NEXT_FRAME, ID_SEARCH_SCENE_NEXT, ID_TL_STOP}, 1},
+        {"Stop during a break search", {ID_TL_END_FRAME, ID_SEARCH_INDEX_PREV, ID_TL_STOP}, 64},
+        {"nothing after the last frame", {ID_SEARCH_INDEX_NEXT}, 64},
+    };
+    // A search takes the messages that come while it runs, the save too: each command is sent,
+    // so that it has ended when the send returns. Stop is posted behind the search, which takes
+    // it as its first message.
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (UINT c : step.commands) {
+            if (c == ID_TL_STOP)
+                continue;
+            const bool stopped = std::find(step.commands.begin(), step.commands.end(), ID_TL_STOP) != step.commands.end();
+            if (stopped && (c == ID_SEARCH_SCENE_NEXT || c == ID_SEARCH_INDEX_PREV)) {
+                ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, c, 0));
+                ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_TL_STOP, 0));
+                continue;
+            }
+            DWORD_PTR result = 0;
+            ASSERT_NE(::SendMessageTimeoutA(editor, WM_COMMAND, c, 0, SMTO_NORMAL, 60000, &result), 0);
+        }
+        EXPECT_EQ(Saved().frame, step.frame);
+    }
+}
+
+}  // namespace
