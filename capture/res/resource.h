@@ -78,13 +78,34 @@
 #define ID_SQUARE_PIXEL 32860
 #define ID_SAVE_STILL 32884
 
-// The deck controller bar's buttons (their commands belong to the deck's transport).
-#define ID_DECK_REWIND 32790
-#define ID_DECK_PLAY 32791
-#define ID_DECK_STOP 32792
-#define ID_DECK_FORWARD 32793
-#define ID_DECK_PAUSE 32794
-#define ID_DECK_RECORD 32795
+// The deck's transport commands (keys and the Deck Controller bar's buttons).
+#define ID_DECK_STOP 32789
+#define ID_DECK_PLAY 32790
+#define ID_DECK_PAUSE 32791
+#define ID_DECK_REWIND 32792
+#define ID_DECK_STEP_BACK 32793
+#define ID_DECK_STEP_FORWARD 32794
+#define ID_DECK_FORWARD 32795
+#define ID_DECK_SLOW5 32796
+#define ID_DECK_SLOW10 32797
+#define ID_DECK_X2 32798
+#define ID_DECK_X20 32799
+#define ID_DECK_X1 32800
+#define ID_DECK_RECORD 32813
 #define ID_DECK_JOG_ITEM 105
-#define ID_DECK_STEP_BACK 32797
-#define ID_DECK_STEP_FORWARD 32798
+// Deck operations, the lists and the points for the editor.
+#define ID_MULTI_AVI 32810
+#define ID_BATCH_CAPTURE 32811
+#define ID_SYNC_REC 32812
+#define ID_TAPE_END_SEARCH 32815
+#define ID_SET_IN_POINT 32821
+#define ID_SET_OUT_POINT 32822
+#define ID_SEND_INOUT 32823
+#define ID_OPEN_EDITOR 32833
+#define ID_DECK_KEY_BACK 32886
+#define ID_DECK_KEY_FORWARD 32887
+#define ID_DECK_SHUTTLE 32888
+#define ID_DECK_END_STEPPING 32889
+#define ID_DECK_PLAY_PAUSE 32890
+#define IDR_VIEW_POPUP 102
+#define ID_FILE_PROPERTY 32842

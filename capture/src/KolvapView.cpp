@@ -1,5 +1,7 @@
 #include "KolvapView.h"
 
+#include "DeckOps.h"
+
 #include "KolvapApp.h"
 #include "KolvapDoc.h"
 #include "MainFrm.h"
@@ -46,6 +48,29 @@ BEGIN_MESSAGE_MAP(CKolvapView, CView)
     ON_COMMAND(ID_BACK_SECOND, OnBackSecond)
     ON_COMMAND(ID_FORWARD_SECOND, OnForwardSecond)
     ON_COMMAND(ID_SAVE_STILL, OnSaveStill)
+    ON_COMMAND_RANGE(ID_DECK_STOP, ID_DECK_X1, OnDeckTransport)
+    ON_COMMAND_RANGE(ID_DECK_RECORD, ID_DECK_RECORD, OnDeckTransport)
+    ON_COMMAND_RANGE(ID_DECK_KEY_BACK, ID_DECK_KEY_FORWARD, OnDeckKey)
+    ON_COMMAND(ID_DECK_SHUTTLE, OnShuttleOrJog)
+    ON_COMMAND(ID_DECK_END_STEPPING, OnEndStepping)
+    ON_COMMAND(ID_DECK_PLAY_PAUSE, OnDeckPlayPause)
+    ON_COMMAND(ID_TAPE_END_SEARCH, OnTapeEndSearch)
+    ON_UPDATE_COMMAND_UI(ID_TAPE_END_SEARCH, OnUpdateTapeEndSearch)
+    ON_COMMAND(ID_SYNC_REC, OnSyncRec)
+    ON_UPDATE_COMMAND_UI(ID_SYNC_REC, OnUpdateSyncRec)
+    ON_COMMAND(ID_MULTI_AVI, OnMultiAviPlayback)
+    ON_UPDATE_COMMAND_UI(ID_MULTI_AVI, OnUpdateMultiAviPlayback)
+    ON_COMMAND(ID_BATCH_CAPTURE, OnBatchCapture)
+    ON_UPDATE_COMMAND_UI(ID_BATCH_CAPTURE, OnUpdateBatchCapture)
+    ON_COMMAND(ID_SET_IN_POINT, OnSetInPoint)
+    ON_UPDATE_COMMAND_UI(ID_SET_IN_POINT, OnUpdateSetPoint)
+    ON_COMMAND(ID_SET_OUT_POINT, OnSetOutPoint)
+    ON_UPDATE_COMMAND_UI(ID_SET_OUT_POINT, OnUpdateSetPoint)
+    ON_COMMAND(ID_SEND_INOUT, OnSendInOut)
+    ON_UPDATE_COMMAND_UI(ID_SEND_INOUT, OnUpdateSendInOut)
+    ON_COMMAND(ID_OPEN_EDITOR, OnOpenEditor)
+    ON_UPDATE_COMMAND_UI(ID_OPEN_EDITOR, OnUpdateOpenEditor)
+    ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 namespace {
@@ -585,7 +610,11 @@ void CKolvapView::FinishReacquire()
 
 void CKolvapView::OnTimer(UINT_PTR nIDEvent)
 {
-    if (nIDEvent == kStepTimer || nIDEvent != m_nReacquireTimer || m_nReacquireTimer == 0) {
+    if (nIDEvent == kStepTimer) {
+        OnStepTimer();
+        return;
+    }
+    if (nIDEvent != m_nReacquireTimer || m_nReacquireTimer == 0) {
         CView::OnTimer(nIDEvent);
         return;
     }
@@ -635,6 +664,7 @@ void CKolvapView::Shutdown()
         ::SetCallbackWindowHandle(NULL);
     if (IsEngineBusy() != 0)
         StopAndWait();
+    WaitForJobEnd();
     m_pEngine->EndPlayback(TRUE, m_nInputChannel);
     if (m_pTimeline != NULL) {
         m_pEngine = &m_Engine;
@@ -653,6 +683,18 @@ void CKolvapView::Shutdown()
         int32_t n = use.load();
         while (n > 0 && !use.compare_exchange_weak(n, n - 1)) {
         }
+    }
+}
+
+void CKolvapView::WaitForJobEnd()
+{
+    // A job that has left its state may still be finishing (a deck-controlled capture stops
+    // the deck and closes its file after its report): the engine is not taken down under it.
+    const DWORD start = ::timeGetTime();
+    while ((m_Engine.IsJobRunning() || (m_pTimeline != NULL && m_pTimeline->IsJobRunning())) &&
+           ::timeGetTime() - start < 30000) {
+        PumpWaiting();
+        ::Sleep(1);
     }
 }
 
@@ -675,6 +717,7 @@ void CKolvapView::OnDestroy()
     if (pMain != NULL && ::GetCallbackWindowHandle() == pMain->m_hWnd)
         ::SetCallbackWindowHandle(NULL);
     StopAndWait();
+    WaitForJobEnd();
     if (m_nReacquireTimer != 0) {
         KillTimer(kReacquireTimer);
         m_nReacquireTimer = 0;
@@ -739,7 +782,3 @@ void CKolvapView::ApplyAudioFormat()
     ::KvtSetSamplingBits(static_cast<DWORD>(m_nSamplingBits));
 }
 
-void CKolvapView::StepDeckByWheel(int nTowardUser)
-{
-    // The deck's frame steps by wheel belong to the deck commands.
-}

@@ -12,7 +12,11 @@
 
 #include "Bars.h"
 
+#include <memory>
+
 class CKolvapDoc;
+class CDeckOps;
+class CDeckPort;
 
 class CKolvapView : public CView, public CBarOwner {
     DECLARE_DYNCREATE(CKolvapView)
@@ -43,6 +47,8 @@ public:
 
     // Files and jobs.
     BOOL OpenDocumentFile(int nPurpose);
+    // The overwrite question of a capture into an existing file (when ChkOverwrite asks it).
+    BOOL MayCaptureOver(const CString& name);
     BOOL StopAndWait();
     BOOL LoadProjectFile();
     BOOL LoadTimelineEngine(LPCTSTR lpszPath);
@@ -54,7 +60,21 @@ public:
     void ShowInOut();
     void StepDeckByWheel(int nTowardUser);
     void ApplyAudioFormat();
-    LONG GetTapeTimecodeFrames();
+    // The deck's timecode as a tape frame, -1 when it has none; with or without waiting for it.
+    LONG GetTapeTimecodeFrames(BOOL bWait = TRUE);
+    // The deck (ViewDeck.cpp): its operations with the code set of adjustment 10, its state,
+    // the right button's deck part (TRUE: it handled the press), a step of the keys or wheel.
+    CDeckOps& Deck();
+    BYTE DeckState() const;
+    BOOL DeckRightButton();
+    void DeckStep(BOOL bForward, BOOL bKeyboard);
+    void OnShuttle();
+    void OnStepTimer();
+    // Lists, points and the editor (ViewLists.cpp).
+    void OnEditInOutChanged();
+    BOOL CanSetPoints() const;
+    BOOL CanSendPoints() const;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     void GiveBackEditRequest();
 
     // CBarOwner
@@ -112,6 +132,11 @@ public:
     BOOL m_bReadOnly = FALSE;
     BOOL m_bCallbackRegistered = FALSE;
     BOOL m_bDeckJogMode = FALSE;
+    BOOL m_bDeckKey = FALSE;
+    BOOL m_bDeckStepBusy = FALSE;
+    std::unique_ptr<CDeckPort> m_pDeckPort;
+    BOOL m_bDeckSearch = FALSE;
+    std::unique_ptr<CDeckOps> m_pDeck;
     BOOL m_bSuppressPopup = FALSE;
     BOOL m_bPal = TRUE;
     int m_nFramesPerSecond = 25;
@@ -158,13 +183,37 @@ public:
     afx_msg void OnBackSecond();
     afx_msg void OnForwardSecond();
     afx_msg void OnSaveStill();
+    afx_msg void OnDeckTransport(UINT nID);
+    afx_msg void OnDeckKey(UINT nID);
+    afx_msg void OnShuttleOrJog();
+    afx_msg void OnEndStepping();
+    afx_msg void OnDeckPlayPause();
+    afx_msg void OnTapeEndSearch();
+    afx_msg void OnUpdateTapeEndSearch(CCmdUI* pCmdUI);
+    afx_msg void OnSyncRec();
+    afx_msg void OnMultiAviPlayback();
+    afx_msg void OnUpdateMultiAviPlayback(CCmdUI* pCmdUI);
+    afx_msg void OnBatchCapture();
+    afx_msg void OnUpdateBatchCapture(CCmdUI* pCmdUI);
+    afx_msg void OnSetInPoint();
+    afx_msg void OnSetOutPoint();
+    afx_msg void OnUpdateSetPoint(CCmdUI* pCmdUI);
+    afx_msg void OnSendInOut();
+    afx_msg void OnUpdateSendInOut(CCmdUI* pCmdUI);
+    afx_msg void OnOpenEditor();
+    afx_msg void OnUpdateOpenEditor(CCmdUI* pCmdUI);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+    afx_msg void OnUpdateSyncRec(CCmdUI* pCmdUI);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     DECLARE_MESSAGE_MAP()
 
 private:
+    friend class CViewDeckPort;
+    void SetPoint(BOOL bIn);
     void GoTo(LONG nFrame);
     void PumpWaiting();
+    void WaitForJobEnd();
     void WaitWithSilentShow(LONG nFrame, DWORD dwMilliseconds);
     BOOL NextFreeFileName(CString& strPath);
     void RegisterCallback();

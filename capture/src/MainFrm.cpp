@@ -215,6 +215,8 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
     const LONG value = static_cast<LONG>(lParam);
     switch (LOWORD(wParam)) {
     case ID_EDIT_INOUT_CHANGED:
+        if (pView != NULL)
+            pView->OnEditInOutChanged();
         return TRUE;
     case ID_MEDIA_FRAME_SHOWN:
         ShowFramePosition(value);

@@ -178,3 +178,72 @@ BOOL TakeRequestFile(const SharedStateBlock& block, int* pIndex, CString* pFile)
     *pFile = CString(file, static_cast<int>(strnlen(file, sharedstate::kPathBytes)));
     return TRUE;
 }
+
+std::vector<CListClip> ReadMultiAviList(const ProfileStringReader& text, const ProfileIntReader& number)
+{
+    std::vector<CListClip> clips;
+    for (int i = 0; i < kListSlots; ++i) {
+        CString key;
+        key.Format("File%d", i);
+        CListClip clip;
+        clip.strPath = text("MPF", key);
+        if (clip.strPath.IsEmpty())
+            continue;
+        clip.nIn = number("MPF", key + "_in", -1);
+        clip.nOut = number("MPF", key + "_out", -1);
+        clips.push_back(clip);
+    }
+    return clips;
+}
+
+std::vector<CBatchRange> ReadBatchList(const ProfileIntReader& number)
+{
+    std::vector<CBatchRange> ranges;
+    for (int i = 0; i < kListSlots; ++i) {
+        CString in, out;
+        in.Format("Cap%d_in", i);
+        out.Format("Cap%d_out", i);
+        const LONG nIn = number("Bach Capture", in, -1);
+        const LONG nOut = number("Bach Capture", out, -1);
+        if (nIn != -1 && nOut != -1)
+            ranges.push_back({nIn, nOut});
+    }
+    return ranges;
+}
+
+PointsSent WritePointsBack(SharedStateBlock& block, int nRequest, uint32_t nThisWindow, LPCTSTR lpszPath, LONG nIn,
+                           LONG nOut, uint32_t* pTarget)
+{
+    if (nRequest >= 0 && nRequest < sharedstate::kEditRequests) {
+        EditRequest& request = block.requests[nRequest];
+        if (static_cast<uint32_t>(std::atomic_ref<int32_t>(request.state).load()) == nThisWindow) {
+            std::atomic_ref<int32_t>(request.in).store(nIn);
+            std::atomic_ref<int32_t>(request.out).store(nOut);
+            std::atomic_ref<int32_t>(request.done).store(1);
+            *pTarget = std::atomic_ref<uint32_t>(request.owner).load();
+            return PointsSent::kToRequest;
+        }
+    }
+    // A path cut to its field would name another file, or none.
+    const size_t length = lpszPath != NULL ? std::strlen(lpszPath) : 0;
+    if (length >= sharedstate::kPathBytes)
+        return PointsSent::kPathTooLong;
+    std::memset(block.returnedPath, 0, sizeof block.returnedPath);
+    if (length > 0)
+        std::memcpy(block.returnedPath, lpszPath, length);
+    std::atomic_ref<int32_t>(block.returnedIn).store(nIn);
+    std::atomic_ref<int32_t>(block.returnedOut).store(nOut);
+    std::atomic_ref<uint32_t>(block.returnedSender).store(nThisWindow);
+    *pTarget = std::atomic_ref<uint32_t>(block.editorWindow).load();
+    return PointsSent::kLooseClip;
+}
+
+CString EditorArgument(BOOL bSmartPlayback, LPCTSTR lpszTempFolder, LPCTSTR lpszDocument)
+{
+    // Quoted, so that a folder or a name with blanks stays one argument.
+    if (bSmartPlayback)
+        return "\"" + CString(lpszTempFolder) + "msp.tsm\"";
+    if (lpszDocument != NULL && IsProjectName(lpszDocument))
+        return "\"" + CString(lpszDocument) + "\"";
+    return "";
+}

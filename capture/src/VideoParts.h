@@ -8,6 +8,9 @@
 
 #include <kvtxdd.h>
 
+#include <functional>
+#include <vector>
+
 // What the command line asks of the start.
 struct CStartSwitches {
     BOOL bEditRequest = FALSE;  // "/335": edit a clip for the editor
@@ -51,3 +54,37 @@ CSize OriginalClientSize(BOOL bWide, BOOL bInfoDisplay, BOOL bSquarePixel, BOOL 
 // requests (0..15), and the file is cut at its field. FALSE: no request is taken.
 BOOL TakeRequestFile(const SharedStateBlock& block, int* pIndex, CString* pFile);
 
+
+// The work lists of the program's profile: slots 0 to 254 in order, gaps skipped.
+struct CListClip {
+    CString strPath;
+    LONG nIn = -1;
+    LONG nOut = -1;
+};
+struct CBatchRange {
+    LONG nIn;
+    LONG nOut;
+};
+using ProfileStringReader = std::function<CString(LPCTSTR lpszSection, LPCTSTR lpszKey)>;
+using ProfileIntReader = std::function<int(LPCTSTR lpszSection, LPCTSTR lpszKey, int nDefault)>;
+inline constexpr int kListSlots = 255;
+// "MPF": the clips whose "File%d" is not empty, with their in and out frames (-1: none).
+std::vector<CListClip> ReadMultiAviList(const ProfileStringReader& text, const ProfileIntReader& number);
+// "Bach Capture": the ranges whose "Cap%d_in" and "Cap%d_out" are both there.
+std::vector<CBatchRange> ReadBatchList(const ProfileIntReader& number);
+
+// What sending the points back did.
+enum class PointsSent {
+    kToRequest,   // into the edit request this program still holds
+    kLooseClip,   // as the clip sent back, for the editor's bin
+    kPathTooLong, // the path does not fit its field: nothing was written
+};
+// Writes the points for the editor: into the held request (done := 1) when its state word still
+// names this window, else as a loose clip from this window. *pTarget is the window to tell: the
+// request's owner, or the editor's main window.
+PointsSent WritePointsBack(SharedStateBlock& block, int nRequest, uint32_t nThisWindow, LPCTSTR lpszPath, LONG nIn,
+                           LONG nOut, uint32_t* pTarget);
+
+// The argument for the editor: the smart playback data in the temporary folder, else a project
+// document, each in double quotes; empty when there is none.
+CString EditorArgument(BOOL bSmartPlayback, LPCTSTR lpszTempFolder, LPCTSTR lpszDocument);

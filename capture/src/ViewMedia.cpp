@@ -89,13 +89,13 @@ BOOL CKolvapView::NextFreeFileName(CString& strPath)
     return TRUE;
 }
 
-LONG CKolvapView::GetTapeTimecodeFrames()
+BOOL CKolvapView::MayCaptureOver(const CString& name)
 {
-    WORD h = 0xFFFF, m = 0xFFFF, s = 0xFFFF, f = 0xFFFF;
-    ::KvtGetTimecodePtr(&h, &m, &s, &f);
-    if (h == 0xFFFF || m == 0xFFFF || s == 0xFFFF || f == 0xFFFF)
-        return -1;
-    return CAVIThread::TimecodeToFrame(h, m, s, f);
+    if (m_nChkOverwrite == 0 || !FileExists(name))
+        return TRUE;
+    CString text;
+    AfxFormatString1(text, IDS_OVERWRITE, name);
+    return AfxMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
 void CKolvapView::OnCapture()
@@ -144,13 +144,8 @@ void CKolvapView::OnCapture()
             return;
     }
     // 6.
-    if (m_nChkOverwrite != 0 && FileExists(name)) {
-        CString format, text;
-        format.LoadString(IDS_OVERWRITE);
-        AfxFormatString1(text, IDS_OVERWRITE, name);
-        if (AfxMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
-            return;
-    }
+    if (!MayCaptureOver(name))
+        return;
     // 7, 8.
     StopAndWait();
     m_pEngine->SetCaptureWave(m_bCapture34);
@@ -669,7 +664,6 @@ void CKolvapView::OnLButtonDown(UINT nFlags, CPoint point)
 
 void CKolvapView::OnRButtonDown(UINT nFlags, CPoint point)
 {
-    if (m_pEngine->IsShuttling())
-        m_pEngine->ShuttleStep(0);
+    DeckRightButton();
     CView::OnRButtonDown(nFlags, point);
 }

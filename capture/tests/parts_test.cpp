@@ -224,4 +224,109 @@ TEST_F(FreeNames, TheFirstNumberedNameThatNoFileHas)
     EXPECT_STREQ(name, "C:\\Clip0003.avi");
 }
 
+// ---- the profile's work lists and the points for the editor ---------------------------------
+
+class WorkLists : public win32test::MachineRootTest {
+protected:
+    // Reads as the program reads its profile, from a file written here.
+    void Write(const std::string& text) { std::ofstream(root.onDriveC("C:\\lists.ini")) << text; }
+    ProfileStringReader Text()
+    {
+        return [](LPCTSTR section, LPCTSTR key) {
+            char value[MAX_PATH] = {0};
+            ::GetPrivateProfileString(section, key, "", value, sizeof value, "C:\\lists.ini");
+            return CString(value);
+        };
+    }
+    ProfileIntReader Number()
+    {
+        return [](LPCTSTR section, LPCTSTR key, int def) {
+            return static_cast<int>(::GetPrivateProfileInt(section, key, def, "C:\\lists.ini"));
+        };
+    }
+};
+
+TEST_F(WorkLists, SlotsZeroTo254InOrderWithGapsAndBothBatchKeys)
+{
+    Write("[MPF]\nFile0=C:\\a.avi\nFile0_in=10\nFile3=C:\\b.avi\nFile3_out=99\nFile4=\nFile254=C:\\c.avi\n"
+          "File255=C:\\never.avi\n"
+          "[Bach Capture]\nCap0_in=100\nCap0_out=200\nCap1_in=300\nCap2_out=400\nCap7_in=500\nCap7_out=500\n"
+          "Cap254_in=9000\nCap254_out=9100\nCap255_in=1\nCap255_out=2\n");
+    const std::vector<CListClip> clips = ReadMultiAviList(Text(), Number());
+    ASSERT_EQ(clips.size(), 3u);
+    EXPECT_EQ(clips[0].strPath, "C:\\a.avi");
+    EXPECT_EQ(clips[0].nIn, 10);
+    EXPECT_EQ(clips[0].nOut, -1);
+    EXPECT_EQ(clips[1].strPath, "C:\\b.avi");
+    EXPECT_EQ(clips[1].nIn, -1);
+    EXPECT_EQ(clips[1].nOut, 99);
+    EXPECT_EQ(clips[2].strPath, "C:\\c.avi");
+    const std::vector<CBatchRange> ranges = ReadBatchList(Number());
+    // A slot with one key is no entry; 255 is never read.
+    ASSERT_EQ(ranges.size(), 3u);
+    EXPECT_EQ(ranges[0].nIn, 100);
+    EXPECT_EQ(ranges[0].nOut, 200);
+    EXPECT_EQ(ranges[1].nIn, 500);
+    EXPECT_EQ(ranges[1].nOut, 500);
+    EXPECT_EQ(ranges[2].nIn, 9000);
+    EXPECT_EQ(ranges[2].nOut, 9100);
+    // No section: no list.
+    Write("[Config]\nRepeat=1\n");
+    EXPECT_TRUE(ReadMultiAviList(Text(), Number()).empty());
+    EXPECT_TRUE(ReadBatchList(Number()).empty());
+}
+
+TEST(PointsForTheEditor, TheHeldRequestElseALooseClip)
+{
+    auto block = std::make_unique<SharedStateBlock>();
+    std::memset(block.get(), 0, sizeof *block);
+    block->editorWindow = 0x500;
+    EditRequest& request = block->requests[3];
+    request.owner = 0x501;
+    request.state = 0x700;  // this program's window holds it
+    uint32_t target = 0;
+    // Held: in, out and done into the request, the owner told. Sent twice: written again.
+    for (int i = 0; i < 2; ++i) {
+        request.done = 0;
+        EXPECT_EQ(WritePointsBack(*block, 3, 0x700, "C:\\clip.avi", 25 + i, 80, &target), PointsSent::kToRequest);
+        EXPECT_EQ(request.in, 25 + i);
+        EXPECT_EQ(request.out, 80);
+        EXPECT_EQ(request.done, 1);
+        EXPECT_EQ(target, 0x501u);
+        EXPECT_EQ(block->returnedPath[0], 0);
+    }
+    // Taken back by the editor meanwhile (or no request): a loose clip from this window.
+    request.state = 0;
+    EXPECT_EQ(WritePointsBack(*block, 3, 0x700, "C:\\clip.avi", 5, 5, &target), PointsSent::kLooseClip);
+    EXPECT_STREQ(block->returnedPath, "C:\\clip.avi");
+    EXPECT_EQ(block->returnedIn, 5);
+    EXPECT_EQ(block->returnedOut, 5);
+    EXPECT_EQ(block->returnedSender, 0x700u);
+    EXPECT_EQ(target, 0x500u);
+    EXPECT_EQ(request.in, 26);
+    // A shorter path leaves nothing of the longer one behind.
+    EXPECT_EQ(WritePointsBack(*block, -1, 0x700, "C:\\b.avi", 1, 2, &target), PointsSent::kLooseClip);
+    EXPECT_STREQ(block->returnedPath, "C:\\b.avi");
+    // A path that does not fit its 256 bytes is not cut to another name: nothing is written.
+    const std::string longPath = "C:\\" + std::string(252, 'x');  // 255 characters: fits
+    EXPECT_EQ(WritePointsBack(*block, -1, 0x700, longPath.c_str(), 1, 2, &target), PointsSent::kLooseClip);
+    EXPECT_EQ(std::string(block->returnedPath), longPath);
+    const std::string tooLong = "C:\\" + std::string(297, 'y');
+    target = 0;
+    EXPECT_EQ(WritePointsBack(*block, -1, 0x700, tooLong.c_str(), 7, 8, &target), PointsSent::kPathTooLong);
+    EXPECT_EQ(std::string(block->returnedPath), longPath);
+    EXPECT_EQ(block->returnedIn, 1);
+    EXPECT_EQ(target, 0u);
+}
+
+TEST(PointsForTheEditor, TheEditorsArgument)
+{
+    // Quoted, so that a folder with a blank stays one argument.
+    EXPECT_EQ(EditorArgument(TRUE, "C:\\My Temp\\", "C:\\p.tsm"), "\"C:\\My Temp\\msp.tsm\"");
+    EXPECT_EQ(EditorArgument(FALSE, "C:\\T\\", "C:\\my work\\p.TSM"), "\"C:\\my work\\p.TSM\"");
+    EXPECT_EQ(EditorArgument(FALSE, "C:\\T\\", "C:\\clip.avi"), "");
+    EXPECT_EQ(EditorArgument(FALSE, "C:\\T\\", "tsm"), "");
+    EXPECT_EQ(EditorArgument(FALSE, "C:\\T\\", ""), "");
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <testroot.h>
+#include <win32test/programs.h>
 
 #include "still_pixels.h"
 
@@ -183,6 +184,16 @@ protected:
         }
         return NULL;
     }
+    // Waits (at most two minutes) until a message box with the text was shown.
+    bool WaitBox(const std::string& text) const
+    {
+        for (int i = 0; i < 2400; ++i) {
+            if (BoxLog().find(text) != std::string::npos)
+                return true;
+            ::Sleep(50);
+        }
+        return false;
+    }
     std::string BoxLog() const
     {
         std::ifstream in(root.path() + "/messagebox.log");
@@ -216,10 +227,11 @@ protected:
         return false;
     }
     // A DV AVI written by FFmpeg: frames of a test pattern with a 48 kHz tone.
-    std::string MakeClip(const std::string& name, int frames, bool pal)
+    // A filter after the pattern (",hue=h=120") makes clips whose frames differ from another's.
+    std::string MakeClip(const std::string& name, int frames, bool pal, const std::string& filter = "")
     {
         const std::string clip = root.path() + "/" + name;
-        const std::string size = pal ? "720x576:rate=25" : "720x480:rate=30000/1001";
+        const std::string size = (pal ? "720x576:rate=25" : "720x480:rate=30000/1001") + filter;
         const std::string make = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=" + size +
                                  " -f lavfi -i sine=frequency=1000:sample_rate=48000 -frames:v " +
                                  std::to_string(frames) + " -c:v dvvideo -pix_fmt " + (pal ? "yuv420p" : "yuv411p") +
@@ -539,6 +551,378 @@ TEST_F(VideoProgram, StillsOfTheShownFilesLastFrame)
     const double toBefore = stilltest::MeanDifference(still, stilltest::ClipFramePixels(clip, 18, 720, 480));
     EXPECT_LT(toLast, 4.0) << toBefore;
     EXPECT_LT(toLast * 2, toBefore) << toLast;
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(p), 0u);
+}
+
+// What the peer prints of the deck and of the clip sent back.
+struct DeckSeen {
+    int deck = -1;
+    unsigned track = 0;
+    int in = 0, out = 0;
+    unsigned sender = 0;
+    std::string path;
+};
+
+DeckSeen PeerDeck(const std::string& arguments = "")
+{
+    DeckSeen d;
+    const win32test::ProgramRun run = win32test::RunTestProgram("zunvideo_peer " + arguments);
+    const size_t at = run.output.find("deck=");
+    if (at == std::string::npos)
+        return d;
+    std::sscanf(run.output.c_str() + at, "deck=%d track=%u returned=%d,%d,%u", &d.deck, &d.track, &d.in, &d.out,
+                &d.sender);
+    if (const size_t p = run.output.find("path=", at); p != std::string::npos) {
+        d.path = run.output.substr(p + 5);
+        while (!d.path.empty() && (d.path.back() == '\n' || d.path.back() == '\r'))
+            d.path.pop_back();
+    }
+    return d;
+}
+
+// A key as the keyboard gives it to the program's window: through its accelerators.
+void PressKey(HWND w, UINT key)
+{
+    ::PostMessageA(w, WM_KEYDOWN, key, 1);
+    ::PostMessageA(w, WM_KEYUP, key, 0xC0000001);
+}
+
+// A window of the test process standing in for the editor's main window: it counts the 32765
+// (lParam 0) it gets.
+class EditorWindow {
+public:
+    EditorWindow()
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = "StandInEditor";
+        ::RegisterClassA(&wc);
+        hwnd = ::CreateWindowExA(0, "StandInEditor", "editor", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL, NULL,
+                                 NULL);
+        told = 0;
+    }
+    ~EditorWindow()
+    {
+        if (::IsWindow(hwnd))
+            ::DestroyWindow(hwnd);
+    }
+    // Waits (at most 30 s) until it was told n times.
+    bool WaitTold(int n)
+    {
+        for (int i = 0; i < 600 && told < n; ++i) {
+            MSG msg;
+            while (::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
+                ::DispatchMessageA(&msg);
+            ::Sleep(50);
+        }
+        return told >= n;
+    }
+    unsigned Handle() const { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(hwnd)); }
+
+    HWND hwnd = NULL;
+    static int told;
+
+private:
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+    {
+        if (m == WM_COMMAND && LOWORD(wp) == 32765 && lp == 0)
+            ++told;
+        return ::DefWindowProcA(h, m, wp, lp);
+    }
+};
+int EditorWindow::told = 0;
+
+struct Points {
+    int in = -1, out = -1, done = -1;
+};
+
+Points RequestPoints(int index)
+{
+    Points p;
+    const win32test::ProgramRun run = win32test::RunTestProgram("zunvideo_peer state " + std::to_string(index));
+    if (const size_t at = run.output.find("points="); at != std::string::npos)
+        std::sscanf(run.output.c_str() + at, "points=%d,%d,%d", &p.in, &p.out, &p.done);
+    return p;
+}
+
+// The program activated again after it gave the board to the editor: it takes the board back
+// and shows its file again (waits at most a minute).
+void Reactivate(HWND w)
+{
+    ::PostMessageA(w, WM_ACTIVATEAPP, TRUE, 0);
+    for (int i = 0; i < 600; ++i) {
+        const win32test::ProgramRun run = win32test::RunTestProgram("zunvideo_peer");
+        if (run.output.find("released=0") != std::string::npos)
+            return;
+        ::Sleep(100);
+    }
+}
+
+// F2, F3 and F1 on the deck of DV1: it plays (its track number runs), pauses (it stands) and
+// stops, as the board's world reports it.
+TEST_F(VideoProgram, TheFunctionKeysDriveTheDeck)
+{
+    WriteBoardIni("[Clock]\nSpeed=4\n[DV1]\nTransport=stop\n");
+    WriteSettings("InputChannel=16\n");
+    HANDLE p = Start();
+    HWND w = WaitForProgram(p);
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ASSERT_EQ(PeerDeck().deck, 2);
+    auto waitDeck = [&](auto condition) {
+        DeckSeen d;
+        for (int i = 0; i < 300; ++i) {
+            d = PeerDeck();
+            if (condition(d))
+                return d;
+            ::Sleep(100);
+        }
+        return d;
+    };
+    PressKey(w, VK_F2);
+    const DeckSeen playing = waitDeck([](const DeckSeen& d) { return d.deck == 7; });
+    ASSERT_EQ(playing.deck, 7);
+    const DeckSeen later = waitDeck([&](const DeckSeen& d) { return d.track > playing.track + 24; });
+    EXPECT_GT(later.track, playing.track + 24) << "the tape runs";
+    PressKey(w, VK_F3);
+    const DeckSeen paused = waitDeck([](const DeckSeen& d) { return d.deck == 10; });
+    ASSERT_EQ(paused.deck, 10);
+    // Paused, the tape stands: two looks a moment apart see the same track.
+    DeckSeen a = PeerDeck(), b = PeerDeck();
+    for (int i = 0; i < 50 && a.track != b.track; ++i) {
+        a = b;
+        b = PeerDeck();
+    }
+    EXPECT_EQ(a.track, b.track);
+    PressKey(w, VK_F1);
+    EXPECT_EQ(waitDeck([](const DeckSeen& d) { return d.deck == 2; }).deck, 2);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(p), 0u);
+    EXPECT_EQ(BoxLog(), "");
+}
+
+// Started by hand on a file, with an editor on the board: Ctrl+I and Ctrl+O mark two frames and
+// Ctrl+S gives them to the editor as a loose clip from this program, and tells the editor's
+// window. A window that is gone is not told.
+TEST_F(VideoProgram, ThePointsGoToTheEditorAsALooseClip)
+{
+    const std::string clip = MakeClip("points.avi", 30, false);
+    auto editor = std::make_unique<EditorWindow>();
+    ASSERT_NE(editor->hwnd, HWND(NULL));
+    HANDLE p = Start(WindowsPath(clip));
+    HWND w = WaitForProgram(p);
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(Peer("set editor=" + std::to_string(editor->Handle())).ok);
+    // Frame 3 in, frame 7 out.
+    for (int i = 0; i < 3; ++i)
+        ::PostMessageA(w, WM_COMMAND, 32782, 0);
+    ::PostMessageA(w, WM_COMMAND, 32821, 0);
+    for (int i = 0; i < 4; ++i)
+        ::PostMessageA(w, WM_COMMAND, 32782, 0);
+    ::PostMessageA(w, WM_COMMAND, 32822, 0);
+    ::PostMessageA(w, WM_COMMAND, 32823, 0);
+    ASSERT_TRUE(editor->WaitTold(1));
+    const DeckSeen d = PeerDeck();
+    EXPECT_EQ(d.in, 3);
+    EXPECT_EQ(d.out, 7);
+    EXPECT_EQ(d.sender, static_cast<unsigned>(reinterpret_cast<uintptr_t>(w)));
+    EXPECT_EQ(d.path, WindowsPath(clip));
+    // The editor's window is gone: the clip is written again, nobody is told.
+    editor.reset();
+    Reactivate(w);
+    ::PostMessageA(w, WM_COMMAND, 32821, 0);
+    ::PostMessageA(w, WM_COMMAND, 32823, 0);
+    for (int i = 0; i < 100 && PeerDeck().in != 7; ++i)
+        ::Sleep(50);
+    EXPECT_EQ(PeerDeck().in, 7);
+    EXPECT_EQ(EditorWindow::told, 1);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(p), 0u);
+    EXPECT_EQ(BoxLog(), "");
+}
+
+// Started by the editor with "/335": the points go into the request it holds (done 1) and its
+// owner is told; the editor's own 32765 moves the program's points; once the editor took the
+// request back the points go as a loose clip.
+TEST_F(VideoProgram, ThePointsGoIntoTheEditRequest)
+{
+    std::ofstream(root.path() + "/board.ini") << "[Daemon]\nLinger=20\n";
+    const std::string clip = MakeClip("request.avi", 40, false);
+    EditorWindow editor;
+    ASSERT_NE(editor.hwnd, HWND(NULL));
+    ASSERT_TRUE(Peer("request 4 " + clip + " 12 35 " + std::to_string(editor.Handle())).ok);
+    HANDLE p = Start("/335 20");
+    HWND w = WaitForProgram(p);
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(Peer("set editor=" + std::to_string(editor.Handle())).ok);
+    ASSERT_EQ(Peer("state 4").request, int(reinterpret_cast<uintptr_t>(w)));
+    // At 20: in; two frames on: out; then the message.
+    ::PostMessageA(w, WM_COMMAND, 32821, 0);
+    ::PostMessageA(w, WM_COMMAND, 32782, 0);
+    ::PostMessageA(w, WM_COMMAND, 32782, 0);
+    ::PostMessageA(w, WM_COMMAND, 32822, 0);
+    ::PostMessageA(w, WM_COMMAND, 32823, 0);
+    ASSERT_TRUE(editor.WaitTold(1));
+    Points points = RequestPoints(4);
+    EXPECT_EQ(points.in, 20);
+    EXPECT_EQ(points.out, 22);
+    EXPECT_EQ(points.done, 1);
+    EXPECT_EQ(PeerDeck().path, "") << "no loose clip";
+    // The editor moves the points and tells the program; sent again, the program's points are those.
+    ASSERT_TRUE(Peer("points 4 5 9").ok);
+    Reactivate(w);
+    ::PostMessageA(w, WM_COMMAND, 32765, 0);
+    ::PostMessageA(w, WM_COMMAND, 32823, 0);
+    ASSERT_TRUE(editor.WaitTold(2));
+    points = RequestPoints(4);
+    EXPECT_EQ(points.in, 5);
+    EXPECT_EQ(points.out, 9);
+    // The editor took the request back: a loose clip with the same points.
+    ASSERT_TRUE(Peer("request 4 " + clip + " 0 0").ok);
+    Reactivate(w);
+    ::PostMessageA(w, WM_COMMAND, 32823, 0);
+    ASSERT_TRUE(editor.WaitTold(3));
+    const DeckSeen loose = PeerDeck();
+    EXPECT_EQ(loose.path, WindowsPath(clip));
+    EXPECT_EQ(loose.in, 5);
+    EXPECT_EQ(loose.out, 9);
+    EXPECT_EQ(loose.sender, static_cast<unsigned>(reinterpret_cast<uintptr_t>(w)));
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(p), 0u);
+}
+
+
+// The profile's batch list on the deck of DV1: after the overwrite question (a single capture's
+// guard, answered yes) the document's file holds exactly the listed tape frames in list order,
+// byte for byte the world's tape; the slot with one key adds nothing.
+TEST_F(VideoProgram, ABatchListCapturesItsRangesIntoTheDocumentsFile)
+{
+    WriteBoardIni("[DV1]\nTransport=stop\n");
+    const std::string clip = MakeClip("batch.avi", 5, false);
+    std::ofstream(root.driveC() + "/Windows/zunvideo.ini")
+        << "[Config]\nInputChannel=16\nWindowWidth=760\nWindowHeight=700\n"
+        << "[Bach Capture]\nCap0_in=300\nCap0_out=309\nCap1_in=600\nCap1_out=604\nCap3_in=450\nCap3_out=457\n"
+        << "Cap4_in=1000\n";
+    HANDLE p = Start(WindowsPath(clip));
+    HWND w = WaitForProgram(p);
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32811, 0));
+    ASSERT_TRUE(WaitBox("] captured")) << BoxLog();
+    EXPECT_NE(BoxLog().find("Overwrite existing file?"), std::string::npos) << "the overwrite question: " << BoxLog();
+    EXPECT_EQ(ProbedFrames(clip), 23);
+    const std::vector<Bytes> frames = DvFrames(clip, 120000);
+    ASSERT_EQ(frames.size(), 23u);
+    std::vector<int64_t> expected;
+    for (int64_t f = 300; f <= 309; ++f)
+        expected.push_back(f);
+    for (int64_t f = 600; f <= 604; ++f)
+        expected.push_back(f);
+    for (int64_t f = 450; f <= 457; ++f)
+        expected.push_back(f);
+    const dvworld::Standard standard = dvworld::Standard::Ntsc;
+    dvworld::GeneratedTapeSettings settings;
+    settings.standard = standard;
+    const auto firstTimecode = softcodec::dv::ReadTimecode(frames[0].data(), standard);
+    ASSERT_TRUE(firstTimecode);
+    settings.dropFrame = firstTimecode->dropFrame;
+    auto tape = dvworld::MakeGeneratedTape(settings);
+    Bytes sent(120000);
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const auto tc = softcodec::dv::ReadTimecode(frames[k].data(), standard);
+        ASSERT_TRUE(tc) << "frame " << k;
+        ASSERT_EQ(dvworld::FrameOfTimecode(*tc, standard), expected[k]) << "frame " << k;
+        ASSERT_TRUE(tape->ReadFrame(expected[k], sent.data()));
+        dvworld::WriteTrackNumbers(sent.data(), standard,
+                                   dvworld::TrackOfFrame(expected[k], dvworld::DvFormat::Sp, standard));
+        EXPECT_TRUE(frames[k] == sent) << "frame " << k;
+    }
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(p), 0u);
+}
+
+
+// The profile's multi-AVI list: switched on, the list's clips play as one (the second from its
+// in point; a slot past 254 is never read); switched off, the document's file is back at its
+// first frame.
+TEST_F(VideoProgram, TheMultiAviListPlaysItsClipsAsOneAndGivesTheDocumentBack)
+{
+    const std::string doc = MakeClip("doc.avi", 10, false);
+    const std::string a = MakeClip("a.avi", 8, false, ",hue=h=120");
+    const std::string b = MakeClip("b.avi", 12, false, ",hue=h=240");
+    auto checksums = [](const std::string& path, int64_t from, int64_t to) {
+        std::vector<uint32_t> out;
+        auto file = dvworld::OpenDvFile(path);
+        Bytes frame(120000);
+        for (int64_t n = from; file && n <= to; ++n)
+            if (file->ReadFrame(n, frame.data()))
+                out.push_back(dvworld::VideoChecksum(frame.data(), dvworld::Standard::Ntsc));
+        return out;
+    };
+    std::ofstream(root.driveC() + "/Windows/zunvideo.ini")
+        << "[Config]\nWindowWidth=760\nWindowHeight=700\n[MPF]\nFile0=" << WindowsPath(a) << "\nFile7="
+        << WindowsPath(b) << "\nFile7_in=4\nFile255=" << WindowsPath(doc) << "\n";
+    HANDLE p = Start(WindowsPath(doc));
+    HWND w = WaitForProgram(p);
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(WaitShown({checksums(doc, 0, 0)}));
+    MarkMonitor();
+    ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32810, 0));
+    ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32779, 0));
+    std::vector<uint32_t> expected = checksums(a, 0, 7);
+    const std::vector<uint32_t> second = checksums(b, 4, 11);
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_TRUE(WaitShown(expected)) << "a, then b from its in point";
+    const std::vector<uint32_t> shown = Shown();
+    for (uint32_t c : checksums(doc, 1, 9))
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), c), 0) << "slot 255 is not read";
+    ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32778, 0));  // stop
+    MarkMonitor();
+    ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32810, 0));
+    ASSERT_TRUE(WaitShown(checksums(doc, 0, 0)));
+    ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32779, 0));
+    EXPECT_TRUE(WaitShown(checksums(doc, 0, 9))) << "the document again from its first frame";
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(p), 0u);
+    EXPECT_EQ(BoxLog(), "");
+}
+
+
+// The search on the deck of DV1, whose tape is recorded to its end: it winds to the end, where
+// the deck stops, and says so.
+TEST_F(VideoProgram, TheTapeEndSearchOnATapeRecordedToItsEnd)
+{
+    WriteBoardIni("[DV1]\nTransport=stop\nLength=00:01:00:00\n");
+    WriteSettings("InputChannel=16\nWindowWidth=760\nWindowHeight=700\n");
+    HANDLE p = Start();
+    HWND w = WaitForProgram(p);
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32815, 0));
+    EXPECT_TRUE(WaitBox("テープのエンドが見つかりません。")) << BoxLog();
+    EXPECT_EQ(PeerDeck().deck, 2);
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(p), 0u);
+}
+
+
+// Open Zun Edit in smart playback mode: the editor is started on the smart playback data in the
+// temporary folder, as one quoted argument, after the board was released.
+TEST_F(VideoProgram, OpenZunEditStartsTheEditorOnTheSmartPlaybackData)
+{
+    ASSERT_TRUE(win32test::RedirectProgram("zunedit.exe", "/bin/true"));
+    HANDLE p = Start("/345");
+    HWND w = WaitForProgram(p);
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    win32test::ClearStartedPrograms();
+    ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32833, 0));
+    std::vector<win32test::ProgramStart> starts;
+    for (int i = 0; i < 600 && starts.empty(); ++i) {
+        ::Sleep(50);
+        starts = win32test::StartedPrograms();
+    }
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_NE(starts[0].commandLine.find("zunedit.exe \"C:\\Windows\\Temp\\msp.tsm\""), std::string::npos)
+        << starts[0].commandLine;
+    EXPECT_EQ(WaitSeen([](const Seen& s) { return s.released == 1; }).released, 1);
     ::PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(p), 0u);
 }

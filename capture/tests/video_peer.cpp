@@ -1,13 +1,17 @@
 // Another program on the board, as the capture program's tests need one: it opens the board,
 // prints what the shared state block holds, and with an argument changes it first:
-//   request <index> <path> <in> <out>   an edit request (and the block's request index)
+//   request <index> <path> <in> <out> [owner]
+//                                       an edit request (and the block's request index)
+//   points <index> <in> <out>           new in and out of a request, as the editor writes them
 //   index <n>                           the block's request index alone
 //   smart <position>                    the smart player's words as the plug-in leaves them
 //   busy <0|1>                          the busy flag of a job of another program
 //   hold                                takes the start-up flag and holds it until told
-//   state <index>                       also prints the request's state word
+//   state <index>                       also prints the request's state word, in, out and done
 //   set <key>=<n> ...                   as another program holding the board leaves it: users
-//                                       (the use count), released, busy, input (its channel)
+//                                       (the use count), released, busy, input (its channel),
+//                                       editor (the editor's main window)
+// It also prints the deck's transport state and track number, and the clip sent back.
 #include "StartupInterlock.h"
 
 #include <SharedStateBlock.h>
@@ -44,8 +48,14 @@ int main(int argc, char** argv)
         std::strncpy(r.file, path.c_str(), sizeof r.file - 1);
         r.in = std::atoi(argv[4]);
         r.out = std::atoi(argv[5]);
+        r.done = 0;
+        r.owner = argc >= 7 ? static_cast<uint32_t>(std::strtoul(argv[6], nullptr, 10)) : 0;
         std::atomic_ref<int32_t>(r.state).store(sharedstate::kRequestPending);
         std::atomic_ref<int32_t>(b.lastRequest).store(i);
+    } else if (argc >= 5 && std::strcmp(argv[1], "points") == 0) {
+        EditRequest& r = b.requests[std::atoi(argv[2]) & 15];
+        std::atomic_ref<int32_t>(r.in).store(std::atoi(argv[3]));
+        std::atomic_ref<int32_t>(r.out).store(std::atoi(argv[4]));
     } else if (argc >= 3 && std::strcmp(argv[1], "index") == 0) {
         std::atomic_ref<int32_t>(b.lastRequest).store(std::atoi(argv[2]));
     } else if (argc >= 3 && std::strcmp(argv[1], "smart") == 0) {
@@ -80,6 +90,8 @@ int main(int argc, char** argv)
                 std::atomic_ref<int32_t>(b.busy).store(value);
             else if (key == "input")
                 ::KvtSetInputChannel(static_cast<DWORD>(value));
+            else if (key == "editor")
+                std::atomic_ref<uint32_t>(b.editorWindow).store(static_cast<uint32_t>(std::strtoul(eq + 1, nullptr, 10)));
             else
                 return 2;
         }
@@ -97,6 +109,19 @@ int main(int argc, char** argv)
                     ? std::atomic_ref<int32_t>(b.requests[std::atoi(argv[2]) & 15].state).load()
                     : 0,
                 static_cast<unsigned>(::KvtGetInputChannel()));
+    const volatile BYTE* mirror = static_cast<const volatile BYTE*>(::GetDvmillAddress());
+    DWORD track = 0;
+    for (int i = 0; i < 4 && mirror != nullptr; ++i)
+        track |= DWORD(mirror[584 + i]) << (8 * i);
+    std::printf("deck=%d track=%u returned=%d,%d,%u path=%.*s\n", mirror != nullptr ? mirror[590] : -1,
+                static_cast<unsigned>((track >> 1) & 0x7FFFFF), std::atomic_ref<int32_t>(b.returnedIn).load(),
+                std::atomic_ref<int32_t>(b.returnedOut).load(),
+                static_cast<unsigned>(std::atomic_ref<uint32_t>(b.returnedSender).load()),
+                static_cast<int>(sharedstate::kPathBytes), b.returnedPath);
+    if (argc >= 3 && std::strcmp(argv[1], "state") == 0) {
+        const EditRequest& r = b.requests[std::atoi(argv[2]) & 15];
+        std::printf("points=%d,%d,%d\n", r.in, r.out, r.done);
+    }
     ::VPClose();
     return 0;
 }

@@ -10,6 +10,21 @@
 class CTextObj;
 class CTextSetting;
 
+// A combo box of a page, by its window messages.
+class CPageCombo {
+public:
+    CPageCombo(CWnd* pPage, int nID) : m_hWnd(::GetDlgItem(pPage->GetSafeHwnd(), nID)) {}
+    int AddString(LPCTSTR lpsz) { return static_cast<int>(Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lpsz))); }
+    int GetCurSel() const { return static_cast<int>(Send(CB_GETCURSEL, 0, 0)); }
+    void SetCurSel(int n) { Send(CB_SETCURSEL, static_cast<WPARAM>(n), 0); }
+    void SelectString(LPCTSTR lpsz) { Send(CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(lpsz)); }
+    CString GetLBText(int n) const;
+
+private:
+    LRESULT Send(UINT nMsg, WPARAM wParam, LPARAM lParam) const { return ::SendMessage(m_hWnd, nMsg, wParam, lParam); }
+    HWND m_hWnd;
+};
+
 class CTextAttributePage : public CPropertyPage {
     DECLARE_DYNCREATE(CTextAttributePage)
 public:
@@ -37,6 +52,13 @@ public:
     int FindPrefix(const CString& strPrefix) const;
     // Switches the object to the first listed multibyte font; FALSE when there is none.
     BOOL PickMultiByteFont();
+    void Refresh();
+
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+    void OnCancel() override;
 
     BOOL m_bInitialised = FALSE;
     BOOL m_bStale = FALSE;
@@ -45,4 +67,8 @@ public:
     CStringArray m_faceNames;
     CArray<BYTE, BYTE> m_charSets;
     BOOL m_bAllFonts = FALSE;
+
+protected:
+    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    DECLARE_MESSAGE_MAP()
 };

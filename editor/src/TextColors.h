@@ -39,9 +39,24 @@ public:
     // becomes the colour of new titles).
     void SetPartColor(int nPart, int nIndex, COLORREF colour);
     void Refresh();
+    // The part and swatch index of a swatch control, FALSE for another control.
+    static BOOL SwatchOf(int nID, int* pPart, int* pIndex);
+
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+    void OnCancel() override;
 
     BOOL m_bInitialised = FALSE;
     BOOL m_bStale = FALSE;
     CTextSetting* m_pSheet = nullptr;
     CTextObj* m_pObject = nullptr;
+
+protected:
+    void PaintSwatches(CDC* pDC, int nPart);
+    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnPaint();
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    DECLARE_MESSAGE_MAP()
 };

@@ -1,6 +1,7 @@
 #include "TextFxPage.h"
 
 #include "MltAvi.h"
+#include "TextAttributePage.h"
 #include "TextSetting.h"
 #include "TimeCode.h"
 #include "Timecode.h"
@@ -12,6 +13,10 @@
 #include <cstring>
 
 IMPLEMENT_DYNCREATE(CTextFxPage, CPropertyPage)
+
+BEGIN_MESSAGE_MAP(CTextFxPage, CPropertyPage)
+ON_WM_VSCROLL()
+END_MESSAGE_MAP()
 
 namespace {
 
@@ -124,12 +129,8 @@ BOOL CTextFxPage::ChooseEffect(int nSide, const CString& strName)
         if (block != nullptr)
             ::EffGetParam(name, block);
     }
-    if (GetSafeHwnd() != NULL) {
-        if (CWnd* pButton = GetDlgItem(nSide == 1 ? 1162 : 1164))
-            pButton->EnableWindow(::EffSetupQuery(name) != 0);
-        const char* pDescription = ::EffGetDescription(name);
-        SetDlgItemText(nSide == 1 ? 1169 : 1170, pDescription != nullptr ? pDescription : "");
-    }
+    EnableSetupButtons();
+    ShowDescription(nSide);
     return TRUE;
 }
 
@@ -230,4 +231,137 @@ void CTextFxPage::ShowTimes()
     SetDlgItemText(1011, TimeText(m_pTiming->nOut));
     const LONGLONG total = static_cast<LONGLONG>(m_pTiming->nIn) + m_pTiming->nHold + m_pTiming->nOut;
     SetDlgItemText(1013, TimeText(Clamp(total)));
+}
+
+void CTextFxPage::EnableSetupButtons()
+{
+    if (GetSafeHwnd() == NULL || m_pTiming == nullptr)
+        return;
+    if (CWnd* pIn = GetDlgItem(1162))
+        pIn->EnableWindow(::EffSetupQuery(m_pTiming->strInEffect) != 0);
+    if (CWnd* pOut = GetDlgItem(1164))
+        pOut->EnableWindow(::EffSetupQuery(m_pTiming->strOutEffect) != 0);
+}
+
+void CTextFxPage::ShowDescription(int nSide)
+{
+    if (GetSafeHwnd() == NULL || m_pTiming == nullptr)
+        return;
+    const char* pText = ::EffGetDescription(nSide == 1 ? m_pTiming->strInEffect : m_pTiming->strOutEffect);
+    SetDlgItemText(nSide == 1 ? 1169 : 1170, pText != nullptr ? pText : "");
+}
+
+BOOL CTextFxPage::OnInitDialog()
+{
+    CPropertyPage::OnInitDialog();
+    m_bInitialised = TRUE;
+    CPageCombo in(this, 1161), out(this, 1163);
+    if (m_pSheet != nullptr && m_pSheet->m_pEffectNames != nullptr) {
+        for (INT_PTR i = 0; i < m_pSheet->m_pEffectNames->GetSize(); ++i) {
+            in.AddString(m_pSheet->m_pEffectNames->GetAt(i));
+            out.AddString(m_pSheet->m_pEffectNames->GetAt(i));
+        }
+    }
+    if (m_pTiming != nullptr) {
+        in.SelectString(m_pTiming->strInEffect);
+        out.SelectString(m_pTiming->strOutEffect);
+    }
+    EnableSetupButtons();
+    ShowDescription(1);
+    ShowDescription(3);
+    ShowTimes();
+    for (int nID : {1167, 1006, 1008, 1012}) {
+        if (CWnd* pSpin = GetDlgItem(nID)) {
+            pSpin->SendMessage(UDM_SETRANGE32, static_cast<WPARAM>(-32767), 32767);
+            pSpin->SendMessage(UDM_SETPOS32, 0, 0);
+            pSpin->SendMessage(UDM_SETACCEL, 4, reinterpret_cast<LPARAM>(Acceleration(m_bPal)));
+        }
+    }
+    return TRUE;
+}
+
+BOOL CTextFxPage::OnSetActive()
+{
+    if (m_pSheet != nullptr)
+        m_pSheet->m_pActivePage = this;
+    return CPropertyPage::OnSetActive();
+}
+
+namespace {
+
+LONG* TimeField(TitleTiming* t, int nID)
+{
+    switch (nID) {
+    case 1166: case 1167: return &t->nStart;
+    case 1005: case 1006: return &t->nIn;
+    case 1007: case 1008: return &t->nHold;
+    case 1011: case 1012: return &t->nOut;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+BOOL CTextFxPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT nID = LOWORD(wParam), nCode = HIWORD(wParam);
+    if (!m_bInitialised || m_pSheet == nullptr || m_pTiming == nullptr)
+        return CPropertyPage::OnCommand(wParam, lParam);
+    if ((nID == 1161 || nID == 1163) && nCode == CBN_SELCHANGE) {
+        CPageCombo box(this, static_cast<int>(nID));
+        const int nSel = box.GetCurSel();
+        if (nSel >= 0)
+            ChooseEffect(nID == 1161 ? 1 : 3, box.GetLBText(nSel));
+        return TRUE;
+    }
+    if (nCode == EN_KILLFOCUS) {
+        if (LONG* pField = TimeField(m_pTiming, static_cast<int>(nID))) {
+            CString text;
+            GetDlgItemText(static_cast<int>(nID), text);
+            TypeTime(pField, text);
+            return TRUE;
+        }
+    }
+    if (nCode == BN_CLICKED) {
+        switch (nID) {
+        case 1162: RunSetup(1); return TRUE;
+        case 1164: RunSetup(3); return TRUE;
+        case 1168: PressBoundary(setInPoint); return TRUE;
+        case 1171: PressBoundary(startInMotion); return TRUE;
+        case 1173: PressBoundary(endInMotion); return TRUE;
+        case 1175: PressBoundary(startOutMotion); return TRUE;
+        case 1176: PressBoundary(endOutMotion); return TRUE;
+        case 1172: PressGo(goInStart); return TRUE;
+        case 1177: PressGo(goInEnd); return TRUE;
+        case 1178: PressGo(goOutStart); return TRUE;
+        case 1179: PressGo(goOutEnd); return TRUE;
+        case 1165: PressLoopPlay(); return TRUE;
+        default: break;
+        }
+    }
+    return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+void CTextFxPage::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
+{
+    if (!m_bInitialised || m_pTiming == nullptr || pScrollBar == nullptr)
+        return;
+    if (LONG* pField = TimeField(m_pTiming, ::GetDlgCtrlID(pScrollBar->GetSafeHwnd()))) {
+        SpinTime(pField, static_cast<int>(static_cast<short>(nPos)));
+        pScrollBar->SendMessage(UDM_SETPOS32, 0, 0);
+    }
+}
+
+void CTextFxPage::OnOK()
+{
+    if (m_pSheet != nullptr)
+        m_pSheet->OnSheetOK();
+    CPropertyPage::OnOK();
+}
+
+void CTextFxPage::OnCancel()
+{
+    if (m_pSheet != nullptr)
+        m_pSheet->OnSheetCancel();
+    CPropertyPage::OnCancel();
 }

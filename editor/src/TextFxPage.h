@@ -40,6 +40,14 @@ public:
     void SpinTime(LONG* pField, int nPos);
     void TypeTime(LONG* pField, const CString& text);
 
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+    void OnCancel() override;
+    void EnableSetupButtons();
+    void ShowDescription(int nSide);
+
     CString TimeText(LONG nFrames) const;
     void ShowTimes();
 
@@ -48,4 +56,8 @@ public:
     BOOL m_bDropFrame = FALSE;
     BOOL m_bPal = FALSE;
     TitleTiming* m_pTiming = nullptr;
+
+protected:
+    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    DECLARE_MESSAGE_MAP()
 };

@@ -6,6 +6,7 @@
 #include <fxbroker.h>
 #include <pixlo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -324,6 +325,46 @@ BOOL CTextSetting::OnSheetCommand(UINT nID, BOOL bChecked)
     }
     FocusTextBox();
     return TRUE;
+}
+
+BOOL CTextSetting::ForwardSharedCommand(CPropertyPage* pPage, UINT nID)
+{
+    if (nID == 1229) {
+        CMenu menu;
+        if (!menu.LoadMenu(168))
+            return TRUE;
+        CRect rc;
+        pPage->GetDlgItem(1229)->GetWindowRect(&rc);
+        CMenu* pPopup = menu.GetSubMenu(0);
+        if (pPopup != nullptr)
+            pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, rc.right, rc.top, pPage);
+        return TRUE;
+    }
+    static constexpr UINT kShared[] = {1147, 1043, 1152, 1153, 1154, 1148, 33054, 1149, 1150, 1146, 1158, 1160, 1156, 1157};
+    for (UINT id : kShared) {
+        if (id == nID) {
+            const BOOL bChecked = (nID == 1147 || nID == 1043) && pPage->IsDlgButtonChecked(static_cast<int>(nID)) != 0;
+            return OnSheetCommand(nID, bChecked);
+        }
+    }
+    return FALSE;
+}
+
+void CTextSetting::ActivateStylePage(CPropertyPage* pPage)
+{
+    m_pActivePage = pPage;
+    if (pPage->GetSafeHwnd() == NULL)
+        return;
+    pPage->CheckDlgButton(1147, m_bGuideLine ? BST_CHECKED : BST_UNCHECKED);
+    pPage->CheckDlgButton(1043, m_bTitleBack ? BST_CHECKED : BST_UNCHECKED);
+    pPage->CheckRadioButton(1152, 1154, 1152 + std::clamp(m_nBackground, 0, 2));
+}
+
+void CTextSetting::ObjectChanged(BOOL bApplyFormat, BOOL bSample)
+{
+    DrawEditArea(FALSE, bApplyFormat, nullptr);
+    if (bSample)
+        RefreshSample();
 }
 
 BOOL CTextSetting::OnCommand(WPARAM wParam, LPARAM lParam)

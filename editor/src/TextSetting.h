@@ -66,6 +66,12 @@ public:
     void OnReplaceImage();
     // The shared commands of the style pages (1146 .. 1229, 1148, 33054); TRUE when handled.
     BOOL OnSheetCommand(UINT nID, BOOL bChecked);
+    // A style page's shared control: TRUE when it was one.
+    BOOL ForwardSharedCommand(CPropertyPage* pPage, UINT nID);
+    // A style page became the shown one: the shared controls follow the sheet's flags.
+    void ActivateStylePage(CPropertyPage* pPage);
+    // The current object changed something the pages show: the edit area and the sample.
+    void ObjectChanged(BOOL bApplyFormat, BOOL bSample);
     void SelectObject(CTextObj* pObject, BOOL bTextEdit, BOOL bKeep = FALSE);
     BOOL SelectAdjacentObject(BOOL bPrevious);
     int IndexOf(const CTextObj* pObject) const;

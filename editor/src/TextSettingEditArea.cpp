@@ -208,6 +208,7 @@ void CTextSetting::PaintEditArea(CDC* pDC, const CRect& rcClip)
 
 void CTextSetting::DrawEditArea(BOOL bForce, BOOL bApplyFormat, const RECT* pClip)
 {
+    const BOOL bFirst = !m_bReady;
     if (!m_bReady)
         InitEditArea();
     if (!m_bReady || m_pWorkingTitle == nullptr)
@@ -256,6 +257,8 @@ void CTextSetting::DrawEditArea(BOOL bForce, BOOL bApplyFormat, const RECT* pCli
     }
     PaintEditArea(&dc, clip);
     m_bMeasured = FALSE;
+    if (bFirst)
+        UpdateCaption();  // the bounds of the first drawing
     if (bBox && !m_bComposing && m_pCurrent != nullptr) {
         m_rcTextBox = TitleToPanel(ExtendedRect(m_pCurrent));
         MoveBox(m_textBox, m_rcTextBox);

@@ -981,4 +981,69 @@ TEST_F(TitleEditAreaOnPanel, AVerticalFaceGrowsToTheLeft)
     EXPECT_LT(sheet->m_pCurrent->m_nLeft, left) << "a second column on the left";
 }
 
+// ---- the sheet's window ----
+
+class TitleSheetWindow : public TitleEditAreaOnPanel {
+protected:
+    // The sheet created modeless as the timeline panel creates it, and laid out at the panel's
+    // first paint.
+    std::unique_ptr<CTextSetting> CreateOnPanel(const CTitleObj& title)
+    {
+        auto sheet = Open(title);
+        sheet->m_bReady = FALSE;
+        sheet->m_pPreview = &panel;
+        sheet->m_bPal = TRUE;
+        sheet->m_nTitleHeight = 576;
+        sheet->m_bTextEdit = TRUE;
+        sheet->m_pEffectNames = &effects;
+        effects.RemoveAll();
+        effects.Add("Dissolve");
+        effects.Add("SoftWipe Left");
+        EXPECT_TRUE(sheet->Create(&host));
+        sheet->UpdateEditAreaRect();
+        return sheet;
+    }
+    CStringArray effects;
+};
+
+TEST_F(TitleSheetWindow, OkFromThePageHandsTheTitleOverAndClosingByTheWindowCancels)
+{
+    CTitleObj title;
+    AddText(title, "Shown", 100, 120);
+    title.GetAt(0)->m_nSize = 44;
+    {
+        auto sheet = CreateOnPanel(title);
+        ASSERT_NE(sheet->GetSafeHwnd(), nullptr);
+        EXPECT_TRUE(sheet->m_bReady);
+        EXPECT_EQ(sheet->GetActivePage(), &sheet->m_attributePage) << "text editing opens on Attributes";
+        EXPECT_EQ(sheet->GetPageCount(), 3);
+        char size[16] = {};
+        ::GetDlgItemTextA(sheet->m_attributePage.GetSafeHwnd(), 1074, size, sizeof size);
+        EXPECT_STREQ(size, "44");
+        char caption[96] = {};
+        ::GetWindowTextA(sheet->GetSafeHwnd(), caption, sizeof caption);
+        EXPECT_STREQ(caption, CTextSetting::CaptionText(sheet->m_pCurrent));
+        EXPECT_EQ(::IsDlgButtonChecked(sheet->m_attributePage.GetSafeHwnd(), 1147), static_cast<UINT>(BST_CHECKED));
+
+        sheet->m_pCurrent->m_strText = "Edited";
+        ::SendMessageA(sheet->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        EXPECT_TRUE(sheet->m_bClosed);
+        EXPECT_EQ(sheet->m_nResult, 1);
+        EXPECT_EQ(sheet->GetSafeHwnd(), nullptr);
+        std::unique_ptr<CTitleObj> taken(sheet->TakeWorkingTitle());
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(Texts(taken.get()), std::vector<std::string>{"Edited"});
+    }
+    {
+        auto sheet = CreateOnPanel(title);
+        sheet->m_pCurrent->m_strText = "Dropped";
+        sheet->DestroyWindow();
+        EXPECT_TRUE(sheet->m_bClosed);
+        EXPECT_EQ(sheet->m_nResult, 2);
+        EXPECT_EQ(sheet->m_pWorkingTitle, nullptr) << "the cancel path deleted the copy";
+        EXPECT_TRUE(std::filesystem::exists(root.onDriveC("C:\\TitleDef.dat")));
+    }
+    EXPECT_STREQ(title.GetAt(0)->m_strText, "Shown");
+}
+
 }  // namespace

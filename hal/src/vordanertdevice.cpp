@@ -148,6 +148,18 @@ public:
         return 1;
     }
 
+    // The cue takes the output lock and then the state lock.
+    int32_t CueAudio(void* source, int32_t frame, HalAudioReader reader) override
+    {
+        Locked output(OutputLock()), state(StateLock());
+        return RingDevice::CueAudio(source, frame, reader);
+    }
+    int32_t CueAudio2(void* source, int32_t frame, HalAudioReader2 reader, int32_t step) override
+    {
+        Locked output(OutputLock()), state(StateLock());
+        return RingDevice::CueAudio2(source, frame, reader, step);
+    }
+
 private:
     RingClass* Family() const override { return g_zelr; }
     CRITICAL_SECTION& OutputLock() const override { return *Z().outputLock; }
