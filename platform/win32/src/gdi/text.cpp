@@ -199,10 +199,16 @@ bool UsesLinked(const Realised& r, const QFontMetrics& own, const QFontMetrics* 
     return !own.inFontUcs4(ucs) && linked->inFontUcs4(ucs);
 }
 
+// Whether any character of the text may need the linked face: only text beyond ASCII pays for
+// its metrics.
+bool MayUseLinked(const Realised& r, const QString& s) {
+    return r.hasLinked && std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() >= 0x80; });
+}
+
 std::vector<int> Advances(const Realised& r, const QString& s) {
     QFontMetrics fm(r.font, MetricsDevice());
     std::optional<QFontMetrics> lm;
-    if (r.hasLinked) lm.emplace(r.linked, MetricsDevice());
+    if (MayUseLinked(r, s)) lm.emplace(r.linked, MetricsDevice());
     std::vector<int> out(size_t(s.size()), 0);
     for (int i = 0; i < s.size(); ++i) {
         const bool pair = s[i].isHighSurrogate() && i + 1 < s.size();
@@ -268,7 +274,7 @@ void PaintText(DC& dc, Target& t, const Realised& r, QPoint at, const QString& t
     if (fillBackground) p.fillRect(box, QColor::fromRgb(bk));
     QFontMetrics ownMetrics(r.font, MetricsDevice());
     std::optional<QFontMetrics> linkedMetrics;
-    if (r.hasLinked) linkedMetrics.emplace(r.linked, MetricsDevice());
+    if (MayUseLinked(r, text)) linkedMetrics.emplace(r.linked, MetricsDevice());
     auto faceOf = [&](const QString& ch) -> const QFont& {
         return UsesLinked(r, ownMetrics, linkedMetrics ? &*linkedMetrics : nullptr, ch) ? r.linked : r.font;
     };
