@@ -35,12 +35,28 @@ void CTimelinePnl::OnLButtonDown(UINT nFlags, CPoint point)
             f = last;
         m_Model.GoToFrame(static_cast<LONG>(f));
         DrawTimeline();
+        return;
+    }
+    // A press on a clip of the Main AV, Insert AV or Ex Audio rows: its audio level first.
+    if (m_nDragKind == kDragNone && point.x < DataRight()) {
+        StopAndWait(TRUE);
+        int clip = -1;
+        const int row = LevelRowAt(point.x, point.y, &clip);
+        if (row >= 0)
+            BeginLevelDrag(point.x, point.y, clip, row);
     }
 }
 
 void CTimelinePnl::OnMouseMove(UINT nFlags, CPoint point)
 {
     CWnd::OnMouseMove(nFlags, point);
+    if (m_nDragKind != kDragNone && ::GetCapture() == m_hWnd) {
+        if ((nFlags & MK_LBUTTON) == 0)
+            EndLevelDrag();
+        else
+            LevelDragFeedback(point.x, point.y);
+        return;
+    }
     if (!m_bScrubbing || ::GetCapture() != m_hWnd)
         return;
     if ((nFlags & MK_LBUTTON) == 0 || m_bButtonUpPending) {
@@ -63,6 +79,10 @@ void CTimelinePnl::OnMouseMove(UINT nFlags, CPoint point)
 void CTimelinePnl::OnLButtonUp(UINT nFlags, CPoint point)
 {
     CWnd::OnLButtonUp(nFlags, point);
+    if (m_nDragKind != kDragNone) {
+        EndLevelDrag();
+        return;
+    }
     if (::GetCapture() == m_hWnd) {
         ::ReleaseCapture();
         m_bScrubbing = FALSE;

@@ -7,6 +7,9 @@
 
 #include <MltAvi.h>
 
+#include <memory>
+#include <vector>
+
 #include "TimelineGeometry.h"
 
 class CTesmarView;
@@ -111,6 +114,40 @@ public:
     BOOL CanSeparateAtCursor();
     // The Trimming dialog for the command's clip.
     void TrimClip();
+
+    // ---- level editing with the mouse (TimelineLevels.cpp) ----
+    // Rows 0 to 3: the number of clips, a clip's first frame and length, the top of its level
+    // band, and its envelope.
+    int LevelClipCount(int nRow) const;
+    BOOL LevelClipSpan(int nRow, int nClip, LONG* pStart, LONG* pLength) const;
+    int LevelBandTop(int nRow, int nClip) const;
+    int LevelPointCount(int nRow, int nClip) const;
+    void LevelEdges(int nRow, int nClip, int* pStart, int* pEnd) const;
+    int LevelPoint(int nRow, int nClip, int nPoint, LONG* pFrame) const;
+    int LevelAtFrame(int nRow, LONG nFrame);
+    // Within 2 pixels of the start handle (-2), the end handle (-3), a point (its index) or the
+    // line (-1), tried in that order; never on a still.
+    BOOL HitLevelPoint(long x, long y, int nClip, int nRow, int* pPoint);
+    // The row (0 to 3) a press at (x, y) lands on and the clip there; -1 when none.
+    int LevelRowAt(long x, long y, int* pClip);
+    // A press: TRUE when level editing takes it (one undo step), the drag then begun.
+    BOOL BeginLevelDrag(long x, long y, int nClip, int nRow);
+    void LevelDragFeedback(long x, long y);
+    void EndLevelDrag();
+    void SnapshotLevels();
+    enum { kDragNone = 0, kDragLevelPoint = 4, kDragLevelShift = 7 };
+    int m_nDragKind = kDragNone;
+    int m_nLevelPoint = -1, m_nLevelClip = -1, m_nLevelRow = -1;
+    LONG m_nLevelFrom = -1, m_nLevelTo = -1;
+    int m_nLevelBase = 0;
+    BOOL m_bLevelAllClips = FALSE;
+    // The start level, the end level and every point's level of each clip a Shift drag moves,
+    // as the drag began.
+    struct Snapshot {
+        int clip = -1;
+        CWordArray levels;
+    };
+    std::vector<std::unique_ptr<Snapshot>> m_LevelSnapshots;
 
     // ---- searches (TimelineSearch.cpp) ----
     // The cursor to the previous or next scene change, or to the previous or next recording

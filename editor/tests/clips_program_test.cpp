@@ -362,4 +362,102 @@ TEST_F(ClipCommands, ScenesAndRecordingBreaksAreFoundBothWaysAndStopLeavesTheCur
     }
 }
 
+// Level editing with the mouse on the X display, on the first of two Main AV clips whose
+// envelope is 100 -> 190 (frame 8) -> 100. At one frame a column frame f spans 120 pixels from
+// x = 65 + 120 f; a level l lies at y = B + 47 - l / 5 (B: the rows' top).
+TEST_F(ClipCommands, LevelsFollowTheMouseOnTheLineItsPointsAndWithShiftTheWholeEnvelope)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "a user's mouse on the X display";
+    Project p;
+    p.frame = 30;
+    Open(p, [](Project& p, const std::string& clip) {
+        Project::Clip a;
+        a.path = clip, a.in = 0, a.out = 24, a.startLevel = a.endLevel = 100, a.levels = {{8, 190}};
+        Project::Clip b = a;
+        b.levels.clear();
+        p.clips = {a, b};
+    });
+    if (HasFatalFailure())
+        return;
+    const std::string main = WaitXWindow("cut.tsm - Zun Edit");
+    ASSERT_FALSE(main.empty());
+    Screen screen;
+    TimelineOnScreen t;
+    for (int i = 0; i < 1200 && t.stripBottom < 0; ++i) {
+        ASSERT_TRUE(screen.take(root.path() + "/screen.xwd"));
+        t = FindTimeline(screen);
+        if (t.stripBottom < 0)
+            ::Sleep(50);
+    }
+    ASSERT_GE(t.stripBottom, 0);
+    const int B = t.top + t.stripBottom;
+    auto X = [&](int frame, int dx = 0) { return t.left + 65 + 120 * frame + dx; };
+    auto Y = [&](int level) { return B + 47 - level / 5; };
+    auto at = [](int x, int y) { return " mousemove --sync " + std::to_string(x) + " " + std::to_string(y); };
+    auto press = [&](int x, int y, const std::string& keys = "") {
+        Shell("xdotool windowfocus --sync " + main + (keys.empty() ? "" : " keydown " + keys) + at(x, y) +
+              " mousedown 1");
+    };
+    auto move = [&](int x, int y) { Shell("xdotool" + at(x, y)); };
+    auto release = [&](int x, int y, const std::string& keys = "") {
+        Shell("xdotool" + at(x, y) + " mouseup 1" + (keys.empty() ? "" : " keyup " + keys));
+    };
+    auto clipA = [&](const Project& s) { return s.clips.at(0); };
+    using Levels = std::vector<std::pair<uint32_t, uint16_t>>;
+
+    // On the line at frame 3 (133 % there): a point at the press, dragged to 150 %.
+    press(X(3, 60), Y(133));
+    move(X(3, 60), Y(150));
+    release(X(3, 60), Y(150));
+    Project s = Saved();
+    EXPECT_EQ(clipA(s).levels, (Levels{{3, 150}, {8, 190}}));
+
+    // The point itself, with Shift: its level is pinned to 100 % wherever the pointer goes.
+    press(X(3), Y(150), "shift");
+    move(X(3), Y(180));
+    release(X(3), Y(180), "shift");
+    s = Saved();
+    EXPECT_EQ(clipA(s).levels, (Levels{{3, 100}, {8, 190}}));
+
+    // Shift on the line (frame 5, 136 %): the whole envelope follows the pointer's height, 5 %
+    // a pixel, levels held at 200 %; back at the start height it is as it was.
+    press(X(5, 60), Y(136), "shift");
+    move(X(5, 60), Y(136) - 10);
+    s = Saved();
+    EXPECT_EQ(clipA(s).startLevel, 150);
+    EXPECT_EQ(clipA(s).levels, (Levels{{3, 150}, {8, 200}}));
+    EXPECT_EQ(clipA(s).endLevel, 150);
+    move(X(5, 60), Y(136));
+    s = Saved();
+    EXPECT_EQ(clipA(s).levels, (Levels{{3, 100}, {8, 190}}));
+    EXPECT_EQ(clipA(s).startLevel, 100);
+    move(X(5, 60), Y(136) - 4);
+    release(X(5, 60), Y(136) - 4, "shift");
+    s = Saved();
+    ExpectClips(s.clips, {{0, 24, 120, 120, {{3, 120}, {8, 200}}}, {0, 24, 100, 100, {}}});
+
+    // Shift+Ctrl: every Main AV clip, the second one off the screen too.
+    press(X(1, 60), Y(120), "shift+ctrl");
+    move(X(1, 60), Y(120) + 5);
+    release(X(1, 60), Y(120) + 5, "shift+ctrl");
+    s = Saved();
+    ExpectClips(s.clips, {{0, 24, 95, 95, {{3, 95}, {8, 175}}}, {0, 24, 75, 75, {}}});
+
+    // The start handle, grabbed 2 pixels off: only its level changes, anywhere across.
+    press(X(0, 2), Y(95) + 2);
+    move(X(2, 10), Y(200));
+    release(X(2, 10), Y(200));
+    s = Saved();
+    ExpectClips(s.clips, {{0, 24, 200, 95, {{3, 95}, {8, 175}}}, {0, 24, 75, 75, {}}});
+
+    // A press in the band away from the line changes nothing; each drag was one undo step.
+    press(X(6, 60), B + 8);
+    release(X(6, 60), B + 8);
+    s = After({ID_EDIT_UNDO});
+    ExpectClips(s.clips, {{0, 24, 95, 95, {{3, 95}, {8, 175}}}, {0, 24, 75, 75, {}}});
+    s = After({ID_EDIT_UNDO});
+    ExpectClips(s.clips, {{0, 24, 120, 120, {{3, 120}, {8, 200}}}, {0, 24, 100, 100, {}}});
+}
+
 }  // namespace
