@@ -132,6 +132,7 @@ public:
     afx_msg void OnCutClip();
     afx_msg void OnSeparateClip();
     afx_msg void OnTrimClip();
+    afx_msg void OnLevelCommand(UINT nID);
     afx_msg void OnSearch(UINT nID);
     afx_msg void OnEditPaste();
     afx_msg void OnCloseEditWindows();

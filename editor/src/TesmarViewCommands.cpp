@@ -245,6 +245,18 @@ void CTesmarView::OnTrimClip()
         m_wndTimeline.TrimClip();
 }
 
+// The level popup: on the level the pointer last stopped on.
+void CTesmarView::OnLevelCommand(UINT nID)
+{
+    CTimelinePnl& t = m_wndTimeline;
+    if (nID == ID_LEVEL_DELETE)
+        t.DeleteLevelPoint();
+    else if (nID == ID_LEVEL_DELETE_ALL)
+        t.DeleteAllLevelPoints();
+    else
+        t.ZeroAllLevelPoints();
+}
+
 void CTesmarView::OnSearch(UINT nID)
 {
     CTimelinePnl& t = m_wndTimeline;

@@ -6,6 +6,7 @@
 #include "MainFrm.h"
 #include "TesmarView.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -132,23 +133,23 @@ BOOL CTimelinePnl::HitLevelPoint(long x, long y, int nClip, int nRow, int* pPoin
     const LONG origin = static_cast<LONG>(m_Geometry.origin);
     const LONG lastVisible = static_cast<LONG>(GetLastVisibleFrame());
     auto visible = [&](LONG f) { return f >= origin && f <= lastVisible; };
-    auto near = [&](LONG f, int level) {
+    auto within = [&](LONG f, int level) {
         return std::labs(x - FrameToX(f)) <= 2 && std::labs(y - TimelineGeometry::LevelToY(level, b)) <= 2;
     };
     int start = 100, end = 100;
     LevelEdges(nRow, nClip, &start, &end);
-    if (visible(s) && near(s, start)) {
+    if (visible(s) && within(s, start)) {
         *pPoint = -2;
         return TRUE;
     }
-    if (visible(s + n - 1) && near(s + n - 1, end)) {
+    if (visible(s + n - 1) && within(s + n - 1, end)) {
         *pPoint = -3;
         return TRUE;
     }
     for (int k = 0; k < LevelPointCount(nRow, nClip); ++k) {
         LONG f = 0;
         const int level = LevelPoint(nRow, nClip, k, &f);
-        if (visible(f) && near(f, level)) {
+        if (visible(f) && within(f, level)) {
             *pPoint = k;
             return TRUE;
         }
@@ -230,6 +231,7 @@ BOOL CTimelinePnl::BeginLevelDrag(long x, long y, int nClip, int nRow)
             level = LevelPoint(nRow, nClip, point, NULL);
         LevelStatus("Audio Level : %d%%", level);
         SetLevelCursor(kCursorPoint);
+        m_nCursorState = kCursorLevel;
     } else {
         m_nDragKind = kDragLevelShift;
         m_nLevelBase = static_cast<int16_t>(TimelineGeometry::YToLevel(y, LevelBandTop(nRow, nClip), true));
@@ -237,6 +239,7 @@ BOOL CTimelinePnl::BeginLevelDrag(long x, long y, int nClip, int nRow)
         SnapshotLevels();
         LevelStatus("Modify Level : +%d%%", 0);
         SetLevelCursor(m_bLevelAllClips ? kCursorShiftAll : kCursorShift);
+        m_nCursorState = kDragLevelShift;
     }
     SetCapture();
     return TRUE;
@@ -284,6 +287,7 @@ void CTimelinePnl::EndLevelDrag()
 {
     m_LevelSnapshots.clear();
     m_nDragKind = kDragNone;
+    m_nCursorState = kCursorNone;
     if (::GetCapture() == m_hWnd)
         ::ReleaseCapture();
     ::SetCursor(::LoadCursor(NULL, IDC_ARROW));
@@ -313,4 +317,186 @@ int CTimelinePnl::LevelRowAt(long x, long y, int* pClip)
         return bFound ? row : -1;
     }
     return -1;
+}
+
+// ---- the envelope on the screen ----------------------------------------------------------------
+
+void CTimelinePnl::DrawLevelEnvelope(CDC* pDC, int nRow, int nClip, const CRect& rect)
+{
+    if ((nRow == kRowMainAV && m_Model.IsClipStill(nClip)) || (nRow == kRowInsertAV && m_Model.IsInsClipStill(nClip)))
+        return;
+    LONG s = 0, n = 0;
+    if (!LevelClipSpan(nRow, nClip, &s, &n) || n <= 0)
+        return;
+    const int b = LevelBandTop(nRow, nClip);
+    CPen light(PS_SOLID, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+    CPen black(PS_SOLID, 1, RGB(0, 0, 0));
+    CPen* old = pDC->SelectObject(&light);
+    pDC->MoveTo(rect.left, b + 21);
+    pDC->LineTo(rect.right, b + 21);
+    // The visible frames of the clip.
+    const LONG last = s + n - 1;
+    const LONG F = std::max<LONG>(s, static_cast<LONG>(m_Geometry.origin));
+    const LONG G = std::min<LONG>(last, static_cast<LONG>(GetLastVisibleFrame()));
+    if (F > G) {
+        pDC->SelectObject(old);
+        return;
+    }
+    struct Knot {
+        LONG frame;
+        int level;
+    };
+    std::vector<Knot> knots;
+    int start = 100, end = 100;
+    LevelEdges(nRow, nClip, &start, &end);
+    knots.push_back({s, start});
+    for (int k = 0; k < LevelPointCount(nRow, nClip); ++k) {
+        LONG f = 0;
+        const int level = LevelPoint(nRow, nClip, k, &f);
+        if (f > s && f < last)
+            knots.push_back({f, level});
+    }
+    knots.push_back({last, end});
+    auto levelAt = [](const Knot& a, const Knot& z, LONG f) {
+        if (z.frame == a.frame)
+            return a.level;
+        return static_cast<int>(a.level + static_cast<int64_t>(z.level - a.level) * (f - a.frame) / (z.frame - a.frame));
+    };
+    pDC->SelectObject(&black);
+    for (size_t k = 0; k + 1 < knots.size(); ++k) {
+        const Knot& a = knots[k];
+        const Knot& z = knots[k + 1];
+        if (z.frame < F || a.frame > G)
+            continue;
+        const LONG from = std::max(a.frame, F);
+        pDC->MoveTo(FrameToX(from), TimelineGeometry::LevelToY(levelAt(a, z, from), b));
+        if (z.frame > G)
+            pDC->LineTo(rect.right, TimelineGeometry::LevelToY(levelAt(a, z, G + 1), b));
+        else
+            pDC->LineTo(FrameToX(z.frame), TimelineGeometry::LevelToY(z.level, b));
+    }
+    // The end level carries on across the last frame to the clip's right edge.
+    if (last <= G) {
+        const int y = TimelineGeometry::LevelToY(end, b);
+        pDC->MoveTo(FrameToX(last), y);
+        pDC->LineTo(rect.right, y);
+    }
+    pDC->SelectObject(old);
+    // The handles: the start and the end when they are on the screen, and every point.
+    CRect keep(rect.left, std::max<long>(rect.top, b), rect.right, std::min<long>(rect.bottom, b + 42));
+    auto handle = [&](LONG f, int level) {
+        if (f < F || f > G)
+            return;
+        const long x = FrameToX(f);
+        const long y = TimelineGeometry::LevelToY(level, b);
+        CRect h(x - 2, y - 2, x + 3, y + 3);
+        h.IntersectRect(&h, &keep);
+        if (!h.IsRectEmpty())
+            pDC->FillSolidRect(&h, RGB(0, 0, 0));
+    };
+    for (const Knot& k : knots)
+        handle(k.frame, k.level);
+}
+
+// ---- the pointer over a level, and the level popup --------------------------------------------
+
+BOOL CTimelinePnl::HoverLevel(long x, long y)
+{
+    int clip = -1, point = 0;
+    const int row = x >= kTimelineDataLeft + 1 && x < DataRight() ? LevelRowAt(x, y, &clip) : -1;
+    if (row < 0 || !HitLevelPoint(x, y, clip, row, &point)) {
+        if (m_nCursorState == kCursorLevel) {
+            m_nCursorState = kCursorNone;
+            ::SetCursor(::LoadCursor(NULL, IDC_ARROW));
+        }
+        return FALSE;
+    }
+    m_nLevelPoint = point;
+    m_nLevelClip = clip;
+    m_nLevelRow = row;
+    m_nCursorState = kCursorLevel;
+    if (point != -1)
+        SetLevelCursor(kCursorPoint);
+    else if (KeyHeld(VK_SHIFT))
+        SetLevelCursor(KeyHeld(VK_CONTROL) ? kCursorShiftAll : kCursorShift);
+    else
+        SetLevelCursor(kCursorLine);
+    return TRUE;
+}
+
+BOOL CTimelinePnl::IsInLevelEdit(CPoint ptScreen)
+{
+    if (m_hWnd == NULL)
+        return FALSE;
+    ScreenToClient(&ptScreen);
+    CRect rc;
+    GetClientRect(&rc);
+    return rc.PtInRect(ptScreen) && m_nCursorState == kCursorLevel;
+}
+
+namespace {
+
+// What the level popup's commands act on: the clip the pointer last stopped on, while it is
+// still on the timeline.
+BOOL LevelTargetValid(int nRow, int nClip, int nCount)
+{
+    return nRow >= kRowMainAV && nRow <= kRowExAudio2 && nClip >= 0 && nClip < nCount;
+}
+
+}  // namespace
+
+void CTimelinePnl::DeleteLevelPoint()
+{
+    if (!LevelTargetValid(m_nLevelRow, m_nLevelClip, LevelClipCount(m_nLevelRow)) || m_nLevelPoint == -1)
+        return;
+    if (m_nLevelPoint >= LevelPointCount(m_nLevelRow, m_nLevelClip))
+        return;
+    if (m_pView != NULL && !m_pView->PushUndo())
+        return;
+    if (m_nLevelRow == kRowMainAV)
+        m_Model.RemoveClipLevelPoint(m_nLevelClip, m_nLevelPoint);
+    else if (m_nLevelRow == kRowInsertAV)
+        m_Model.RemoveInsClipLevelPoint(m_nLevelClip, m_nLevelPoint);
+    else
+        m_Model.RemoveExClipLevelPoint(m_nLevelRow - kRowExAudio1, m_nLevelClip, m_nLevelPoint);
+    EndLevelCommand();
+}
+
+void CTimelinePnl::DeleteAllLevelPoints()
+{
+    if (!LevelTargetValid(m_nLevelRow, m_nLevelClip, LevelClipCount(m_nLevelRow)))
+        return;
+    if (m_pView != NULL && !m_pView->PushUndo())
+        return;
+    if (m_nLevelRow == kRowMainAV)
+        m_Model.ResetClipLevels(m_nLevelClip);
+    else if (m_nLevelRow == kRowInsertAV)
+        m_Model.ResetInsClipLevels(m_nLevelClip);
+    else
+        m_Model.ResetExClipLevels(m_nLevelRow - kRowExAudio1, m_nLevelClip);
+    EndLevelCommand();
+}
+
+void CTimelinePnl::ZeroAllLevelPoints()
+{
+    if (!LevelTargetValid(m_nLevelRow, m_nLevelClip, LevelClipCount(m_nLevelRow)))
+        return;
+    if (m_pView != NULL && !m_pView->PushUndo())
+        return;
+    if (m_nLevelRow == kRowMainAV)
+        m_Model.SetClipLevelAll(m_nLevelClip, 0);
+    else if (m_nLevelRow == kRowInsertAV)
+        m_Model.SetInsClipLevelAll(m_nLevelClip, 0);
+    else
+        m_Model.SetExClipLevelAll(m_nLevelRow - kRowExAudio1, m_nLevelClip, 0);
+    EndLevelCommand();
+}
+
+void CTimelinePnl::EndLevelCommand()
+{
+    RedrawTracks();
+    m_nCursorState = kCursorNone;
+    ::SetCursor(::LoadCursor(NULL, IDC_ARROW));
+    if (m_pView != NULL)
+        m_pView->SetModified(TRUE);
 }

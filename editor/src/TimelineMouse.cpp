@@ -57,7 +57,12 @@ void CTimelinePnl::OnMouseMove(UINT nFlags, CPoint point)
             LevelDragFeedback(point.x, point.y);
         return;
     }
-    if (!m_bScrubbing || ::GetCapture() != m_hWnd)
+    if (::GetCapture() != m_hWnd) {
+        if ((nFlags & MK_LBUTTON) == 0 && point.y >= m_Geometry.stripBottom)
+            HoverLevel(point.x, point.y);
+        return;
+    }
+    if (!m_bScrubbing)
         return;
     if ((nFlags & MK_LBUTTON) == 0 || m_bButtonUpPending) {
         m_bButtonUpPending = FALSE;

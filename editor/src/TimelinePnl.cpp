@@ -375,6 +375,8 @@ void CTimelinePnl::DrawTracks(CDC* pDC)
             CRect r(x0, top, x1, bottom);
             pDC->FillRect(&r, &fill);
             pDC->Draw3dRect(&r, colours.light, colours.dark);
+            if (row == kRowInsertAV || row == kRowExAudio1 || row == kRowExAudio2)
+                DrawLevelEnvelope(pDC, row, i, r);
             lastX = x1;
         }
         FillFace(pDC, lastX, top, R, bottom);
@@ -422,12 +424,8 @@ void CTimelinePnl::DrawTrackItem(CDC* pDC, int nIndex, CRect rect, int nRow)
     CBrush fill(c.fill);
     pDC->FillRect(&rect, &fill);
     pDC->Draw3dRect(&rect, c.light, c.dark);
-    // The 100 % line of the level band.
-    CPen light(PS_SOLID, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
-    CPen* old = pDC->SelectObject(&light);
-    pDC->MoveTo(rect.left, rect.top + 21);
-    pDC->LineTo(rect.right, rect.top + 21);
-    pDC->SelectObject(old);
+    if (nRow <= kRowExAudio2)
+        DrawLevelEnvelope(pDC, nRow, nIndex, rect);
 }
 
 void CTimelinePnl::DrawCursorLine(CDC* pDCIn, BOOL bEraseOnly)

@@ -135,7 +135,23 @@ public:
     void LevelDragFeedback(long x, long y);
     void EndLevelDrag();
     void SnapshotLevels();
+    // The envelope of a clip that is not a still: the 100 % line, the levels through its points
+    // and a handle on each point, inside the clip's rectangle.
+    void DrawLevelEnvelope(CDC* pDC, int nRow, int nClip, const CRect& rect);
+    // The pointer without a button: over a handle, a point or the line of a clip the point is
+    // kept for the level popup and the level cursor shown. TRUE when it is over one.
+    BOOL HoverLevel(long x, long y);
+    // TRUE when the screen point lies in the panel and the pointer last stopped on a level.
+    BOOL IsInLevelEdit(CPoint ptScreen);
+    // The level popup, on the point the pointer last stopped on: that point away (a handle
+    // back to 100 %), every point away, or every level to 0 %.
+    void DeleteLevelPoint();
+    void DeleteAllLevelPoints();
+    void ZeroAllLevelPoints();
+    void EndLevelCommand();
     enum { kDragNone = 0, kDragLevelPoint = 4, kDragLevelShift = 7 };
+    enum { kCursorNone = 0, kCursorLevel = 4 };
+    int m_nCursorState = kCursorNone;
     int m_nDragKind = kDragNone;
     int m_nLevelPoint = -1, m_nLevelClip = -1, m_nLevelRow = -1;
     LONG m_nLevelFrom = -1, m_nLevelTo = -1;

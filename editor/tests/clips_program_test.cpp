@@ -362,15 +362,43 @@ TEST_F(ClipCommands, ScenesAndRecordingBreaksAreFoundBothWaysAndStopLeavesTheCur
     }
 }
 
+// The timeline panel of the editor's window: its child named "TimelinePnl" at any depth.
+HWND TimelinePanel(HWND parent)
+{
+    for (HWND child = ::FindWindowExA(parent, NULL, NULL, NULL); child != NULL;
+         child = ::FindWindowExA(parent, child, NULL, NULL)) {
+        char name[64] = {};
+        ::GetWindowTextA(child, name, sizeof name);
+        if (std::string(name) == "TimelinePnl")
+            return child;
+        if (HWND inner = TimelinePanel(child))
+            return inner;
+    }
+    return NULL;
+}
+
+bool SameClips(const std::vector<Project::Clip>& clips, const std::vector<Span>& expected)
+{
+    if (clips.size() != expected.size())
+        return false;
+    for (size_t i = 0; i < clips.size(); ++i)
+        if (clips[i].in != expected[i].in || clips[i].out != expected[i].out ||
+            clips[i].startLevel != expected[i].start || clips[i].endLevel != expected[i].end ||
+            clips[i].levels != expected[i].levels)
+            return false;
+    return true;
+}
+
 // Level editing with the mouse on the X display, on the first of two Main AV clips whose
 // envelope is 100 -> 190 (frame 8) -> 100. At one frame a column frame f spans 120 pixels from
-// x = 65 + 120 f; a level l lies at y = B + 47 - l / 5 (B: the rows' top).
+// x = 65 + 120 f; a level l lies at y = B + 47 - l / 5 (B: the rows' top). The pointer's
+// events and the posted saves travel apart, so each check saves until the project shows the
+// state it waits for (or the wait ends and the difference is reported).
 TEST_F(ClipCommands, LevelsFollowTheMouseOnTheLineItsPointsAndWithShiftTheWholeEnvelope)
 {
     if (!OnDisplay())
         GTEST_SKIP() << "a user's mouse on the X display";
     Project p;
-    p.frame = 30;
     Open(p, [](Project& p, const std::string& clip) {
         Project::Clip a;
         a.path = clip, a.in = 0, a.out = 24, a.startLevel = a.endLevel = 100, a.levels = {{8, 190}};
@@ -384,80 +412,153 @@ TEST_F(ClipCommands, LevelsFollowTheMouseOnTheLineItsPointsAndWithShiftTheWholeE
     ASSERT_FALSE(main.empty());
     Screen screen;
     TimelineOnScreen t;
-    for (int i = 0; i < 1200 && t.stripBottom < 0; ++i) {
-        ASSERT_TRUE(screen.take(root.path() + "/screen.xwd"));
-        t = FindTimeline(screen);
-        if (t.stripBottom < 0)
-            ::Sleep(50);
-    }
-    ASSERT_GE(t.stripBottom, 0);
+    const std::string shot = root.path() + "/screen.xwd";
+    ASSERT_TRUE(WaitUntil([&] {
+        t = screen.take(shot) ? FindTimeline(screen) : TimelineOnScreen();
+        return t.stripBottom >= 0;
+    }));
     const int B = t.top + t.stripBottom;
     auto X = [&](int frame, int dx = 0) { return t.left + 65 + 120 * frame + dx; };
     auto Y = [&](int level) { return B + 47 - level / 5; };
-    auto at = [](int x, int y) { return " mousemove --sync " + std::to_string(x) + " " + std::to_string(y); };
+    // The X server keeps the order of one xdotool's events; a synchronous move to where the
+    // pointer already is would wait for a motion that never comes.
+    auto at = [](int x, int y) { return " mousemove " + std::to_string(x) + " " + std::to_string(y); };
     auto press = [&](int x, int y, const std::string& keys = "") {
-        Shell("xdotool windowfocus --sync " + main + (keys.empty() ? "" : " keydown " + keys) + at(x, y) +
-              " mousedown 1");
+        Shell("xdotool" + (keys.empty() ? "" : " keydown " + keys) + at(x, y) + " mousedown 1");
     };
     auto move = [&](int x, int y) { Shell("xdotool" + at(x, y)); };
     auto release = [&](int x, int y, const std::string& keys = "") {
         Shell("xdotool" + at(x, y) + " mouseup 1" + (keys.empty() ? "" : " keyup " + keys));
     };
-    auto clipA = [&](const Project& s) { return s.clips.at(0); };
-    using Levels = std::vector<std::pair<uint32_t, uint16_t>>;
+    auto savedAs = [&](const std::vector<Span>& expected) {
+        Project s;
+        WaitUntil([&] {
+            s = Saved();
+            return SameClips(s.clips, expected);
+        });
+        ExpectClips(s.clips, expected);
+    };
+    const Span b = {0, 24, 100, 100, {}};
 
-    // On the line at frame 3 (133 % there): a point at the press, dragged to 150 %.
+    // The envelope on the screen: the handles at the start and on the point, and the line
+    // between them, in black.
+    auto black = [&](int x, int y) { return DarkPixels(screen, x - 1, y - 1, x + 2, y + 2) > 0; };
+    EXPECT_TRUE(WaitUntil([&] {
+        return screen.take(shot) && black(X(0), Y(100)) && black(X(4), Y(145)) && black(X(6), Y(167)) &&
+               !black(X(4), Y(120));
+    })) << "the envelope 100 -> 190 at frame 8 is not drawn";
+
+    // On the line at frame 3 (133 % there): a point at the press, dragged to 150 %; its handle
+    // is drawn where it went.
     press(X(3, 60), Y(133));
     move(X(3, 60), Y(150));
     release(X(3, 60), Y(150));
-    Project s = Saved();
-    EXPECT_EQ(clipA(s).levels, (Levels{{3, 150}, {8, 190}}));
+    savedAs({{0, 24, 100, 100, {{3, 150}, {8, 190}}}, b});
+    EXPECT_TRUE(WaitUntil([&] { return screen.take(shot) && black(X(3), Y(150)) && black(X(3) + 2, Y(150) + 2); }));
 
     // The point itself, with Shift: its level is pinned to 100 % wherever the pointer goes.
     press(X(3), Y(150), "shift");
     move(X(3), Y(180));
     release(X(3), Y(180), "shift");
-    s = Saved();
-    EXPECT_EQ(clipA(s).levels, (Levels{{3, 100}, {8, 190}}));
+    savedAs({{0, 24, 100, 100, {{3, 100}, {8, 190}}}, b});
 
     // Shift on the line (frame 5, 136 %): the whole envelope follows the pointer's height, 5 %
     // a pixel, levels held at 200 %; back at the start height it is as it was.
     press(X(5, 60), Y(136), "shift");
     move(X(5, 60), Y(136) - 10);
-    s = Saved();
-    EXPECT_EQ(clipA(s).startLevel, 150);
-    EXPECT_EQ(clipA(s).levels, (Levels{{3, 150}, {8, 200}}));
-    EXPECT_EQ(clipA(s).endLevel, 150);
+    savedAs({{0, 24, 150, 150, {{3, 150}, {8, 200}}}, b});
     move(X(5, 60), Y(136));
-    s = Saved();
-    EXPECT_EQ(clipA(s).levels, (Levels{{3, 100}, {8, 190}}));
-    EXPECT_EQ(clipA(s).startLevel, 100);
+    savedAs({{0, 24, 100, 100, {{3, 100}, {8, 190}}}, b});
     move(X(5, 60), Y(136) - 4);
     release(X(5, 60), Y(136) - 4, "shift");
-    s = Saved();
-    ExpectClips(s.clips, {{0, 24, 120, 120, {{3, 120}, {8, 200}}}, {0, 24, 100, 100, {}}});
+    savedAs({{0, 24, 120, 120, {{3, 120}, {8, 200}}}, b});
 
     // Shift+Ctrl: every Main AV clip, the second one off the screen too.
     press(X(1, 60), Y(120), "shift+ctrl");
     move(X(1, 60), Y(120) + 5);
     release(X(1, 60), Y(120) + 5, "shift+ctrl");
-    s = Saved();
-    ExpectClips(s.clips, {{0, 24, 95, 95, {{3, 95}, {8, 175}}}, {0, 24, 75, 75, {}}});
+    savedAs({{0, 24, 95, 95, {{3, 95}, {8, 175}}}, {0, 24, 75, 75, {}}});
 
     // The start handle, grabbed 2 pixels off: only its level changes, anywhere across.
     press(X(0, 2), Y(95) + 2);
     move(X(2, 10), Y(200));
     release(X(2, 10), Y(200));
-    s = Saved();
-    ExpectClips(s.clips, {{0, 24, 200, 95, {{3, 95}, {8, 175}}}, {0, 24, 75, 75, {}}});
+    savedAs({{0, 24, 200, 95, {{3, 95}, {8, 175}}}, {0, 24, 75, 75, {}}});
 
     // A press in the band away from the line changes nothing; each drag was one undo step.
     press(X(6, 60), B + 8);
     release(X(6, 60), B + 8);
-    s = After({ID_EDIT_UNDO});
-    ExpectClips(s.clips, {{0, 24, 95, 95, {{3, 95}, {8, 175}}}, {0, 24, 75, 75, {}}});
-    s = After({ID_EDIT_UNDO});
-    ExpectClips(s.clips, {{0, 24, 120, 120, {{3, 120}, {8, 200}}}, {0, 24, 100, 100, {}}});
+    for (UINT c : {ID_EDIT_UNDO, ID_EDIT_UNDO})
+        EXPECT_TRUE(::PostMessageA(editor, WM_COMMAND, c, 0));
+    savedAs({{0, 24, 120, 120, {{3, 120}, {8, 200}}}, b});
+}
+
+// The level popup acts on what the pointer last stopped on: a point, a handle (back to 100 %),
+// the line (nothing), a point of an Insert AV clip; then every level of the clip to 0 % and
+// every point away. The pointer's moves and the commands are sent to the panel and the window
+// one after another, so each command acts on the move before it. Only the commands that changed something are undo steps.
+TEST_F(ClipCommands, TheLevelPopupActsOnTheLevelThePointerLastStoppedOn)
+{
+    Project p;
+    Open(p, [](Project& p, const std::string& clip) {
+        Project::Clip a;
+        a.path = clip, a.in = 0, a.out = 24, a.startLevel = 60, a.endLevel = 100, a.levels = {{3, 150}, {8, 190}};
+        Project::Clip b;
+        b.path = clip, b.in = 0, b.out = 24, b.startLevel = b.endLevel = 100;
+        p.clips = {a, b};
+        Project::Clip i;
+        i.path = clip, i.in = 0, i.out = 3, i.position = 1, i.startLevel = i.endLevel = 100, i.levels = {{2, 60}};
+        p.insClips = {i};
+    });
+    if (HasFatalFailure())
+        return;
+    HWND panel = TimelinePanel(editor);
+    ASSERT_NE(panel, HWND(NULL));
+    // The rows' top B (134 on PAL), the Insert AV row 77 pixels lower.
+    const int B = 134;
+    auto X = [](int frame) { return 65 + 120 * frame; };
+    auto hover = [&](int x, int y) {
+        DWORD_PTR result = 0;
+        ASSERT_NE(::SendMessageTimeoutA(panel, WM_MOUSEMOVE, 0, MAKELPARAM(x, y), SMTO_NORMAL, 60000, &result), 0);
+    };
+    auto command = [&](UINT c) {
+        DWORD_PTR result = 0;
+        ASSERT_NE(::SendMessageTimeoutA(editor, WM_COMMAND, c, 0, SMTO_NORMAL, 60000, &result), 0);
+    };
+    auto mainAt = [&](int level) { return B + 47 - level / 5; };
+    auto insAt = [&](int level) { return B + 77 + 44 - level / 5; };
+    const Span b = {0, 24, 100, 100, {}};
+    using Levels = std::vector<std::pair<uint32_t, uint16_t>>;
+
+    hover(X(3), mainAt(150) + 2);
+    command(ID_LEVEL_DELETE);
+    hover(X(0) + 2, mainAt(60));
+    command(ID_LEVEL_DELETE);
+    Project s = Saved();
+    ExpectClips(s.clips, {{0, 24, 100, 100, {{8, 190}}}, b});
+
+    // On the line at frame 4 (145 %): nothing to delete. The Insert AV clip's point goes.
+    hover(X(4), mainAt(145));
+    command(ID_LEVEL_DELETE);
+    hover(X(2) - 2, insAt(60) - 2);
+    command(ID_LEVEL_DELETE);
+    s = Saved();
+    ExpectClips(s.clips, {{0, 24, 100, 100, {{8, 190}}}, b});
+    ASSERT_EQ(s.insClips.size(), 1u);
+    EXPECT_EQ(s.insClips[0].levels, Levels{});
+
+    hover(X(4), mainAt(145));
+    command(ID_LEVEL_ZERO_ALL);
+    s = Saved();
+    ExpectClips(s.clips, {{0, 24, 0, 0, {{8, 0}}}, b});
+    command(ID_LEVEL_DELETE_ALL);
+    s = Saved();
+    ExpectClips(s.clips, {{0, 24, 100, 100, {}}, b});
+
+    s = After({ID_EDIT_UNDO, ID_EDIT_UNDO, ID_EDIT_UNDO});
+    ExpectClips(s.clips, {{0, 24, 100, 100, {{8, 190}}}, b});
+    ASSERT_EQ(s.insClips.size(), 1u);
+    EXPECT_EQ(s.insClips[0].levels, (Levels{{2, 60}}));
 }
 
 }  // namespace
