@@ -128,12 +128,7 @@ void CTimelinePnl::ApplyExternalEdit(int nRequest)
             m_Model.GoToFrame(m_Model.GetClipStart(nKey));
     } else {
         // An Insert AV or Ex Audio clip ends before the next clip of its track.
-        const int nCount = nKind == 3 ? m_Model.GetInsClipCount() : m_Model.GetExClipCount(k);
-        if (nKey + 1 < nCount) {
-            const LONG nNext = nKind == 3 ? m_Model.GetInsClipPosition(nKey + 1) : m_Model.GetExClipPosition(k, nKey + 1);
-            if (static_cast<int64_t>(nPosition) + (static_cast<int64_t>(nOut) - nIn + 1) > nNext)
-                nOut = nIn + (nNext - nPosition) - 1;
-        }
+        nOut = EndBeforeNext(nKind == 3 ? kRowInsertAV : kRowExAudio1 + k, nKey, nPosition, nIn, nOut);
         if (nOut >= nIn) {
             if (nKind == 3) {
                 bDone = m_Model.SetInsClip(nKey, nIn, nOut, nPosition, TRUE);

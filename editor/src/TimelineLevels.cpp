@@ -296,27 +296,20 @@ void CTimelinePnl::EndLevelDrag()
 // The row a press in the track area lands on (-1 none), with the clip under it.
 int CTimelinePnl::LevelRowAt(long x, long y, int* pClip)
 {
+    const int row = RowAtY(y);
+    if (row < 0)
+        return -1;
     const LONG f = XToFrame(x);
-    for (int row : {kRowMainAV, kRowInsertAV, kRowExAudio1, kRowExAudio2}) {
-        const int t = GetTrackTop(row);
-        if (t == kRowHidden)
-            continue;
-        const int top = row == kRowMainAV ? t + 6 : t + 3;
-        const int bottom = row == kRowMainAV ? t + 55 : t + 46;
-        if (y < top || y > bottom)
-            continue;
-        CString path;
-        LONG in = 0, out = 0;
-        BOOL bFound = FALSE;
-        if (row == kRowMainAV)
-            bFound = m_Model.GetClipAtFrame(f, &path, pClip, &in, &out, FALSE);
-        else if (row == kRowInsertAV)
-            bFound = m_Model.GetInsClipAtFrame(f, &path, pClip, &in, &out);
-        else
-            bFound = m_Model.GetExClipAtFrame(row - kRowExAudio1, f, &path, pClip, &in, &out);
-        return bFound ? row : -1;
-    }
-    return -1;
+    CString path;
+    LONG in = 0, out = 0;
+    BOOL bFound = FALSE;
+    if (row == kRowMainAV)
+        bFound = m_Model.GetClipAtFrame(f, &path, pClip, &in, &out, FALSE);
+    else if (row == kRowInsertAV)
+        bFound = m_Model.GetInsClipAtFrame(f, &path, pClip, &in, &out);
+    else
+        bFound = m_Model.GetExClipAtFrame(row - kRowExAudio1, f, &path, pClip, &in, &out);
+    return bFound ? row : -1;
 }
 
 // ---- the envelope on the screen ----------------------------------------------------------------

@@ -37,13 +37,17 @@ void CTimelinePnl::OnLButtonDown(UINT nFlags, CPoint point)
         DrawTimeline();
         return;
     }
-    // A press on a clip of the Main AV, Insert AV or Ex Audio rows: its audio level first.
+    // A press on the Main AV, Insert AV or Ex Audio rows: a clip's audio level first, then its
+    // edges and its body.
     if (m_nDragKind == kDragNone && point.x < DataRight()) {
         StopAndWait(TRUE);
         int clip = -1;
         const int row = LevelRowAt(point.x, point.y, &clip);
-        if (row >= 0)
-            BeginLevelDrag(point.x, point.y, clip, row);
+        if (row >= 0 && BeginLevelDrag(point.x, point.y, clip, row))
+            return;
+        const int band = RowAtY(point.y);
+        if (band >= 0)
+            BeginDrag(point.x, point.y, band);
     }
 }
 
@@ -51,10 +55,11 @@ void CTimelinePnl::OnMouseMove(UINT nFlags, CPoint point)
 {
     CWnd::OnMouseMove(nFlags, point);
     if (m_nDragKind != kDragNone && ::GetCapture() == m_hWnd) {
+        const BOOL bLevel = m_nDragKind == kDragLevelPoint || m_nDragKind == kDragLevelShift;
         if ((nFlags & MK_LBUTTON) == 0)
-            EndLevelDrag();
+            bLevel ? EndLevelDrag() : CommitDrag(point.x, point.y);
         else
-            LevelDragFeedback(point.x, point.y);
+            bLevel ? LevelDragFeedback(point.x, point.y) : DragFeedback(point.x, point.y);
         return;
     }
     if (::GetCapture() != m_hWnd) {
@@ -84,8 +89,12 @@ void CTimelinePnl::OnMouseMove(UINT nFlags, CPoint point)
 void CTimelinePnl::OnLButtonUp(UINT nFlags, CPoint point)
 {
     CWnd::OnLButtonUp(nFlags, point);
-    if (m_nDragKind != kDragNone) {
+    if (m_nDragKind == kDragLevelPoint || m_nDragKind == kDragLevelShift) {
         EndLevelDrag();
+        return;
+    }
+    if (m_nDragKind != kDragNone) {
+        CommitDrag(point.x, point.y);
         return;
     }
     if (::GetCapture() == m_hWnd) {

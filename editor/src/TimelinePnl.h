@@ -149,7 +149,31 @@ public:
     void DeleteAllLevelPoints();
     void ZeroAllLevelPoints();
     void EndLevelCommand();
-    enum { kDragNone = 0, kDragLevelPoint = 4, kDragLevelShift = 7 };
+    // ---- trims and moves with the mouse (TimelineDrag.cpp) ----
+    // The row (0 to 3) whose band holds y, -1 none.
+    int RowAtY(long y) const;
+    // The out point that makes an Insert AV or Ex Audio clip at the position end before the next
+    // clip of its row.
+    LONG EndBeforeNext(int nRow, int nIndex, LONG nPosition, LONG nIn, LONG nOut) const;
+    // 1 when x grabs the start edge of the frames first..last, 2 the end edge, else 0.
+    int EdgeAt(long x, LONG nFirst, LONG nLast) const;
+    // A press that level editing left: an edge grabbed (not with Shift), else a clip's body;
+    // TRUE when a drag began (one undo step, withdrawn when it changes nothing).
+    BOOL BeginDrag(long x, long y, int nRow);
+    BOOL HitMainEdge(long x, LONG f);
+    BOOL HitEdge(long x, LONG f, int nRow);
+    CRect ItemRect(int nRow, int nIndex);
+    void DragFeedback(long x, long y);
+    void MoveDrag(long x, long y, BOOL bCommit);
+    void CommitDrag(long x, long y);
+    void InvertDragRect(const CRect& rect);
+    enum { kDragNone = 0, kDragLeftEdge = 1, kDragRightEdge = 2, kDragMove = 3, kDragLevelPoint = 4, kDragLevelShift = 7 };
+    int m_nDragRow = -1, m_nDragItem = -1, m_nDragFirstItem = -1;
+    LONG m_nDragLower = 0, m_nDragUpper = 0, m_nDragCurrent = 0, m_nDragStart = 0;
+    uint32_t m_nSavedOrigin = 0;
+    LONG m_nSavedIn = 0, m_nSavedOut = 0, m_nSavedPosition = 0;
+    BOOL m_bDragMoved = FALSE, m_bCtrlCopy = FALSE;
+    CRect m_DragRect, m_LastInverted;
     enum { kCursorNone = 0, kCursorLevel = 4 };
     int m_nCursorState = kCursorNone;
     int m_nDragKind = kDragNone;

@@ -561,4 +561,166 @@ TEST_F(ClipCommands, TheLevelPopupActsOnTheLevelThePointerLastStoppedOn)
     EXPECT_EQ(s.insClips[0].levels, (Levels{{2, 60}}));
 }
 
+// Trims and moves given to the panel as the mouse gives them (press, moves with the button
+// held, release), at two frames a column: frame f lies at x = 65 + 60 f. Main AV: a (in 5, out
+// 14) on frames 0..9, then b (0..9) on 10..19; Insert AV: i (in 2, out 5) at 3, j (0..3) at 9.
+class MouseEdits : public ClipCommands {
+protected:
+    void SetUp() override
+    {
+        ClipCommands::SetUp();
+        Project p;
+        p.scale = 2;
+        Open(p, [](Project& p, const std::string& clip) {
+            Project::Clip a;
+            a.path = clip, a.in = 5, a.out = 14, a.startLevel = a.endLevel = 100;
+            Project::Clip b = a;
+            b.in = 0, b.out = 9;
+            p.clips = {a, b};
+            Project::Clip i = a;
+            i.in = 2, i.out = 5, i.position = 3;
+            Project::Clip j = a;
+            j.in = 0, j.out = 3, j.position = 9;
+            p.insClips = {i, j};
+        });
+        if (HasFatalFailure())
+            return;
+        panel = TimelinePanel(editor);
+        ASSERT_NE(panel, HWND(NULL));
+    }
+    void Send(UINT message, int x, int y)
+    {
+        DWORD_PTR result = 0;
+        ASSERT_NE(::SendMessageTimeoutA(panel, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y),
+                                        SMTO_NORMAL, 60000, &result),
+                  0);
+    }
+    // A press at x, the pointer through each of the other points, the release at the last.
+    void Drag(int y, std::initializer_list<int> xs)
+    {
+        const int* x = xs.begin();
+        Send(WM_LBUTTONDOWN, *x, y);
+        for (; x != xs.end(); ++x)
+            Send(WM_MOUSEMOVE, *x, y);
+        Send(WM_LBUTTONUP, *(xs.end() - 1), y);
+    }
+    HWND panel = NULL;
+};
+
+struct Place {
+    uint32_t in, out, position;
+};
+
+void ExpectInsert(const std::vector<Project::Clip>& clips, const std::vector<Place>& expected)
+{
+    ASSERT_EQ(clips.size(), expected.size());
+    for (size_t i = 0; i < clips.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(clips[i].in, expected[i].in);
+        EXPECT_EQ(clips[i].out, expected[i].out);
+        EXPECT_EQ(clips[i].position, expected[i].position);
+    }
+}
+
+int FrameX(int f)
+{
+    return 65 + 60 * f;
+}
+
+// The rows' top B on PAL; the Main AV band from B + 6, Insert AV from B + 80.
+constexpr int kMainY = 134 + 6 + 35, kInsertY = 134 + 80 + 35;
+
+TEST_F(MouseEdits, EdgesTrimWithinFourPixelsAndTheFifthMovesTheClip)
+{
+    if (HasFatalFailure())
+        return;
+    const Span b = {0, 9, 100, 100, {}};
+    // a's start edge, 4 pixels in: the clip opens to its media's first frame for the drag (the
+    // view shifted by its in point so the edge stays under the pointer), and takes the frame
+    // it is released on: two frames further, in point 7.
+    Drag(kMainY, {FrameX(0) + 4, FrameX(2) + 10});
+    ExpectClips(Saved().clips, {{7, 14, 100, 100, {}}, b});
+    // a's end edge (a now on frames 0..7): 4 pixels left of frame 8, where b's start edge
+    // begins, out to frame 10 (out point 17).
+    Drag(kMainY, {FrameX(8) - 4, FrameX(10) + 30});
+    Project s = Saved();
+    ExpectClips(s.clips, {{7, 17, 100, 100, {}}, b});
+    EXPECT_EQ(s.origin, 0u);
+    // 5 pixels inside b's start (frame 11) is its body: dropped on a, b goes first.
+    Drag(kMainY, {FrameX(11) + 5, FrameX(8), FrameX(3)});
+    ExpectClips(Saved().clips, {b, {7, 17, 100, 100, {}}});
+    // Each of the three was one undo step.
+    s = After({ID_EDIT_UNDO});
+    ExpectClips(s.clips, {{7, 17, 100, 100, {}}, b});
+    s = After({ID_EDIT_UNDO, ID_EDIT_UNDO});
+    ExpectClips(s.clips, {{5, 14, 100, 100, {}}, b});
+}
+
+TEST_F(MouseEdits, InsertClipsTrimAndMoveWithoutRunningIntoTheNextOne)
+{
+    if (HasFatalFailure())
+        return;
+    // i's start edge: it keeps its place and starts one source frame later.
+    Drag(kInsertY, {FrameX(3) + 2, FrameX(4) + 2});
+    ExpectInsert(Saved().insClips, {{3, 5, 3}, {0, 3, 9}});
+    // i's end edge pulled over j: it ends on the frame before j.
+    Drag(kInsertY, {FrameX(6) - 2, FrameX(11) + 2});
+    ExpectInsert(Saved().insClips, {{3, 8, 3}, {0, 3, 9}});
+    // The body keeps the offset it was grabbed at: two frames on.
+    Drag(kInsertY, {FrameX(4) + 20, FrameX(5) + 20, FrameX(6) + 20});
+    Project s = Saved();
+    ExpectInsert(s.insClips, {{3, 6, 5}, {0, 3, 9}});
+    // Carried past j: it goes after j, behind its end.
+    Drag(kInsertY, {FrameX(6) + 20, FrameX(9) + 20, FrameX(10) + 20});
+    s = Saved();
+    ExpectInsert(s.insClips, {{0, 3, 9}, {3, 6, 13}});
+    // A press and release that move nothing, and a press where no clip lies, take no undo
+    // step: one undo gives the clip back before j.
+    Drag(kInsertY, {FrameX(14) + 20});
+    Drag(kInsertY, {FrameX(1) + 20, FrameX(2) + 20});
+    EXPECT_EQ(Saved().insClips.size(), 2u);
+    s = After({ID_EDIT_UNDO});
+    ExpectInsert(s.insClips, {{3, 6, 5}, {0, 3, 9}});
+    s = After({ID_EDIT_UNDO, ID_EDIT_UNDO, ID_EDIT_UNDO});
+    ExpectInsert(s.insClips, {{2, 5, 3}, {0, 3, 9}});
+}
+
+// On the X display with the real mouse and Shift. Held at the press, Shift grabs no edge: the
+// clip moves by its body. Pressed once the edge is held, it puts the clip's start where the
+// edge is released, with the source frame that was there.
+TEST_F(MouseEdits, OnTheScreenShiftMovesTheInsertClipOrPutsItsStartWhereItsEdgeIsReleased)
+{
+    if (HasFatalFailure())
+        return;
+    if (!OnDisplay())
+        GTEST_SKIP() << "a user's mouse on the X display";
+    ASSERT_FALSE(WaitXWindow("cut.tsm - Zun Edit").empty());
+    Screen screen;
+    TimelineOnScreen t;
+    ASSERT_TRUE(WaitUntil([&] {
+        t = screen.take(root.path() + "/screen.xwd") ? FindTimeline(screen) : TimelineOnScreen();
+        return t.stripBottom >= 0;
+    }));
+    const int y = t.top + kInsertY;
+    auto x = [&](int f, int dx) { return std::to_string(t.left + FrameX(f) + dx); };
+    const std::string at = " " + std::to_string(y);
+    auto savedWith = [&](const std::vector<Place>& expected) {
+        Project s;
+        WaitUntil([&] {
+            s = Saved();
+            return s.insClips.size() == 2 && s.insClips[0].position == expected[0].position &&
+                   s.insClips[0].in == expected[0].in;
+        });
+        ExpectInsert(s.insClips, expected);
+    };
+    Shell("xdotool keydown shift mousemove " + x(3, 2) + at + " mousedown 1 mousemove " + x(4, 2) + at +
+          " mousemove " + x(5, 2) + at + " mouseup 1 keyup shift");
+    savedWith({{2, 5, 5}, {0, 3, 9}});
+    EXPECT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_EDIT_UNDO, 0));
+    savedWith({{2, 5, 3}, {0, 3, 9}});
+    Shell("xdotool mousemove " + x(3, 2) + at + " mousedown 1 mousemove " + x(4, 2) + at + " keydown shift mousemove " +
+          x(5, 2) + at + " mouseup 1 keyup shift");
+    savedWith({{4, 5, 5}, {0, 3, 9}});
+}
+
 }  // namespace

@@ -188,8 +188,8 @@ inline void WriteProject(const std::string& file, const Project& p)
         dword(0);  // transitions
         dword(0);  // titles
     }
-    dword(0);
-    dword(1);
+    dword(p.origin);
+    dword(p.scale == 0 ? 1 : p.scale);
     dword(p.frame);
     string("");
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
