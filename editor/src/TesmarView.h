@@ -165,6 +165,8 @@ public:
     // the cursor's clip, or after it.
     void ArrangeBinClips(BOOL bContextItem, BOOL bAfter);
     afx_msg void OnImportCommand(UINT nID);
+    // The capture setup dialog; the files it captured go into the bin.
+    void OnBatchCapture();
 
     // ---- new AVI files from clips and the timeline (TesmarViewAvi.cpp) ----
     // Neither a capture nor a synchronised recording to the deck runs.
