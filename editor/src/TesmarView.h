@@ -167,6 +167,8 @@ public:
     afx_msg void OnImportCommand(UINT nID);
     // The capture setup dialog; the files it captured go into the bin.
     void OnBatchCapture();
+    // The clip information sheets of the timeline's and the bin's popups (ClipSheets.cpp).
+    afx_msg void OnClipProperties(UINT nID);
 
     // ---- new AVI files from clips and the timeline (TesmarViewAvi.cpp) ----
     // Neither a capture nor a synchronised recording to the deck runs.

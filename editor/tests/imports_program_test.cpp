@@ -183,4 +183,32 @@ TEST_F(EditorProgram, TheCaptureDialogLeavesTheEditorOnTheInputItChose)
     EXPECT_EQ(WaitExit(), 0u) << BoxLog();
 }
 
+// The timeline clip's information sheet from its popup command: shown over the editor with the
+// clip's name, and gone with Escape.
+TEST_F(EditorProgram, TheTimelineClipsSheetShowsOverTheEditorAndClosesWithEscape)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "the sheet on the X display";
+    PalMachine(root, "");
+    const std::string a = MakeClip(root, "a.avi");
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(Start(a));
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(WaitUntil([&] {
+        ::PostMessageA(editor, WM_COMMAND, ID_EDIT_COPY_CLIP, 0);
+        return PeerSays("clipboard").find(a) != std::string::npos;
+    }));
+    ::PostMessageA(editor, WM_COMMAND, ID_TL_PROPERTY, 0);
+    const std::string sheet = WaitXWindow("^a.avi Properties$");
+    ASSERT_FALSE(sheet.empty()) << BoxLog();
+    XKeys(sheet, "Escape");
+    ASSERT_TRUE(WaitUntil([&] { return XWindows("^a.avi Properties$").empty(); }));
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    const std::string ask = WaitXWindow("^Zun Edit$");
+    ASSERT_FALSE(ask.empty());
+    XKeys(ask, "alt+n");
+    EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
 }  // namespace
