@@ -161,22 +161,7 @@ void CALLBACK KelbrinReleaseTimer(HWND window, UINT, UINT_PTR id, DWORD)
     if (c.enabledCount == 0 && c.ringBegun && !c.common->block.startingUp &&
         Word(c.common->boardReleased).load() == 0) {
         KillTimer(window, id);
-        if (ring::Begun(ring::State()))
-            for (int i = 0; i < 10 && ring::State() != 512; ++i) {
-                ring::Stop();
-                Sleep(100);
-            }
-        if (g_kvt.KvtStopOverlay)
-            for (int i = 0; i < 10 && !g_kvt.KvtStopOverlay(); ++i)
-                Sleep(100);
-        BOOL ended = TRUE;
-        for (int i = 0; i < 10 && ring::State() != 0; ++i) {
-            ended = ring::End();
-            Sleep(100);
-        }
-        if (ended)
-            c.ringBegun = false;
-        Word(c.common->boardReleased).store(1);
+        EndReleasedRing(c, 10);
     }
 }
 

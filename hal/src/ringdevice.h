@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace hal {
@@ -33,9 +34,12 @@ F Entry(Rtu which)
     return reinterpret_cast<F>(g_kvt.rtu[which]);
 }
 
+// The driver state in the ring's numbers: 512 ring begun, 513 running, 514 paused. The
+// Tavik-RT driver counts the same states from 17.
 inline uint32_t State()
 {
-    return g_kvt.KvtGetDriverState();
+    const uint32_t s = g_kvt.KvtGetDriverState();
+    return g_boardKind == 0 && s >= 17 && s <= 19 ? s - 17 + 512 : s;
 }
 inline bool Begun(uint32_t s)
 {
@@ -91,6 +95,54 @@ struct RingClass : RealtimeClass {
     int32_t healthy = 0, healthyStamp = -1, errors = 0, errorStamp = -1;
     int32_t appliedRate = -1, appliedAspect = -1;
 };
+
+// Three locks of a family's devices' own, made by the first set-up and deleted by the last
+// release once no operation holds them.
+struct OwnLocks {
+    CRITICAL_SECTION* output = nullptr;
+    CRITICAL_SECTION* state = nullptr;
+    CRITICAL_SECTION* overlay = nullptr;
+
+    void Make()
+    {
+        for (CRITICAL_SECTION** lock : {&output, &state, &overlay}) {
+            *lock = new CRITICAL_SECTION;
+            InitializeCriticalSection(*lock);
+        }
+    }
+    void Delete()
+    {
+        for (CRITICAL_SECTION* lock : {output, state, overlay})
+            if (lock) {
+                DeleteCriticalSection(lock);
+                delete lock;
+            }
+        output = state = overlay = nullptr;
+    }
+};
+
+// The release timer's work once no device of the family has the output on: the ring stopped
+// and ended, the board's overlay stopped (tried up to overlayTries times) and the board marked
+// released.
+inline void EndReleasedRing(RingClass& c, int overlayTries)
+{
+    if (ring::Begun(ring::State()))
+        for (int i = 0; i < 10 && ring::State() != 512; ++i) {
+            ring::Stop();
+            Sleep(100);
+        }
+    if (g_kvt.KvtStopOverlay)
+        for (int i = 0; i < overlayTries && !g_kvt.KvtStopOverlay(); ++i)
+            Sleep(100);
+    BOOL ended = TRUE;
+    for (int i = 0; i < 10 && ring::State() != 0; ++i) {
+        ended = ring::End();
+        Sleep(100);
+    }
+    if (ended)
+        c.ringBegun = false;
+    Word(c.common->boardReleased).store(1);
+}
 
 class RingDevice : public RealtimeDevice
 {
