@@ -575,6 +575,62 @@ protected:
         return c.ringBegun;
     }
 
+    // The first steps of a switch of the output for the families that hand the board over:
+    // nothing while the output already is so, off switches it off (release timer of `period`),
+    // on takes the start-up word and the board and ends the ring when the audio rate or the
+    // aspect changed (the aspect then set through adjustment aspectId; pairChanged tells). False
+    // when the switch is over, with its answer.
+    bool SwitchOnBegins(HWND window, int32_t on, UINT period, TIMERPROC timer, DWORD aspectId, bool& pairChanged,
+                        int32_t& answer)
+    {
+        RingClass& c = C();
+        answer = c.ringBegun;
+        pairChanged = false;
+        if ((on ? 1 : 0) == outputOn_)
+            return false;
+        if (!on) {
+            answer = SwitchOff(true, period, timer);
+            return false;
+        }
+        if (!TakeStartUp())
+            return false;
+        if (c.common->useCount > 1)
+            for (int i = 0; i < 10 && Word(c.common->boardReleased).load() == 0 && !c.ringBegun; ++i)
+                Sleep(100);
+        Word(c.common->boardReleased).store(1);
+        clientWindow_ = window;
+        if (feed_.rate != c.appliedRate || aspect_ != c.appliedAspect) {
+            if (ring::State() != 0) {
+                ring::Stop();
+                ring::End();
+                c.ringBegun = false;
+            }
+            c.appliedRate = feed_.rate;
+            c.appliedAspect = aspect_;
+            g_kvt.KvtSetAdjustment(aspectId, DWORD(aspect_));
+            pairChanged = true;
+        }
+        return true;
+    }
+
+    // The release of a device of a family with locks of its own: tearDown under them, and at
+    // the last release the locks deleted once this release has left them, then the class.
+    template <class Class>
+    void ReleaseWithOwnLocks(Class*& shared, bool (*tearDown)())
+    {
+        OwnLocks held = shared->locks;
+        bool last = false;
+        {
+            Locked output(OutputLock()), state(StateLock());
+            last = tearDown();
+        }
+        if (last) {
+            held.Delete();
+            shared->locks = {};
+            FreeClassIfUnused(shared);
+        }
+    }
+
     // A begun ring's first run: the feed from the start, silence in every ring frame's audio
     // area, and a blank picture in each when blank.
     void ResetRing(bool blank)

@@ -62,22 +62,7 @@ public:
         feed_.rate = status ? kRates[status[577] & 3] : 48000;
     }
 
-    ~TavikRtDevice() override
-    {
-        TavikRtClass& c = T();
-        OwnLocks held = c.locks;
-        bool last = false;
-        {
-            Locked output(OutputLock()), state(StateLock());
-            last = TearDown();
-        }
-        // The locks go only after this release has left them.
-        if (last) {
-            held.Delete();
-            c.locks = {};
-            FreeClassIfUnused(g_rt);
-        }
-    }
+    ~TavikRtDevice() override { ReleaseWithOwnLocks(g_rt, TearDown); }
 
     int32_t Enable(HWND window, int32_t on) override
     {
@@ -85,27 +70,10 @@ public:
         if (!HasResources())
             return 0;
         RingClass& c = C();
-        if ((on ? 1 : 0) == outputOn_)
-            return c.ringBegun;
-        if (!on)
-            return SwitchOff(true, 50, TavikRtReleaseTimer);
-        if (!TakeStartUp())
-            return c.ringBegun;
-        if (c.common->useCount > 1)
-            for (int i = 0; i < 10 && Word(c.common->boardReleased).load() == 0 && !c.ringBegun; ++i)
-                Sleep(100);
-        Word(c.common->boardReleased).store(1);
-        clientWindow_ = window;
-        if (feed_.rate != c.appliedRate || aspect_ != c.appliedAspect) {
-            if (ring::State() != 0) {
-                ring::Stop();
-                ring::End();
-                c.ringBegun = false;
-            }
-            c.appliedRate = feed_.rate;
-            c.appliedAspect = aspect_;
-            g_kvt.KvtSetAdjustment(kAspect, DWORD(aspect_));
-        }
+        bool pairChanged = false;
+        int32_t answer = 0;
+        if (!SwitchOnBegins(window, on, 50, TavikRtReleaseTimer, kAspect, pairChanged, answer))
+            return answer;
         uint8_t record[64] = {};
         DWORD banks = 0;
         Rtu<BOOL(WINAPI*)(LPVOID, DWORD*)>(kAudioDmaInfo)(record, &banks);

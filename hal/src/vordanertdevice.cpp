@@ -46,19 +46,7 @@ public:
 
     ~VordaneRtDevice() override
     {
-        VordaneClass& c = Z();
-        OwnLocks held = c.locks;
-        bool last = false;
-        {
-            Locked output(OutputLock()), state(StateLock());
-            last = TearDown();
-        }
-        // The locks go only after this release has left them.
-        if (last) {
-            held.Delete();
-            c.locks = {};
-            FreeClassIfUnused(g_zelr);
-        }
+        ReleaseWithOwnLocks(g_zelr, TearDown);
     }
 
     int32_t Enable(HWND window, int32_t on) override

@@ -41,8 +41,9 @@ inline int32_t CALLBACK ToneReader(void*, int32_t second, int16_t* buffer, int32
 }
 
 // output.wav's pairs from `from` on hold the tone as one stream, for `pairs` pairs, wherever in
-// the tone it begins: the audio of a family whose audio runs apart from the pictures.
-inline void ExpectToneStream(const std::string& wav, size_t from, size_t pairs)
+// the tone it begins: the audio of a family whose audio runs apart from the pictures. begins:
+// the stream's first pair that is not silent.
+inline void ExpectToneStream(const std::string& wav, size_t from, size_t pairs, size_t* begins = nullptr)
 {
     auto at = [&](size_t i, int channel) {
         int16_t v = 0;
@@ -54,6 +55,8 @@ inline void ExpectToneStream(const std::string& wav, size_t from, size_t pairs)
     while (first < from + pairs && at(first, 0) == 0 && at(first, 1) == 0)
         ++first;
     ASSERT_LT(first + pairs / 2, from + pairs) << "the tone begins within the play's first half";
+    if (begins)
+        *begins = first;
     // The tone repeats after 1600 pairs: its phase at the stream's first pair.
     int64_t phase = -1;
     for (int64_t s = 0; s < 1600 && phase < 0; ++s) {
