@@ -115,6 +115,7 @@ protected:
             spec.chunks[size_t(i)].data.assign(120000, 0);
             EXPECT_TRUE(SoftCodecEncodeDV(&header, picture.data(), spec.chunks[size_t(i)].data.data()));
             markOf[dvworld::VideoChecksum(spec.chunks[size_t(i)].data.data(), standard)] = first + i;
+            dvOf[first + i] = spec.chunks[size_t(i)].data;
         }
         std::vector<avitest::Entry> chunks;
         int64_t m = 0;
@@ -140,6 +141,7 @@ protected:
     CREATEDEVICEOBJECTPROC create = nullptr;
     HMODULE plugin = nullptr;
     std::map<uint32_t, int> markOf;
+    std::map<int, std::vector<uint8_t>> dvOf;  // the DV frame of each mark
 };
 
 }  // namespace
@@ -345,7 +347,14 @@ TEST_F(TavikPlayTest, AHostProjectOfAFadeATitleAMatteAndADissolvePlaysThroughThe
         ASSERT_EQ(player.Start(), 0);
         ASSERT_NE(player.Settings(), nullptr);
         player.Settings()->stopAtFrameDrop = 0;
-        ASSERT_EQ(player.NewTimeline(nullptr, &hostProject.Sound()), 0);
+        WNDCLASSA c{};
+        c.lpfnWndProc = DefWindowProcA;
+        c.lpszClassName = "HostProgramWindow";
+        RegisterClassA(&c);
+        HWND window = CreateWindowExA(0, c.lpszClassName, "", WS_POPUP | WS_VISIBLE, 40, 40, 360, 240, nullptr,
+                                      nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(player.NewTimeline(window, &hostProject.Sound()), 0);
         for (const PrCutRecord* cut : hostProject.Cuts())
             ASSERT_EQ(player.Insert(cut), 0);
         // Each span plays in real time.
@@ -359,6 +368,9 @@ TEST_F(TavikPlayTest, AHostProjectOfAFadeATitleAMatteAndADissolvePlaysThroughThe
         // its picture.
         EXPECT_EQ(player.Draws(0), 1);
         EXPECT_EQ(player.Draws(1), 2);
+        // The picture window at half size, then the timeline active.
+        PrWindowRecord view{window, 0, 0, 360, 240};
+        ASSERT_EQ(player.Call(5, intptr_t(player.List()), intptr_t(&view)), 0);
         ASSERT_EQ(player.Call(13, intptr_t(player.List()), 1), 0);
         PrPlayRecord play{0, 36 * 100, 0, 0, 100, 100, nullptr};
         ASSERT_EQ(player.Call(9, intptr_t(player.List()), intptr_t(&play)), 0);
@@ -380,7 +392,9 @@ TEST_F(TavikPlayTest, AHostProjectOfAFadeATitleAMatteAndADissolvePlaysThroughThe
             for (int i = 0; i < 10; ++i)
                 expected.push_back(base + i);
         EXPECT_EQ(shown, expected);
+
         player.End();
+        DestroyWindow(window);
     }
     FreeLibrary(module);
 }
