@@ -254,7 +254,7 @@ public:
     BOOL m_bWideSource = FALSE;
     BOOL m_bShowFilmStrip = TRUE;
     BOOL m_bBoardShutDown = FALSE;
-    DWORD m_nOverlayWord = 0;
+    DWORD_PTR m_nOverlayWord = 0;
     void* m_pOverlaySurface = NULL;
     RECT m_OverlaySource = {0, 0, 0, 0};
     RECT m_OverlayDest = {0, 0, 0, 0};
