@@ -239,7 +239,8 @@ void CTesmarView::DiscardLastUndo()
 void CTesmarView::OnEditUndo()
 {
     // The present state goes to the other list only when a restore follows.
-    if (m_wndTimeline.m_nSearch != 0 || m_Undo.empty() || m_bRestoring)
+    // Not while a drag holds the mouse: its snapshot is the last one and its release ends it.
+    if (m_wndTimeline.m_nSearch != 0 || m_Undo.empty() || m_bRestoring || m_wndTimeline.m_nDragKind != CTimelinePnl::kDragNone)
         return;
     if (SaveSnapshot(m_Redo))
         RestoreSnapshot(m_Undo);
@@ -248,7 +249,7 @@ void CTesmarView::OnEditUndo()
 
 void CTesmarView::OnEditRedo()
 {
-    if (m_wndTimeline.m_nSearch != 0 || m_Redo.empty() || m_bRestoring)
+    if (m_wndTimeline.m_nSearch != 0 || m_Redo.empty() || m_bRestoring || m_wndTimeline.m_nDragKind != CTimelinePnl::kDragNone)
         return;
     if (SaveSnapshot(m_Undo))
         RestoreSnapshot(m_Redo);

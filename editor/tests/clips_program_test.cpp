@@ -479,15 +479,18 @@ TEST_F(ClipCommands, LevelsFollowTheMouseOnTheLineItsPointsAndWithShiftTheWholeE
     release(X(1, 60), Y(120) + 5, "shift+ctrl");
     savedAs({{0, 24, 95, 95, {{3, 95}, {8, 175}}}, {0, 24, 75, 75, {}}});
 
-    // The start handle, grabbed 2 pixels off: only its level changes, anywhere across.
+    // A press in the band away from the line changes nothing (and takes no undo step). The
+    // start handle, grabbed 2 pixels off: only its level changes, anywhere across. The undo
+    // commands go once the project shows the handle's drag, so after all of the pointer's
+    // events.
+    press(X(6, 60), B + 8);
+    release(X(6, 60), B + 8);
     press(X(0, 2), Y(95) + 2);
     move(X(2, 10), Y(200));
     release(X(2, 10), Y(200));
     savedAs({{0, 24, 200, 95, {{3, 95}, {8, 175}}}, {0, 24, 75, 75, {}}});
 
-    // A press in the band away from the line changes nothing; each drag was one undo step.
-    press(X(6, 60), B + 8);
-    release(X(6, 60), B + 8);
+    // Each drag was one undo step.
     for (UINT c : {ID_EDIT_UNDO, ID_EDIT_UNDO})
         EXPECT_TRUE(::PostMessageA(editor, WM_COMMAND, c, 0));
     savedAs({{0, 24, 120, 120, {{3, 120}, {8, 200}}}, b});
@@ -654,6 +657,22 @@ TEST_F(MouseEdits, EdgesTrimWithinFourPixelsAndTheFifthMovesTheClip)
     ExpectClips(s.clips, {{7, 17, 100, 100, {}}, b});
     s = After({ID_EDIT_UNDO, ID_EDIT_UNDO});
     ExpectClips(s.clips, {{5, 14, 100, 100, {}}, b});
+}
+
+// Undo while the button still holds an edge does nothing: the drag's snapshot stays the last
+// one, and one undo after the release gives the clip back.
+TEST_F(MouseEdits, UndoWaitsForTheDragsRelease)
+{
+    if (HasFatalFailure())
+        return;
+    DWORD_PTR result = 0;
+    Send(WM_LBUTTONDOWN, FrameX(0) + 4, kMainY);
+    ASSERT_NE(::SendMessageTimeoutA(editor, WM_COMMAND, ID_EDIT_UNDO, 0, SMTO_NORMAL, 60000, &result), 0);
+    Send(WM_MOUSEMOVE, FrameX(2) + 10, kMainY);
+    Send(WM_LBUTTONUP, FrameX(2) + 10, kMainY);
+    const Span b = {0, 9, 100, 100, {}};
+    ExpectClips(Saved().clips, {{7, 14, 100, 100, {}}, b});
+    ExpectClips(After({ID_EDIT_UNDO}).clips, {{5, 14, 100, 100, {}}, b});
 }
 
 TEST_F(MouseEdits, InsertClipsTrimAndMoveWithoutRunningIntoTheNextOne)

@@ -105,8 +105,9 @@ TEST_F(EditorProgram, AClipNamedOnTheCommandLineLiesOnMainAVInItsAudioColour)
     ASSERT_GE(t.left, 0);
     // The whole visible width of the fitted timeline is the clip (its frame at x = 65 on).
     EXPECT_EQ(filled, 600 - 66);
-    EXPECT_EQ(screen.rgb(t.left + 66, t.top + t.stripBottom + 6 + 21), Rgb(GetSysColor(COLOR_BTNHIGHLIGHT)))
-        << "the 100 % level line";
+    // The clip's envelope, flat at 100 %, in black over the band's 100 % line.
+    EXPECT_EQ(screen.rgb(t.left + 300, t.top + t.stripBottom + 6 + 21), 0u) << "the envelope at 100 %";
+    EXPECT_EQ(screen.rgb(t.left + 300, t.top + t.stripBottom + 6 + 20), fill);
 
     // Play: every frame of the clip reaches the board's monitor, with its sound.
     const std::string monitor = root.path() + "/monitor.log";
