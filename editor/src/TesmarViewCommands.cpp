@@ -44,7 +44,7 @@ const UINT kWired[] = {
     ID_FILE_ADD_TO_BIN, ID_EDIT_CLEAR_BIN, ID_EDIT_SAVE_STILL,
     ID_EDIT_SMART_TO_BIN, ID_EDIT_MAINAV_TO_BIN, ID_EDIT_ARRANGE, ID_EDIT_ARRANGE_REVERSE, ID_BIN_ARRANGE,
     ID_BIN_ARRANGE_REVERSE, ID_BIN_CREATE_AVI, ID_BIN_CREATE_REFAVI, ID_TL_CREATE_AVI, ID_TL_CREATE_REFAVI,
-    ID_FILE_AVI_FROM_TIMELINE, ID_FILE_REFAVI_FROM_TIMELINE,
+    ID_FILE_AVI_FROM_TIMELINE, ID_FILE_REFAVI_FROM_TIMELINE, ID_EFFECT_TITLE, ID_EDIT_PASTE_TITLE,
 };
 
 BOOL IsWired(UINT nID)
@@ -115,6 +115,7 @@ void CTesmarView::FillCommandState(UINT nID, CommandState& s)
     CMltAvi& model = t.m_Model;
     s.bClips = model.GetClipCount() > 0;
     s.bTitleOpen = IsTitleEditorOpen();
+    s.bTitleCopied = t.m_TitleEdit.m_Clipboard.bHasCopy;
     s.bPlaying = m_bPlayJobRunning;
     s.bJob = model.IsJobRunning();
     s.bSearch = t.m_nSearch != 0;
@@ -519,6 +520,43 @@ void CTesmarView::OnRestorePreview()
     ::InvalidateRect(m_hWnd, NULL, FALSE);
     LayoutPanels();
     PositionOverlay(TRUE);
+}
+
+void CTesmarView::ResetSplitPoint()
+{
+    const BOOL bPal = m_nLines == 576;
+    int w = 720;
+    const int h = bPal ? 576 : 480;
+    if (m_bWideSource)
+        w = bPal ? 1024 : 854;
+    else if (m_nSquarePixel != 0)
+        w = bPal ? 768 : 640;
+    if (m_nSplitX == w + 3 && m_nSplitY == h + 3)
+        return;
+    m_nRestoreSplitX = m_nSplitX;
+    m_nRestoreSplitY = m_nSplitY;
+    m_nSplitX = w + 3;
+    m_nSplitY = h + 3;
+    ::InvalidateRect(m_hWnd, NULL, FALSE);
+    LayoutPanels();
+    PositionOverlay(TRUE);
+}
+
+void CTesmarView::OnFullPreview() { ResetSplitPoint(); }
+
+void CTesmarView::OnTitleCommand(UINT nID)
+{
+    CTitleEditSession& titles = m_wndTimeline.m_TitleEdit;
+    switch (nID) {
+    case ID_EFFECT_TITLE: titles.AddOrEditTitle(); break;
+    case ID_TITLE_EDIT: titles.EditTitle(); break;
+    case ID_TITLE_MOTION: titles.EditTitleMotion(); break;
+    case ID_TITLE_RENDER: titles.RenderTitle(); break;
+    case ID_TITLE_COPY: titles.CopyTitle(); break;
+    case ID_EDIT_PASTE_TITLE: titles.PasteTitle(); break;
+    case ID_TITLE_DELETE: titles.DeleteTitle(); break;
+    default: break;
+    }
 }
 
 void CTesmarView::OnSplitStore()

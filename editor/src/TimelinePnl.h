@@ -8,13 +8,14 @@
 #include <MltAvi.h>
 
 #include "TimelineGeometry.h"
+#include "TitleEditSession.h"
 
 class CTesmarView;
 
 // The editor's main window as the shared edit-request table names its owner.
 uint32_t MainWindowWord();
 
-class CTimelinePnl : public CWnd {
+class CTimelinePnl : public CWnd, public CTitleEditHost {
 public:
     CTimelinePnl();
     ~CTimelinePnl() override;
@@ -137,7 +138,36 @@ public:
     // The header column's double click: an AVI file at the cursor.
     void AskAndInsertFile();
 
+    // ---- titles (TimelineTitles.cpp) ----
+    // The title row's popup hit: the title under the point (screen coordinates) is selected.
+    BOOL HitTitle(CPoint ptScreen);
+    BOOL IsTitleEditFinished() const { return m_TitleEdit.IsTitleEditFinished(); }
+    void EndTitleEdit() { m_TitleEdit.EndTitleEdit(); }
+    BOOL IsWaitingForJob() override;
+    BOOL PushUndo() override;
+    void DiscardLastUndo() override;
+    void SetModified() override;
+    void RebuildStrip() override;
+    void Jump(LONG nFrame) override;
+    void ResetSplitPoint() override;
+    LONG TitleDefault(int nDefValue) override;
+    BOOL CreateEditorWindow(CTextSetting* pEditor) override;
+    BOOL IsSquarePixelOn() override;
+    void SendViewCommand(UINT nID) override;
+    void SetAccelerators(UINT nTable) override;
+    void RestoreLoopPlay() override;
+    BOOL IsCtrlHeld() override;
+    BOOL RenderTitleNow(int nIndex) override;
+    void EditorClosed() override;
+    void SetPreviewEditor(CTextSetting* pEditor) override;
+    // Posted to the panel once the title editor closed, so that the editor is deleted outside
+    // its own OK or Cancel.
+    static constexpr UINT kTitleEditClosed = WM_APP + 0x47;
+    afx_msg LRESULT OnTitleEditClosed(WPARAM, LPARAM);
+
     CMltAvi m_Model;
+    CTitleEditSession m_TitleEdit{m_Model, *this};
+    CStringArray m_EffectTitles;
     CTesmarView* m_pView = NULL;
     CSliderCtrl* m_pPositionSlider = NULL;
     CSliderCtrl m_wndZoom;

@@ -288,7 +288,11 @@ public:
     void SetTitleOutData(int n, BYTE* pBlock, DWORD nSize);
     void SetTitleStart(int n, DWORD nStart);
     void SetTitleLength(int n, DWORD nLength);
+    // The in and out effects' lengths and names (a null name keeps the one there).
+    void SetTitleMotion(int n, DWORD nInLength, LPCTSTR lpszInName, DWORD nOutLength, LPCTSTR lpszOutName);
     BOOL TakeTitleRendered(int n);
+    // Gives back a flag TakeTitleRendered took; a title without a render file stays unrendered.
+    void RestoreTitleRendered(int n, BOOL bRendered);
     void DeleteTitle(int n);
     int SortTitle(int n);
     BOOL CanPlaceTitle(int n, LONG nStart) const;
