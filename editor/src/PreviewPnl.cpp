@@ -63,7 +63,7 @@ void CPreviewPnl::OnPaint()
 
 CTextSetting* CPreviewPnl::ReadyTitleEditor() const
 {
-    return m_pTitleEditor != NULL && m_pTitleEditor->m_bReady ? m_pTitleEditor : NULL;
+    return m_pTitleEditor != NULL && m_pTitleEditor->GetSafeHwnd() != NULL ? m_pTitleEditor : NULL;
 }
 
 void CPreviewPnl::OnSize(UINT nType, int cx, int cy)

@@ -50,7 +50,7 @@ protected:
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
-    // The title editor when it is open and ready.
+    // The title editor while its window exists.
     CTextSetting* ReadyTitleEditor() const;
     DECLARE_MESSAGE_MAP()
 

@@ -152,6 +152,7 @@ public:
     void ResetSplitPoint();
     afx_msg void OnFullPreview();
     afx_msg void OnTitleCommand(UINT nID);
+    afx_msg void OnTransitionCommand(UINT nID);
     afx_msg void OnSplitStore();
     afx_msg void OnSplitRecall();
     afx_msg void OnBoardProperties();

@@ -9,13 +9,14 @@
 
 #include "TimelineGeometry.h"
 #include "TitleEditSession.h"
+#include "TransitionCommands.h"
 
 class CTesmarView;
 
 // The editor's main window as the shared edit-request table names its owner.
 uint32_t MainWindowWord();
 
-class CTimelinePnl : public CWnd, public CTitleEditHost {
+class CTimelinePnl : public CWnd, public CTimelineCommandHost {
 public:
     CTimelinePnl();
     ~CTimelinePnl() override;
@@ -138,7 +139,7 @@ public:
     // The header column's double click: an AVI file at the cursor.
     void AskAndInsertFile();
 
-    // ---- titles (TimelineTitles.cpp) ----
+    // ---- titles and transitions, the panel's side (TimelineTitles.cpp) ----
     // The title row's popup hit: the title under the point (screen coordinates) is selected.
     BOOL HitTitle(CPoint ptScreen);
     BOOL IsTitleEditFinished() const { return m_TitleEdit.IsTitleEditFinished(); }
@@ -150,7 +151,7 @@ public:
     void RebuildStrip() override;
     void Jump(LONG nFrame) override;
     void ResetSplitPoint() override;
-    LONG TitleDefault(int nDefValue) override;
+    LONG EditDefault(int nDefValue) override;
     BOOL CreateEditorWindow(CTextSetting* pEditor) override;
     BOOL IsSquarePixelOn() override;
     void SendViewCommand(UINT nID) override;
@@ -160,6 +161,13 @@ public:
     BOOL RenderTitleNow(int nIndex) override;
     void EditorClosed() override;
     void SetPreviewEditor(CTextSetting* pEditor) override;
+    BOOL IsTitleEditorOpen() override { return m_TitleEdit.IsOpen(); }
+    void RestartOverlay() override;
+    BOOL RenderTransitionNow(int nTransition) override { return m_Model.RenderTransition(nTransition, TRUE); }
+    BOOL RunTransitionDialog(int nTransition, CString& strName, LONG& nDuration) override;
+    BOOL PutColorClip(int nIndex, LPCTSTR lpszName, LONG nOut) override;
+    // The transition band's popup hit (screen coordinates): the transition there is selected.
+    BOOL HitTransition(CPoint ptScreen);
     // Posted to the panel once the title editor closed, so that the editor is deleted outside
     // its own OK or Cancel.
     static constexpr UINT kTitleEditClosed = WM_APP + 0x47;
@@ -167,6 +175,7 @@ public:
 
     CMltAvi m_Model;
     CTitleEditSession m_TitleEdit{m_Model, *this};
+    CTransitionCommands m_Transitions{m_Model, *this};
     CStringArray m_EffectTitles;
     CTesmarView* m_pView = NULL;
     CSliderCtrl* m_pPositionSlider = NULL;

@@ -1,12 +1,14 @@
-// The panel's side of the title commands: what the title editor needs of the view, the preview
-// panel and the main window while a title is edited.
+// The panel's side of the title and transition commands: what they need of the view, the
+// preview panel, the main window and the Transition dialog.
 #include "TimelinePnl.h"
 
 #include "PreviewPnl.h"
 #include "TesmarView.h"
 #include "resource.h"
 
+#include <TransitionDlg.h>
 #include <fxbroker.h>
+
 
 BOOL CTimelinePnl::HitTitle(CPoint pt)
 {
@@ -48,7 +50,7 @@ void CTimelinePnl::ResetSplitPoint()
         m_pView->ResetSplitPoint();
 }
 
-LONG CTimelinePnl::TitleDefault(int nDefValue)
+LONG CTimelinePnl::EditDefault(int nDefValue)
 {
     if (m_pView == NULL || nDefValue < 0 || nDefValue >= defValueCount)
         return m_bPal ? 25 : 30;
@@ -71,7 +73,11 @@ BOOL CTimelinePnl::CreateEditorWindow(CTextSetting* pEditor)
     pEditor->m_nTitleHeight = m_bPal ? 576 : 480;
     pEditor->m_b169 = m_pView->m_b16by9;
     pEditor->m_pEffectNames = &m_EffectTitles;
-    return pEditor->Create(this);
+    if (!pEditor->Create(this))
+        return FALSE;
+    // The edit area and its text box over the preview at once.
+    pEditor->UpdateEditAreaRect();
+    return TRUE;
 }
 
 BOOL CTimelinePnl::IsSquarePixelOn() { return m_pView != NULL && m_pView->m_nSquarePixel != 0; }
@@ -119,4 +125,42 @@ void CTimelinePnl::SetPreviewEditor(CTextSetting* pEditor)
 {
     if (m_pView != NULL)
         m_pView->m_wndPreview.m_pTitleEditor = pEditor;
+}
+
+BOOL CTimelinePnl::HitTransition(CPoint pt)
+{
+    ScreenToClient(&pt);
+    const int top = GetTrackTop(kRowMainAV);
+    if (pt.x <= 65 || pt.y < top + 59 || pt.y > top + 74)
+        return FALSE;
+    return m_Transitions.SelectTransitionAt(XToFrame(pt.x));
+}
+
+void CTimelinePnl::RestartOverlay()
+{
+    if (m_pView != NULL)
+        m_pView->RestartOverlay();
+}
+
+BOOL CTimelinePnl::RunTransitionDialog(int nTransition, CString& strName, LONG& nDuration)
+{
+    CStringArray names;
+    m_Model.GetEffectNames(names);
+    CTransitionDlg dlg(this);
+    dlg.m_pNames = &names;
+    dlg.m_pModel = &m_Model;
+    dlg.m_nIndex = nTransition;
+    dlg.m_strEffect = strName;
+    dlg.m_nDuration = static_cast<int>(nDuration);
+    dlg.m_bPAL = static_cast<WORD>(m_bPal);
+    if (dlg.DoModal() != IDOK)
+        return FALSE;
+    strName = dlg.m_strEffect;
+    nDuration = dlg.m_nDuration;
+    return TRUE;
+}
+
+BOOL CTimelinePnl::PutColorClip(int nIndex, LPCTSTR lpszName, LONG nOut)
+{
+    return CTransitionCommands::PutColorClip(m_Model, nIndex, lpszName, nOut, m_bPal ? 576 : 480);
 }

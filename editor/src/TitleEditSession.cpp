@@ -5,6 +5,7 @@
 #include "TextColors.h"
 #include "resource.h"
 
+#include <MediaUtil.h>
 #include <fxbroker.h>
 
 #include <cstdlib>
@@ -39,7 +40,7 @@ BYTE* TakeEditorBlock(const CString& strEffect, void*& pBlock, DWORD* pSize)
 
 }  // namespace
 
-CTitleEditSession::CTitleEditSession(CMltAvi& model, CTitleEditHost& host)
+CTitleEditSession::CTitleEditSession(CMltAvi& model, CTimelineCommandHost& host)
     : m_strDefaultsFolder(CTextSetting::ProgramFolderPath()), m_Model(model), m_Host(host)
 {
 }
@@ -132,9 +133,9 @@ void CTitleEditSession::AddOrEditTitle()
         EditTitle();
         return;
     }
-    const LONG nIn = m_Host.TitleDefault(defTitleInLength);
-    const LONG nBody = m_Host.TitleDefault(defTitleLength);
-    const LONG nOut = m_Host.TitleDefault(defTitleOutLength);
+    const LONG nIn = m_Host.EditDefault(defTitleInLength);
+    const LONG nBody = m_Host.EditDefault(defTitleLength);
+    const LONG nOut = m_Host.EditDefault(defTitleOutLength);
     if (!m_Model.IsTitleRangeFree(-1, p, nBody) || !m_Model.GetClipAtFrame(p, NULL, NULL, NULL, NULL, FALSE))
         return;
 
@@ -459,3 +460,179 @@ BOOL CTitleEditSession::IsStartFree(LONG nFrame)
 }
 
 BOOL CTitleEditSession::CanPlaceAt(LONG nFrame) { return m_Model.CanPlaceTitle(m_nEdited, nFrame); }
+
+// ---- title data files ----
+
+namespace {
+
+constexpr DWORD kTitleDataVersion = 256;
+const char kTitleDataFilter[] = "Title Data File (*.tdf)|*.tdf||";
+
+CString TitleSaveFolder(BOOL bSeparator)
+{
+    CString folder = AfxGetApp() != nullptr ? AfxGetApp()->GetProfileString("Config", "TitleSaveDir", "") : CString();
+    if (folder.IsEmpty()) {
+        char current[MAX_PATH] = {};
+        ::GetCurrentDirectory(MAX_PATH, current);
+        folder = current;
+    }
+    if (bSeparator && (folder.IsEmpty() || folder[folder.GetLength() - 1] != '\\'))
+        folder += '\\';
+    return folder;
+}
+
+void StoreTitleSaveFolder()
+{
+    char current[MAX_PATH] = {};
+    ::GetCurrentDirectory(MAX_PATH, current);
+    if (AfxGetApp() != nullptr)
+        AfxGetApp()->WriteProfileString("Config", "TitleSaveDir", current);
+}
+
+}  // namespace
+
+void CTitleEditSession::NextNumberedFileName(CString& strPath, CString* pName)
+{
+    if (strPath.IsEmpty())
+        return;
+    ::MakeNewFileName(strPath);
+    if (pName != nullptr) {
+        char name[_MAX_FNAME] = {}, ext[_MAX_EXT] = {};
+        ::_splitpath(strPath, nullptr, nullptr, name, ext);
+        *pName = CString(name) + ext;
+    }
+}
+
+CString CTitleEditSession::ProposeTitleFileName(const CString& strFolder)
+{
+    CString path = strFolder + "ttl0000.tdf";
+    ::FindFreeFileName(path);
+    return path;
+}
+
+BOOL CTitleEditSession::SerializeTitleData(CArchive& ar, CTitleObj** ppTitle)
+{
+    if (ar.IsStoring()) {
+        const CMltAvi::Title* t = m_Model.GetTitle(m_nSelected);
+        if (t == nullptr)
+            return FALSE;
+        ar << kTitleDataVersion << t->nLength << t->nInLength << t->strInName;
+        // Each block at the size it is held at; a motion without one writes 0 and no bytes.
+        CMltAvi::StoreTitleBlock(ar, t->pInData, t->nInSize);
+        ar << t->nOutLength << t->strOutName;
+        CMltAvi::StoreTitleBlock(ar, t->pOutData, t->nOutSize);
+        if (t->pTitle != nullptr) {
+            t->pTitle->Serialize(ar);
+        } else {
+            CTitleObj none;
+            none.Serialize(ar);
+        }
+        return TRUE;
+    }
+
+    DWORD nVersion = 0;
+    ar >> nVersion;
+    if (nVersion != kTitleDataVersion)
+        return FALSE;
+    DWORD nLength = 0, nIn = 0, nOut = 0, nInSize = 0, nOutSize = 0;
+    CString strIn, strOut;
+    ar >> nLength >> nIn >> strIn;
+    std::unique_ptr<BYTE[]> pIn = CMltAvi::LoadTitleBlock(ar, strIn, nInSize);
+    ar >> nOut >> strOut;
+    std::unique_ptr<BYTE[]> pOut = CMltAvi::LoadTitleBlock(ar, strOut, nOutSize);
+    std::unique_ptr<CTitleObj> pTitle(new CTitleObj);
+    pTitle->Serialize(ar);
+    if (ppTitle != nullptr) {
+        *ppTitle = pTitle.release();
+        return TRUE;
+    }
+    // Motions longer than the title are no title the timeline can hold.
+    if (static_cast<ULONGLONG>(nIn) + nOut > nLength || nLength > 0x7FFFFFFF)
+        return FALSE;
+    // A title at the cursor is not overlapped (the model only keeps a title from running
+    // into a later one).
+    const LONG p = m_Model.GetPosition();
+    if (m_Model.GetTitleAtFrame(p, NULL) || !m_Host.PushUndo())
+        return FALSE;
+    const int n = m_Model.AddTitle(static_cast<DWORD>(p), nIn, strIn, pIn.release(), nInSize, nLength, nOut, strOut,
+                                   pOut.release(), nOutSize, pTitle.release());
+    if (n < 0) {
+        m_Host.DiscardLastUndo();
+        return FALSE;
+    }
+    m_Host.SetModified();
+    m_Host.RedrawTracks();
+    return TRUE;
+}
+
+BOOL CTitleEditSession::SaveTitleDataFile(LPCTSTR lpszPath)
+{
+    if (m_Model.GetTitle(m_nSelected) == nullptr)
+        return FALSE;
+    CFile file;
+    if (!file.Open(lpszPath, CFile::modeCreate | CFile::modeWrite))
+        return FALSE;
+    try {
+        CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, 4096);
+        SerializeTitleData(ar, nullptr);
+        ar.Close();
+        file.Close();
+        return TRUE;
+    } catch (CException* e) {
+        e->Delete();
+        file.Abort();
+        ::DeleteFile(lpszPath);
+        return FALSE;
+    }
+}
+
+BOOL CTitleEditSession::LoadTitleDataFile(LPCTSTR lpszPath)
+{
+    CFile file;
+    if (!file.Open(lpszPath, CFile::modeRead))
+        return FALSE;
+    BOOL bResult = FALSE;
+    try {
+        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, 4096);
+        bResult = SerializeTitleData(ar, nullptr);
+        ar.Close();
+    } catch (CException* e) {
+        e->Delete();
+        bResult = FALSE;
+    }
+    file.Abort();
+    return bResult;
+}
+
+void CTitleEditSession::SaveTitleData()
+{
+    if (m_Model.GetTitle(m_nSelected) == nullptr)
+        return;
+    const CString folder = TitleSaveFolder(TRUE);
+    const CString proposed = ProposeTitleFileName(folder);
+    char name[_MAX_FNAME] = {}, ext[_MAX_EXT] = {};
+    ::_splitpath(proposed, nullptr, nullptr, name, ext);
+    const CString file = CString(name) + ext;
+    CFileDialog dlg(FALSE, "tdf", file, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_LONGNAMES,
+                    kTitleDataFilter, AfxGetMainWnd());
+    dlg.m_ofn.lpstrInitialDir = folder;
+    const INT_PTR answer = dlg.DoModal();
+    StoreTitleSaveFolder();
+    if (answer == IDOK)
+        SaveTitleDataFile(dlg.GetPathName());
+}
+
+void CTitleEditSession::LoadTitleData()
+{
+    if (IsRefused())
+        return;
+    m_Host.StopAndWait(TRUE);
+    const CString folder = TitleSaveFolder(FALSE);
+    CFileDialog dlg(TRUE, "tdf", NULL, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_LONGNAMES, kTitleDataFilter,
+                    AfxGetMainWnd());
+    dlg.m_ofn.lpstrInitialDir = folder;
+    const INT_PTR answer = dlg.DoModal();
+    StoreTitleSaveFolder();
+    if (answer == IDOK)
+        LoadTitleDataFile(dlg.GetPathName());
+}

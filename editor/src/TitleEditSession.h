@@ -6,51 +6,15 @@
 #include <afxwin.h>
 
 #include "TextSetting.h"
+#include "TimelineCommandHost.h"
 
 #include <memory>
 
 class CMltAvi;
 
-// What the title commands ask of the timeline panel and the view around it.
-class CTitleEditHost {
-public:
-    virtual ~CTitleEditHost() = default;
-    // The view waits for a job to stop.
-    virtual BOOL IsWaitingForJob() = 0;
-    virtual void StopAndWait(BOOL bReseek) = 0;
-    virtual BOOL PushUndo() = 0;
-    virtual void DiscardLastUndo() = 0;
-    virtual void SetModified() = 0;
-    virtual void RedrawTracks() = 0;
-    // The film strip rebuilt from column 0 with the current origin.
-    virtual void RebuildStrip() = 0;
-    // The engine seeks to the frame and the timeline shows it.
-    virtual void Jump(LONG nFrame) = 0;
-    virtual void Play() = 0;
-    virtual void ResetSplitPoint() = 0;
-    // One of the view's edit defaults (defTitleInLength, defTitleLength, defTitleOutLength).
-    virtual LONG TitleDefault(int nDefValue) = 0;
-    // The preview side of a new editor (panel, key colour, video rectangle, effect names), then
-    // its window; FALSE when the window could not be made.
-    virtual BOOL CreateEditorWindow(CTextSetting* pEditor) = 0;
-    virtual BOOL IsSquarePixelOn() = 0;
-    virtual void SendViewCommand(UINT nID) = 0;
-    // The main window's accelerators: 0 none, else the table's resource id.
-    virtual void SetAccelerators(UINT nTable) = 0;
-    // The model's loop play back to the view's repeat setting.
-    virtual void RestoreLoopPlay() = 0;
-    virtual BOOL IsCtrlHeld() = 0;
-    // A full-quality render of the title into its segment file; TRUE when rendered.
-    virtual BOOL RenderTitleNow(int nIndex) = 0;
-    // The editor closed itself: EndTitleEdit is to run once the editor's own call returned.
-    virtual void EditorClosed() = 0;
-    // The editor is open and ready (or 0 when closed): the preview panel forwards to it.
-    virtual void SetPreviewEditor(CTextSetting* pEditor) = 0;
-};
-
 class CTitleEditSession : public CTitleEditorOwner {
 public:
-    CTitleEditSession(CMltAvi& model, CTitleEditHost& host);
+    CTitleEditSession(CMltAvi& model, CTimelineCommandHost& host);
     ~CTitleEditSession() override;
     CTitleEditSession(const CTitleEditSession&) = delete;
     CTitleEditSession& operator=(const CTitleEditSession&) = delete;
@@ -77,6 +41,22 @@ public:
     // The editor's timing into the model, and back.
     void ApplyTitleTiming(TitleTiming* pTiming) override;
     void SyncTitleEditorTiming(int nIndex);
+
+    // ---- title data files (".tdf": one title without its place on the timeline) ----
+    // The path with its file name's trailing number counted up (the suite's numbering); the
+    // new file name with its extension goes to pName.
+    static void NextNumberedFileName(CString& strPath, CString* pName);
+    // The first free name after "ttl0000.tdf" in the folder (which ends with its separator).
+    static CString ProposeTitleFileName(const CString& strFolder);
+    // Stores the selected title, or reads one: with ppTitle only its object is handed over
+    // (the caller owns it; the model is untouched), else the title is added at the cursor.
+    BOOL SerializeTitleData(CArchive& ar, CTitleObj** ppTitle);
+    // The selected title into a new file; a write error deletes the partly written file.
+    BOOL SaveTitleDataFile(LPCTSTR lpszPath);
+    BOOL LoadTitleDataFile(LPCTSTR lpszPath);
+    // The two commands with their file dialogs ("TitleSaveDir" is the folder of both).
+    void SaveTitleData();
+    void LoadTitleData();
 
     // Keys of the main window's filter: TRUE when the editor took it.
     BOOL MoveTitleByKey(UINT nVirtKey, BOOL bShift, BOOL bSheetForeground);
@@ -129,6 +109,6 @@ private:
     void CloseEditor();
 
     CMltAvi& m_Model;
-    CTitleEditHost& m_Host;
+    CTimelineCommandHost& m_Host;
     std::unique_ptr<CTextSetting> m_pEditor;
 };

@@ -3,6 +3,7 @@
 // copy and paste of a title's objects and motion blocks.
 #include "DefSheet.h"
 #include "TitleEditSession.h"
+#include "command_host_fake.h"
 
 #include "mltavi_fixture.h"
 // After the engine's headers, whose job commands it names again.
@@ -17,75 +18,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-void StartWindowLayerOnce()
-{
-    static int argc = 1;
-    static char name[] = "editor_title_tests";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    winqt::Start(argc, argv);
-}
-
-struct LayerFirst {
-    LayerFirst() { StartWindowLayerOnce(); }
-};
-
-// The panel and the view as the title commands see them: an undo list of counted snapshots,
-// the view commands and accelerator tables asked for, and an editor "window" that is the sheet
-// made ready without one.
-class FakeHost : public CTitleEditHost {
-public:
-    BOOL IsWaitingForJob() override { return waiting; }
-    void StopAndWait(BOOL) override {}
-    BOOL PushUndo() override
-    {
-        ++undo;
-        return TRUE;
-    }
-    void DiscardLastUndo() override { --undo; }
-    void SetModified() override { ++modified; }
-    void RedrawTracks() override {}
-    void RebuildStrip() override {}
-    void Jump(LONG nFrame) override { jumps.push_back(nFrame); }
-    void Play() override {}
-    void ResetSplitPoint() override { ++splitResets; }
-    LONG TitleDefault(int n) override { return n == defTitleLength ? body : (n == defTitleInLength ? in : out); }
-    BOOL CreateEditorWindow(CTextSetting* pEditor) override
-    {
-        pEditor->m_strProgramFolder = "C:\\";
-        pEditor->m_bPal = TRUE;
-        pEditor->m_nTitleHeight = 576;
-        pEditor->m_bReady = TRUE;
-        return TRUE;
-    }
-    BOOL IsSquarePixelOn() override { return square; }
-    void SendViewCommand(UINT nID) override { commands.push_back(nID); }
-    void SetAccelerators(UINT nTable) override { tables.push_back(nTable); }
-    void RestoreLoopPlay() override { ++loopRestores; }
-    BOOL IsCtrlHeld() override { return ::GetAsyncKeyState(VK_CONTROL) < 0; }
-    BOOL RenderTitleNow(int n) override
-    {
-        renders.push_back(n);
-        return TRUE;
-    }
-    void EditorClosed() override { ++closed; }
-    void SetPreviewEditor(CTextSetting* p) override { preview = p; }
-
-    BOOL waiting = FALSE;
-    BOOL square = FALSE;
-    LONG in = 5, body = 10, out = 5;
-    int undo = 0, modified = 0, splitResets = 0, loopRestores = 0, closed = 0;
-    std::vector<LONG> jumps;
-    std::vector<UINT> commands, tables;
-    std::vector<int> renders;
-    CTextSetting* preview = nullptr;
-};
+using commandtest::FakeHost;
+using commandtest::LayerFirst;
 
 class TitleCommands : public LayerFirst, public mltavitest::MltAviTest {
 protected:
@@ -412,6 +353,187 @@ TEST_F(TitleCommands, NothingWhileTheViewWaitsAndATitleWithoutObjectIsTold)
     EXPECT_EQ(boxes.boxes()[0].text, "メモリが確保できません。");
     EXPECT_EQ(boxes.boxes()[0].style, UINT(MB_OK));
     EXPECT_EQ(host.undo, 0);
+}
+
+// ---- title data files ----
+
+TEST(TitleDataNames, NextNumberedNamesCountTheTrailingDigits)
+{
+    const struct {
+        const char *path, *name;
+    } cases[] = {
+        {"C:\\t\\ttl0003.tdf", "ttl0004.tdf"},
+        {"C:\\t\\ttl9999.tdf", "ttl10000.tdf"},   // more digits than before, never cut
+        {"C:\\t\\clip.tdf", "clip1.tdf"},         // none: a "0" counted up
+        {"C:\\t\\a123456789.tdf", "a123456790.tdf"},  // the last eight digits only
+        {"C:\\t\\x99999999.tdf", "x00000000.tdf"},    // wraps to 0, padded
+    };
+    for (const auto& c : cases) {
+        CString path = c.path, name;
+        CTitleEditSession::NextNumberedFileName(path, &name);
+        EXPECT_STREQ(name, c.name) << c.path;
+        EXPECT_STREQ(path, CString("C:\\t\\") + c.name);
+    }
+    CString empty, name = "kept";
+    CTitleEditSession::NextNumberedFileName(empty, &name);
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_STREQ(name, "kept");
+}
+
+class TitleDataFiles : public TitleCommands {
+protected:
+    std::vector<unsigned char> Bytes(const std::string& path) const
+    {
+        std::ifstream in(root.onDriveC(path), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    void Write(const std::string& path, const std::vector<unsigned char>& bytes)
+    {
+        std::ofstream(root.onDriveC(path), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                    std::streamsize(bytes.size()));
+    }
+    static void Dword(std::vector<unsigned char>& b, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    }
+    static void String(std::vector<unsigned char>& b, const std::string& s)
+    {
+        b.push_back(static_cast<unsigned char>(s.size()));
+        b.insert(b.end(), s.begin(), s.end());
+    }
+    static std::vector<unsigned char> Archive(CTitleObj& title)
+    {
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            title.Serialize(ar);
+        }
+        std::vector<unsigned char> bytes(static_cast<size_t>(file.GetLength()));
+        file.SeekToBegin();
+        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+        return bytes;
+    }
+    // A file of a title of 12 frames: in 2 with a block of inSize bytes, out 3 of "Dissolve".
+    std::vector<unsigned char> File(uint32_t version, uint32_t inSize, size_t inBytes)
+    {
+        std::vector<unsigned char> b;
+        Dword(b, version);
+        Dword(b, 12);
+        Dword(b, 2);
+        String(b, "SoftSlide Up");
+        Dword(b, inSize);
+        for (size_t i = 0; i < inBytes; ++i)
+            b.push_back(static_cast<unsigned char>(0x40 + i));
+        Dword(b, 3);
+        String(b, "Dissolve");
+        Dword(b, 0);
+        CTitleObj title;
+        title.AddTextObj()->m_strText = "From file";
+        const auto archive = Archive(title);
+        b.insert(b.end(), archive.begin(), archive.end());
+        return b;
+    }
+};
+
+TEST_F(TitleDataFiles, ProposedNamesStartAfterTheFreeOnesOfTheFolder)
+{
+    std::filesystem::create_directories(root.driveC() + "/titles");
+    EXPECT_STREQ(CTitleEditSession::ProposeTitleFileName("C:\\titles\\"), "C:\\titles\\ttl0001.tdf");
+    for (const char* n : {"ttl0001.tdf", "ttl0002.tdf", "ttl0003.tdf"})
+        Write(std::string("C:\\titles\\") + n, {1});
+    EXPECT_STREQ(CTitleEditSession::ProposeTitleFileName("C:\\titles\\"), "C:\\titles\\ttl0004.tdf");
+}
+
+TEST_F(TitleDataFiles, ATitleIsWrittenInTheFileLayoutWithNoBytesForMissingBlocks)
+{
+    ASSERT_EQ(Place(10, 12, "Saved"), 0);
+    model.SetTitleMotion(0, 2, nullptr, 3, nullptr);
+    session.m_nSelected = 0;
+    ASSERT_TRUE(session.SaveTitleDataFile("C:\\clips\\one.tdf"));
+    std::vector<unsigned char> expected;
+    Dword(expected, 256);
+    Dword(expected, 12);
+    Dword(expected, 2);
+    String(expected, "Dissolve");
+    Dword(expected, 0);
+    Dword(expected, 3);
+    String(expected, "Dissolve");
+    Dword(expected, 0);
+    const auto archive = Archive(*model.GetTitleObj(0));
+    expected.insert(expected.end(), archive.begin(), archive.end());
+    EXPECT_EQ(Bytes("C:\\clips\\one.tdf"), expected);
+
+    // Read back at another place: the same title there.
+    model.GoToFrame(40);
+    ASSERT_TRUE(session.LoadTitleDataFile("C:\\clips\\one.tdf"));
+    ASSERT_EQ(model.GetTitleCount(), 2);
+    EXPECT_EQ(SpanOf(1), (Span{40, 12, 2, 3}));
+    EXPECT_STREQ(model.GetTitleObj(1)->GetAt(0)->m_strText, "Saved");
+    EXPECT_EQ(host.undo, 1);
+    EXPECT_EQ(host.modified, 1);
+}
+
+TEST_F(TitleDataFiles, WhatAReadFileAddsAndWhatItRefuses)
+{
+    ASSERT_EQ(::EffGetParamSize("SoftSlide Up"), 12u);
+    Write("C:\\clips\\good.tdf", File(256, 12, 12));
+    Write("C:\\clips\\v2.tdf", File(257, 12, 12));
+    Write("C:\\clips\\huge.tdf", File(256, 0x7FFFFFFF, 12));
+    Write("C:\\clips\\short.tdf", File(256, 12, 5));
+    auto odd = File(256, 8, 8);  // not the effect's size: read past, no block
+    Write("C:\\clips\\odd.tdf", odd);
+
+    ASSERT_EQ(Place(30, 10), 0);
+    const struct {
+        const char* file;
+        LONG cursor;
+        bool added;
+    } cases[] = {
+        {"v2.tdf", 5, false},
+        {"huge.tdf", 5, false},   // a block past the end of the file is damage, nothing allocated
+        {"short.tdf", 5, false},
+        {"good.tdf", 33, false},  // inside a title: not overlapped
+        {"none.tdf", 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        model.GoToFrame(c.cursor);
+        EXPECT_FALSE(session.LoadTitleDataFile(CString("C:\\clips\\") + c.file));
+        EXPECT_EQ(model.GetTitleCount(), 1);
+        EXPECT_EQ(host.undo, 0);
+    }
+
+    model.GoToFrame(5);
+    ASSERT_TRUE(session.LoadTitleDataFile("C:\\clips\\good.tdf"));
+    ASSERT_EQ(model.GetTitleCount(), 2);
+    EXPECT_EQ(SpanOf(0), (Span{5, 12, 2, 3}));
+    const CMltAvi::Title* t = model.GetTitle(0);
+    ASSERT_EQ(t->nInSize, 12u);
+    EXPECT_EQ(t->pInData[0], 0x40);
+    EXPECT_EQ(t->pInData[11], 0x4B);
+    EXPECT_EQ(t->pOutData, nullptr);
+    EXPECT_STREQ(t->pTitle->GetAt(0)->m_strText, "From file");
+
+    // Before a following title: shortened to end at its start, without motions.
+    model.GoToFrame(25);
+    ASSERT_TRUE(session.LoadTitleDataFile("C:\\clips\\odd.tdf"));
+    ASSERT_EQ(model.GetTitleCount(), 3);
+    EXPECT_EQ(SpanOf(1), (Span{25, 5, 0, 0}));
+    EXPECT_EQ(model.GetTitle(1)->pInData, nullptr) << "a block of another size is not kept";
+    EXPECT_EQ(host.undo, 2);
+
+    // Read for a thumbnail: only the object, the model untouched.
+    CFile file;
+    ASSERT_TRUE(file.Open("C:\\clips\\good.tdf", CFile::modeRead));
+    CArchive ar(&file, CArchive::load);
+    CTitleObj* pTitle = nullptr;
+    ASSERT_TRUE(session.SerializeTitleData(ar, &pTitle));
+    std::unique_ptr<CTitleObj> owned(pTitle);
+    ASSERT_NE(owned, nullptr);
+    EXPECT_STREQ(owned->GetAt(0)->m_strText, "From file");
+    EXPECT_EQ(model.GetTitleCount(), 3);
+    EXPECT_EQ(host.undo, 2);
 }
 
 }  // namespace
