@@ -6,7 +6,6 @@
 
 #include <qmcmzdv.h>
 
-#include <algorithm>
 #include <new>
 
 BOOL CTransitionCommands::SelectTransitionAt(LONG nFrame)
@@ -224,27 +223,14 @@ void CTransitionCommands::AddFadeOut(LONG n) { AddFade(n, FALSE); }
 
 BOOL CTransitionCommands::RenderColorFrame(COLORREF colour, int nLines, std::vector<BYTE>& frame)
 {
-    const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
-    // Studio-range BT.601.
-    auto clamp = [](int v) { return static_cast<BYTE>(std::clamp(v, 16, 240)); };
-    const BYTE y = static_cast<BYTE>(std::clamp((66 * r + 129 * g + 25 * b + 128) / 256 + 16, 16, 235));
-    const BYTE u = clamp((-38 * r - 74 * g + 112 * b + 128) / 256 + 128);
-    const BYTE v = clamp((112 * r - 94 * g - 18 * b + 128) / 256 + 128);
-    std::vector<BYTE> picture(static_cast<size_t>(720) * nLines * 2);
-    for (size_t i = 0; i + 3 < picture.size(); i += 4) {
-        picture[i] = y;
-        picture[i + 1] = u;
-        picture[i + 2] = y;
-        picture[i + 3] = v;
+    BITMAPINFOHEADER header;
+    CThumbnailPnl::MakeFramePictureHeader(&header, nLines);
+    std::vector<BYTE> picture(header.biSizeImage);
+    for (size_t i = 0; i + 2 < picture.size(); i += 3) {
+        picture[i] = GetBValue(colour);
+        picture[i + 1] = GetGValue(colour);
+        picture[i + 2] = GetRValue(colour);
     }
-    BITMAPINFOHEADER header = {};
-    header.biSize = sizeof header;
-    header.biWidth = 720;
-    header.biHeight = nLines;
-    header.biPlanes = 1;
-    header.biBitCount = 16;
-    header.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
-    header.biSizeImage = static_cast<DWORD>(picture.size());
     frame.assign(nLines == 576 ? 144000 : 120000, 0);
     return ::SoftCodecEncodeDV(&header, picture.data(), frame.data());
 }

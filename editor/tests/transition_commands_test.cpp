@@ -185,4 +185,23 @@ TEST_F(TransitionCommandsTest, FadesInAndOutOfAOneColourClip)
     }
 }
 
+TEST(FadeColourFrames, AColourFrameDecodesToItsColour)
+{
+    for (COLORREF c : {RGB(0, 0, 0), RGB(255, 255, 255), RGB(200, 40, 60)}) {
+        for (int lines : {576, 480}) {
+            std::vector<BYTE> dv;
+            ASSERT_TRUE(CTransitionCommands::RenderColorFrame(c, lines, dv));
+            ASSERT_EQ(dv.size(), lines == 576 ? 144000u : 120000u);
+            BITMAPINFOHEADER header;
+            CThumbnailPnl::MakeFramePictureHeader(&header, lines);
+            std::vector<BYTE> rgb(header.biSizeImage);
+            ASSERT_TRUE(::SoftCodecDecodeDV(dv.data(), &header, rgb.data()));
+            const BYTE* p = &rgb[(size_t(lines / 2) * 720 + 360) * 3];
+            EXPECT_NEAR(p[2], GetRValue(c), 6) << lines;
+            EXPECT_NEAR(p[1], GetGValue(c), 6) << lines;
+            EXPECT_NEAR(p[0], GetBValue(c), 6) << lines;
+        }
+    }
+}
+
 }  // namespace
