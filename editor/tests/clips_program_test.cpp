@@ -704,26 +704,28 @@ TEST_F(MouseEdits, InsertClipsTrimAndMoveWithoutRunningIntoTheNextOne)
     ExpectInsert(s.insClips, {{2, 5, 3}, {0, 3, 9}});
 }
 
-// On the X display with the real mouse and Shift. Held at the press, Shift grabs no edge: the
-// clip moves by its body. Pressed once the edge is held, it puts the clip's start where the
-// edge is released, with the source frame that was there.
-TEST_F(MouseEdits, OnTheScreenShiftMovesTheInsertClipOrPutsItsStartWhereItsEdgeIsReleased)
-{
-    if (HasFatalFailure())
-        return;
-    if (!OnDisplay())
-        GTEST_SKIP() << "a user's mouse on the X display";
-    ASSERT_FALSE(WaitXWindow("cut.tsm - Zun Edit").empty());
-    Screen screen;
-    TimelineOnScreen t;
-    ASSERT_TRUE(WaitUntil([&] {
-        t = screen.take(root.path() + "/screen.xwd") ? FindTimeline(screen) : TimelineOnScreen();
-        return t.stripBottom >= 0;
-    }));
-    const int y = t.top + kInsertY;
-    auto x = [&](int f, int dx) { return std::to_string(t.left + FrameX(f) + dx); };
-    const std::string at = " " + std::to_string(y);
-    auto savedWith = [&](const std::vector<Place>& expected) {
+// On the X display with the real mouse and Shift (each from a fresh editor, so that no press
+// follows another one closely). Held at the press, Shift grabs no edge: the clip moves by its
+// body. Pressed once the edge is held, it puts the clip's start where the edge is released,
+// with the source frame that was there.
+class MouseEditsOnScreen : public MouseEdits {
+protected:
+    // The drag from i's start edge (frame 3) to frame 5, Shift pressed before the press or
+    // between the first and the second move; then the Insert AV clips once saved as expected.
+    void ShiftDrag(bool bBeforePress, const std::vector<Place>& expected)
+    {
+        ASSERT_FALSE(WaitXWindow("cut.tsm - Zun Edit").empty());
+        Screen screen;
+        TimelineOnScreen t;
+        ASSERT_TRUE(WaitUntil([&] {
+            t = screen.take(root.path() + "/screen.xwd") ? FindTimeline(screen) : TimelineOnScreen();
+            return t.stripBottom >= 0;
+        }));
+        const std::string at = " " + std::to_string(t.top + kInsertY);
+        auto x = [&](int f) { return std::to_string(t.left + FrameX(f) + 2); };
+        Shell(std::string("xdotool") + (bBeforePress ? " keydown shift" : "") + " mousemove " + x(3) + at +
+              " mousedown 1 mousemove " + x(4) + at + (bBeforePress ? "" : " keydown shift") + " mousemove " + x(5) +
+              at + " mouseup 1 keyup shift");
         Project s;
         WaitUntil([&] {
             s = Saved();
@@ -731,15 +733,25 @@ TEST_F(MouseEdits, OnTheScreenShiftMovesTheInsertClipOrPutsItsStartWhereItsEdgeI
                    s.insClips[0].in == expected[0].in;
         });
         ExpectInsert(s.insClips, expected);
-    };
-    Shell("xdotool keydown shift mousemove " + x(3, 2) + at + " mousedown 1 mousemove " + x(4, 2) + at +
-          " mousemove " + x(5, 2) + at + " mouseup 1 keyup shift");
-    savedWith({{2, 5, 5}, {0, 3, 9}});
-    EXPECT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_EDIT_UNDO, 0));
-    savedWith({{2, 5, 3}, {0, 3, 9}});
-    Shell("xdotool mousemove " + x(3, 2) + at + " mousedown 1 mousemove " + x(4, 2) + at + " keydown shift mousemove " +
-          x(5, 2) + at + " mouseup 1 keyup shift");
-    savedWith({{4, 5, 5}, {0, 3, 9}});
+    }
+};
+
+TEST_F(MouseEditsOnScreen, ShiftAtThePressMovesTheInsertClipByItsBody)
+{
+    if (HasFatalFailure())
+        return;
+    if (!OnDisplay())
+        GTEST_SKIP() << "a user's mouse on the X display";
+    ShiftDrag(true, {{2, 5, 5}, {0, 3, 9}});
+}
+
+TEST_F(MouseEditsOnScreen, ShiftDuringAnEdgeDragPutsTheInsertClipsStartWhereItIsReleased)
+{
+    if (HasFatalFailure())
+        return;
+    if (!OnDisplay())
+        GTEST_SKIP() << "a user's mouse on the X display";
+    ShiftDrag(false, {{4, 5, 5}, {0, 3, 9}});
 }
 
 }  // namespace
