@@ -211,4 +211,141 @@ TEST_F(EditorProgram, TheTimelineClipsSheetShowsOverTheEditorAndClosesWithEscape
     EXPECT_EQ(WaitExit(), 0u) << BoxLog();
 }
 
+// The pictures of a file's video frames as FFmpeg's DV decoder gives them, one hash a frame.
+std::vector<std::string> DecodedFrames(const std::string& file)
+{
+    const std::string out = Shell("ffmpeg -loglevel error -c:v dvvideo -i '" + file + "' -map 0:v -f framemd5 - 2>&1");
+    std::vector<std::string> hashes;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#')
+            hashes.push_back(line.substr(line.rfind(',') + 1));
+    return hashes;
+}
+
+// A copy and a reference copy of the timeline's clip through its popup commands, the real save
+// dialog and the copy's progress dialog: the copy holds the clip's frames, the reference file
+// is a small part of its size, and both come into the bin (seen in the saved project).
+TEST_F(EditorProgram, AClipIsCopiedAndReferencedThroughTheSaveDialogIntoTheBin)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "the file dialogs on the X display";
+    // The dialogs open in the clips' folder.
+    PalMachine(root, "OpenDir3=C:\\Clips\nOpenDir5=C:\\Clips\n");
+    const std::string a = MakeClip(root, "a.avi");
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(Start(a));
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(WaitUntil([&] {
+        ::PostMessageA(editor, WM_COMMAND, ID_EDIT_COPY_CLIP, 0);
+        return PeerSays("clipboard").find(a) != std::string::npos;
+    }));
+    const std::string clips = root.driveC() + "/Clips/";
+    const struct {
+        UINT id;
+        const char* title;
+        const char* name;
+    } copies[] = {{ID_TL_CREATE_AVI, "クリップをＡＶＩファイルに保存", "copy.avi"},
+                  {ID_TL_CREATE_REFAVI, "クリップを参照ＡＶＩとして保存", "ref.avi"}};
+    for (const auto& c : copies) {
+        ::PostMessageA(editor, WM_COMMAND, c.id, 0);
+        ASSERT_TRUE(AnswerFileDialog(c.title, c.name)) << c.name;
+        // The copy's progress dialog closes by itself when the file is whole.
+        ASSERT_TRUE(WaitUntil([&] {
+            return std::filesystem::exists(clips + c.name) && XWindows("^(Save clip|ｸﾘｯﾌﾟの保存)$").empty();
+        })) << c.name;
+    }
+    const std::vector<std::string> source = DecodedFrames(clips + "a.avi");
+    ASSERT_EQ(source.size(), 25u);
+    EXPECT_EQ(DecodedFrames(clips + "copy.avi"), source);
+    EXPECT_LT(std::filesystem::file_size(clips + "ref.avi") * 10, std::filesystem::file_size(clips + "copy.avi"));
+
+    const std::string project = clips + "p.tsm";
+    ::PostMessageA(editor, WM_COMMAND, 0xE103 /* ID_FILE_SAVE */, 0);
+    ASSERT_TRUE(AnswerFileDialog("Save As", project));
+    Saved s;
+    ASSERT_TRUE(WaitUntil([&] {
+        return (s = ReadProject(project, {a, "C:\\Clips\\copy.avi", "C:\\Clips\\ref.avi"})).clips.size() == 3;
+    }));
+    EXPECT_EQ(s.bin, 2u);
+    EXPECT_EQ(s.clips, (std::vector<std::string>{"a.avi 0-24", "copy.avi 0-24", "ref.avi 0-24"}));
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
+// A target that is the file being read is refused with the stop message, the dialog comes back,
+// and nothing is written: the clip's own file under another case, the timeline's clip file.
+TEST_F(EditorProgram, ACopyOntoItsOwnSourceIsRefusedAndWritesNothing)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "the file dialogs on the X display";
+    PalMachine(root, "OpenDir3=C:\\Clips\nOpenDir5=C:\\Clips\n");
+    const std::string a = MakeClip(root, "a.avi");
+    ASSERT_FALSE(a.empty());
+    const std::string file = root.driveC() + "/Clips/a.avi";
+    const auto bytes = std::filesystem::file_size(file);
+    const auto written = std::filesystem::last_write_time(file);
+    ASSERT_TRUE(Start(a));
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(WaitUntil([&] {
+        ::PostMessageA(editor, WM_COMMAND, ID_EDIT_COPY_CLIP, 0);
+        return PeerSays("clipboard").find(a) != std::string::npos;
+    }));
+    // The clip's own file under another case, and the timeline's clip file.
+    const struct {
+        UINT id;
+        const char* title;
+        const char* name;
+    } cases[] = {{ID_TL_CREATE_AVI, "クリップをＡＶＩファイルに保存", "A.AVI"},
+                 {ID_FILE_AVI_FROM_TIMELINE, "タイムラインをＡＶＩファイルに保存", "a.avi"}};
+    for (const auto& c : cases) {
+        ::PostMessageA(editor, WM_COMMAND, c.id, 0);
+        // The name typed and confirmed once; the dialog's replace question answered yes.
+        const std::string dialog = WaitXWindow(std::string("^") + c.title + "$");
+        ASSERT_FALSE(dialog.empty()) << c.name;
+        Shell("xdotool mousemove 0 0");
+        XKeys(dialog, "ctrl+a");
+        Shell(std::string("xdotool type --delay 20 '") + c.name + "'");
+        for (int i = 0; i < 40 && !CompletionListShown(); ++i)
+            ::Sleep(50);
+        if (CompletionListShown()) {
+            Shell("xdotool key Escape");
+            ASSERT_TRUE(WaitUntil([] { return !CompletionListShown(); }));
+        }
+        XKeys(dialog, "Return");
+        std::string replace;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const std::string& w : XWindows(std::string("^") + c.title + "$"))
+                if (w != dialog)
+                    replace = w;
+            return !replace.empty();
+        })) << c.name;
+        XKeys(replace, "Return");
+        // The editor refuses the name with its stop message (on the display the box's text is
+        // not logged; the copy's own dialog never opens, and the file dialog comes back).
+        const std::string stop = WaitXWindow("^Zun Edit$");
+        ASSERT_FALSE(stop.empty()) << c.name;
+        XKeys(stop, "Return");
+        // The dialog comes back for another name: cancelled.
+        std::string again;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const std::string& w : XWindows(std::string("^") + c.title + "$"))
+                if (w != dialog && w != replace)
+                    again = w;
+            return !again.empty();
+        })) << c.name;
+        XKeys(again, "Escape");
+        ASSERT_TRUE(WaitUntil([&] { return XWindows(std::string("^") + c.title + "$").empty(); }));
+    }
+    EXPECT_EQ(std::filesystem::file_size(file), bytes);
+    EXPECT_EQ(std::filesystem::last_write_time(file), written);
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    const std::string ask = WaitXWindow("^Zun Edit$");
+    ASSERT_FALSE(ask.empty());
+    XKeys(ask, "alt+n");
+    EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
 }  // namespace
