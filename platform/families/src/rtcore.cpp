@@ -5,7 +5,7 @@
 // software preview switch. FAMILY_BOARD names the board, FAMILY_CORE the module.
 #include <families/board.h>
 
-#include <win32/types.h>
+#include <windef.h>
 #include <win32x/exports.h>
 
 #include <atomic>

@@ -9,7 +9,7 @@
 //   setuphost fixture drivers      the registry entries of an installed driver (9x)
 #include "setuphost.h"
 
-#include <win32/vfw.h>
+#include <vfw.h>
 #include <win32x/windows.h>
 
 #include <cstdio>

@@ -4,10 +4,6 @@
 #include <windows.h>
 #include <win32x/windows.h>
 
-#ifndef SW_SHOWDEFAULT
-#  define SW_SHOWDEFAULT 10
-#endif
-
 int main(int argc, char** argv)
 {
     // A program with a WinMain has windows on screen when the GUI library is there.

@@ -5,7 +5,7 @@
 // DISPLAY is set, else offscreen (QT_QPA_PLATFORM, when set, wins).
 #pragma once
 
-#include <win32/types.h>
+#include <windef.h>
 
 class QWidget;
 
