@@ -234,7 +234,7 @@ int main(int argc, char** argv)
     const char* display = std::getenv("DISPLAY");
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if ((command == "capture" || command == "deck") && ((display && *display) || (platform && *platform)))
-        win32::detail::StartWindowLayer(argc, argv);
+        win32::detail::StartWindowLayer(argc, argv, win32::detail::kDesktopWindowLayer);
 
     std::vector<premiere::PluginModule> plugins = premiere::LoadPlugins(folder);
     if (command == "list") {

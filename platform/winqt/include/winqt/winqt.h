@@ -28,6 +28,3 @@ bool AttachWidget(HWND child, QWidget* widget);
 void DetachWidget(HWND child);
 
 }  // namespace winqt
-
-// The entry that the program entry looks up when it loads this library.
-extern "C" __attribute__((visibility("default"))) int TavikStartWindowLayer(int* argc, char** argv);
