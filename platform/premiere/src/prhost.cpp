@@ -240,7 +240,9 @@ LRESULT CALLBACK PlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND MakePlayWindow()
+// The host's main window and, inside it, the program window the picture is shown in.
+constexpr int kPlayMargin = 8;
+HWND MakePlayWindow(HWND* program)
 {
     WNDCLASSA wc{};
     wc.lpfnWndProc = PlayWindowProc;
@@ -248,11 +250,14 @@ HWND MakePlayWindow()
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kPlayWindowClass;
     RegisterClassA(&wc);
-    RECT frame{0, 0, 720, 480};
+    RECT frame{0, 0, 720 + 2 * kPlayMargin, 480 + 2 * kPlayMargin};
     AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    HWND window = CreateWindowExA(0, kPlayWindowClass, "Program", WS_OVERLAPPEDWINDOW, 40, 40,
+    HWND window = CreateWindowExA(0, kPlayWindowClass, "Program", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40,
                                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
+    *program = window ? CreateWindowExA(0, kPlayWindowClass, "", WS_CHILD | WS_VISIBLE, kPlayMargin, kPlayMargin, 720,
+                                        480, window, nullptr, GetModuleHandleA(nullptr), nullptr)
+                      : nullptr;
     if (window) {
         ShowWindow(window, SW_SHOW);
         UpdateWindow(window);
@@ -291,9 +296,11 @@ int Play(HMODULE module, const PlayRequest& request)
         return 1;
     }
     int32_t result = host.Start();
-    HWND window = MakePlayWindow();
+    HWND program = nullptr;
+    HWND window = MakePlayWindow(&program);
+    host.SetMainWindow(window);
     if (result == 0)
-        result = host.NewTimeline(window, &project.Sound());
+        result = host.NewTimeline(program, &project.Sound());
     if (result != 0) {
         std::fprintf(stderr, "prhost: the play module does not play here (%d)\n", result);
         if (window)
@@ -305,7 +312,7 @@ int Play(HMODULE module, const PlayRequest& request)
     const intptr_t list = intptr_t(host.List());
     int32_t fields[8] = {};
     host.Call(4, list, intptr_t(fields));
-    PrWindowRecord picture{window, 0, 0, 720, fields[7] ? fields[7] : 480};
+    PrWindowRecord picture{program, 0, 0, 720, fields[7] ? fields[7] : 480};
     host.Call(5, list, intptr_t(&picture));
     host.Call(13, list, 1);
     const int last = request.last >= 0 ? request.last : project.Frames();
