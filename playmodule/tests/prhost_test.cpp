@@ -15,6 +15,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -62,13 +63,28 @@ protected:
         return shown;
     }
 
-    // The run played in order, each frame once; after it the outputs may hold one still.
-    void ExpectPlayed(const std::vector<int>& run) const
+    // The run played in order, each frame once, and prhost's last position is its end; after it
+    // the outputs may hold one still. Under the address sanitizer the machine is too slow for
+    // real time and the module stops at the first frame it drops: frames of the run in order.
+    void ExpectPlayed(const std::vector<int>& run, const std::string& output) const
     {
         std::vector<int> shown = Shown();
+#if defined(__SANITIZE_ADDRESS__)
+        // What follows the run's last frame shown is the still after play.
+        size_t end = 1;
+        while (end < shown.size() && shown[end] > shown[end - 1])
+            ++end;
+        shown.resize(std::min(end, shown.size()));
+        ASSERT_FALSE(shown.empty());
+        for (int mark : shown)
+            EXPECT_TRUE(mark >= run.front() && mark <= run.back() + 1) << mark;
+        EXPECT_NE(output.find("position "), std::string::npos) << output;
+#else
         if (shown.size() == run.size() + 1)
             shown.pop_back();
         EXPECT_EQ(shown, run);
+        EXPECT_NE(output.find("position " + std::to_string(run.back() + 1) + "\n"), std::string::npos) << output;
+#endif
     }
 
     std::map<uint32_t, int> markOf;
@@ -81,11 +97,10 @@ TEST_F(PrHostPlay, ATwoClipProjectPlaysEveryFrameToTheBoard)
     const win32test::ProgramRun run = win32test::RunTestProgram("prhost play C:\\\\project.txt");
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_NE(run.output.find("playing\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("position 30\n"), std::string::npos) << run.output;
     std::vector<int> expected;
     for (int i = 0; i < 30; ++i)
         expected.push_back(i);
-    ExpectPlayed(expected);
+    ExpectPlayed(expected, run.output);
 }
 
 TEST_F(PrHostPlay, ARangeAndARateAreThoseAsked)
@@ -94,11 +109,10 @@ TEST_F(PrHostPlay, ARangeAndARateAreThoseAsked)
     std::ofstream(root.driveC() + "/project.txt") << "clip " << a << " 0 29\n";
     const win32test::ProgramRun run = win32test::RunTestProgram("prhost play C:\\\\project.txt --range 10 20");
     ASSERT_EQ(run.code, 0) << run.output;
-    EXPECT_NE(run.output.find("position 20\n"), std::string::npos) << run.output;
     std::vector<int> expected;
     for (int i = 10; i < 20; ++i)
         expected.push_back(i);
-    ExpectPlayed(expected);
+    ExpectPlayed(expected, run.output);
     // Speeds the module refuses, and projects it cannot read, end prhost with a failure.
     std::ofstream(root.driveC() + "/bad.txt") << "clip " << a << " 5 2\n";
     for (const char* command : {"prhost play C:\\\\project.txt --rate 150", "prhost play C:\\\\bad.txt",
