@@ -1,6 +1,7 @@
 #include "KolvapView.h"
 
 #include "DeckOps.h"
+#include "InfoBand.h"
 
 #include "KolvapApp.h"
 #include "KolvapDoc.h"
@@ -146,6 +147,9 @@ CKolvapView::~CKolvapView()
     Shutdown();
     if (m_bSmartPlayback && m_pShared != NULL)
         std::atomic_ref<int32_t>(m_pShared->smartPlayer.running).store(0);
+    m_pBand.reset();
+    if (m_hBandDigits != NULL)
+        ::DeleteObject(m_hBandDigits);
 }
 
 CKolvapDoc* CKolvapView::GetDocument() const
@@ -326,6 +330,7 @@ void CKolvapView::OnDraw(CDC* pDC)
         pDC->FillSolidRect(&band, ::GetSysColor(COLOR_BTNFACE));
         pDC->FillSolidRect(band.left, band.top, band.Width(), 1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
         pDC->FillSolidRect(band.left, band.top + 3, band.Width(), 1, ::GetSysColor(COLOR_BTNSHADOW));
+        OnDriverTick(TRUE);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 class CKolvapDoc;
+class CInfoBand;
 class CDeckOps;
 class CDeckPort;
 
@@ -44,6 +45,10 @@ public:
     // frames of the live input. FALSE when none could be had.
     BOOL GrabStillFrames(BYTE* pFirst, BYTE* pSecond);
     BOOL IsTakingBack() const { return m_nReacquireTimer != 0; }
+    // The driver tick (ViewBand.cpp): the information band, fully drawn at paint. The source's
+    // frame number of the tick, or -1.
+    void OnDriverTick(BOOL bFull);
+    LONG GetSourceFrame();
 
     // Files and jobs.
     BOOL OpenDocumentFile(int nPurpose);
@@ -153,6 +158,10 @@ public:
     BOOL m_bReopenOverlay = FALSE;
     BOOL m_bBoardShutDown = FALSE;
     BOOL m_bPosted32819 = FALSE;
+    std::unique_ptr<CInfoBand> m_pBand;
+    HBITMAP m_hBandDigits = NULL;
+    BOOL m_bSourceFrameValid = FALSE;
+    LONG m_nSourceFrame = -1;
     // Slider tracking (a thumb drag): the engine state and pause when it began.
     BOOL m_bTracking = FALSE;
     int m_nTrackState = 0;

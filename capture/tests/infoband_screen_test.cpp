@@ -1,0 +1,185 @@
+// The information band of Zun Video on an X display of the test's own, read back from the X
+// server: the deck playing on DV1 shows its line in the live input's colour and the tape's
+// timecode in the digit strip's cells, ticking on; the band goes with the View menu's item,
+// chosen from the keyboard through the X server.
+#include "mainwindow.h"
+#include "xscreen.h"
+
+#include <windows.h>
+
+#include <testroot.h>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace {
+
+class BandOnScreen : public win32test::MachineRootTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.start(false, "1280x1024x24"));
+        setenv("DISPLAY", x.name().c_str(), 1);
+        unsetenv("QT_QPA_PLATFORM");
+        std::ofstream(root.path() + "/board.ini") << "[Daemon]\nLinger=0.3\n[DV1]\nTransport=play\n";
+        std::ofstream(root.driveC() + "/Windows/zunvideo.ini")
+            << "[Config]\nInputChannel=16\nDrwDVstatus=1\nWindowWidth=560\nWindowHeight=640\nWindowLeft=10\nWindowTop=10\n";
+        ASSERT_TRUE(strip.load(DIGIT_STRIP));
+    }
+    void TearDown() override
+    {
+        if (process != NULL) {
+            ::TerminateProcess(process, 1);
+            ::CloseHandle(process);
+        }
+    }
+    HWND Start()
+    {
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::string line = "zunvideo.exe";
+        if (!::CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+            return NULL;
+        ::CloseHandle(pi.hThread);
+        process = pi.hProcess;
+        for (int i = 0; i < 6000; ++i) {
+            if (HWND w = capturetest::FindProgramWindow())
+                return w;
+            if (::WaitForSingleObject(process, 10) == WAIT_OBJECT_0)
+                return NULL;
+        }
+        return NULL;
+    }
+    void Keys(std::initializer_list<std::pair<uint8_t, bool>> keys)
+    {
+        xcb_connection_t* c = xcb_connect(x.name().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(c));
+        xcb_window_t rootWindow = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        for (const auto& [code, press] : keys)
+            xcb_test_fake_input(c, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, rootWindow, 0, 0, 0);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_disconnect(c);
+    }
+    static bool IsSegment(QRgb p)
+    {
+        return p == qRgb(0, 128, 0) || p == qRgb(0, 255, 0);
+    }
+    // The band's origin on the screen: the first meter segment, an 8 x 8 block of green with a
+    // black gap of one pixel before the next, lies at (30, 46) of the band.
+    static std::optional<QPoint> FindBand(const QImage& image)
+    {
+        for (int y = 0; y + 8 < image.height(); ++y)
+            for (int x = 0; x + 18 < image.width(); ++x) {
+                if (!IsSegment(image.pixel(x, y)) || !IsSegment(image.pixel(x + 7, y + 7)) ||
+                    image.pixel(x + 8, y) != qRgb(0, 0, 0) || !IsSegment(image.pixel(x + 9, y)) ||
+                    (x > 0 && IsSegment(image.pixel(x - 1, y))) || (y > 0 && IsSegment(image.pixel(x, y - 1))))
+                    continue;
+                return QPoint(x - 30, y - 46);
+            }
+        return std::nullopt;
+    }
+    // The character whose strip cell the screen shows at (x, y); '?' for none.
+    char CellAt(const QImage& image, int x, int y) const
+    {
+        const char cells[] = "0123456789:;.- ";
+        for (int c = 0; c < 15; ++c) {
+            bool same = true;
+            for (int dy = 0; dy < 18 && same; ++dy)
+                for (int dx = 0; dx < 13 && same; ++dx)
+                    same = (image.pixel(x + dx, y + dy) & 0xFFFFFF) == (strip.pixel(c * 13 + dx, dy) & 0xFFFFFF);
+            if (same)
+                return cells[c];
+        }
+        return '?';
+    }
+    std::string Field(const QImage& image, int x, int y, int n) const
+    {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += CellAt(image, x + 13 * i, y);
+        return text;
+    }
+    int Count(const QImage& image, int left, int top, int w, int h, QRgb colour) const
+    {
+        int n = 0;
+        for (int y = top; y < top + h; ++y)
+            for (int x = left; x < left + w; ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        return n;
+    }
+
+    xscreen::Display x;
+    HANDLE process = NULL;
+    QImage strip;
+};
+
+TEST_F(BandOnScreen, TheBandShowsThePlayingDeckAndGoesWithItsMenuItem)
+{
+    HWND w = Start();
+    ASSERT_NE(w, HWND(NULL));
+    // The band with the tape's timecode in its source field: digits, not dashes.
+    QImage image;
+    std::optional<QPoint> band;
+    std::string first;
+    for (int i = 0; i < 1200; ++i) {
+        image = x.root();
+        if (!image.isNull() && (band = FindBand(image))) {
+            first = Field(image, band->x() + 384, band->y() + 30, 11);
+            if (first.find_first_of("?-") == std::string::npos)
+                break;
+        }
+        ::Sleep(50);
+    }
+    ASSERT_TRUE(band.has_value()) << "no level meter on the screen";
+    image.save(QString::fromStdString(root.path() + "/band.png"));
+    EXPECT_EQ(first.size(), 11u);
+    EXPECT_EQ(first.find_first_of("?-"), std::string::npos) << first;
+    EXPECT_EQ(first.substr(2, 1) + first.substr(5, 1) + first.substr(8, 1), "::;") << first;
+    const int bx = band->x(), by = band->y();
+    // "DV DECK1 PLAY BACK" in yellow: the deck line describes the live input.
+    EXPECT_GT(Count(image, bx + 342, by + 12, 191, 18, qRgb(255, 255, 0)), 40);
+    EXPECT_EQ(Count(image, bx + 342, by + 12, 191, 18, qRgb(255, 128, 0)), 0);
+    // The tape moves on: the frame field changes from tick to tick.
+    const std::string frame = Field(image, bx + 384, by + 54, 8);
+    EXPECT_EQ(frame.find_first_of("?-"), std::string::npos) << frame;
+    std::string later = frame;
+    for (int i = 0; i < 600 && later == frame; ++i) {
+        ::Sleep(50);
+        later = Field(x.root(), bx + 384, by + 54, 8);
+    }
+    EXPECT_NE(later, frame);
+    EXPECT_EQ(later.find_first_of("?-"), std::string::npos) << later;
+
+    // View, Info display from the keyboard: Alt+V, then I.
+    for (int i = 0; i < 1200 && !x.windowAt(bx + 100, by + 60); ++i)
+        ::Sleep(50);
+    ASSERT_TRUE(x.click(bx + 100, by + 60));
+    constexpr uint8_t kAlt = 64, kV = 55, kI = 31;
+    Keys({{kAlt, true}, {kV, true}, {kV, false}, {kAlt, false}});
+    bool gone = false;
+    for (int i = 0; i < 20 && !gone; ++i) {
+        Keys({{kI, true}, {kI, false}});
+        for (int j = 0; j < 20 && !gone; ++j) {
+            ::Sleep(50);
+            const QImage now = x.root();
+            gone = !now.isNull() && !FindBand(now).has_value();
+        }
+        if (!gone)
+            Keys({{kAlt, true}, {kV, true}, {kV, false}, {kAlt, false}});
+    }
+    EXPECT_TRUE(gone) << "the band is still on the screen";
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+    std::ifstream ini(root.driveC() + "/Windows/zunvideo.ini");
+    const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("DrwDVstatus=0"), std::string::npos) << text;
+}
+
+}  // namespace
