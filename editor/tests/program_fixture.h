@@ -306,8 +306,16 @@ inline bool CompletionListShown()
 }
 
 // Types a name into the file dialog of that title and confirms it, as a user does: the name
-// over the proposed one, the completion list closed when typing opened it, Enter until the
-// dialog goes. False when the dialog never showed or never went.
+// over the proposed one, then Enter until the dialog goes. False when the dialog never showed
+// or never went.
+//
+// Typing a name that has matches opens the completion list, sometimes a moment after the last
+// key, and a loaded program may still be reading the typed keys when the list is looked at.
+// While the list is open it takes Enter for itself, and Escape would close it; but Escape
+// reaching the dialog after the list closed by itself would cancel the dialog, and nothing
+// would be saved. So the list is closed with a click on the dialog's bare margin, which closes
+// an open list and does nothing otherwise, and Enter goes only when no list is seen; a list
+// opening just after that costs one more round.
 inline bool AnswerFileDialog(const std::string& title, const std::string& name)
 {
     std::string dialog = WaitXWindow(title);
@@ -318,21 +326,19 @@ inline bool AnswerFileDialog(const std::string& title, const std::string& name)
         return false;
     }
     // The pointer goes out of the way first: resting where the completion list opens, it would
-    // pick the entry under it, and Return would take that name instead of the typed one.
+    // make the entry under it current, and Enter would take that name instead of the typed one.
     Shell("xdotool mousemove 0 0");
     XKeys(dialog, "ctrl+a");
     Shell("xdotool type --delay 20 '" + name + "'");
-    // Typing a name that has matches opens the completion list a moment later. It goes first,
-    // with Escape, as a user closes it.
-    for (int i = 0; i < 40 && !CompletionListShown(); ++i)
-        ::Sleep(50);
-    if (CompletionListShown()) {
-        // Straight to the list, which has the keyboard (focusing the dialog would close it).
-        Shell("xdotool key Escape");
-        for (int i = 0; i < 1200 && CompletionListShown(); ++i)
-            ::Sleep(50);
-    }
     for (int i = 0; i < 10 && !XWindows(title).empty(); ++i) {
+        for (int k = 0; k < 10 && !CompletionListShown(); ++k)
+            ::Sleep(50);
+        if (CompletionListShown()) {
+            Shell("xdotool mousemove --window " + dialog + " 3 3 click 1");
+            for (int k = 0; k < 40 && CompletionListShown(); ++k)
+                ::Sleep(50);
+            continue;
+        }
         XKeys(dialog, "Return");
         for (int k = 0; k < 40 && !XWindows(title).empty(); ++k)
             ::Sleep(50);
