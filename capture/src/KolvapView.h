@@ -49,6 +49,15 @@ public:
     // frame number of the tick, or -1.
     void OnDriverTick(BOOL bFull);
     LONG GetSourceFrame();
+    // Settings (ViewSettings.cpp).
+    BOOL IsCapturing() const;
+    BOOL BoardSettingsAllowed() const;
+    BOOL IsLiveOnOutput() const;
+    void SetCaptureFormat(int nRate, int nBits);
+    void FollowDigitalInput();
+    DWORD GetConnectedDV() const;
+    void SetConnectedDV(DWORD nType);
+    void OnSettingToggle(UINT nID);
 
     // Files and jobs.
     BOOL OpenDocumentFile(int nPurpose);
@@ -161,6 +170,7 @@ public:
     std::unique_ptr<CInfoBand> m_pBand;
     HBITMAP m_hBandDigits = NULL;
     BOOL m_bSourceFrameValid = FALSE;
+    BOOL m_bSheetOpen = FALSE;
     LONG m_nSourceFrame = -1;
     // Slider tracking (a thumb drag): the engine state and pause when it began.
     BOOL m_bTracking = FALSE;
@@ -213,6 +223,17 @@ public:
     afx_msg void OnUpdateOpenEditor(CCmdUI* pCmdUI);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg void OnUpdateSyncRec(CCmdUI* pCmdUI);
+    afx_msg void OnNoAudioTrack();
+    afx_msg void OnUpdateNoAudioTrack(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSettingToggle(CCmdUI* pCmdUI);
+    afx_msg void OnLimitCaptureTime();
+    afx_msg void OnUpdateLimitCaptureTime(CCmdUI* pCmdUI);
+    afx_msg void OnSampling(UINT nID);
+    afx_msg void OnUpdateSampling(CCmdUI* pCmdUI);
+    afx_msg void OnBoardProperties();
+    afx_msg void OnUpdateBoardSettings(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateInput(CCmdUI* pCmdUI);
+    afx_msg void OnPauseField(UINT nID);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     DECLARE_MESSAGE_MAP()
@@ -229,4 +250,6 @@ private:
     void FinishReacquire();
     void RestoreAfterRelease();
     void ShowWideFromEngine();
+    int* SettingOf(UINT nID, const char** ppKey);
+    void StopForSettings();
 };

@@ -503,10 +503,6 @@ void CMainFrame::OnOriginalSize()
 
 void CMainFrame::OnSquarePixelSwitch()
 {
-    if (CKolvapView* pView = GetKolvapView()) {
-        pView->m_nSquarePixel = !pView->m_nSquarePixel;
-        AfxGetApp()->WriteProfileInt("Config", "SquarePixel", pView->m_nSquarePixel);
-        pView->PositionOverlay(TRUE);
-        ::InvalidateRect(pView->m_hWnd, NULL, FALSE);
-    }
+    if (CKolvapView* pView = GetKolvapView())
+        pView->OnSettingToggle(ID_SQUARE_PIXEL);
 }

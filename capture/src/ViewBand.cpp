@@ -49,6 +49,8 @@ void CKolvapView::OnDriverTick(BOOL bFull)
         m_hBandDigits = digits;
         bFull = TRUE;
     }
+    // The capture format follows the board's digital audio input while the analog input shows.
+    FollowDigitalInput();
     CBandState st;
     st.bHoldsBoard = !m_bReleased;
     st.bLiveInput = m_pEngine->GetPlaybackState() == 0;
@@ -57,6 +59,7 @@ void CKolvapView::OnDriverTick(BOOL bFull)
     st.bDropFrame = m_bDropFrame;
     st.bDeckJogMode = m_bDeckJogMode;
     st.bTapeEndSearch = m_bTapeEndSearch;
+    st.bSheetOpen = m_bSheetOpen;
     if (st.bHoldsBoard) {
         WORD left = 0, right = 0;
         ::KvtGetAudioLevel(&left, &right);

@@ -1,7 +1,7 @@
 // The information band of Zun Video on an X display of the test's own, read back from the X
 // server: the deck playing on DV1 shows its line in the live input's colour and the tape's
 // timecode in the digit strip's cells, ticking on; the band goes with the View menu's item,
-// chosen from the keyboard through the X server.
+// chosen from the keyboard through the X server. The Settings menu's commands write their keys.
 #include "mainwindow.h"
 #include "xscreen.h"
 
@@ -180,6 +180,55 @@ TEST_F(BandOnScreen, TheBandShowsThePlayingDeckAndGoesWithItsMenuItem)
     std::ifstream ini(root.driveC() + "/Windows/zunvideo.ini");
     const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("DrwDVstatus=0"), std::string::npos) << text;
+}
+
+// Each toggle of the Settings menu writes its key at once, the sampling items write the format,
+// and the Limit Capture Time dialog's OK writes the limit's two keys.
+TEST_F(BandOnScreen, SettingsCommandsWriteTheirKeys)
+{
+    HWND w = Start();
+    ASSERT_NE(w, HWND(NULL));
+    const std::string ini = root.driveC() + "/Windows/zunvideo.ini";
+    auto settings = [&] {
+        std::ifstream in(ini);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const struct {
+        UINT command;
+        const char* written;
+    } toggles[] = {{32824, "Repeat=1"},          {32851, "SyncCamcoder=1"}, {32852, "CreateNewFileName=1"},
+                   {32872, "ChkOverwrite=0"},    {32885, "SeparateCapture=1"}, {32860, "SquarePixel=1"},
+                   {32829, "SamplingRate=32000"}, {32829, "SamplingBits=12"}, {32852, "CreateNewFileName=0"}};
+    for (const auto& t : toggles) {
+        ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, t.command, 0));
+        bool written = false;
+        for (int i = 0; i < 600 && !written; ++i) {
+            written = settings().find(t.written) != std::string::npos;
+            if (!written)
+                ::Sleep(20);
+        }
+        EXPECT_TRUE(written) << t.written << "\n" << settings();
+    }
+    // The limit switched on with its default length.
+    ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32825, 0));
+    HWND dialog = NULL;
+    for (int i = 0; i < 600 && dialog == NULL; ++i)
+        if ((dialog = ::FindWindowA(NULL, "Limit Capture Time")) == NULL)
+            ::Sleep(20);
+    ASSERT_NE(dialog, HWND(NULL));
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1004, BN_CLICKED), 0);
+    ::PostMessageA(::GetDlgItem(dialog, 1004), BM_SETCHECK, BST_CHECKED, 0);
+    ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    bool limited = false;
+    for (int i = 0; i < 600 && !limited; ++i) {
+        limited = settings().find("EnableCapEndFrame=1") != std::string::npos;
+        if (!limited)
+            ::Sleep(20);
+    }
+    EXPECT_TRUE(limited) << settings();
+    EXPECT_NE(settings().find("CaptureEndFrame=1800"), std::string::npos) << settings();
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
 }
 
 }  // namespace
