@@ -121,3 +121,13 @@
 #define ID_BOARD_PROPERTIES 32862
 #define ID_CONFIRM_OVERWRITE 32872
 #define ID_REFERENCE_CAPTURE 32885
+// Frame tools.
+#define ID_FIRST_FRAME 32843
+#define ID_LAST_FRAME 32844
+#define ID_WRITE_RAW_FRAMES 32855
+#define ID_PREV_INDEX 32919
+#define ID_NEXT_INDEX 32920
+// The picture to the clipboard.
+#ifndef ID_EDIT_COPY
+#define ID_EDIT_COPY 57634
+#endif

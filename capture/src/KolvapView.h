@@ -16,6 +16,7 @@
 
 class CKolvapDoc;
 class CInfoBand;
+class CFilePropertySheet;
 class CDeckOps;
 class CDeckPort;
 
@@ -58,6 +59,14 @@ public:
     DWORD GetConnectedDV() const;
     void SetConnectedDV(DWORD nType);
     void OnSettingToggle(UINT nID);
+    // Frame tools (ViewFrameTools.cpp): a file is open on the engine; the clip information
+    // sheet's Rec Information page for a cursor frame while the sheet is open.
+    BOOL HasOpenFile() const;
+    void FillRecInfo(LONG nFrame, BOOL bRefresh);
+    BOOL CanSearchIndex() const;
+    // The open file dragged out of the window (ViewClipboard.cpp); FALSE when no drag starts.
+    BOOL DragOpenFile();
+    void SearchIndex(BOOL bForward);
 
     // Files and jobs.
     BOOL OpenDocumentFile(int nPurpose);
@@ -171,6 +180,8 @@ public:
     HBITMAP m_hBandDigits = NULL;
     BOOL m_bSourceFrameValid = FALSE;
     BOOL m_bSheetOpen = FALSE;
+    CFilePropertySheet* m_pSheet = NULL;
+    int m_nIndexSearch = 0;  // 1 while an index search runs, 2 once told to stop
     LONG m_nSourceFrame = -1;
     // Slider tracking (a thumb drag): the engine state and pause when it began.
     BOOL m_bTracking = FALSE;
@@ -234,6 +245,16 @@ public:
     afx_msg void OnUpdateBoardSettings(CCmdUI* pCmdUI);
     afx_msg void OnUpdateInput(CCmdUI* pCmdUI);
     afx_msg void OnPauseField(UINT nID);
+    afx_msg void OnFileProperty();
+    afx_msg void OnUpdateFileProperty(CCmdUI* pCmdUI);
+    afx_msg void OnFirstFrame();
+    afx_msg void OnLastFrame();
+    afx_msg void OnWriteRawFrames();
+    afx_msg void OnEditCopy();
+    afx_msg void OnUpdateEditCopy(CCmdUI* pCmdUI);
+    afx_msg void OnPrevIndex();
+    afx_msg void OnNextIndex();
+    afx_msg void OnUpdateIndexSearch(CCmdUI* pCmdUI);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     DECLARE_MESSAGE_MAP()

@@ -2,6 +2,9 @@
 // server: the deck playing on DV1 shows its line in the live input's colour and the tape's
 // timecode in the digit strip's cells, ticking on; the band goes with the View menu's item,
 // chosen from the keyboard through the X server. The Settings menu's commands write their keys.
+// The frame tools' keys on a file: last and first frame, the out point, the index search, and
+// the raw export of the range, which asks before it replaces an earlier export, and the shown
+// frame copied to the clipboard.
 #include "mainwindow.h"
 #include "xscreen.h"
 
@@ -14,6 +17,10 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -39,12 +46,12 @@ protected:
             ::CloseHandle(process);
         }
     }
-    HWND Start()
+    HWND Start(const std::string& arguments = "")
     {
         STARTUPINFOA si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        std::string line = "zunvideo.exe";
+        std::string line = "zunvideo.exe" + (arguments.empty() ? std::string() : " " + arguments);
         if (!::CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
             return NULL;
         ::CloseHandle(pi.hThread);
@@ -227,6 +234,134 @@ TEST_F(BandOnScreen, SettingsCommandsWriteTheirKeys)
     }
     EXPECT_TRUE(limited) << settings();
     EXPECT_NE(settings().find("CaptureEndFrame=1800"), std::string::npos) << settings();
+    ::PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(BandOnScreen, TheFrameToolsKeysAndTheRawExport)
+{
+    const std::string clip = root.path() + "/take.avi";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -frames:v 20 "
+                           "-c:v dvvideo -pix_fmt yuv411p '" + clip + "' && ffmpeg -loglevel error -y -i '" + clip +
+                           "' -map 0:v -c copy -f rawvideo '" + clip + ".raw'").c_str()),
+              0);
+    const std::string frames = ReadAll(clip + ".raw");
+    ASSERT_EQ(frames.size(), 20u * 120000);
+    std::string path = "Z:" + clip;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    HWND w = Start(path);
+    ASSERT_NE(w, HWND(NULL));
+    // The band, its output position at the first frame.
+    QImage image;
+    std::optional<QPoint> band;
+    for (int i = 0; i < 1200 && !band; ++i) {
+        image = x.root();
+        if (image.isNull() || !(band = FindBand(image)))
+            ::Sleep(50);
+    }
+    ASSERT_TRUE(band.has_value());
+    const int bx = band->x(), by = band->y();
+    auto waitField = [&](int fx, int fy, const std::string& want) {
+        std::string seen;
+        for (int i = 0; i < 600; ++i) {
+            seen = Field(x.root(), fx, fy, int(want.size()));
+            if (seen == want)
+                return true;
+            ::Sleep(50);
+        }
+        ADD_FAILURE() << "shown " << seen << ", not " << want;
+        return false;
+    };
+    EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;00 00000000"));
+    EXPECT_TRUE(waitField(bx + 56, by + 152, "00:00:00;20 00000020")) << "the file's length";
+    for (int i = 0; i < 1200 && !x.windowAt(bx + 200, by - 100); ++i)
+        ::Sleep(50);
+    ASSERT_TRUE(x.click(bx + 200, by - 100));
+    constexpr uint8_t kCtrl = 37, kAlt = 64, kHome = 110, kEnd = 115, kO = 32, kW = 25, kReturn = 36;
+    // Ctrl+End, Ctrl+O: the out point at the last frame; Ctrl+Home back to the first.
+    Keys({{kCtrl, true}, {kEnd, true}, {kEnd, false}, {kCtrl, false}});
+    EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;19 00000019"));
+    Keys({{kCtrl, true}, {kO, true}, {kO, false}, {kCtrl, false}});
+    EXPECT_TRUE(waitField(bx + 384, by + 152, "00:00:00;19"));
+    Keys({{kCtrl, true}, {kHome, true}, {kHome, false}, {kCtrl, false}});
+    EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;00 00000000"));
+    // Alt+End, Alt+Home: a file of one recording has no index between its ends.
+    Keys({{kAlt, true}, {kEnd, true}, {kEnd, false}, {kAlt, false}});
+    EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;19 00000019"));
+    Keys({{kAlt, true}, {kHome, true}, {kHome, false}, {kAlt, false}});
+    EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;00 00000000"));
+    // Ctrl+Alt+W: frames 0 to 19 as FFmpeg's stream copy gives them.
+    const std::string dvs = root.path() + "/take.dvs";
+    Keys({{kCtrl, true}, {kAlt, true}, {kW, true}, {kW, false}, {kAlt, false}, {kCtrl, false}});
+    for (int i = 0; i < 1200 && ReadAll(dvs).size() < frames.size(); ++i)
+        ::Sleep(50);
+    EXPECT_TRUE(ReadAll(dvs) == frames);
+    // Again over an earlier export: the question comes, Enter keeps the file.
+    std::ofstream(dvs, std::ios::trunc) << "kept";
+    const QImage before = x.root();
+    Keys({{kCtrl, true}, {kAlt, true}, {kW, true}, {kW, false}, {kAlt, false}, {kCtrl, false}});
+    bool asked = false;
+    for (int i = 0; i < 600 && !asked; ++i) {
+        ::Sleep(50);
+        const QImage now = x.root();
+        asked = !now.isNull() && now.copy(0, 0, now.width(), by) != before.copy(0, 0, before.width(), by);
+    }
+    EXPECT_TRUE(asked) << "no question on the screen";
+    Keys({{kReturn, true}, {kReturn, false}});
+    // Once the key after it is handled, the question has been answered.
+    Keys({{kCtrl, true}, {kEnd, true}, {kEnd, false}, {kCtrl, false}});
+    EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;19 00000019"));
+    EXPECT_EQ(ReadAll(dvs), "kept");
+
+    // Ctrl+C: the shown frame on the clipboard as a 24-bit bitmap, as FFmpeg decodes it; with
+    // square pixels scaled to 640 x 480.
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -i '" + clip + "' -vf 'select=eq(n\\,19)' -frames:v 1 "
+                           "-pix_fmt bgr24 -f rawvideo '" + clip + ".bgr'").c_str()),
+              0);
+    const std::string decoded = ReadAll(clip + ".bgr");
+    ASSERT_EQ(decoded.size(), 720u * 480 * 3);
+    auto copied = [&](int width, int height) {
+        std::string bits;
+        for (int i = 0; i < 600 && bits.empty(); ++i) {
+            if (::OpenClipboard(NULL)) {
+                if (HANDLE h = ::GetClipboardData(CF_DIB)) {
+                    const auto* p = static_cast<const BITMAPINFOHEADER*>(::GlobalLock(h));
+                    if (p != nullptr && p->biWidth == width && p->biHeight == height && p->biBitCount == 24)
+                        bits.assign(reinterpret_cast<const char*>(p + 1), size_t(width) * 3 * size_t(height));
+                    ::GlobalUnlock(h);
+                }
+                ::CloseClipboard();
+            }
+            if (bits.empty())
+                ::Sleep(50);
+        }
+        return bits;
+    };
+    constexpr uint8_t kC = 54;
+    Keys({{kCtrl, true}, {kC, true}, {kC, false}, {kCtrl, false}});
+    const std::string full = copied(720, 480);
+    ASSERT_EQ(full.size(), decoded.size()) << "no 720 x 480 bitmap on the clipboard";
+    // Rows bottom-up against FFmpeg's top-down picture.
+    double difference = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int i = 0; i < 720 * 3; ++i)
+            difference += std::abs(int(uint8_t(full[size_t(479 - y) * 2160 + size_t(i)])) -
+                                   int(uint8_t(decoded[size_t(y) * 2160 + size_t(i)])));
+    EXPECT_LT(difference / double(decoded.size()), 6.0);
+    EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;19 00000019")) << "the same frame after the copy";
+    ::PostMessageA(w, WM_COMMAND, 32860, 0);
+    Keys({{kCtrl, true}, {kC, true}, {kC, false}, {kCtrl, false}});
+    EXPECT_EQ(copied(640, 480).size(), 640u * 480 * 3) << "no square-pixel bitmap on the clipboard";
     ::PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
 }
