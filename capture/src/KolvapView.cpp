@@ -397,7 +397,7 @@ BOOL CKolvapView::OpenOverlay(const RECT& rect, COLORREF key)
     if (!::DDSetColorKey(value, value, 0))
         return FALSE;
     m_pOverlaySurface = info.lpSurface;
-    m_nOverlayWord = static_cast<DWORD>(reinterpret_cast<uintptr_t>(info.lpSurface));
+    m_nOverlayWord = reinterpret_cast<DWORD_PTR>(info.lpSurface);
     m_bOverlayOpen = TRUE;
     return PositionOverlay(FALSE);
 }

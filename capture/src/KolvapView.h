@@ -117,7 +117,7 @@ public:
     RECT m_OverlaySource = {0, 0, 0, 0};
     RECT m_OverlayDest = {0, 0, 0, 0};
     void* m_pOverlaySurface = NULL;
-    DWORD m_nOverlayWord = 0;
+    DWORD_PTR m_nOverlayWord = 0;
     const BYTE* m_pDvStatus = NULL;
     CAVIThread m_Engine;
     CAVIThread* m_pEngine = &m_Engine;

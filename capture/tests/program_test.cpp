@@ -755,7 +755,11 @@ TEST_F(VideoProgram, ThePointsGoIntoTheEditRequest)
     HWND w = WaitForProgram(p);
     ASSERT_NE(w, HWND(NULL)) << BoxLog();
     ASSERT_TRUE(Peer("set editor=" + std::to_string(editor.Handle())).ok);
-    ASSERT_EQ(Peer("state 4").request, int(reinterpret_cast<uintptr_t>(w)));
+    // The program takes the request once it has opened its clip, a moment after its window.
+    const int mine = int(reinterpret_cast<uintptr_t>(w));
+    for (int i = 0; i < 600 && Peer("state 4").request != mine; ++i)
+        ::Sleep(50);
+    ASSERT_EQ(Peer("state 4").request, mine);
     // At 20: in; two frames on: out; then the message.
     ::PostMessageA(w, WM_COMMAND, 32821, 0);
     ::PostMessageA(w, WM_COMMAND, 32782, 0);

@@ -69,7 +69,7 @@ void StartBoardOverlay()
     const LONG width = std::max<LONG>(s.right - s.left, kMinOverlayWidth);
     const LONG height = std::max<LONG>(s.bottom - s.top, kMinOverlayHeight);
     // The board takes the surface as a 32-bit bus address: the low word of its address here.
-    KvtStartOverlay(m.drawWindow, static_cast<DWORD>(reinterpret_cast<uintptr_t>(m.overlaySurface)), DWORD(width),
+    KvtStartOverlay(m.drawWindow, reinterpret_cast<DWORD_PTR>(m.overlaySurface), DWORD(width),
                     DWORD(height), 1);
 }
 

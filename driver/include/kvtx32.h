@@ -95,8 +95,9 @@ KVTX_API DWORD WINAPI KvtGetAudioMapping(DWORD input);
 KVTX_API BOOL WINAPI KvtSetInputQuality(DWORD input, DWORD item, DWORD value);
 KVTX_API DWORD WINAPI KvtGetInputQuality(DWORD input, DWORD item);
 
-// The board draws its live or played picture into an overlay surface (kind 1 RGB, else YUV).
-KVTX_API BOOL WINAPI KvtStartOverlay(HWND window, DWORD surface, DWORD width, DWORD height, DWORD kind);
+// The board draws its live or played picture into an overlay surface (kind 1 RGB, else YUV). The
+// surface is the address the overlay library gives for it, whole.
+KVTX_API BOOL WINAPI KvtStartOverlay(HWND window, DWORD_PTR surface, DWORD width, DWORD height, DWORD kind);
 KVTX_API BOOL WINAPI KvtStopOverlay(void);
 
 // ==== Driver state and capture

@@ -193,12 +193,15 @@ using namespace kvtx;
 
 extern "C" {
 
-BOOL WINAPI KvtStartOverlay(HWND window, DWORD surface, DWORD width, DWORD height, DWORD kind)
+// The board's video DMA takes a 32-bit bus address. The surface's bus address is the low 32 bits
+// of the address its process sees (the overlay library publishes it so), and the DMA reaches that
+// surface only: a stray address writes nothing.
+BOOL WINAPI KvtStartOverlay(HWND window, DWORD_PTR surface, DWORD width, DWORD height, DWORD kind)
 {
     if (!HasBoard())
         return FALSE;
     BoardSharedData& s = Shared();
-    s.overlaySurface = surface;
+    s.overlaySurface = static_cast<uint32_t>(surface);
     s.overlayWidth = width;
     s.overlayHeight = height;
     s.overlayKind = kind;

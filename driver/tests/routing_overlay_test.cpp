@@ -14,7 +14,10 @@ namespace {
 using avtest::AvTest;
 using drivertest::WriteSetting;
 
-constexpr uint32_t kSurface = 0x10000000;
+// The DMA takes the surface's bus address: the low 32 bits of the address its process sees,
+// which on this machine has bits above them.
+constexpr uint32_t kBus = 0x10000000;
+constexpr DWORD_PTR kSurface = (DWORD_PTR(0x7F5A) << 32) | kBus;
 
 struct Registers {
     uint32_t offset, value;
@@ -52,16 +55,16 @@ TEST_F(Overlay, RgbDestinationsSetVideoDma1AndTheScaler)
     const RgbCase cases[] = {
         // Both fields at full size: no scaling.
         {1, 0, 720, 480,
-         {{0x00, kSurface + 1440}, {0x04, kSurface}, {0x08, kSurface + 1440 * 480}, {0x0C, 2880}, {0x10, 0},
+         {{0x00, kBus + 1440}, {0x04, kBus}, {0x08, kBus + 1440 * 480}, {0x0C, 2880}, {0x10, 0},
           {0x14, 0xF002D0}, {0x50, 0x01400100}, {0x54, 0}, {0x5C, 20 << 12}, {0x60, 0}, {0x64, 255},
           {0x68, 0x20000}, {0x6C, 0x40006A}, {0x78, 0x80000000}, {0x70, 0x80400040}, {0x74, 0}}},
         // 288 of 480 lines: a vertical scale within the frame.
         {1, 0, 720, 288,
-         {{0x00, kSurface + 1440}, {0x04, kSurface}, {0x08, 0x10065400}, {0x0C, 2880}, {0x60, 0x53C0297A},
+         {{0x00, kBus + 1440}, {0x04, kBus}, {0x08, 0x10065400}, {0x0C, 2880}, {0x60, 0x53C0297A},
           {0x64, 255}, {0x68, 0x20000}}},
         // One field at a quarter: the lines doubled, then decimated, and a prescale of 4.
         {1, 1, 180, 100,
-         {{0x00, 0x10046500}, {0x04, kSurface}, {0x08, 0x10046500}, {0x0C, 1440}, {0x60, 0xCA40A54A},
+         {{0x00, 0x10046500}, {0x04, kBus}, {0x08, 0x10046500}, {0x0C, 1440}, {0x60, 0xCA40A54A},
           {0x64, 0x10102}, {0x68, 0x180C0000}, {0x6C, 0x8040006A}, {0x78, 0}}},
         // A bottom-up surface in one field: the even field's 240 lines go down from the end of the
         // picture (240 x 1440 bytes on) to its start; the odd base waits at the protection
@@ -92,7 +95,7 @@ TEST_F(Overlay, YuvDestinationsSetVideoDma3AndHalveBelowHalfWidth)
     Open();
     Surface(0);
     ASSERT_TRUE(KvtStartOverlay(nullptr, kSurface, 360, 240, 0));
-    ExpectRegisters({{0x30, 0x10054600}, {0x34, kSurface}, {0x38, 0x10054600}, {0x3C, 1440}, {0x40, 0},
+    ExpectRegisters({{0x30, 0x10054600}, {0x34, kBus}, {0x38, 0x10054600}, {0x3C, 1440}, {0x40, 0},
                      {0x44, 0xF002D0}, {0x50, 0x01400140}, {0x54, 0}, {0x58, 0x60A03500}, {0x70, 0x80400040}});
     EXPECT_EQ(Word(0xC0A0) & 0x300, 0x100u);
     EXPECT_TRUE(Mc1() & 0x10) << "video DMA 3 runs";

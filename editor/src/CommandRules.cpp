@@ -148,7 +148,10 @@ CommandUpdate GetCommandUpdate(UINT nID, const CommandState& s)
     case ID_BIN_CREATE_AVI:
     case ID_BIN_CREATE_REFAVI: return Enabled(TRUE);
     case ID_TL_CREATE_AVI:
-    case ID_TL_CREATE_REFAVI: return Enabled(r1);
+    case ID_TL_CREATE_REFAVI:
+    case ID_TL_PROPERTY: return Enabled(r1);
+    case ID_TRACK_PROPERTY:
+    case ID_BIN_PROPERTY: return Enabled(TRUE);
     case ID_EDIT_PASTE_TITLE: return Enabled(title && s.bTitleCopied);
     case ID_EDIT_PASTE_TRANSITION: return Enabled(!s.bPlaying && title && s.bCanPasteTransition);
     case ID_EDIT_SAVE_STILL: return Enabled(!s.bPlaying && title);

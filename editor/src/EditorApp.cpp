@@ -174,8 +174,7 @@ public:
         SetDlgItemText(IDC_FREE_DISK, text);
         LONGLONG room = (free & ~0xFFFFLL) - 2056;
         LONG frames = room < 0 ? 0 : static_cast<LONG>(room / 126448);
-        text.Format("%s   [ %08ld frame ]", static_cast<LPCTSTR>(FormatTimecode(frames)), static_cast<long>(frames));
-        SetDlgItemText(IDC_FREE_CAPTURE, text);
+        SetDlgItemText(IDC_FREE_CAPTURE, FormatFrameText(frames));
         return TRUE;
     }
 };

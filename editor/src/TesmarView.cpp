@@ -80,6 +80,10 @@ BEGIN_MESSAGE_MAP(CTesmarView, CView)
     ON_COMMAND(ID_DECK_PLAY_PAUSE, OnDeckPlayPause)
     ON_COMMAND(ID_EDIT_SAVE_STILL, OnSaveStillImage)
     ON_COMMAND_RANGE(ID_EDIT_SMART_TO_BIN, ID_EDIT_SMART_TO_BIN, OnImportCommand)
+    ON_COMMAND_RANGE(ID_FILE_BATCH_CAPTURE, ID_FILE_BATCH_CAPTURE, OnImportCommand)
+    ON_COMMAND_RANGE(ID_TL_PROPERTY, ID_TL_PROPERTY, OnClipProperties)
+    ON_COMMAND_RANGE(ID_TRACK_PROPERTY, ID_TRACK_PROPERTY, OnClipProperties)
+    ON_COMMAND_RANGE(ID_BIN_PROPERTY, ID_BIN_PROPERTY, OnClipProperties)
     ON_COMMAND_RANGE(ID_EDIT_MAINAV_TO_BIN, ID_EDIT_MAINAV_TO_BIN, OnImportCommand)
     ON_COMMAND_RANGE(ID_EDIT_ARRANGE, ID_EDIT_ARRANGE, OnImportCommand)
     ON_COMMAND_RANGE(ID_EDIT_ARRANGE_REVERSE, ID_EDIT_ARRANGE_REVERSE, OnImportCommand)
@@ -372,7 +376,7 @@ BOOL CTesmarView::OpenOverlay(const RECT& rect, COLORREF key)
     if (!::DDSetColorKey(packed, packed, 0))
         return FALSE;
     m_pOverlaySurface = info.lpSurface;
-    m_nOverlayWord = static_cast<DWORD>(reinterpret_cast<uintptr_t>(info.lpSurface));
+    m_nOverlayWord = reinterpret_cast<DWORD_PTR>(info.lpSurface);
     m_bOverlayOpen = TRUE;
     return PositionOverlay(FALSE);
 }

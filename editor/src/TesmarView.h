@@ -165,6 +165,10 @@ public:
     // the cursor's clip, or after it.
     void ArrangeBinClips(BOOL bContextItem, BOOL bAfter);
     afx_msg void OnImportCommand(UINT nID);
+    // The capture setup dialog; the files it captured go into the bin.
+    void OnBatchCapture();
+    // The clip information sheets of the timeline's and the bin's popups (ClipSheets.cpp).
+    afx_msg void OnClipProperties(UINT nID);
 
     // ---- new AVI files from clips and the timeline (TesmarViewAvi.cpp) ----
     // Neither a capture nor a synchronised recording to the deck runs.
@@ -250,7 +254,7 @@ public:
     BOOL m_bWideSource = FALSE;
     BOOL m_bShowFilmStrip = TRUE;
     BOOL m_bBoardShutDown = FALSE;
-    DWORD m_nOverlayWord = 0;
+    DWORD_PTR m_nOverlayWord = 0;
     void* m_pOverlaySurface = NULL;
     RECT m_OverlaySource = {0, 0, 0, 0};
     RECT m_OverlayDest = {0, 0, 0, 0};

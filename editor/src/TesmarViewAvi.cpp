@@ -4,6 +4,7 @@
 
 #include "CopyName.h"
 #include "CreateAviDialog.h"
+#include "OverlayHold.h"
 #include "StartupInterlock.h"
 #include "TesmarDoc.h"
 #include "resource.h"
@@ -15,20 +16,6 @@
 #include <vector>
 
 namespace {
-
-// The view's switch to give the board up while inactive is off for the whole command, and as
-// it was on every way out.
-class OverlayHold {
-public:
-    explicit OverlayHold(int& nSwitch) : m_nSwitch(nSwitch), m_nSaved(nSwitch) { m_nSwitch = 0; }
-    ~OverlayHold() { m_nSwitch = m_nSaved; }
-    OverlayHold(const OverlayHold&) = delete;
-    OverlayHold& operator=(const OverlayHold&) = delete;
-
-private:
-    int& m_nSwitch;
-    int m_nSaved;
-};
 
 // While the copy runs no program of the suite starts and the board is not handed over; a crash
 // meanwhile does not leave the block's flag set (the interlock's mutex goes with the process).

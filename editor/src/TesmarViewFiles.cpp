@@ -2,6 +2,9 @@
 // data) and the bin's clips arranged onto the Main AV track.
 #include "TesmarView.h"
 
+#include "CaptureSetupDlg.h"
+#include "MainFrm.h"
+#include "OverlayHold.h"
 #include "SmartPlaybackData.h"
 #include "resource.h"
 
@@ -107,6 +110,7 @@ void CTesmarView::ArrangeBinClips(BOOL bContextItem, BOOL bAfter)
 void CTesmarView::OnImportCommand(UINT nID)
 {
     switch (nID) {
+    case ID_FILE_BATCH_CAPTURE: OnBatchCapture(); break;
     case ID_EDIT_SMART_TO_BIN: AddSmartPlaybackData(); break;
     case ID_EDIT_MAINAV_TO_BIN: AddMainAvClipsToBin(); break;
     case ID_EDIT_ARRANGE: ArrangeBinClips(FALSE, FALSE); break;
@@ -115,4 +119,47 @@ void CTesmarView::OnImportCommand(UINT nID)
     case ID_BIN_ARRANGE_REVERSE: ArrangeBinClips(TRUE, TRUE); break;
     default: break;
     }
+}
+
+void CTesmarView::OnBatchCapture()
+{
+    CMltAvi& model = m_wndTimeline.m_Model;
+    if (m_wndTimeline.m_nSearch != 0)
+        return;
+    m_wndTimeline.StopAndWait(TRUE);
+    if (model.GetPlaybackState() != 0)
+        model.EndPlayback(TRUE, static_cast<DWORD>(m_nInputChannel));
+    ::KvtSetInputChannel(static_cast<DWORD>(m_nInputChannel));
+    {
+        CCaptureSetupDlg dlg(this, CaptureRunSettings{m_nSyncCamcoder, m_nNoAudioTrack, m_nSeparateCapture, m_nTrack34});
+        dlg.m_DeckStep = [this](int nDirection, int nSpeed) { SendDeckStep(nDirection, nSpeed); };
+        dlg.m_DeckPlayPause = [this] { SendMessage(WM_COMMAND, ID_DECK_PLAY_PAUSE); };
+        dlg.m_SetInputChannel = [this](int nChannel) { m_nInputChannel = nChannel; };
+        dlg.m_GetShuttleMode = [this] { return m_Deck.bJog ? 0 : 1; };
+        dlg.m_SetShuttleMode = [this](int nShuttle) { m_Deck.bJog = nShuttle == 0; };
+        // The deck keys leave the deck to the dialog while it is open.
+        struct OpenFlag {
+            BOOL& b;
+            explicit OpenFlag(BOOL& flag) : b(flag) { b = TRUE; }
+            ~OpenFlag() { b = FALSE; }
+        } open(m_bCaptureSetupOpen);
+        OverlayHold overlay(m_nReleaseOverlay);
+        if (dlg.DoModal() == IDOK) {
+            for (int i = 0; i < dlg.m_nRunCount && i < static_cast<int>(dlg.m_RunPaths.size()); ++i) {
+                const CString& path = dlg.m_RunPaths[i];
+                m_wndBin.AddClip(path, -1, -1, FALSE);
+                // The tracks 3 and 4 went to a WAVE file beside the clip.
+                if (m_nTrack34 && path.GetLength() >= 3) {
+                    const CString wave = path.Left(path.GetLength() - 3) + "wav";
+                    if (::GetFileAttributes(wave) != INVALID_FILE_ATTRIBUTES)
+                        m_wndBin.AddClip(wave, -1, -1, FALSE);
+                }
+            }
+            ShowCurrentOrInput();
+        }
+    }
+    m_nInputChannel = static_cast<int>(::KvtGetInputChannel());
+    if (CMainFrame* pFrame = static_cast<CMainFrame*>(AfxGetMainWnd()))
+        pFrame->ShowInputSource(m_nInputChannel);
+    AfxGetApp()->WriteProfileInt("Config", "InputChannel", m_nInputChannel);
 }

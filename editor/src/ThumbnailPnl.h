@@ -72,6 +72,8 @@ public:
     // The item's kind; its path, in and out copied out. -1 is the context item.
     int GetItemInfo(int nIndex, CString* pPath, LONG* pIn, LONG* pOut);
     void RefreshAll();
+    // The clip information sheet of the context item.
+    void ShowItemProperties();
     BOOL SerializeBin(CArchive& ar, DWORD nCount);
 
     // ---- tiles ----

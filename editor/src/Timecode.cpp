@@ -42,3 +42,10 @@ CString FormatTimecode(LONG nFrame, const CVideoStandard& std)
     FormatTimecode(nFrame, buffer, std);
     return CString(buffer);
 }
+
+CString FormatFrameText(LONG nFrame, const CVideoStandard& std)
+{
+    CString text;
+    text.Format("%s   [ %08ld frame ]", static_cast<LPCTSTR>(FormatTimecode(nFrame, std)), static_cast<long>(nFrame));
+    return text;
+}

@@ -19,3 +19,6 @@ extern CVideoStandard g_VideoStandard;
 // but each tenth, its hours frame / 107892 and not reduced.
 void FormatTimecode(LONG nFrame, char* pBuffer, const CVideoStandard& std = g_VideoStandard);
 CString FormatTimecode(LONG nFrame, const CVideoStandard& std = g_VideoStandard);
+// The timecode and the frame number of a frame, as the editor's dialogs and sheets show a
+// frame: "00:00:01:00   [ 00000025 frame ]".
+CString FormatFrameText(LONG nFrame, const CVideoStandard& std = g_VideoStandard);

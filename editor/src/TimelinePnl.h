@@ -7,6 +7,7 @@
 
 #include <MltAvi.h>
 
+#include "ClipInfoSheet.h"
 #include "TimelineGeometry.h"
 
 class CTesmarView;
@@ -136,6 +137,20 @@ public:
     void SerializeEffects(CArchive& ar);
     // The header column's double click: an AVI file at the cursor.
     void AskAndInsertFile();
+
+    // ---- clip information sheets (ClipSheets.cpp) ----
+    // The sheet of the video clip the popup picked, else of the one at the cursor.
+    void ShowClipProperties();
+    // The sheet of the Ex Audio clip the popup picked.
+    void ShowTrackClipProperties();
+    // The recording data of the clip now at the cursor into the open video clip sheet.
+    void UpdateClipInfoPage();
+    // What the last popup picked (none until a popup's hit test sets them).
+    clipinfo::VideoPick m_VideoPick;
+    int m_nPickedExTrack = -1;
+    int m_nPickedExIndex = -1;
+    // The video clip sheet while it is shown (not owned).
+    CFilePropertySheet* m_pInfoSheet = NULL;
 
     CMltAvi m_Model;
     CTesmarView* m_pView = NULL;

@@ -265,6 +265,7 @@ void CTimelinePnl::StepBackward()
     }
     ::EnableCallbackWindowHandle();
     m_bStepping = FALSE;
+    UpdateClipInfoPage();
 }
 
 void CTimelinePnl::StepForward()
@@ -299,6 +300,7 @@ void CTimelinePnl::StepForward()
     }
     ::EnableCallbackWindowHandle();
     m_bStepping = FALSE;
+    UpdateClipInfoPage();
 }
 
 namespace {

@@ -157,4 +157,58 @@ TEST_F(EditorProgram, ACancelledTimelineCopyWritesNothingButKeepsItsFolder)
     EXPECT_EQ(WaitExit(), 0u) << BoxLog();
 }
 
+// The capture setup dialog from the File menu: while it is open its input keys switch the
+// board's input, and whatever it left the board on is the editor's input afterwards, kept in the
+// profile even when the dialog was cancelled.
+TEST_F(EditorProgram, TheCaptureDialogLeavesTheEditorOnTheInputItChose)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "the dialog's keys on the X display";
+    PalMachine(root, "InputChannel=16\n");
+    ASSERT_TRUE(Start());
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    ::PostMessageA(editor, WM_COMMAND, ID_FILE_BATCH_CAPTURE, 0);
+    const std::string dialog = WaitXWindow("^Capture$");
+    ASSERT_FALSE(dialog.empty()) << BoxLog();
+    XKeys(dialog, "ctrl+F2");
+    XKeys(dialog, "Escape");
+    // The dialog asks before it ends.
+    const std::string ask = WaitXWindow("^Zun Edit$");
+    ASSERT_FALSE(ask.empty());
+    XKeys(ask, "alt+y");
+    ASSERT_TRUE(WaitUntil([&] { return XWindows("^Capture$").empty(); }));
+    EXPECT_TRUE(WaitProfile("InputChannel", "1"));
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
+// The timeline clip's information sheet from its popup command: shown over the editor with the
+// clip's name, and gone with Escape.
+TEST_F(EditorProgram, TheTimelineClipsSheetShowsOverTheEditorAndClosesWithEscape)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "the sheet on the X display";
+    PalMachine(root, "");
+    const std::string a = MakeClip(root, "a.avi");
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(Start(a));
+    HWND editor = WaitForEditor();
+    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(WaitUntil([&] {
+        ::PostMessageA(editor, WM_COMMAND, ID_EDIT_COPY_CLIP, 0);
+        return PeerSays("clipboard").find(a) != std::string::npos;
+    }));
+    ::PostMessageA(editor, WM_COMMAND, ID_TL_PROPERTY, 0);
+    const std::string sheet = WaitXWindow("^a.avi Properties$");
+    ASSERT_FALSE(sheet.empty()) << BoxLog();
+    XKeys(sheet, "Escape");
+    ASSERT_TRUE(WaitUntil([&] { return XWindows("^a.avi Properties$").empty(); }));
+    ::PostMessageA(editor, WM_CLOSE, 0, 0);
+    const std::string ask = WaitXWindow("^Zun Edit$");
+    ASSERT_FALSE(ask.empty());
+    XKeys(ask, "alt+n");
+    EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
 }  // namespace

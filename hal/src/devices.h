@@ -9,6 +9,7 @@ namespace hal {
 IHal* CreateNullDevice();
 // Throws when the board's resources cannot be set up.
 IHal* CreateTavikDevice(void* argument);
+IHal* CreateTavikRtDevice(void* argument);
 IHal* CreateKelbrinRtDevice(void* argument);
 IHal* CreateVordaneRtDevice(void* argument);
 IHal* CreateSoftPlaybackDevice(void* argument);

@@ -48,28 +48,12 @@ public:
         if (!HasResources())
             return 0;
         RingClass& c = C();
-        if ((on ? 1 : 0) == outputOn_)
-            return c.ringBegun;
-        if (!on)
-            return SwitchOff(true, 50, KelbrinReleaseTimer);
-        if (!TakeStartUp())
-            return c.ringBegun;
-        if (c.common->useCount > 1)
-            for (int i = 0; i < 10 && Word(c.common->boardReleased).load() == 0 && !c.ringBegun; ++i)
-                Sleep(100);
-        Word(c.common->boardReleased).store(1);
-        clientWindow_ = window;
-        if (feed_.rate != c.appliedRate || aspect_ != c.appliedAspect) {
-            if (ring::State() != 0) {
-                ring::Stop();
-                ring::End();
-                c.ringBegun = false;
-            }
-            c.appliedRate = feed_.rate;
-            c.appliedAspect = aspect_;
-            g_kvt.KvtSetAdjustment(0x114, DWORD(aspect_));
+        bool pairChanged = false;
+        int32_t answer = 0;
+        if (!SwitchOnBegins(window, on, 50, KelbrinReleaseTimer, 0x114, pairChanged, answer))
+            return answer;
+        if (pairChanged)
             ring::SetupAudio(feed_.rate);
-        }
         bool ready = true;
         if (!c.ringBegun) {
             if (ring::State() == 512) {
@@ -161,22 +145,7 @@ void CALLBACK KelbrinReleaseTimer(HWND window, UINT, UINT_PTR id, DWORD)
     if (c.enabledCount == 0 && c.ringBegun && !c.common->block.startingUp &&
         Word(c.common->boardReleased).load() == 0) {
         KillTimer(window, id);
-        if (ring::Begun(ring::State()))
-            for (int i = 0; i < 10 && ring::State() != 512; ++i) {
-                ring::Stop();
-                Sleep(100);
-            }
-        if (g_kvt.KvtStopOverlay)
-            for (int i = 0; i < 10 && !g_kvt.KvtStopOverlay(); ++i)
-                Sleep(100);
-        BOOL ended = TRUE;
-        for (int i = 0; i < 10 && ring::State() != 0; ++i) {
-            ended = ring::End();
-            Sleep(100);
-        }
-        if (ended)
-            c.ringBegun = false;
-        Word(c.common->boardReleased).store(1);
+        EndReleasedRing(c, 10);
     }
 }
 

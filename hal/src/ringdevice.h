@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace hal {
@@ -33,9 +34,12 @@ F Entry(Rtu which)
     return reinterpret_cast<F>(g_kvt.rtu[which]);
 }
 
+// The driver state in the ring's numbers: 512 ring begun, 513 running, 514 paused. The
+// Tavik-RT driver counts the same states from 17.
 inline uint32_t State()
 {
-    return g_kvt.KvtGetDriverState();
+    const uint32_t s = g_kvt.KvtGetDriverState();
+    return g_boardKind == 0 && s >= 17 && s <= 19 ? s - 17 + 512 : s;
 }
 inline bool Begun(uint32_t s)
 {
@@ -91,6 +95,54 @@ struct RingClass : RealtimeClass {
     int32_t healthy = 0, healthyStamp = -1, errors = 0, errorStamp = -1;
     int32_t appliedRate = -1, appliedAspect = -1;
 };
+
+// Three locks of a family's devices' own, made by the first set-up and deleted by the last
+// release once no operation holds them.
+struct OwnLocks {
+    CRITICAL_SECTION* output = nullptr;
+    CRITICAL_SECTION* state = nullptr;
+    CRITICAL_SECTION* overlay = nullptr;
+
+    void Make()
+    {
+        for (CRITICAL_SECTION** lock : {&output, &state, &overlay}) {
+            *lock = new CRITICAL_SECTION;
+            InitializeCriticalSection(*lock);
+        }
+    }
+    void Delete()
+    {
+        for (CRITICAL_SECTION* lock : {output, state, overlay})
+            if (lock) {
+                DeleteCriticalSection(lock);
+                delete lock;
+            }
+        output = state = overlay = nullptr;
+    }
+};
+
+// The release timer's work once no device of the family has the output on: the ring stopped
+// and ended, the board's overlay stopped (tried up to overlayTries times) and the board marked
+// released.
+inline void EndReleasedRing(RingClass& c, int overlayTries)
+{
+    if (ring::Begun(ring::State()))
+        for (int i = 0; i < 10 && ring::State() != 512; ++i) {
+            ring::Stop();
+            Sleep(100);
+        }
+    if (g_kvt.KvtStopOverlay)
+        for (int i = 0; i < overlayTries && !g_kvt.KvtStopOverlay(); ++i)
+            Sleep(100);
+    BOOL ended = TRUE;
+    for (int i = 0; i < 10 && ring::State() != 0; ++i) {
+        ended = ring::End();
+        Sleep(100);
+    }
+    if (ended)
+        c.ringBegun = false;
+    Word(c.common->boardReleased).store(1);
+}
 
 class RingDevice : public RealtimeDevice
 {
@@ -521,6 +573,62 @@ protected:
         if (c.timerWindow)
             SetTimer(c.timerWindow, kReleaseTimer, period, timer);
         return c.ringBegun;
+    }
+
+    // The first steps of a switch of the output for the families that hand the board over:
+    // nothing while the output already is so, off switches it off (release timer of `period`),
+    // on takes the start-up word and the board and ends the ring when the audio rate or the
+    // aspect changed (the aspect then set through adjustment aspectId; pairChanged tells). False
+    // when the switch is over, with its answer.
+    bool SwitchOnBegins(HWND window, int32_t on, UINT period, TIMERPROC timer, DWORD aspectId, bool& pairChanged,
+                        int32_t& answer)
+    {
+        RingClass& c = C();
+        answer = c.ringBegun;
+        pairChanged = false;
+        if ((on ? 1 : 0) == outputOn_)
+            return false;
+        if (!on) {
+            answer = SwitchOff(true, period, timer);
+            return false;
+        }
+        if (!TakeStartUp())
+            return false;
+        if (c.common->useCount > 1)
+            for (int i = 0; i < 10 && Word(c.common->boardReleased).load() == 0 && !c.ringBegun; ++i)
+                Sleep(100);
+        Word(c.common->boardReleased).store(1);
+        clientWindow_ = window;
+        if (feed_.rate != c.appliedRate || aspect_ != c.appliedAspect) {
+            if (ring::State() != 0) {
+                ring::Stop();
+                ring::End();
+                c.ringBegun = false;
+            }
+            c.appliedRate = feed_.rate;
+            c.appliedAspect = aspect_;
+            g_kvt.KvtSetAdjustment(aspectId, DWORD(aspect_));
+            pairChanged = true;
+        }
+        return true;
+    }
+
+    // The release of a device of a family with locks of its own: tearDown under them, and at
+    // the last release the locks deleted once this release has left them, then the class.
+    template <class Class>
+    void ReleaseWithOwnLocks(Class*& shared, bool (*tearDown)())
+    {
+        OwnLocks held = shared->locks;
+        bool last = false;
+        {
+            Locked output(OutputLock()), state(StateLock());
+            last = tearDown();
+        }
+        if (last) {
+            held.Delete();
+            shared->locks = {};
+            FreeClassIfUnused(shared);
+        }
     }
 
     // A begun ring's first run: the feed from the start, silence in every ring frame's audio

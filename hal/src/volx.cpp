@@ -383,7 +383,9 @@ IHal* WINAPI CreateDeviceObject(void* argument)
 {
     IHal* device = nullptr;
     try {
-        if (g_boardKind == 3)
+        if (g_boardKind == 0)
+            device = CreateTavikRtDevice(argument);
+        else if (g_boardKind == 3)
             device = CreateTavikDevice(argument);
         else if (g_boardKind == 1)
             device = CreateKelbrinRtDevice(argument);

@@ -64,7 +64,7 @@ struct BoundEntries {
     DWORD(WINAPI* KvtSetPlaybackFrame)(DWORD);
     DWORD(WINAPI* KvtGetPlaybackFrame)(void);
     LPVOID(WINAPI* KvtGetPlaybackFrameAddr)(DWORD);
-    BOOL(WINAPI* KvtStartOverlay)(HWND, DWORD, DWORD, DWORD, DWORD);
+    BOOL(WINAPI* KvtStartOverlay)(HWND, DWORD_PTR, DWORD, DWORD, DWORD);
     BOOL(WINAPI* KvtStopOverlay)(void);
     DWORD(WINAPI* KvtGetSamplingRate)(void);
     DWORD(WINAPI* KvtSetSamplingRate)(DWORD);

@@ -12,11 +12,7 @@ namespace hal {
 namespace {
 
 struct VordaneClass : RingClass {
-    // The device's own locks, made by the first set-up and deleted by the last release once no
-    // operation holds them.
-    CRITICAL_SECTION* outputLock = nullptr;
-    CRITICAL_SECTION* stateLock = nullptr;
-    CRITICAL_SECTION* overlayLock = nullptr;
+    OwnLocks locks;
     // Adjustment 0x108 was 0x101 at the last switch on.
     bool audioMode = false;
 };
@@ -50,22 +46,7 @@ public:
 
     ~VordaneRtDevice() override
     {
-        VordaneClass& c = Z();
-        CRITICAL_SECTION* locks[3] = {c.outputLock, c.stateLock, c.overlayLock};
-        bool last = false;
-        {
-            Locked output(OutputLock()), state(StateLock());
-            last = TearDown();
-        }
-        // The locks go only after this release has left them.
-        if (last) {
-            for (CRITICAL_SECTION* lock : locks) {
-                DeleteCriticalSection(lock);
-                delete lock;
-            }
-            c.outputLock = c.stateLock = c.overlayLock = nullptr;
-            FreeClassIfUnused(g_zelr);
-        }
+        ReleaseWithOwnLocks(g_zelr, TearDown);
     }
 
     int32_t Enable(HWND window, int32_t on) override
@@ -162,18 +143,11 @@ public:
 
 private:
     RingClass* Family() const override { return g_zelr; }
-    CRITICAL_SECTION& OutputLock() const override { return *Z().outputLock; }
-    CRITICAL_SECTION& StateLock() const override { return *Z().stateLock; }
+    CRITICAL_SECTION& OutputLock() const override { return *Z().locks.output; }
+    CRITICAL_SECTION& StateLock() const override { return *Z().locks.state; }
     uint16_t StillWord() const override { return 0x8010; }
     const char* StatusFormat() const override { return "%03d/%03d,x%-3d"; }
     int32_t PlayedBeyond() const override { return 1; }
-
-    static CRITICAL_SECTION* NewLock()
-    {
-        auto* lock = new CRITICAL_SECTION;
-        InitializeCriticalSection(lock);
-        return lock;
-    }
 
     static bool SetUp()
     {
@@ -192,9 +166,7 @@ private:
         ring::Entry<BOOL(WINAPI*)(LPVOID, DWORD*)>(ring::kVideoDmaInfo)(record, &frames);
         c.ringFrames = int32_t(frames);
         record[1] = 32;
-        c.outputLock = NewLock();
-        c.stateLock = NewLock();
-        c.overlayLock = NewLock();
+        c.locks.Make();
         MakeStatusFont(c);
         Word(c.common->useCount).fetch_add(1);
         return true;
@@ -223,12 +195,12 @@ private:
 
 void CALLBACK VordaneReleaseTimer(HWND window, UINT, UINT_PTR id, DWORD)
 {
-    if (!g_zelr || !g_zelr->stateLock) {
+    if (!g_zelr || !g_zelr->locks.state) {
         KillTimer(window, id);
         return;
     }
     VordaneClass& c = *g_zelr;
-    Locked state(*c.stateLock);
+    Locked state(*c.locks.state);
     if (c.resources <= 0 || c.enabledCount > 0) {
         KillTimer(window, id);
         return;

@@ -40,12 +40,46 @@ inline int32_t CALLBACK ToneReader(void*, int32_t second, int16_t* buffer, int32
     return 1;
 }
 
+// output.wav's pairs from `from` on hold the tone as one stream, for `pairs` pairs, wherever in
+// the tone it begins: the audio of a family whose audio runs apart from the pictures. begins:
+// the stream's first pair that is not silent.
+inline void ExpectToneStream(const std::string& wav, size_t from, size_t pairs, size_t* begins = nullptr)
+{
+    auto at = [&](size_t i, int channel) {
+        int16_t v = 0;
+        std::memcpy(&v, wav.data() + 44 + i * 4 + size_t(channel) * 2, 2);
+        return v;
+    };
+    ASSERT_GE(wav.size(), 44 + (from + pairs) * 4);
+    size_t first = from;
+    while (first < from + pairs && at(first, 0) == 0 && at(first, 1) == 0)
+        ++first;
+    ASSERT_LT(first + pairs / 2, from + pairs) << "the tone begins within the play's first half";
+    if (begins)
+        *begins = first;
+    // The tone repeats after 1600 pairs: its phase at the stream's first pair.
+    int64_t phase = -1;
+    for (int64_t s = 0; s < 1600 && phase < 0; ++s) {
+        bool same = true;
+        for (size_t k = 0; k < 16 && same; ++k)
+            same = std::abs(at(first + k, 0) - Tone(s + int64_t(k), 0)) <= 1;
+        if (same)
+            phase = s;
+    }
+    ASSERT_GE(phase, 0) << "the tone at pair " << first;
+    for (size_t k = 0; first + k < from + pairs; k += 37) {
+        ASSERT_NEAR(at(first + k, 0), Tone(phase + int64_t(k), 0), 1) << "pair " << k;
+        ASSERT_NEAR(at(first + k, 1), Tone(phase + int64_t(k), 1), 1) << "pair " << k;
+    }
+}
+
 // Plays 100 frames with marked pictures and the tone through the device on the owned clock,
 // then reads the family's output record: every frame of the play once, in order, each its own
-// picture, and output.wav holding the tone at 1920 pairs a frame. The played frames count the
+// picture, and output.wav holding the tone at 1920 pairs a frame (each frame the tone of its
+// source frame when framedAudio, else one stream of the tone). The played frames count the
 // family's own way: the frames from the run's start to the output, and playedBeyond more.
 inline void PlayAndCheck(IHal* device, families::FamilyBoard* board, const std::filesystem::path& folder,
-                         int32_t playedBeyond)
+                         int32_t playedBeyond, bool framedAudio = true)
 {
     constexpr int kFrames = 100;
     auto* audio = static_cast<IHalAudio*>(device->GetInterface(3));
@@ -100,6 +134,10 @@ inline void PlayAndCheck(IHal* device, families::FamilyBoard* board, const std::
     std::ifstream wav(folder / "output.wav", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(wav)), {});
     ASSERT_GE(bytes.size(), 44 + (from + kFrames) * 7680);
+    if (!framedAudio) {
+        ExpectToneStream(bytes, from * 1920, kFrames * 1920);
+        return;
+    }
     for (int i = 0; i < kFrames; ++i) {
         const char* chunk = bytes.data() + 44 + (from + size_t(i)) * 7680;
         for (int k = 0; k < 1920; k += 97) {
@@ -117,13 +155,14 @@ inline void PlayAndCheck(IHal* device, families::FamilyBoard* board, const std::
 class FamilyDeviceTest : public win32test::MachineRootTest
 {
 protected:
-    FamilyDeviceTest(const char* boardName, const char* family, const char* displayName)
-        : boardName_(boardName), family_(family), displayName_(displayName)
+    // machineIni: more of the machine's settings.
+    FamilyDeviceTest(const char* boardName, const char* family, const char* displayName, const char* machineIni = "")
+        : boardName_(boardName), family_(family), displayName_(displayName), machineIni_(machineIni)
     {
     }
     void SetUp() override
     {
-        root.appendMachineIni(std::string("[Boards]\n1=") + boardName_ + "\n[Families]\nRingFrames=16\n");
+        root.appendMachineIni(std::string("[Boards]\n1=") + boardName_ + "\n[Families]\nRingFrames=16\n" + machineIni_);
         volx = LoadVolx();
         ASSERT_NE(volx, nullptr);
         device = CreateDevice(volx);
@@ -150,6 +189,7 @@ private:
     const char* boardName_;
     const char* family_;
     const char* displayName_;
+    const char* machineIni_;
 };
 
 }  // namespace haltest

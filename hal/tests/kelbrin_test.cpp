@@ -107,7 +107,8 @@ TEST_F(KelbrinRtTest, TheQueueKeepsItsBoundsOnASteppedBoard)
     ASSERT_EQ(device->Stop(), 1);
 }
 
-// An NTSC board: the device follows the family's standard, and the frames go out in order.
+// An NTSC board: the device follows the family's standard, the frames go out in order, and
+// output.wav holds the tone at the standard's pair counts (1602, 1601, 1602, 1601, 1602).
 TEST_F(KelbrinRtTest, AnNtscBoardPlaysItsFramesInOrder)
 {
     // A board of its own standard: under a root of its own, VOLX loaded again.
@@ -128,15 +129,18 @@ TEST_F(KelbrinRtTest, AnNtscBoardPlaysItsFramesInOrder)
     ASSERT_EQ(device->Initialize(nullptr, 48000, 0), 1);
     ASSERT_EQ(device->Enable(nullptr, 1), 1);
     ASSERT_EQ(device->Play(0, 40, 0), 1);
+    auto* audio = static_cast<IHalAudio*>(device->GetInterface(3));
+    ASSERT_EQ(audio->StartAudio(reinterpret_cast<void*>(1), 0, haltest::ToneReader), 1);
     const uint32_t first = b->Status().counter + 1;
     for (int i = 0; i < 40; ++i) {
         auto* picture = static_cast<uint8_t*>(device->GetNextFrameBuffer());
         ASSERT_NE(picture, nullptr);
         std::memset(picture, 30 + i, 720 * 2 * 8);
+        ASSERT_EQ(audio->FeedAudio(haltest::ToneReader), 1);
         device->Update(0);
     }
     for (int i = 0; i < 20000 && b->Status().counter < first + 39; ++i)
-        Sleep(1);
+        ASSERT_EQ(audio->FeedAudio(haltest::ToneReader), 1);
     ASSERT_EQ(b->Status().counter, first + 39);
     ASSERT_EQ(device->Stop(), 1);
     std::ifstream log(std::filesystem::path(ntsc.path()) / "families" / "klb" / "output.log");
@@ -149,6 +153,16 @@ TEST_F(KelbrinRtTest, AnNtscBoardPlaysItsFramesInOrder)
     ASSERT_GE(size_t(numbers.end() - at), size_t(40));
     for (uint32_t i = 0; i < 40; ++i)
         EXPECT_EQ(at[i], first + i);
+    ASSERT_EQ(size_t(numbers.end() - at), size_t(40)) << "the play's frames end the record";
+    std::ifstream wavFile(std::filesystem::path(ntsc.path()) / "families" / "klb" / "output.wav", std::ios::binary);
+    const std::string wav((std::istreambuf_iterator<char>(wavFile)), {});
+    const size_t pairs = (wav.size() - 44) / 4;
+    const size_t play = size_t(hal::SamplesBeforeFrame(40, 48000, false));
+    ASSERT_GE(pairs, play);
+    size_t begins = 0;
+    haltest::ExpectToneStream(wav, pairs - play, play, &begins);
+    // The tone's first pair is silent: the stream is the play's samples, every one.
+    EXPECT_EQ(begins, pairs - play + 1);
     device->Enable(nullptr, 0);
     device->Release();
     device = nullptr;

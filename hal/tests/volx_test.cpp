@@ -77,7 +77,7 @@ TEST_P(Detection, TakesTheFirstRowThatLoads)
     IHal* device = Create();
     ASSERT_NE(device, nullptr);
     EXPECT_STREQ(device->GetBoardInfo()->displayName, c.detected);
-    EXPECT_EQ(device->GetBoardInfo()->streamCount, 3);
+    EXPECT_EQ(device->GetBoardInfo()->streamCount, std::string(c.detected) == "Sarvico Tavik-RT" ? 4 : 3);
     // The Tavik, Vordane and NIMZ play DV frames; the realtime families take pictures, the
     // Vordane-RT's print to tape going the software way.
     const std::string name = c.detected;
@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"TheBoardOfTheMachine", nullptr, nullptr, "Sarvico Tavik Q5"},
         // kvtx32 has no realtime entries: the realtime build's row is dropped, the board's taken.
         DetectionCase{"ARealtimeBuildsNameThenTheBoard", "1=Tavik Q7\n2=Tavik\n", nullptr, "Sarvico Tavik Q5"},
+        // The machine installed the realtime build under the driver's name: its row comes first.
+        DetectionCase{"AnInstalledRealtimeBuild", "1=Tavik Q7\n2=Tavik\n[Modules]\nkvtx32.dll=kvtx32rt.dll\n",
+                      nullptr, "Sarvico Tavik-RT"},
         DetectionCase{"RowsBeforeHardwareTypeAreNeverTried", "1=Kelbrin-RT\n", "4", nullptr},
         DetectionCase{"HardwareTypeSevenSkipsEveryBoard", "1=Tavik\n", "7", nullptr},
         DetectionCase{"ANegativeHardwareTypeStartsAtTheFirstRow", "1=Tavik\n", "-3", "Sarvico Tavik Q5"},
@@ -103,6 +106,25 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"TheNimzFamilysLibraries", "1=NIMZ\n", "0", "Sarvico NIMZ"},
         DetectionCase{"NoBoardOfTheTable", "1=Sarvico Other\n", nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A driver loaded in the process already answers for its name before the installed build.
+TEST_F(VolxTest, ALoadedDriverKeepsItsNameBeforeTheInstalledRealtimeBuild)
+{
+    root.appendMachineIni("[Boards]\n1=Tavik Q7\n2=Tavik\n[Modules]\nkvtx32.dll=kvtx32rt.dll\n");
+    const std::string driver = win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\kvtx32.dll";
+    HMODULE loaded = LoadLibraryA(driver.c_str());
+    ASSERT_NE(loaded, nullptr);
+    Attach();
+    EXPECT_EQ(library, loaded) << "the bare name";
+    ASSERT_NE(LoadVolx(), nullptr);
+    IHal* device = Create();
+    ASSERT_NE(device, nullptr);
+    EXPECT_STREQ(device->GetBoardInfo()->displayName, "Sarvico Tavik Q5");
+    EXPECT_EQ(device->Release(), 1);
+    FreeLibrary(volx);
+    volx = nullptr;
+    FreeLibrary(loaded);
+}
 
 TEST_F(VolxTest, BoardApiPassesThroughAndAnswersMissingOnceClosed)
 {

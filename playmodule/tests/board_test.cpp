@@ -10,6 +10,7 @@
 #include "../../platform/kvtxkrnl/tests/dvside/dvtest.h"
 #include <dvworld/monitor.h>
 #include <hal/dvaudio.h>
+#include <premiere/play.h>
 #include <qmcmzdv.h>
 
 #include "RtCutList.h"
@@ -21,6 +22,7 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -81,8 +83,8 @@ protected:
         ASSERT_NE(volx, nullptr);
         create = reinterpret_cast<CREATEDEVICEOBJECTPROC>(GetProcAddress(volx, "CreateDeviceObject"));
         ASSERT_NE(create, nullptr);
-        host.audio.reader = &testhost::HostProject::ReadSecond;
-        host.cut.hostReference = &project;  // the host's reader gets its project
+        host.audio.reader = &premiere::TimelineSound::ReadSecond;
+        host.cut.hostReference = const_cast<premiere::TimelineSound*>(&project.Sound());  // the host's reader gets its sound
         const std::string filter =
             win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\Plug-ins\\fl-Sarvico Video Filter.prm";
         plugin = LoadLibraryA(filter.c_str());
@@ -113,6 +115,7 @@ protected:
             spec.chunks[size_t(i)].data.assign(120000, 0);
             EXPECT_TRUE(SoftCodecEncodeDV(&header, picture.data(), spec.chunks[size_t(i)].data.data()));
             markOf[dvworld::VideoChecksum(spec.chunks[size_t(i)].data.data(), standard)] = first + i;
+            dvOf[first + i] = spec.chunks[size_t(i)].data;
         }
         std::vector<avitest::Entry> chunks;
         int64_t m = 0;
@@ -138,6 +141,7 @@ protected:
     CREATEDEVICEOBJECTPROC create = nullptr;
     HMODULE plugin = nullptr;
     std::map<uint32_t, int> markOf;
+    std::map<int, std::vector<uint8_t>> dvOf;  // the DV frame of each mark
 };
 
 }  // namespace
@@ -303,4 +307,94 @@ TEST_F(VolxPlayTest, WithoutABoardCutListsBuildAndPlayIsRefusedWithoutHarm)
     list.reset();
     EXPECT_EQ(engine.References(), 0);
     EXPECT_EQ(engine.RenderState(), RtEngine::stateNone);
+}
+
+// The host's own project through the module it loads from its plug-in folder, as the editor
+// plays it: selector 1, a timeline (21) with a span a cut (31), play (9) and its position (8).
+TEST_F(TavikPlayTest, AHostProjectOfAFadeATitleAMatteAndADissolvePlaysThroughTheModule)
+{
+    const std::string lower = MarkedClip("lower.avi", 0, 10), upper = MarkedClip("upper.avi", 100, 10);
+    const std::string under = MarkedClip("under.avi", 40, 10);
+    const std::string first = MarkedClip("first.avi", 60, 10), second = MarkedClip("second.avi", 70, 10);
+    premiere::TitleFile title;
+    title.width = 720;
+    title.height = 480;
+    title.pixels.assign(720 * 480 * 4, 0);
+    for (int row = 100; row < 200; ++row)
+        for (int x = 200; x < 400; ++x)
+            std::memcpy(&title.pixels[(size_t(row) * 720 + size_t(x)) * 4], "\xff\xff\xff\xff", 4);
+    std::filesystem::create_directories(root.driveC() + "/titles");
+    {
+        const std::vector<uint8_t> bytes = premiere::TitleFileBytes(title);
+        std::ofstream(root.driveC() + "/titles/box.ttl", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream file(root.driveC() + "/project.txt");
+        file << "fade " << lower << " " << upper << " 0 9 0 256\n"
+             << "title " << under << " C:\\titles\\box.ttl 10 19\n"
+             << "dissolve " << first << " " << second << " 20 29\n"
+             << "matte 0 0 255 30 34\n";
+    }
+    const std::string modulePath =
+        win32::detail::ToWindowsPath(win32test::TestProgramFolder()) + "\\Plug-ins\\pm-Sarvico Trelvix.prm";
+    HMODULE module = LoadLibraryA(modulePath.c_str());
+    ASSERT_NE(module, nullptr);
+    {
+        premiere::PlayHost player;
+        player.SetEntry(premiere::PlayHost::FindEntry(module));
+        premiere::PlayProject hostProject(player);
+        std::string error;
+        ASSERT_TRUE(hostProject.Load(root.driveC() + "/project.txt", &error)) << error;
+        ASSERT_EQ(player.Start(), 0);
+        ASSERT_NE(player.Settings(), nullptr);
+        player.Settings()->stopAtFrameDrop = 0;
+        WNDCLASSA c{};
+        c.lpfnWndProc = DefWindowProcA;
+        c.lpszClassName = "HostProgramWindow";
+        RegisterClassA(&c);
+        HWND window = CreateWindowExA(0, c.lpszClassName, "", WS_POPUP | WS_VISIBLE, 40, 40, 360, 240, nullptr,
+                                      nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(player.NewTimeline(window, &hostProject.Sound()), 0);
+        for (const PrCutRecord* cut : hostProject.Cuts())
+            ASSERT_EQ(player.Insert(cut), 0);
+        // Each span plays in real time.
+        for (int span = 0; span < 4; ++span) {
+            int32_t fields[9] = {};
+            fields[2] = (10 * span + 2) * 100;
+            ASSERT_EQ(player.Call(32, intptr_t(player.List()), intptr_t(fields)), 0);
+            EXPECT_EQ(fields[7], 0) << span;
+        }
+        // The title is drawn once for its ten frames; the matte once for its colour and once for
+        // its picture.
+        EXPECT_EQ(player.Draws(0), 1);
+        EXPECT_EQ(player.Draws(1), 2);
+        // The picture window at half size, then the timeline active.
+        PrWindowRecord view{window, 0, 0, 360, 240};
+        ASSERT_EQ(player.Call(5, intptr_t(player.List()), intptr_t(&view)), 0);
+        ASSERT_EQ(player.Call(13, intptr_t(player.List()), 1), 0);
+        PrPlayRecord play{0, 36 * 100, 0, 0, 100, 100, nullptr};
+        ASSERT_EQ(player.Call(9, intptr_t(player.List()), intptr_t(&play)), 0);
+        int32_t position[2] = {};
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                player.Call(8, intptr_t(player.List()), intptr_t(position));
+                return position[1] == 0;
+            },
+            120000));
+        std::vector<int> shown;
+        for (const dvworld::MonitorEntry& e : world->monitor()->Entries()) {
+            auto it = markOf.find(e.videoChecksum);
+            if (it != markOf.end() && (shown.empty() || shown.back() != it->second))
+                shown.push_back(it->second);
+        }
+        std::vector<int> expected;
+        for (int base : {100, 40, 70})
+            for (int i = 0; i < 10; ++i)
+                expected.push_back(base + i);
+        EXPECT_EQ(shown, expected);
+
+        player.End();
+        DestroyWindow(window);
+    }
+    FreeLibrary(module);
 }

@@ -10,6 +10,8 @@
 
 #include "testhost.h"
 
+#include <premiere/play.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,26 +31,20 @@ public:
     bool Load(const std::string& path);
     // Hands every span to the cut list.
     void InsertInto(RtCutList& list) const;
-    // The first kind of host audio reader: second `second` of the timeline's sound.
-    static int32_t CALLBACK ReadSecond(void* source, int32_t second, int16_t* buffer, int32_t size, int32_t rate);
-    // The timeline's stereo sample pair n (left, right), silence outside the spans.
-    std::pair<int16_t, int16_t> Sample(int64_t n) const;
+    // The timeline's sound, for the host's first audio reader kind.
+    const premiere::TimelineSound& Sound() const { return sound_; }
 
     struct Span {
         int first = 0, last = 0;
         std::unique_ptr<ClipHolder> clip;
         std::unique_ptr<FilterHolder> filter;
-        std::vector<int16_t> sound;  // the clip's sample pairs, interleaved
     };
     const std::vector<Span>& Spans() const { return spans_; }
 
 private:
     Host& host_;
     std::vector<Span> spans_;
+    premiere::TimelineSound sound_;
 };
-
-// The sample pairs of a file's first audio stream, decoded by FFmpeg as 16-bit stereo; empty
-// when it has none.
-std::vector<int16_t> ReadSoundWithFfmpeg(const std::string& path);
 
 }  // namespace testhost

@@ -131,7 +131,7 @@ BOOL CPreviewWnd::Show()
         if (g_bBoardOverlayStarted)
             KvtStopOverlay();
         // The board draws its picture into the surface, at the source's size.
-        KvtStartOverlay(m_hWnd, static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_Info.lpSurface)),
+        KvtStartOverlay(m_hWnd, reinterpret_cast<DWORD_PTR>(m_Info.lpSurface),
                         static_cast<DWORD>(m_rcSource.right), static_cast<DWORD>(m_rcSource.bottom), 1);
         g_bBoardOverlayStarted = TRUE;
         m_bShown = TRUE;

@@ -548,7 +548,7 @@ BOOL CRecordModuleApp::PlaceOverlay(RecordInstance* p)
     p->rcDest = picture;
     if (!DDEnableOverlay(&p->rcSource, &p->rcDest, 0))
         return FALSE;
-    KvtStartOverlay(p->display.window, static_cast<DWORD>(reinterpret_cast<uintptr_t>(p->pSurface)),
+    KvtStartOverlay(p->display.window, reinterpret_cast<DWORD_PTR>(p->pSurface),
                     static_cast<DWORD>(nSourceWidth), static_cast<DWORD>(nSourceHeight), p->nSurfaceKind == 1 ? 1 : 0);
     // The key colour where the picture goes, black bars above and below a wide one.
     PaintArea(p, RGB(0, 0, 0));

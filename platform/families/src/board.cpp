@@ -31,6 +31,9 @@ namespace fs = std::filesystem;
 constexpr uint32_t kMaxRing = 64;
 constexpr uint32_t kDvRing = 32;
 constexpr size_t kFrameBytes = kAudioAreaBytes + 720 * 576 * 2;
+// The Tavik-RT board's audio buffer: 4 banks of 8192 pairs.
+constexpr uint32_t kAudioBanks = 4;
+constexpr uint32_t kAudioBankBytes = 8192 * 4;
 
 struct FamilyBoard::Shared {
     std::atomic<uint32_t> lock;
@@ -51,6 +54,8 @@ struct FamilyBoard::Shared {
     uint32_t dv;  // the ring holds DV frames (the software-playback families)
     uint32_t deck;  // a DV deck answers on the DV port
     uint32_t inputChannel, routeSets;
+    uint32_t audioBuffer;  // the audio plays from the audio buffer (the Tavik-RT board)
+    uint32_t audioResume;  // byte offset in it
     alignas(8) CommonMemory common;
     uint8_t dvStatus[4096];
 };
@@ -117,7 +122,9 @@ FamilyBoard* FamilyBoard::Open(const std::string& family)
     const bool dv = family == "zel" || family == "nimz";
     uint32_t frames = uint32_t(std::atoi(win32::detail::MachineSetting("Families", "RingFrames", "16").c_str()));
     frames = dv ? kDvRing : std::clamp<uint32_t>(frames, 4, kMaxRing);
-    const size_t bytes = sizeof(Shared) + 4096 + size_t(frames) * kFrameBytes;
+    const bool audioBuffer = family == "kvtxrt";
+    const size_t ringBytes = size_t(frames) * kFrameBytes;
+    const size_t bytes = sizeof(Shared) + 4096 + ringBytes + (audioBuffer ? kAudioBanks * kAudioBankBytes : 0);
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, uint32_t(uint64_t(bytes) >> 32),
                                         uint32_t(bytes), ("Families." + family + ".Board").c_str());
     if (!mapping)
@@ -136,6 +143,7 @@ FamilyBoard* FamilyBoard::Open(const std::string& family)
             s->manual = win32::detail::MachineSetting("Families", "Clock", "") == "manual";
             s->ringFrames = frames;
             s->dv = dv ? 1 : 0;
+            s->audioBuffer = audioBuffer ? 1 : 0;
             s->rate = 48000;
             s->adjustments[0x101 - 0x101] = s->pal ? 1 : 0;
             s->adjustments[0x10A - 0x101] = 1;
@@ -143,7 +151,8 @@ FamilyBoard* FamilyBoard::Open(const std::string& family)
             s->made = 1;
         }
     }
-    auto* board = new FamilyBoard(family, mapping, s, static_cast<uint8_t*>(view) + sizeof(Shared) + 4096);
+    uint8_t* ring = static_cast<uint8_t*>(view) + sizeof(Shared) + 4096;
+    auto* board = new FamilyBoard(family, mapping, s, ring, audioBuffer ? ring + ringBytes : nullptr);
     boards[key].reset(board);
     return board;
 }
@@ -185,7 +194,16 @@ void FamilyBoard::OutputLocked(uint32_t frame)
     }
     std::vector<int16_t> pairs(2 * 2128);
     int count = 0;
-    if (!s_->dv) {
+    if (s_->audioBuffer) {
+        // The frame's share of the samples from the resume position on.
+        const uint64_t k = s_->logged, rate = s_->rate;
+        count = s_->pal ? int(rate / 25) : int((k + 1) * rate * 1001 / 30000 - k * rate * 1001 / 30000);
+        const uint32_t size = kAudioBanks * kAudioBankBytes;
+        for (int i = 0; i < count; ++i) {
+            std::memcpy(&pairs[size_t(2 * i)], audio_ + s_->audioResume, 4);
+            s_->audioResume = (s_->audioResume + 4) % size;
+        }
+    } else if (!s_->dv) {
         count = ReadAudioArea(picture - kAudioAreaBytes, pairs.data());
     } else if (auto audio = dvworld::UnpackAudio(picture, s_->pal ? dvworld::Standard::Pal : dvworld::Standard::Ntsc)) {
         count = std::min<int>(audio->samples, 2128);
@@ -294,6 +312,7 @@ bool FamilyBoard::Begin()
     s_->limit = 0;
     s_->logged = 0;
     s_->paused = 0;
+    s_->audioResume = 0;
     return true;
 }
 
@@ -375,6 +394,28 @@ void FamilyBoard::ClearError()
 uint8_t* FamilyBoard::Picture(uint32_t n)
 {
     return ring_ + size_t(n % s_->ringFrames) * kFrameBytes + kAudioAreaBytes;
+}
+
+uint8_t* FamilyBoard::AudioBuffer()
+{
+    return audio_;
+}
+
+uint32_t FamilyBoard::AudioBanks()
+{
+    return audio_ ? kAudioBanks : 0;
+}
+
+uint32_t FamilyBoard::AudioBankBytes()
+{
+    return audio_ ? kAudioBankBytes : 0;
+}
+
+uint32_t FamilyBoard::AudioResume()
+{
+    Advance();
+    SpinLock lock(s_->lock);
+    return s_->audioResume;
 }
 
 void* FamilyBoard::Common()

@@ -2,7 +2,11 @@
 // Kelbrin-RT family) and zelrcore.so ("zelrcore.dll", the Vordane-RT family, which also has the
 // DV playback entries) drive the realtime ring; zelcore.so and nimzcore.so (the Vordane and NIMZ
 // families, FAMILY_SOFT_PLAYBACK) drive the board's DV playback, and only the Vordane's has the
-// software preview switch. FAMILY_BOARD names the board, FAMILY_CORE the module.
+// software preview switch. kvtx32rt.so (FAMILY_TAVIK_RT, declared as "kvtx32.dll") is the
+// board driver's realtime build of the Tavik-RT family: the realtime ring with the driver's own
+// state numbers (17 ring begun, 18 running) and adjustment ids (1 for 0x101 ...), the audio in
+// a separate buffer of banks, and the DV playback entries. FAMILY_BOARD names the board,
+// FAMILY_CORE the module.
 #include <families/board.h>
 
 #include <win32/types.h>
@@ -17,6 +21,27 @@ families::FamilyBoard* Board()
 {
     return families::FamilyBoard::Open(FAMILY_BOARD);
 }
+
+#ifdef FAMILY_TAVIK_RT
+// The driver's adjustment ids are the board's from 0x101 on.
+DWORD BoardAdjustment(DWORD id)
+{
+    return id < 0x100 ? (id | 0x100) : id;
+}
+DWORD DriverState(DWORD state)
+{
+    return state == families::kStateBegun ? 17 : state == families::kStateRunning ? 18 : state;
+}
+#else
+DWORD BoardAdjustment(DWORD id)
+{
+    return id;
+}
+DWORD DriverState(DWORD state)
+{
+    return state;
+}
+#endif
 
 }  // namespace
 
@@ -45,17 +70,17 @@ LPVOID WINAPI GetDvmillAddress(void)
 DWORD WINAPI KvtGetDriverState(void)
 {
     auto* b = Board();
-    return b ? b->Status().state : 0;
+    return b ? DriverState(b->Status().state) : 0;
 }
 DWORD WINAPI KvtGetAdjustment(DWORD id)
 {
     auto* b = Board();
-    return b ? b->Adjustment(id) : 0;
+    return b ? b->Adjustment(BoardAdjustment(id)) : 0;
 }
 BOOL WINAPI KvtSetAdjustment(DWORD id, DWORD value)
 {
     auto* b = Board();
-    return b && b->SetAdjustment(id, value);
+    return b && b->SetAdjustment(BoardAdjustment(id), value);
 }
 #if !defined(FAMILY_SOFT_PLAYBACK)
 DWORD WINAPI KvtGetSamplingRate(void)
@@ -64,10 +89,17 @@ DWORD WINAPI KvtGetSamplingRate(void)
     return b ? b->SamplingRate() : 48000;
 }
 // The board's drawing into the overlay surface; the family's overlay takes the output itself.
+#ifdef FAMILY_TAVIK_RT
+BOOL WINAPI KvtStartOverlay(HWND, DWORD, DWORD, DWORD, DWORD)
+{
+    return TRUE;
+}
+#else
 BOOL WINAPI KvtStartOverlay2(HWND, LPVOID, DWORD, DWORD, DWORD, LONG)
 {
     return TRUE;
 }
+#endif
 BOOL WINAPI KvtStopOverlay(void)
 {
     return TRUE;
@@ -86,11 +118,18 @@ BOOL WINAPI KvtIsSyncRec(void)
 {
     return FALSE;
 }
+#ifdef FAMILY_TAVIK_RT
+DWORD WINAPI KvtDeckStatus(void)
+{
+    return 0;
+}
+#else
 BOOL WINAPI KvtIsConnectedDV2(void)
 {
     auto* b = Board();
     return b && b->DeckConnected();
 }
+#endif
 DWORD WINAPI KvtDeckControl(DWORD)
 {
     return 0;
@@ -112,11 +151,52 @@ BOOL WINAPI RtuGetVideoDMAInfo(LPVOID record, DWORD* frames)
         *frames = b->Status().ringFrames;
     return TRUE;
 }
+#ifdef FAMILY_TAVIK_RT
+// The audio buffer: its banks, each of the bytes that the set-up answers.
+DWORD WINAPI RtuSetupAudioEx(DWORD rate, DWORD bits)
+{
+    auto* b = Board();
+    return b && bits == 16 && b->SetSamplingRate(rate) ? b->AudioBankBytes() : 0;
+}
+BOOL WINAPI RtuGetAudioDMAInfo(LPVOID record, DWORD* banks)
+{
+    auto* b = Board();
+    if (!b)
+        return FALSE;
+    if (record)
+        std::memset(record, 0, 16);
+    if (banks)
+        *banks = b->AudioBanks();
+    return TRUE;
+}
+// One bank selected at a time; the buffer plays on across them.
+BOOL WINAPI RtuSetAudioDMABank(DWORD bank)
+{
+    auto* b = Board();
+    return b && bank < b->AudioBanks();
+}
+DWORD WINAPI RtuGetAudioDMABank(void)
+{
+    auto* b = Board();
+    return b && b->AudioBankBytes() ? b->AudioResume() / b->AudioBankBytes() : 0;
+}
+LPVOID WINAPI RtuGetAudioDMAAddr(DWORD bank)
+{
+    auto* b = Board();
+    return b && bank < b->AudioBanks() ? b->AudioBuffer() + size_t(bank) * b->AudioBankBytes() : nullptr;
+}
+LPVOID WINAPI RtuGetAudioResumeAddr(void)
+{
+    auto* b = Board();
+    return b ? b->AudioBuffer() + b->AudioResume() : nullptr;
+}
+#else
 BOOL WINAPI RtuSetupAudioEx(DWORD rate, DWORD bits)
 {
     auto* b = Board();
     return b && bits == 16 && b->SetSamplingRate(rate);
 }
+#endif
 BOOL WINAPI RtuBeginPlayback(void)
 {
     auto* b = Board();
@@ -160,8 +240,15 @@ DWORD WINAPI RtuSetPlaybackFrame(DWORD frame)
 BOOL WINAPI RtuGetPlaybackError(void)
 {
     auto* b = Board();
-    return b && b->Error();
+    const bool error = b && b->Error();
+#ifdef FAMILY_TAVIK_RT
+    // The realtime driver reports an error once: reading it clears it.
+    if (error)
+        b->ClearError();
+#endif
+    return error;
 }
+#ifndef FAMILY_TAVIK_RT
 BOOL WINAPI RtuClearPlaybackError(void)
 {
     auto* b = Board();
@@ -169,6 +256,7 @@ BOOL WINAPI RtuClearPlaybackError(void)
         b->ClearError();
     return TRUE;
 }
+#endif
 
 #endif
 #ifdef FAMILY_DV_PLAYBACK
@@ -306,13 +394,21 @@ TAVIK_EXPORT(KvtGetAdjustment);
 TAVIK_EXPORT(KvtSetAdjustment);
 #if !defined(FAMILY_SOFT_PLAYBACK)
 TAVIK_EXPORT(KvtGetSamplingRate);
+#ifdef FAMILY_TAVIK_RT
+TAVIK_EXPORT(KvtStartOverlay);
+#else
 TAVIK_EXPORT(KvtStartOverlay2);
+#endif
 TAVIK_EXPORT(KvtStopOverlay);
 #endif
 TAVIK_EXPORT(KvtSyncRecStart);
 TAVIK_EXPORT(KvtSyncRecAbort);
 TAVIK_EXPORT(KvtIsSyncRec);
+#ifdef FAMILY_TAVIK_RT
+TAVIK_EXPORT(KvtDeckStatus);
+#else
 TAVIK_EXPORT(KvtIsConnectedDV2);
+#endif
 TAVIK_EXPORT(KvtDeckControl);
 TAVIK_EXPORT(KvtGetTimecode);
 #if !defined(FAMILY_SOFT_PLAYBACK)
@@ -327,7 +423,15 @@ TAVIK_EXPORT(RtuGetPlaybackFrame);
 TAVIK_EXPORT(RtuGetPlaybackFrameAddr);
 TAVIK_EXPORT(RtuSetPlaybackFrame);
 TAVIK_EXPORT(RtuGetPlaybackError);
+#ifdef FAMILY_TAVIK_RT
+TAVIK_EXPORT(RtuGetAudioDMAInfo);
+TAVIK_EXPORT(RtuSetAudioDMABank);
+TAVIK_EXPORT(RtuGetAudioDMABank);
+TAVIK_EXPORT(RtuGetAudioDMAAddr);
+TAVIK_EXPORT(RtuGetAudioResumeAddr);
+#else
 TAVIK_EXPORT(RtuClearPlaybackError);
+#endif
 #endif
 #ifdef FAMILY_DV_PLAYBACK
 TAVIK_EXPORT(KvtBeginPlayback);

@@ -5,15 +5,21 @@
 //   prhost [--plugins DIR] capture FILE [--seconds N | --frames N] [--audio-only] [--still] [--version N]
 //                                        [--in TC]
 //   prhost [--plugins DIR] deck status | mode N | shuttle S | goto TC | locate TC [--preroll N] | preview | setup
+//   prhost [--plugins DIR] play PROJECT [--rate N] [--loop] [--range F T] [--version N]
+//   prhost [--plugins DIR] setup [--version N]
 //
 // capture opens the record module's capture window, lets it idle for a second, captures into
 // FILE (a Windows or Linux path) until the module answers or Esc is pressed, and prints the
 // module's result; with --in the device control module first locates the timecode (hh:mm:ss:ff)
 // and the capture begins at it. deck drives the device control module: status prints the mode
 // and the position, goto follows the deck until the goto has ended, the others print the
-// command's result.
+// command's result. play hands the play module the project's spans (see premiere/play.h) and
+// plays them in the host's window from frame F to frame T (the whole project unless given) at
+// N hundredths of the normal speed, until the end or Esc, and prints the last position; setup
+// opens the module's settings dialog and prints its result and the choices.
 #include "premiere/devctl.h"
 #include "premiere/host.h"
+#include "premiere/play.h"
 #include "premiere/recording.h"
 
 #include <win32x/paths.h>
@@ -37,7 +43,9 @@ int Usage()
                  "       prhost [--plugins DIR] capture FILE [--seconds N | --frames N] [--audio-only] [--still]"
                  " [--version N] [--in TC]\n"
                  "       prhost [--plugins DIR] deck status | mode N | shuttle S | goto TC | locate TC [--preroll N]"
-                 " | preview | setup\n");
+                 " | preview | setup\n"
+                 "       prhost [--plugins DIR] play PROJECT [--rate N] [--loop] [--range F T] [--version N]\n"
+                 "       prhost [--plugins DIR] setup [--version N]\n");
     return 2;
 }
 
@@ -180,6 +188,175 @@ int Deck(premiere::DeviceSession& device, int argc, char** argv, int at)
     return result < 0 ? 1 : 0;
 }
 
+// What prhost play was asked.
+struct PlayRequest {
+    std::string project;
+    int rate = 100;
+    bool loop = false;
+    int first = 0, last = -1;
+    int version = 3;
+};
+
+bool ParsePlay(int argc, char** argv, int at, PlayRequest& request)
+{
+    if (at >= argc)
+        return false;
+    request.project = argv[at++];
+    for (; at < argc; ++at) {
+        const std::string option = argv[at];
+        if (option == "--rate" && at + 1 < argc) {
+            char* end = nullptr;
+            const long v = std::strtol(argv[++at], &end, 10);
+            if (!*argv[at] || *end || v < -3200 || v > 3200)
+                return false;
+            request.rate = int(v);
+        } else if (option == "--loop") {
+            request.loop = true;
+        } else if (option == "--range" && at + 2 < argc) {
+            if (!ParseNumber(argv[at + 1], request.first) || !ParseNumber(argv[at + 2], request.last) ||
+                request.last < request.first)
+                return false;
+            at += 2;
+        } else if (option == "--version" && at + 1 < argc) {
+            if (!ParseNumber(argv[++at], request.version))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The host's window the module shows its picture in; Esc or its close box stops play.
+constexpr char kPlayWindowClass[] = "PremiereProgramWindow";
+volatile bool g_stopPlay = false;
+
+LRESULT CALLBACK PlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if ((message == WM_KEYDOWN && wParam == VK_ESCAPE) || message == WM_CLOSE) {
+        g_stopPlay = true;
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND MakePlayWindow()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PlayWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kPlayWindowClass;
+    RegisterClassA(&wc);
+    RECT frame{0, 0, 720, 480};
+    AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    HWND window = CreateWindowExA(0, kPlayWindowClass, "Program", WS_OVERLAPPEDWINDOW, 40, 40,
+                                  frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    if (window) {
+        ShowWindow(window, SW_SHOW);
+        UpdateWindow(window);
+    }
+    return window;
+}
+
+void PumpMessages()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+void CALLBACK PlayStarted(void*) { std::printf("playing\n"); std::fflush(stdout); }
+
+// The host's play of a project: the module's start (1), its timeline (21, 31 a span), the
+// picture window (4, 5), activation (13), play (9) followed by its position (8) with the sound
+// pumped (11), a stop (10) on Esc, then the timeline and the module ended (12, 2).
+int Play(HMODULE module, const PlayRequest& request)
+{
+    std::string path = request.project;
+    DWORD error = 0;
+    if (path.size() >= 2 && path[1] == ':' && !win32::detail::ToLinuxPath(path, path, error)) {
+        std::fprintf(stderr, "prhost: no project %s\n", request.project.c_str());
+        return 1;
+    }
+    premiere::PlayHost host(request.version);
+    host.SetEntry(premiere::PlayHost::FindEntry(module));
+    premiere::PlayProject project(host);
+    std::string why;
+    if (!project.Load(path, &why)) {
+        std::fprintf(stderr, "prhost: %s\n", why.c_str());
+        return 1;
+    }
+    int32_t result = host.Start();
+    HWND window = MakePlayWindow();
+    if (result == 0)
+        result = host.NewTimeline(window, &project.Sound());
+    if (result != 0) {
+        std::fprintf(stderr, "prhost: the play module does not play here (%d)\n", result);
+        if (window)
+            DestroyWindow(window);
+        return 1;
+    }
+    for (const PrCutRecord* cut : project.Cuts())
+        host.Insert(cut);
+    const intptr_t list = intptr_t(host.List());
+    int32_t fields[8] = {};
+    host.Call(4, list, intptr_t(fields));
+    PrWindowRecord picture{window, 0, 0, 720, fields[7] ? fields[7] : 480};
+    host.Call(5, list, intptr_t(&picture));
+    host.Call(13, list, 1);
+    const int last = request.last >= 0 ? request.last : project.Frames();
+    PrPlayRecord play{request.first * 100, last * 100, request.first * 100, request.loop ? 1 : 0, request.rate, 100,
+                      PlayStarted};
+    result = host.Call(9, list, intptr_t(&play));
+    int32_t position[2] = {};
+    if (result == 0) {
+        PrAudioRecord audio{};
+        audio.reader = &premiere::TimelineSound::ReadSecond;
+        for (;;) {
+            PumpMessages();
+            if (g_stopPlay) {
+                host.Call(10, list);
+                std::printf("stopped\n");
+            }
+            host.Call(11, list, intptr_t(&audio));
+            host.Call(8, list, intptr_t(position));
+            if (position[1] == 0)
+                break;
+            Sleep(10);
+        }
+        std::printf("position %d\n", position[0] / 100);
+    } else {
+        std::fprintf(stderr, "prhost: the play module refused to play (%d)\n", result);
+    }
+    host.End();
+    if (window)
+        DestroyWindow(window);
+    return result == 0 ? 0 : 1;
+}
+
+// The module's settings dialog over the project's record.
+int Setup(HMODULE module, int version)
+{
+    premiere::PlayHost host(version);
+    host.SetEntry(premiere::PlayHost::FindEntry(module));
+    if (host.Start() != 0 || !host.Settings()) {
+        std::fprintf(stderr, "prhost: the play module did not start\n");
+        return 1;
+    }
+    const int32_t result = host.Setup();
+    const PrPlaySettings* s = host.Settings();
+    std::printf("result %d\n", result);
+    if (s)
+        std::printf("monitor %d buffer %d stop %d quick %d colour %d performance %d decision %d\n", s->monitorPreview,
+                    s->bufferStatus, s->stopAtFrameDrop, s->quickTransparency, s->colourSpace, s->performance,
+                    s->decision);
+    return result == 0 || result == 13 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -193,6 +370,26 @@ int main(int argc, char** argv)
     if (at >= argc)
         return Usage();
     std::string command = argv[at++];
+    if (command == "play" || command == "setup") {
+        PlayRequest play;
+        if (command == "play" ? !ParsePlay(argc, argv, at, play)
+                              : !(at == argc || (at + 2 == argc && std::strcmp(argv[at], "--version") == 0 &&
+                                                 ParseNumber(argv[at + 1], play.version))))
+            return Usage();
+        const char* display = std::getenv("DISPLAY");
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if ((display && *display) || (platform && *platform))
+            win32::detail::StartWindowLayer(argc, argv);
+        std::vector<premiere::PluginModule> plugins = premiere::LoadPlugins(folder);
+        HMODULE module = premiere::FindPlugin(plugins, premiere::FourCC("PLYM"));
+        int status = 1;
+        if (!premiere::PlayHost::FindEntry(module))
+            std::fprintf(stderr, "prhost: no play module in %s\n", folder.c_str());
+        else
+            status = command == "play" ? Play(module, play) : Setup(module, play.version);
+        premiere::UnloadPlugins(plugins);
+        return status;
+    }
     premiere::CaptureRequest request;
     int version = 3;
     std::string inTimecode;

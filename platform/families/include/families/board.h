@@ -34,7 +34,7 @@ struct BoardStatus {
 class FamilyBoard
 {
 public:
-    // The board of a family ("klb", "zelr", "zel", "nimz"), made on first use; the standard is
+    // The board of a family ("kvtxrt", "klb", "zelr", "zel", "nimz"), made on first use; the standard is
     // machine.ini [Families] Standard (PAL unless NTSC), the ring's frames [Families] RingFrames.
     static FamilyBoard* Open(const std::string& family);
 
@@ -63,6 +63,14 @@ public:
     // The boards of the software-playback families ("zel", "nimz") hold a DV frame there
     // instead, in a ring of 32, and their output record takes the audio out of the DV frames.
     uint8_t* Picture(uint32_t n);
+    // The audio buffer of the Tavik-RT board ("kvtxrt"; null on the other families' boards): banks
+    // of stereo 16-bit pairs, played from the resume position on, a frame's samples with each
+    // frame output, wrapping at the buffer's end. Its output record reads the audio there.
+    uint8_t* AudioBuffer();
+    uint32_t AudioBanks();
+    uint32_t AudioBankBytes();
+    // Byte offset in the audio buffer of the next sample pair to play.
+    uint32_t AudioResume();
     void* Common();
     void* DvStatus();
     uint32_t Adjustment(uint32_t id);
@@ -76,8 +84,8 @@ public:
     FamilyBoard& operator=(const FamilyBoard&) = delete;
 
 private:
-    FamilyBoard(std::string family, void* mapping, Shared* shared, uint8_t* ring)
-        : family_(std::move(family)), mapping_(mapping), s_(shared), ring_(ring)
+    FamilyBoard(std::string family, void* mapping, Shared* shared, uint8_t* ring, uint8_t* audio)
+        : family_(std::move(family)), mapping_(mapping), s_(shared), ring_(ring), audio_(audio)
     {
     }
     void OutputLocked(uint32_t frame);
@@ -86,6 +94,7 @@ private:
     void* mapping_;
     Shared* s_;
     uint8_t* ring_;
+    uint8_t* audio_;
 };
 
 }  // namespace families

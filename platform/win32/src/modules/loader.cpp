@@ -296,6 +296,20 @@ std::string LoadedModulePath(const std::string& name)
     return best ? best->linuxPath : std::string();
 }
 
+// The file a machine installed under a module's Windows name (machine.ini [Modules], as
+// "kvtx32.dll=kvtx32rt.dll"); empty when none is listed. A listed file is a bare name, found as
+// bare names are: an entry with a folder or drive in it is not taken.
+std::string InstalledModuleFile(const std::string& name)
+{
+    // The last entry of the name counts, as for every machine setting.
+    const std::string stem = ModuleStem(name);
+    std::string listed;
+    for (auto& [key, file] : MachineSection("Modules"))
+        if (EqualNoCase(ModuleStem(key), stem))
+            listed = file;
+    return listed.find_first_of("\\/:") != std::string::npos ? std::string() : listed;
+}
+
 }  // namespace
 
 WIN32_API HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
@@ -311,9 +325,15 @@ WIN32_API HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
     DWORD error = 0;
     // A bare name names a module of that name that is loaded already, wherever it was loaded
     // from, before the folders are searched, as on Windows.
-    if (name.find_first_of("\\/:") == std::string::npos)
+    // Else a module the machine installed under that name stands for it.
+    std::string file = name;
+    if (name.find_first_of("\\/:") == std::string::npos) {
         path = LoadedModulePath(name);
-    if (path.empty() && !ResolveModuleFile(name, path, error)) {
+        if (path.empty())
+            if (std::string installed = InstalledModuleFile(name); !installed.empty())
+                file = installed;
+    }
+    if (path.empty() && !ResolveModuleFile(file, path, error)) {
         SetLastError(error);
         return nullptr;
     }

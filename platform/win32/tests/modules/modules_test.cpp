@@ -303,6 +303,50 @@ TEST_F(Modules, SystemLibraryNamesGiveTheLayersOwnFunctions)
     EXPECT_EQ(GetModuleHandleA("kernel32.dll"), kernel);
 }
 
+// machine.ini [Modules] installs a file under a module's Windows name: a bare-name load of that
+// name, while no module of the name is loaded, loads the listed file; a module loaded already,
+// a load by path and a listed entry with a folder in it keep the usual search.
+TEST_F(Modules, AnInstalledModuleStandsForItsNameUntilOneOfThatNameIsLoaded)
+{
+    auto add = [](HMODULE m) {
+        auto f = reinterpret_cast<int (*)(int, int)>(GetProcAddress(m, "ModTestAdd"));
+        return f ? f(1, 2) : -1;
+    };
+    HMODULE plain = LoadLibraryA("ModTest.dll");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(add(plain), 3) << "no [Modules]: the module of the name";
+    FreeLibrary(plain);
+    root.appendMachineIni("[Modules]\nmodtest.dll=ModAlt.dll\n");
+    struct Case {
+        const char* name;
+        int sum;
+    } cases[] = {{"ModTest.dll", 1003}, {"MODTEST", 1003}, {"ModDep.drv", -1}};
+    for (const Case& c : cases) {
+        HMODULE m = LoadLibraryA(c.name);
+        ASSERT_NE(m, nullptr) << c.name;
+        EXPECT_EQ(add(m), c.sum) << c.name;
+        EXPECT_EQ(GetModuleHandleA("ModTest.dll") == m, c.sum == 1003) << c.name;
+        FreeLibrary(m);
+    }
+    {
+        // By path: the file named.
+        HMODULE m = LoadLibraryA((BinFolder() + "\\ModTest.dll").c_str());
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(add(m), 3);
+        // Loaded: the bare name answers it.
+        HMODULE bare = LoadLibraryA("ModTest.dll");
+        EXPECT_EQ(bare, m);
+        FreeLibrary(bare);
+        FreeLibrary(m);
+    }
+    // An entry that names a folder is not taken; the last entry of a name counts.
+    root.appendMachineIni("[Modules]\nModTest.dll=..\\ModAlt.dll\n");
+    HMODULE m = LoadLibraryA("ModTest.dll");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(add(m), 3);
+    FreeLibrary(m);
+}
+
 TEST_F(Modules, LibraryWithoutATableLoadsButExportsNothing)
 {
     HMODULE journal = Load("modjournal");
