@@ -81,11 +81,12 @@ void CKolvapView::OnEditCopy()
     CWaitCursor wait;
     const BOOL bShowingFile = m_pEngine->GetPlaybackState() != 0;
     StopAndWait();
-    m_pEngine->EndPlayback(FALSE, 0);
     ::DisableCallbackWindowHandle();
     delete[] m_pStill;
     m_pStill = NULL;
+    // The still of the file's frame is read while the file is still on the output.
     GrabStill(FALSE);
+    m_pEngine->EndPlayback(FALSE, 0);
     if (m_pStill != NULL) {
         BITMAPINFOHEADER header{};
         header.biSize = sizeof header;

@@ -8,6 +8,10 @@
 #include "mainwindow.h"
 #include "xscreen.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+
 #include <windows.h>
 
 #include <testroot.h>
@@ -228,7 +232,8 @@ TEST_F(BandOnScreen, SettingsCommandsWriteTheirKeys)
     ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     bool limited = false;
     for (int i = 0; i < 600 && !limited; ++i) {
-        limited = settings().find("EnableCapEndFrame=1") != std::string::npos;
+        limited = settings().find("EnableCapEndFrame=1") != std::string::npos &&
+                  settings().find("CaptureEndFrame=1800") != std::string::npos;
         if (!limited)
             ::Sleep(20);
     }
@@ -284,22 +289,36 @@ TEST_F(BandOnScreen, TheFrameToolsKeysAndTheRawExport)
     };
     EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;00 00000000"));
     EXPECT_TRUE(waitField(bx + 56, by + 152, "00:00:00;20 00000020")) << "the file's length";
-    for (int i = 0; i < 1200 && !x.windowAt(bx + 200, by - 100); ++i)
+    // The keyboard to the window by a click on its status bar (a press on the picture begins a
+    // drag of the file).
+    for (int i = 0; i < 1200 && !x.windowAt(bx + 100, by + 234); ++i)
         ::Sleep(50);
-    ASSERT_TRUE(x.click(bx + 200, by - 100));
+    ASSERT_TRUE(x.click(bx + 100, by + 234));
     constexpr uint8_t kCtrl = 37, kAlt = 64, kHome = 110, kEnd = 115, kO = 32, kW = 25, kReturn = 36;
-    // Ctrl+End, Ctrl+O: the out point at the last frame; Ctrl+Home back to the first.
-    Keys({{kCtrl, true}, {kEnd, true}, {kEnd, false}, {kCtrl, false}});
-    EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;19 00000019"));
+    // Ctrl+End, Ctrl+O: the out point at the last frame; Ctrl+Home back to the first. The first
+    // key goes again until the window has the keyboard (it comes with the click, in its time).
+    auto pressUntil = [&](std::pair<uint8_t, uint8_t> keys, const std::string& want) {
+        bool shown = false;
+        for (int i = 0; i < 30 && !shown; ++i) {
+            Keys({{keys.first, true}, {keys.second, true}, {keys.second, false}, {keys.first, false}});
+            for (int j = 0; j < 40 && !shown; ++j) {
+                shown = Field(x.root(), bx + 56, by + 128, int(want.size())) == want;
+                if (!shown)
+                    ::Sleep(50);
+            }
+        }
+        return shown;
+    };
+    ASSERT_TRUE(pressUntil({kCtrl, kEnd}, "00:00:00;19 00000019")) << "Ctrl+End did not reach the window";
     Keys({{kCtrl, true}, {kO, true}, {kO, false}, {kCtrl, false}});
-    EXPECT_TRUE(waitField(bx + 384, by + 152, "00:00:00;19"));
+    EXPECT_TRUE(waitField(bx + 384, by + 152, "00:00:00;19")) << "Ctrl+O";
     Keys({{kCtrl, true}, {kHome, true}, {kHome, false}, {kCtrl, false}});
-    EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;00 00000000"));
+    EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;00 00000000")) << "Ctrl+Home";
     // Alt+End, Alt+Home: a file of one recording has no index between its ends.
     Keys({{kAlt, true}, {kEnd, true}, {kEnd, false}, {kAlt, false}});
-    EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;19 00000019"));
+    EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;19 00000019")) << "Alt+End";
     Keys({{kAlt, true}, {kHome, true}, {kHome, false}, {kAlt, false}});
-    EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;00 00000000"));
+    EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;00 00000000")) << "Alt+Home";
     // Ctrl+Alt+W: frames 0 to 19 as FFmpeg's stream copy gives them.
     const std::string dvs = root.path() + "/take.dvs";
     Keys({{kCtrl, true}, {kAlt, true}, {kW, true}, {kW, false}, {kAlt, false}, {kCtrl, false}});
@@ -318,9 +337,9 @@ TEST_F(BandOnScreen, TheFrameToolsKeysAndTheRawExport)
     }
     EXPECT_TRUE(asked) << "no question on the screen";
     Keys({{kReturn, true}, {kReturn, false}});
-    // Once the key after it is handled, the question has been answered.
-    Keys({{kCtrl, true}, {kEnd, true}, {kEnd, false}, {kCtrl, false}});
-    EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;19 00000019"));
+    // Once a key after it is handled, the question has been answered (the keyboard comes back
+    // to the window in its time: the key goes again until it is there).
+    EXPECT_TRUE(pressUntil({kCtrl, kEnd}, "00:00:00;19 00000019")) << "Ctrl+End after the question";
     EXPECT_EQ(ReadAll(dvs), "kept");
 
     // Ctrl+C: the shown frame on the clipboard as a 24-bit bitmap, as FFmpeg decodes it; with
@@ -330,38 +349,46 @@ TEST_F(BandOnScreen, TheFrameToolsKeysAndTheRawExport)
               0);
     const std::string decoded = ReadAll(clip + ".bgr");
     ASSERT_EQ(decoded.size(), 720u * 480 * 3);
+    // The desktop's clipboard, read by this process as another program reads it.
+    static int argc = 1;
+    static char name[] = "zunvideo_screen_tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
     auto copied = [&](int width, int height) {
-        std::string bits;
-        for (int i = 0; i < 600 && bits.empty(); ++i) {
-            if (::OpenClipboard(NULL)) {
-                if (HANDLE h = ::GetClipboardData(CF_DIB)) {
-                    const auto* p = static_cast<const BITMAPINFOHEADER*>(::GlobalLock(h));
-                    if (p != nullptr && p->biWidth == width && p->biHeight == height && p->biBitCount == 24)
-                        bits.assign(reinterpret_cast<const char*>(p + 1), size_t(width) * 3 * size_t(height));
-                    ::GlobalUnlock(h);
-                }
-                ::CloseClipboard();
-            }
-            if (bits.empty())
-                ::Sleep(50);
+        QImage image;
+        for (int i = 0; i < 600; ++i) {
+            image = QGuiApplication::clipboard()->image();
+            if (image.width() == width && image.height() == height)
+                break;
+            ::Sleep(50);
         }
-        return bits;
+        return image;
     };
     constexpr uint8_t kC = 54;
     Keys({{kCtrl, true}, {kC, true}, {kC, false}, {kCtrl, false}});
-    const std::string full = copied(720, 480);
-    ASSERT_EQ(full.size(), decoded.size()) << "no 720 x 480 bitmap on the clipboard";
-    // Rows bottom-up against FFmpeg's top-down picture.
+    const QImage full = copied(720, 480);
+    ASSERT_EQ(full.size(), QSize(720, 480)) << "no 720 x 480 picture on the clipboard";
+    // FFmpeg's picture is blue, green, red by pixel, top-down, in full range; the board's
+    // decoder gives video levels (16 to 235).
+    auto level = [](char c) { return 16 + int(uint8_t(c)) * 219 / 255; };
     double difference = 0;
     for (int y = 0; y < 480; ++y)
-        for (int i = 0; i < 720 * 3; ++i)
-            difference += std::abs(int(uint8_t(full[size_t(479 - y) * 2160 + size_t(i)])) -
-                                   int(uint8_t(decoded[size_t(y) * 2160 + size_t(i)])));
-    EXPECT_LT(difference / double(decoded.size()), 6.0);
+        for (int x = 0; x < 720; ++x) {
+            const QRgb p = full.pixel(x, y);
+            const size_t at = size_t(y) * 2160 + size_t(x) * 3;
+            difference += std::abs(qBlue(p) - level(decoded[at])) + std::abs(qGreen(p) - level(decoded[at + 1])) +
+                          std::abs(qRed(p) - level(decoded[at + 2]));
+        }
+    EXPECT_LT(difference / double(decoded.size()), 4.0);
     EXPECT_TRUE(waitField(bx + 56, by + 128, "00:00:00;19 00000019")) << "the same frame after the copy";
     ::PostMessageA(w, WM_COMMAND, 32860, 0);
+    const std::string ini = root.driveC() + "/Windows/zunvideo.ini";
+    for (int i = 0; i < 600 && ReadAll(ini).find("SquarePixel=1") == std::string::npos; ++i)
+        ::Sleep(50);
+    ASSERT_NE(ReadAll(ini).find("SquarePixel=1"), std::string::npos);
     Keys({{kCtrl, true}, {kC, true}, {kC, false}, {kCtrl, false}});
-    EXPECT_EQ(copied(640, 480).size(), 640u * 480 * 3) << "no square-pixel bitmap on the clipboard";
+    EXPECT_EQ(copied(640, 480).size(), QSize(640, 480)) << "no square-pixel picture on the clipboard";
     ::PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
 }
