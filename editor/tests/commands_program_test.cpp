@@ -148,10 +148,15 @@ TEST_F(EditorProgram, PauseFieldKeysSetTheStillFrameModeOnlyWithClips)
     ASSERT_TRUE(Start(clip));
     editor = WaitForEditor();
     ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+    // The editor puts the clip of its command line on the timeline after its first paint: a key
+    // before that finds the timeline empty. Each key sets its mode, so it is given again until
+    // the board has it.
     for (UINT id : {ID_PAUSE_FIELD_FIRST, ID_PAUSE_FIELD_SECOND, ID_PAUSE_FIELD_BOTH}) {
         const unsigned expected = id - ID_PAUSE_FIELD_BOTH;
-        ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, id, 0));
-        EXPECT_TRUE(WaitUntil([&] { return BoardAudio().adj7 == expected; })) << id;
+        EXPECT_TRUE(WaitUntil([&] {
+            ::PostMessageA(editor, WM_COMMAND, id, 0);
+            return BoardAudio().adj7 == expected;
+        })) << id;
     }
     // The clip made the project one to save: the program is ended without its question.
 }

@@ -8,6 +8,7 @@
 
 #include <SharedStateBlock.h>
 #include <commctrl.h>
+#include <kvtxdd.h>
 #include <win32test/dialoguser.h>
 #include <winqt/winqt.h>
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -72,6 +74,19 @@ protected:
         SendMessageA(slider, TBM_SETPOS, TRUE, position);
         SendMessageA(dialog, WM_HSCROLL, MAKEWPARAM(code, position), LPARAM(slider));
     }
+    // Whether the overlay surface holds the deck's colour bars: a line a sixth of the way down
+    // crosses eight bars, where an empty surface has one value.
+    static bool SurfaceShowsBars()
+    {
+        DDINFORMATION info{};
+        if (!DDGetInformation(&info, 0) || info.lpSurface == nullptr || info.dwWidth < 64 || info.dwLines < 6)
+            return false;
+        const auto* line = static_cast<const unsigned char*>(info.lpSurface) + ptrdiff_t(info.dwLines / 6) * info.lPitch;
+        std::set<unsigned> values;
+        for (DWORD x = 0; x < info.dwWidth; x += 8)
+            values.insert(unsigned(line[2 * x]) | unsigned(line[2 * x + 1]) << 8);
+        return values.size() >= 6;
+    }
     static COLORREF Pixel(HWND window, int x, int y)
     {
         HDC dc = GetDC(window);
@@ -122,9 +137,16 @@ TEST_F(DeckDialog, ThePreviewShowsTheKeyColourAndBandsAWideInput)
 {
     Start(true);
     COLORREF centre = 0, top = 0, wideCentre = 0, wideTop = 0, wideBottom = 0;
+    bool barsDrawn = false;
     win32test::ScriptedUser user({{"Tavik Deck Control", [&](HWND d) {
                                        HWND preview = GetDlgItem(d, kPreview);
                                        UpdateWindow(preview);
+                                       // The board draws the tape's bars into the surface whose
+                                       // address the preview handed it.
+                                       for (int i = 0; i < 400 && !(barsDrawn = SurfaceShowsBars()); ++i) {
+                                           QApplication::processEvents();
+                                           Sleep(25);
+                                       }
                                        centre = Pixel(preview, 360, 288);
                                        top = Pixel(preview, 360, 5);
                                        // The board rewrites its mirror every frame: held still
@@ -145,6 +167,7 @@ TEST_F(DeckDialog, ThePreviewShowsTheKeyColourAndBandsAWideInput)
                                    }}});
     EXPECT_EQ(session->Execute(premiere::cmdRecordPreview), 0);
     EXPECT_TRUE(user.finished());
+    EXPECT_TRUE(barsDrawn) << "the tape's picture in the overlay surface";
     EXPECT_EQ(GetRValue(centre), 0);
     EXPECT_EQ(GetGValue(centre), 0);
     EXPECT_GT(GetBValue(centre), 0) << "the key colour: the darkest blue the display shows";

@@ -52,8 +52,13 @@ bool SpaceOf(LPCSTR path, uint64_t& freeBytes, uint64_t& totalBytes)
     }
     freeBytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     totalBytes = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
-    if (std::optional<uint64_t> injected = InjectedFreeBytes(full[0]))
-        freeBytes = std::min(freeBytes, *injected);
+    // A drive given a fixed room (the machine's settings, a test's hook) reports that room, as a
+    // drive of that size would, whatever the folder under it has: what the drive offers then does
+    // not depend on the host's disk.
+    if (std::optional<uint64_t> injected = InjectedFreeBytes(full[0])) {
+        freeBytes = *injected;
+        totalBytes = std::max(totalBytes, freeBytes);
+    }
     return true;
 }
 
