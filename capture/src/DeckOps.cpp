@@ -154,13 +154,33 @@ LONG CDeckOps::Position()
     return track == kNoTrack ? -1 : static_cast<LONG>(track);
 }
 
+namespace {
+
+// The state a deck reports after a frame step, where it stands as in a pause (none: -1).
+int StepState(DWORD dwCode)
+{
+    switch (dwCode) {
+    case 8: case 139: return 11;
+    case 9: case 146: return 18;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
 BOOL CDeckOps::DeckCommandWait(DWORD dwCode, int nState, BOOL bSettle)
 {
     const DWORD start = m_Port.Now();
     if (!SendDeckCommand(dwCode))
         return FALSE;
     auto timedOut = [&] { return m_Port.Now() - start >= deck::kStateWaitMs; };
-    for (BOOL bFirst = TRUE; !(m_Port.StatusValid() && m_Port.Transport() == nState); bFirst = FALSE) {
+    // A pause asked of a frame step is also reached in the step's own state.
+    const int stepState = nState == dvstatus::kPaused || nState == dvstatus::kReversePause ? StepState(dwCode) : -1;
+    auto reached = [&] {
+        const int t = m_Port.Transport();
+        return m_Port.StatusValid() && (t == nState || (stepState >= 0 && t == stepState));
+    };
+    for (BOOL bFirst = TRUE; !reached(); bFirst = FALSE) {
         if (timedOut() || m_Port.Cancelled())
             return FALSE;
         // The plain codes are sent again on every pass until the deck is in the state, never

@@ -2,6 +2,7 @@
 
 #include <MediaUtil.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -246,4 +247,13 @@ CString EditorArgument(BOOL bSmartPlayback, LPCTSTR lpszTempFolder, LPCTSTR lpsz
     if (lpszDocument != NULL && IsProjectName(lpszDocument))
         return "\"" + CString(lpszDocument) + "\"";
     return "";
+}
+
+BOOL IsEditorProgram(LPCTSTR lpszProgram)
+{
+    if (lpszProgram == NULL)
+        return FALSE;
+    const CString program(lpszProgram);
+    const int slash = std::max(program.ReverseFind('\\'), program.ReverseFind('/'));
+    return program.Mid(slash + 1).CompareNoCase("zunedit.exe") == 0;
 }

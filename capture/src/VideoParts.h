@@ -88,3 +88,6 @@ PointsSent WritePointsBack(SharedStateBlock& block, int nRequest, uint32_t nThis
 // The argument for the editor: the smart playback data in the temporary folder, else a project
 // document, each in double quotes; empty when there is none.
 CString EditorArgument(BOOL bSmartPlayback, LPCTSTR lpszTempFolder, LPCTSTR lpszDocument);
+
+// Whether a program file (as GetWindowModuleFileName gives it) is the editor's program.
+BOOL IsEditorProgram(LPCTSTR lpszProgram);

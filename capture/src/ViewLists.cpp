@@ -219,9 +219,13 @@ void CKolvapView::OnSendInOut()
     // 4.
     m_nReleaseOverlay = 1;
     ReleaseHardware();
-    // 5, 6. Only a window that still exists is told and brought forward.
+    // 5, 6. Only a window that still exists, and is the editor's, is told and brought forward:
+    // a handle left in the block may since name a window of another program.
     const HWND hTarget = reinterpret_cast<HWND>(static_cast<uintptr_t>(target));
     if (target == 0 || !::IsWindow(hTarget))
+        return;
+    char program[MAX_PATH] = {0};
+    if (::GetWindowModuleFileNameA(hTarget, program, sizeof program) == 0 || !IsEditorProgram(program))
         return;
     ::PostMessage(hTarget, WM_COMMAND, ID_EDIT_INOUT_CHANGED, 0);
     ::SetForegroundWindow(hTarget);

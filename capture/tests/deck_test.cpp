@@ -508,6 +508,10 @@ public:
     LONG lengthFrames;
     LONGLONG pos;  // thousandths of a frame
     bool moves = true;
+    // The frame steps as the simulated deck answers the driver's plain codes: a step forward
+    // from a forward pause leaves it in the step's state (11); from a reverse pause the code
+    // only turns it to a forward pause.
+    bool stepStates = false;
     int commands = 0;
 
 private:
@@ -520,7 +524,16 @@ private:
         case 2: state = 2; speed = 0; break;
         case 4: state = 7; speed = 40; break;
         case 5: state = back ? 14 : 10; speed = 0; break;
-        case 8: if (moves) pos += 1000; state = 10; speed = 0; break;
+        case 8:
+            if (stepStates && state == 14) {
+                state = 10;
+            } else {
+                if (moves)
+                    pos += 1000;
+                state = stepStates ? 11 : 10;
+            }
+            speed = 0;
+            break;
         case 9: if (moves) pos -= 1000; state = 14; speed = 0; break;
         case 14: state = back ? 23 : 17; speed = back ? -1000 : 1000; break;
         case 10: state = back ? 20 : 12; speed = back ? -5 : 5; break;
@@ -565,6 +578,22 @@ TEST(TapeEndSearch, EndsPausedOnTheFirstBlankFrame)
             std::printf("[ figure ] tape end search over a 10-minute recording: %u ms of deck time, %d commands\n",
                         port.now, port.commands);
     }
+}
+
+// A deck that stands in its step state after a frame step is standing as in a pause: the
+// search goes on from there at once instead of waiting out the state's 20 s.
+TEST(TapeEndSearch, TheStepStateIsStandingToo)
+{
+    TapeDeck plain(kTenMinutes, kTape, 0);
+    CDeckOps plainOps(plain, FALSE);
+    ASSERT_EQ(plainOps.TapeEndSearch(), TapeEndResult::kFound);
+    TapeDeck port(kTenMinutes, kTape, 0);
+    port.stepStates = true;
+    CDeckOps ops(port, FALSE);
+    EXPECT_EQ(ops.TapeEndSearch(), TapeEndResult::kFound);
+    EXPECT_EQ(port.Frame(), kTenMinutes);
+    EXPECT_EQ(port.state, 11);
+    EXPECT_LT(port.now, plain.now + 5000) << "no wait ran out";
 }
 
 TEST(TapeEndSearch, OnBlankTapeItSearchesBackwardFirst)

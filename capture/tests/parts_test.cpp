@@ -329,4 +329,12 @@ TEST(PointsForTheEditor, TheEditorsArgument)
     EXPECT_EQ(EditorArgument(FALSE, "C:\\T\\", ""), "");
 }
 
+TEST(PointsForTheEditor, OnlyTheEditorsProgramIsTold)
+{
+    for (const char* editor : {"C:\\Program Files\\Zun\\zunedit.exe", "Z:\\work\\bin\\ZUNEDIT.EXE", "zunedit.exe"})
+        EXPECT_TRUE(IsEditorProgram(editor)) << editor;
+    for (const char* other : {"C:\\bin\\zunvideo.exe", "C:\\zunedit.exe\\other.exe", "C:\\bin\\myzunedit.exe", "", static_cast<const char*>(nullptr)})
+        EXPECT_FALSE(IsEditorProgram(other)) << (other ? other : "null");
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <testroot.h>
 #include <win32test/programs.h>
+#include <child.h>
 
 #include "still_pixels.h"
 
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -588,50 +590,58 @@ void PressKey(HWND w, UINT key)
     ::PostMessageA(w, WM_KEYUP, key, 0xC0000001);
 }
 
-// A window of the test process standing in for the editor's main window: it counts the 32765
-// (lParam 0) it gets.
+// A main window standing in for the editor's, in a process of its own that runs a copy of the
+// peer named as the program is (the editor's "zunedit" unless told otherwise): it counts the
+// 32765 (lParam 0) it gets in a log. Closed when it goes.
 class EditorWindow {
 public:
-    EditorWindow()
+    explicit EditorWindow(const std::string& root, const std::string& program = "zunedit")
+        : log_(root + "/" + program + "-told.log")
     {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "StandInEditor";
-        ::RegisterClassA(&wc);
-        hwnd = ::CreateWindowExA(0, "StandInEditor", "editor", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL, NULL,
-                                 NULL);
-        told = 0;
+        const std::filesystem::path folder = std::filesystem::path(root) / ("programs-" + program);
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path copy = folder / program;
+        std::filesystem::copy_file(win32test::TestProgramFolder() + "/zunvideo_peer", copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(log_);
+        child_ = std::make_unique<win32test::ChildProgram>(
+            std::filesystem::relative(copy, win32test::TestProgramFolder()).string(), std::vector<std::string>{"editor", log_},
+            win32test::ChildProgram::kPipeOutput);
+        unsigned h = 0;
+        if (child_->started() && std::sscanf(child_->readLine().c_str(), "hwnd %u", &h) == 1)
+            hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(h));
     }
     ~EditorWindow()
     {
-        if (::IsWindow(hwnd))
-            ::DestroyWindow(hwnd);
+        if (hwnd != NULL && ::PostMessageA(hwnd, WM_CLOSE, 0, 0))
+            child_->wait();
     }
-    // Waits (at most 30 s) until it was told n times.
-    bool WaitTold(int n)
+    // The times it was told so far (also after it went: by its log).
+    int Told() const { return Told(log_); }
+    static int Told(const std::string& log)
     {
-        for (int i = 0; i < 600 && told < n; ++i) {
-            MSG msg;
-            while (::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
-                ::DispatchMessageA(&msg);
+        std::ifstream in(log);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            ++n;
+        return n;
+    }
+    const std::string& Log() const { return log_; }
+    // Waits (at most 30 s) until it was told n times.
+    bool WaitTold(int n) const
+    {
+        for (int i = 0; i < 600 && Told() < n; ++i)
             ::Sleep(50);
-        }
-        return told >= n;
+        return Told() >= n;
     }
     unsigned Handle() const { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(hwnd)); }
 
     HWND hwnd = NULL;
-    static int told;
 
 private:
-    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM wp, LPARAM lp)
-    {
-        if (m == WM_COMMAND && LOWORD(wp) == 32765 && lp == 0)
-            ++told;
-        return ::DefWindowProcA(h, m, wp, lp);
-    }
+    std::string log_;
+    std::unique_ptr<win32test::ChildProgram> child_;
 };
-int EditorWindow::told = 0;
 
 struct Points {
     int in = -1, out = -1, done = -1;
@@ -703,11 +713,11 @@ TEST_F(VideoProgram, TheFunctionKeysDriveTheDeck)
 
 // Started by hand on a file, with an editor on the board: Ctrl+I and Ctrl+O mark two frames and
 // Ctrl+S gives them to the editor as a loose clip from this program, and tells the editor's
-// window. A window that is gone is not told.
+// window. A window of another program at the handle, and a window that is gone, are not told.
 TEST_F(VideoProgram, ThePointsGoToTheEditorAsALooseClip)
 {
     const std::string clip = MakeClip("points.avi", 30, false);
-    auto editor = std::make_unique<EditorWindow>();
+    auto editor = std::make_unique<EditorWindow>(root.path());
     ASSERT_NE(editor->hwnd, HWND(NULL));
     HANDLE p = Start(WindowsPath(clip));
     HWND w = WaitForProgram(p);
@@ -727,15 +737,30 @@ TEST_F(VideoProgram, ThePointsGoToTheEditorAsALooseClip)
     EXPECT_EQ(d.out, 7);
     EXPECT_EQ(d.sender, static_cast<unsigned>(reinterpret_cast<uintptr_t>(w)));
     EXPECT_EQ(d.path, WindowsPath(clip));
-    // The editor's window is gone: the clip is written again, nobody is told.
-    editor.reset();
+    // The handle names a live window of another program (a handle left in the block, since
+    // reused): the clip is written again, that window is not told.
+    EditorWindow other(root.path(), "zunvideo");
+    ASSERT_NE(other.hwnd, HWND(NULL));
+    ASSERT_TRUE(Peer("set editor=" + std::to_string(other.Handle())).ok);
     Reactivate(w);
     ::PostMessageA(w, WM_COMMAND, 32821, 0);
     ::PostMessageA(w, WM_COMMAND, 32823, 0);
     for (int i = 0; i < 100 && PeerDeck().in != 7; ++i)
         ::Sleep(50);
     EXPECT_EQ(PeerDeck().in, 7);
-    EXPECT_EQ(EditorWindow::told, 1);
+    // The editor's window is gone: the clip is written again, nobody is told.
+    ASSERT_TRUE(Peer("set editor=" + std::to_string(editor->Handle())).ok);
+    const std::string log = editor->Log();
+    editor.reset();
+    Reactivate(w);
+    ::PostMessageA(w, WM_COMMAND, 32782, 0);
+    ::PostMessageA(w, WM_COMMAND, 32822, 0);
+    ::PostMessageA(w, WM_COMMAND, 32823, 0);
+    for (int i = 0; i < 100 && PeerDeck().out != 8; ++i)
+        ::Sleep(50);
+    EXPECT_EQ(PeerDeck().out, 8);
+    EXPECT_EQ(EditorWindow::Told(log), 1);
+    EXPECT_EQ(other.Told(), 0) << "another program's window";
     ::PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(p), 0u);
     EXPECT_EQ(BoxLog(), "");
@@ -748,7 +773,7 @@ TEST_F(VideoProgram, ThePointsGoIntoTheEditRequest)
 {
     std::ofstream(root.path() + "/board.ini") << "[Daemon]\nLinger=20\n";
     const std::string clip = MakeClip("request.avi", 40, false);
-    EditorWindow editor;
+    EditorWindow editor(root.path());
     ASSERT_NE(editor.hwnd, HWND(NULL));
     ASSERT_TRUE(Peer("request 4 " + clip + " 12 35 " + std::to_string(editor.Handle())).ok);
     HANDLE p = Start("/335 20");
@@ -907,6 +932,51 @@ TEST_F(VideoProgram, TheTapeEndSearchOnATapeRecordedToItsEnd)
     EXPECT_EQ(WaitExit(p), 0u);
 }
 
+
+// Where the tape of DV1 stands, as the board's world reports it (-1: not said).
+long WorldTapeFrame()
+{
+    const std::string status = win32test::RunTestProgram("kvtxboard status").output;
+    const size_t line = status.find("world DV1: deck with");
+    const size_t at = status.find(", at frame ", line);
+    if (line == std::string::npos || at == std::string::npos || at > status.find('\n', line))
+        return -1;
+    return std::atol(status.c_str() + at + 11);
+}
+
+// The search on a tape recorded for 20 seconds of its minute: it ends on the first blank frame,
+// the deck standing there, with nothing to say.
+TEST_F(VideoProgram, TheTapeEndSearchFindsTheFirstBlankFrame)
+{
+    WriteBoardIni("[Board]\nStandard=NTSC\n[DV1]\nTransport=stop\nLength=00:01:00:00\nRecorded=00:00:20:00\n");
+    WriteSettings("InputChannel=16\nWindowWidth=760\nWindowHeight=700\n");
+    HANDLE p = Start();
+    HWND w = WaitForProgram(p);
+    ASSERT_NE(w, HWND(NULL)) << BoxLog();
+    ASSERT_TRUE(::PostMessageA(w, WM_COMMAND, 32815, 0));
+    // The deck stands on frame 600 only once the search is done: before, it pauses on blank tape
+    // far beyond, then on the recording before it, and steps from there. (Three minutes: most
+    // of it is the slow way back from beyond.)
+    auto standing = [](const DeckSeen& d) { return d.deck == 10 || d.deck == 11; };
+    DeckSeen d;
+    long frame = -1;
+    for (int i = 0; i < 1800 && !(standing(d) && d.track == 0x7FFFFFu && frame == 600); ++i) {
+        ::Sleep(100);
+        frame = WorldTapeFrame();
+        d = PeerDeck();
+    }
+    EXPECT_EQ(frame, 600) << win32test::RunTestProgram("kvtxboard status").output;
+    EXPECT_TRUE(standing(d)) << d.deck;
+    EXPECT_EQ(d.track, 0x7FFFFFu) << "on blank tape";
+    // The program closes once the search has ended (it looks a second at the frame it stepped
+    // onto first); a close while it runs is not taken, so it is asked again until it goes.
+    for (int i = 0; i < 600 && ::WaitForSingleObject(p, 0) != WAIT_OBJECT_0; ++i) {
+        ::PostMessageA(w, WM_CLOSE, 0, 0);
+        ::WaitForSingleObject(p, 100);
+    }
+    EXPECT_EQ(WaitExit(p), 0u);
+    EXPECT_EQ(BoxLog(), "");
+}
 
 // Open Zun Edit in smart playback mode: the editor is started on the smart playback data in the
 // temporary folder, as one quoted argument, after the board was released.

@@ -12,6 +12,9 @@
 //                                       (the use count), released, busy, input (its channel),
 //                                       editor (the editor's main window)
 // It also prints the deck's transport state and track number, and the clip sent back.
+//   editor <log>                        instead, a main window standing in for the editor's:
+//                                       prints "hwnd <handle>", adds a line to the log for each
+//                                       32765 (lParam 0) it gets, ends when closed
 #include "StartupInterlock.h"
 
 #include <SharedStateBlock.h>
@@ -25,8 +28,45 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+const char* g_log = nullptr;
+
+LRESULT CALLBACK EditorProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_COMMAND && LOWORD(wp) == 32765 && lp == 0) {
+        if (FILE* f = std::fopen(g_log, "a")) {
+            std::fputs("told\n", f);
+            std::fclose(f);
+        }
+    }
+    if (m == WM_DESTROY)
+        ::PostQuitMessage(0);
+    return ::DefWindowProcA(h, m, wp, lp);
+}
+
+int StandInEditor(const char* log)
+{
+    g_log = log;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = EditorProc;
+    wc.lpszClassName = "StandInEditor";
+    ::RegisterClassA(&wc);
+    HWND w = ::CreateWindowExA(0, "StandInEditor", "editor", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL, NULL, NULL);
+    std::printf("hwnd %u\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(w)));
+    std::fflush(stdout);
+    MSG msg;
+    while (::GetMessageA(&msg, NULL, 0, 0) > 0)
+        ::DispatchMessageA(&msg);
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::strcmp(argv[1], "editor") == 0)
+        return StandInEditor(argv[2]);
     if (!drivertest::OpenBoardTryingAgain()) {
         std::printf("no board\n");
         return 1;

@@ -130,6 +130,15 @@ BOOL CEditorApp::PreTranslateMessage(MSG* pMsg)
     }
     if (pMsg->message == WM_KEYDOWN && pView != NULL) {
         bool ctrl = ::GetKeyState(VK_CONTROL) < 0, shift = ::GetKeyState(VK_SHIFT) < 0;
+        // Arrows and Tab move or pick the title editor's objects while it is open.
+        const WPARAM key = pMsg->wParam;
+        CTitleEditSession& titles = pView->m_wndTimeline.m_TitleEdit;
+        if (titles.IsOpen() && (key == VK_TAB || key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN)) {
+            const HWND hSheet = titles.GetEditor()->GetSafeHwnd();
+            const BOOL bSheet = hSheet != NULL && (pMsg->hwnd == hSheet || ::IsChild(hSheet, pMsg->hwnd));
+            if (titles.MoveTitleByKey(static_cast<UINT>(key), shift, bSheet))
+                return TRUE;
+        }
         if (pMsg->wParam == 0xDB && ctrl) {
             pView->SendMessage(WM_COMMAND, ID_FADEIN_DEFAULT);
             return TRUE;

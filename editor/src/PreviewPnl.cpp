@@ -1,6 +1,7 @@
 #include "PreviewPnl.h"
 
 #include "TesmarView.h"
+#include "TextSetting.h"
 #include "ThumbnailPnl.h"
 #include "resource.h"
 
@@ -12,6 +13,12 @@
 
 BEGIN_MESSAGE_MAP(CPreviewPnl, CWnd)
     ON_WM_PAINT()
+    ON_WM_SIZE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
 CPreviewPnl::CPreviewPnl()
@@ -45,8 +52,56 @@ BOOL CPreviewPnl::IsOverlayActive() const
 
 void CPreviewPnl::OnPaint()
 {
-    CPaintDC dc(this);
-    PaintPreview(&dc);
+    {
+        CPaintDC dc(this);
+        PaintPreview(&dc);
+    }
+    // The edit area over the new picture; a title preview being shown stays.
+    if (CTextSetting* pEditor = ReadyTitleEditor())
+        pEditor->DrawEditArea(FALSE, FALSE, nullptr);
+}
+
+CTextSetting* CPreviewPnl::ReadyTitleEditor() const
+{
+    return m_pTitleEditor != NULL && m_pTitleEditor->GetSafeHwnd() != NULL ? m_pTitleEditor : NULL;
+}
+
+void CPreviewPnl::OnSize(UINT nType, int cx, int cy)
+{
+    CWnd::OnSize(nType, cx, cy);
+    if (CTextSetting* pEditor = ReadyTitleEditor())
+        pEditor->UpdateEditAreaRect();
+}
+
+void CPreviewPnl::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    if (CTextSetting* pEditor = ReadyTitleEditor())
+        pEditor->OnEditAreaButtonDown(pEditor->PanelToTitle(point), (nFlags & MK_SHIFT) != 0, (nFlags & MK_CONTROL) != 0);
+}
+
+void CPreviewPnl::OnMouseMove(UINT nFlags, CPoint point)
+{
+    CTextSetting* pEditor = ReadyTitleEditor();
+    if (pEditor != NULL && pEditor->m_bDragging)
+        pEditor->OnEditAreaDrag(pEditor->PanelToTitle(point));
+}
+
+void CPreviewPnl::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    if (CTextSetting* pEditor = ReadyTitleEditor())
+        pEditor->OnEditAreaButtonUp();
+}
+
+void CPreviewPnl::OnLButtonDblClk(UINT nFlags, CPoint point)
+{
+    if (CTextSetting* pEditor = ReadyTitleEditor())
+        pEditor->OnEditAreaDoubleClick(pEditor->PanelToTitle(point));
+}
+
+void CPreviewPnl::OnRButtonDown(UINT nFlags, CPoint point)
+{
+    if (CTextSetting* pEditor = ReadyTitleEditor())
+        pEditor->OnEditAreaDoubleClick(pEditor->PanelToTitle(point));
 }
 
 void CPreviewPnl::FillBands(CDC* pDC, const CRect& client, const CRect& video)

@@ -8,6 +8,7 @@
 
 class CTesmarView;
 class CMltAvi;
+class CTextSetting;
 
 class CPreviewPnl : public CWnd {
 public:
@@ -32,6 +33,8 @@ public:
     COLORREF m_KeyColour = 0;
     BOOL m_bHasKey = FALSE;
     CTesmarView* m_pView = NULL;
+    // The open title editor, which draws its edit area over the picture and takes the mouse.
+    CTextSetting* m_pTitleEditor = NULL;
 
 protected:
     void PaintPreview(CDC* pDC);
@@ -41,6 +44,14 @@ protected:
     BOOL IsOverlayActive() const;
 
     afx_msg void OnPaint();
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    // The title editor while its window exists.
+    CTextSetting* ReadyTitleEditor() const;
     DECLARE_MESSAGE_MAP()
 
     std::vector<BYTE> m_Picture;

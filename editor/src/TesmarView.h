@@ -55,7 +55,7 @@ public:
     void ClearRedoList() { m_Redo.clear(); }
     int GetUndoCount() const { return static_cast<int>(m_Undo.size()); }
     int GetRedoCount() const { return static_cast<int>(m_Redo.size()); }
-    BOOL IsTitleEditorOpen() const { return FALSE; }
+    BOOL IsTitleEditorOpen() const { return m_wndTimeline.m_TitleEdit.IsOpen(); }
     BOOL ResetForNewDocument();
     void ResetBeforeLoad();
     void RestoreAfterLoad(LONG nFrame, BOOL bRefreshBin);
@@ -147,6 +147,12 @@ public:
     afx_msg void OnSmallTimeline();
     afx_msg void OnShowFilmStrip();
     afx_msg void OnRestorePreview();
+    // The split point where the preview shows the video at its full size (the size before is
+    // what Restore goes back to).
+    void ResetSplitPoint();
+    afx_msg void OnFullPreview();
+    afx_msg void OnTitleCommand(UINT nID);
+    afx_msg void OnTransitionCommand(UINT nID);
     afx_msg void OnSplitStore();
     afx_msg void OnSplitRecall();
     afx_msg void OnBoardProperties();

@@ -46,7 +46,10 @@ const UINT kWired[] = {
     ID_EDIT_SMART_TO_BIN, ID_EDIT_MAINAV_TO_BIN, ID_EDIT_ARRANGE, ID_EDIT_ARRANGE_REVERSE, ID_BIN_ARRANGE,
     ID_BIN_ARRANGE_REVERSE, ID_BIN_CREATE_AVI, ID_BIN_CREATE_REFAVI, ID_TL_CREATE_AVI, ID_TL_CREATE_REFAVI,
     ID_FILE_AVI_FROM_TIMELINE, ID_FILE_REFAVI_FROM_TIMELINE, ID_FILE_BATCH_CAPTURE,
-    ID_TL_PROPERTY, ID_TRACK_PROPERTY, ID_BIN_PROPERTY,
+    ID_TL_PROPERTY, ID_TRACK_PROPERTY, ID_BIN_PROPERTY, ID_EFFECT_TITLE, ID_EDIT_PASTE_TITLE,
+    ID_TRANS_ALL, ID_EDIT_PASTE_TRANSITION, ID_FADEIN_HALF, ID_FADEIN_1, ID_FADEIN_2, ID_FADEIN_3, ID_FADEIN_4,
+    ID_FADEIN_5, ID_FADEIN_DEFAULT, ID_FADEOUT_HALF, ID_FADEOUT_1, ID_FADEOUT_2, ID_FADEOUT_3, ID_FADEOUT_4,
+    ID_FADEOUT_5, ID_FADEOUT_DEFAULT, ID_FADEIN_TO_CURSOR, ID_FADEOUT_FROM_CURSOR,
 };
 
 BOOL IsWired(UINT nID)
@@ -117,6 +120,8 @@ void CTesmarView::FillCommandState(UINT nID, CommandState& s)
     CMltAvi& model = t.m_Model;
     s.bClips = model.GetClipCount() > 0;
     s.bTitleOpen = IsTitleEditorOpen();
+    s.bTitleCopied = t.m_TitleEdit.m_Clipboard.bHasCopy;
+    s.bCanPasteTransition = t.m_Transitions.CanPasteTransition();
     s.bPlaying = m_bPlayJobRunning;
     s.bJob = model.IsJobRunning();
     s.bSearch = t.m_nSearch != 0;
@@ -521,6 +526,73 @@ void CTesmarView::OnRestorePreview()
     ::InvalidateRect(m_hWnd, NULL, FALSE);
     LayoutPanels();
     PositionOverlay(TRUE);
+}
+
+void CTesmarView::ResetSplitPoint()
+{
+    const BOOL bPal = m_nLines == 576;
+    int w = 720;
+    const int h = bPal ? 576 : 480;
+    if (m_bWideSource)
+        w = bPal ? 1024 : 854;
+    else if (m_nSquarePixel != 0)
+        w = bPal ? 768 : 640;
+    if (m_nSplitX == w + 3 && m_nSplitY == h + 3)
+        return;
+    m_nRestoreSplitX = m_nSplitX;
+    m_nRestoreSplitY = m_nSplitY;
+    m_nSplitX = w + 3;
+    m_nSplitY = h + 3;
+    ::InvalidateRect(m_hWnd, NULL, FALSE);
+    LayoutPanels();
+    PositionOverlay(TRUE);
+}
+
+void CTesmarView::OnFullPreview() { ResetSplitPoint(); }
+
+void CTesmarView::OnTitleCommand(UINT nID)
+{
+    CTitleEditSession& titles = m_wndTimeline.m_TitleEdit;
+    switch (nID) {
+    case ID_EFFECT_TITLE: titles.AddOrEditTitle(); break;
+    case ID_TITLE_EDIT: titles.EditTitle(); break;
+    case ID_TITLE_MOTION: titles.EditTitleMotion(); break;
+    case ID_TITLE_RENDER: titles.RenderTitle(); break;
+    case ID_TITLE_COPY: titles.CopyTitle(); break;
+    case ID_EDIT_PASTE_TITLE: titles.PasteTitle(); break;
+    case ID_TITLE_DELETE: titles.DeleteTitle(); break;
+    case ID_TITLE_SAVE: titles.SaveTitleData(); break;
+    case ID_TITLE_LOAD: titles.LoadTitleData(); break;
+    default: break;
+    }
+}
+
+void CTesmarView::OnTransitionCommand(UINT nID)
+{
+    CTransitionCommands& c = m_wndTimeline.m_Transitions;
+    const BOOL bPal = m_nLines == 576;
+    // The fixed fades: half a second, then one to five seconds.
+    static const UINT kFadeIn[] = {ID_FADEIN_HALF, ID_FADEIN_1, ID_FADEIN_2, ID_FADEIN_3, ID_FADEIN_4, ID_FADEIN_5};
+    static const UINT kFadeOut[] = {ID_FADEOUT_HALF, ID_FADEOUT_1, ID_FADEOUT_2, ID_FADEOUT_3, ID_FADEOUT_4, ID_FADEOUT_5};
+    for (int i = 0; i < 6; ++i) {
+        if (nID == kFadeIn[i])
+            return c.AddFadeIn(CTransitionCommands::FixedFadeLength(i, bPal));
+        if (nID == kFadeOut[i])
+            return c.AddFadeOut(CTransitionCommands::FixedFadeLength(i, bPal));
+    }
+    switch (nID) {
+    case ID_FADEIN_DEFAULT: c.AddFadeIn(m_nEditDefaults[defFadeInLength]); break;
+    case ID_FADEOUT_DEFAULT: c.AddFadeOut(m_nEditDefaults[defFadeOutLength]); break;
+    case ID_FADEIN_TO_CURSOR: c.AddFadeIn(-1); break;
+    case ID_FADEOUT_FROM_CURSOR: c.AddFadeOut(-1); break;
+    case ID_TRANS_ALL: c.SetAllTransitions(m_nEditDefaults[defTransitionLength], &m_DefTransition); break;
+    case ID_EDIT_PASTE_TRANSITION: c.PasteTransition(); break;
+    case ID_TRANSITION_SETTINGS: c.EditTransition(); break;
+    case ID_TRANSITION_RENDER: c.RenderTransition(); break;
+    case ID_TRANSITION_COPY: c.CopyTransition(); break;
+    case ID_TRANSITION_DELETE: c.DeleteTransition(); break;
+    default: break;
+    }
 }
 
 void CTesmarView::OnSplitStore()

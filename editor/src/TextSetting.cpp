@@ -60,6 +60,8 @@ void* CopyEffectSettings(const CString& strEffect, const void* pSettings)
     return pCopy;
 }
 
+CString CTextSetting::ProgramFolderPath() { return ProgramFolder(); }
+
 CTextSetting::CTextSetting(const CTitleObj* pSource, const TitleTiming& timing, LPCTSTR lpszCaption, CWnd* pParent,
                            UINT iSelectPage)
     : CPropertySheet(lpszCaption, pParent, iSelectPage), m_pSourceTitle(pSource)
@@ -567,9 +569,10 @@ void CTextSetting::SaveTitleDefaults(const CTextObj* pObject) const
     }
 }
 
-BOOL CTextSetting::LoadTitleDefaults(CTextObj* pObject) const
+BOOL CTextSetting::LoadTitleDefaults(CTextObj* pObject) const { return LoadTitleDefaultsFrom(TitleDefaultsPath(), pObject); }
+
+BOOL CTextSetting::LoadTitleDefaultsFrom(const CString& path, CTextObj* pObject)
 {
-    const CString path = TitleDefaultsPath();
     CFile file;
     if (!file.Open(path, CFile::modeRead))
         return FALSE;
@@ -627,6 +630,8 @@ void CTextSetting::CloseSheet(int nResult)
     if (GetSafeHwnd() != NULL)
         CPropertySheet::DestroyWindow();
     m_bClosed = TRUE;
+    if (m_pOwner != nullptr)
+        m_pOwner->EditorClosed();
 }
 
 void CTextSetting::OnSheetOK()

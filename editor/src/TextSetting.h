@@ -41,6 +41,8 @@ public:
     virtual BOOL CanPlaceAt(LONG nFrame) = 0;
     // The preview panel is set to its full size.
     virtual void ResetSplitPoint() = 0;
+    // The sheet closed itself (OK or Cancel): its result waits to be taken.
+    virtual void EditorClosed() {}
 };
 
 class CTextSetting : public CPropertySheet {
@@ -86,6 +88,10 @@ public:
     CString TitleDefaultsPath() const { return m_strProgramFolder + "TitleDef.dat"; }
     void SaveTitleDefaults(const CTextObj* pObject) const;
     BOOL LoadTitleDefaults(CTextObj* pObject) const;
+    // A damaged file is deleted and the object reset to the defaults; FALSE then and without one.
+    static BOOL LoadTitleDefaultsFrom(const CString& path, CTextObj* pObject);
+    // The folder of the program's module, with its trailing separator.
+    static CString ProgramFolderPath();
 
     void OnSheetOK();
     void OnSheetCancel();

@@ -40,6 +40,7 @@ BEGIN_MESSAGE_MAP(CTimelinePnl, CWnd)
     ON_WM_LBUTTONUP()
     ON_WM_LBUTTONDBLCLK()
     ON_WM_MOUSEMOVE()
+    ON_MESSAGE(kTitleEditClosed, OnTitleEditClosed)
 END_MESSAGE_MAP()
 
 CTimelinePnl::CTimelinePnl()

@@ -9,13 +9,15 @@
 
 #include "ClipInfoSheet.h"
 #include "TimelineGeometry.h"
+#include "TitleEditSession.h"
+#include "TransitionCommands.h"
 
 class CTesmarView;
 
 // The editor's main window as the shared edit-request table names its owner.
 uint32_t MainWindowWord();
 
-class CTimelinePnl : public CWnd {
+class CTimelinePnl : public CWnd, public CTimelineCommandHost {
 public:
     CTimelinePnl();
     ~CTimelinePnl() override;
@@ -138,6 +140,40 @@ public:
     // The header column's double click: an AVI file at the cursor.
     void AskAndInsertFile();
 
+    // ---- titles and transitions, the panel's side (TimelineTitles.cpp) ----
+    // The title row's popup hit: the title under the point (screen coordinates) is selected.
+    BOOL HitTitle(CPoint ptScreen);
+    BOOL IsTitleEditFinished() const { return m_TitleEdit.IsTitleEditFinished(); }
+    void EndTitleEdit() { m_TitleEdit.EndTitleEdit(); }
+    BOOL IsWaitingForJob() override;
+    BOOL PushUndo() override;
+    void DiscardLastUndo() override;
+    void SetModified() override;
+    void RebuildStrip() override;
+    void Jump(LONG nFrame) override;
+    void ResetSplitPoint() override;
+    LONG EditDefault(int nDefValue) override;
+    BOOL CreateEditorWindow(CTextSetting* pEditor) override;
+    BOOL IsSquarePixelOn() override;
+    void SendViewCommand(UINT nID) override;
+    void SetAccelerators(UINT nTable) override;
+    void RestoreLoopPlay() override;
+    BOOL IsCtrlHeld() override;
+    BOOL RenderTitleNow(int nIndex) override;
+    void EditorClosed() override;
+    void SetPreviewEditor(CTextSetting* pEditor) override;
+    BOOL IsTitleEditorOpen() override { return m_TitleEdit.IsOpen(); }
+    void RestartOverlay() override;
+    BOOL RenderTransitionNow(int nTransition) override { return m_Model.RenderTransition(nTransition, TRUE); }
+    BOOL RunTransitionDialog(int nTransition, CString& strName, LONG& nDuration) override;
+    BOOL PutColorClip(int nIndex, LPCTSTR lpszName, LONG nOut) override;
+    // The transition band's popup hit (screen coordinates): the transition there is selected.
+    BOOL HitTransition(CPoint ptScreen);
+    // Posted to the panel once the title editor closed, so that the editor is deleted outside
+    // its own OK or Cancel.
+    static constexpr UINT kTitleEditClosed = WM_APP + 0x47;
+    afx_msg LRESULT OnTitleEditClosed(WPARAM, LPARAM);
+
     // ---- clip information sheets (ClipSheets.cpp) ----
     // The sheet of the video clip the popup picked, else of the one at the cursor.
     void ShowClipProperties();
@@ -153,6 +189,9 @@ public:
     CFilePropertySheet* m_pInfoSheet = NULL;
 
     CMltAvi m_Model;
+    CTitleEditSession m_TitleEdit{m_Model, *this};
+    CTransitionCommands m_Transitions{m_Model, *this};
+    CStringArray m_EffectTitles;
     CTesmarView* m_pView = NULL;
     CSliderCtrl* m_pPositionSlider = NULL;
     CSliderCtrl m_wndZoom;

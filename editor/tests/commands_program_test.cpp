@@ -345,8 +345,16 @@ TEST_F(EditorProgram, StillsOfTheTimelinesLastFrameAreThatFrame)
     ASSERT_TRUE(Start("C:\\Clips\\box.avi"));
     HWND editor = WaitForEditor();
     ASSERT_NE(editor, HWND(NULL)) << BoxLog();
-    ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_PAUSE_FIELD_BOTH, 0));
-    ASSERT_TRUE(WaitUntil([] { return BoardAudio().adj7 == 0; }));
+    // The clip reaches the timeline after the first paint, and a pause field key does nothing
+    // before: each key is given again until the board has its mode, and the mode changes twice,
+    // so the second change is the editor's with the clip whatever the board's mode was.
+    for (UINT id : {ID_PAUSE_FIELD_FIRST, ID_PAUSE_FIELD_BOTH}) {
+        const unsigned mode = id - ID_PAUSE_FIELD_BOTH;
+        ASSERT_TRUE(WaitUntil([&] {
+            ::PostMessageA(editor, WM_COMMAND, id, 0);
+            return BoardAudio().adj7 == mode;
+        })) << id;
+    }
     ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_TL_END_FRAME, 0));
     ASSERT_TRUE(::PostMessageA(editor, WM_COMMAND, ID_EDIT_SAVE_STILL, 0));
     HWND dialog = WaitStillDialog();

@@ -123,22 +123,46 @@ TEST_F(EditorProgram, TheSmartPlaybackDataAndTheTrackFillTheBinWhichIsArrangedAt
     EXPECT_EQ(WaitExit(), 0u) << BoxLog();
 }
 
+// The editor started on a one-second clip "a.avi" of the clips' folder, which is on its
+// timeline once the clipboard takes it; closed again without saving.
+class ClipOnTimeline : public EditorProgram {
+protected:
+    void StartOnClip(const std::string& profile, HWND* pEditor)
+    {
+        PalMachine(root, profile);
+        a = MakeClip(root, "a.avi");
+        ASSERT_FALSE(a.empty());
+        file = root.driveC() + "/Clips/a.avi";
+        ASSERT_TRUE(Start(a));
+        HWND editor = WaitForEditor();
+        ASSERT_NE(editor, HWND(NULL)) << BoxLog();
+        ASSERT_TRUE(WaitUntil([&] {
+            ::PostMessageA(editor, WM_COMMAND, ID_EDIT_COPY_CLIP, 0);
+            return PeerSays("clipboard").find(a) != std::string::npos;
+        }));
+        *pEditor = editor;
+    }
+    // The clip of the command line is an unsaved change: the editor asks before it closes.
+    void CloseUnsaved(HWND editor)
+    {
+        ::PostMessageA(editor, WM_CLOSE, 0, 0);
+        const std::string ask = WaitXWindow("^Zun Edit$");
+        ASSERT_FALSE(ask.empty());
+        XKeys(ask, "alt+n");
+        EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+    }
+    std::string a;     // its name in the editor
+    std::string file;  // its file
+};
+
 // The timeline's copy command asks for the file in its own dialog; a cancelled dialog writes
 // nothing but still keeps the folder it ended in.
-TEST_F(EditorProgram, ACancelledTimelineCopyWritesNothingButKeepsItsFolder)
+TEST_F(ClipOnTimeline, ACancelledTimelineCopyWritesNothingButKeepsItsFolder)
 {
     if (!OnDisplay())
         GTEST_SKIP() << "the file dialog on the X display";
-    PalMachine(root, "");
-    const std::string a = MakeClip(root, "a.avi");
-    ASSERT_FALSE(a.empty());
-    ASSERT_TRUE(Start(a));
-    HWND editor = WaitForEditor();
-    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
-    ASSERT_TRUE(WaitUntil([&] {
-        ::PostMessageA(editor, WM_COMMAND, ID_EDIT_COPY_CLIP, 0);
-        return PeerSays("clipboard").find(a) != std::string::npos;
-    }));
+    HWND editor = NULL;
+    ASSERT_NO_FATAL_FAILURE(StartOnClip("", &editor));
     ASSERT_EQ(ProfileValue("OpenDir5"), "");
     ::PostMessageA(editor, WM_COMMAND, ID_FILE_AVI_FROM_TIMELINE, 0);
     const std::string dialog = WaitXWindow("タイムラインをＡＶＩファイルに保存");
@@ -149,12 +173,7 @@ TEST_F(EditorProgram, ACancelledTimelineCopyWritesNothingButKeepsItsFolder)
     for (const auto& e : std::filesystem::directory_iterator(root.driveC() + "/Clips"))
         avis.push_back(e.path().filename().string());
     EXPECT_EQ(avis, std::vector<std::string>{"a.avi"});
-    // The clip of the command line is an unsaved change: the editor asks before it closes.
-    ::PostMessageA(editor, WM_CLOSE, 0, 0);
-    const std::string ask = WaitXWindow("^Zun Edit$");
-    ASSERT_FALSE(ask.empty());
-    XKeys(ask, "alt+n");
-    EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+    CloseUnsaved(editor);
 }
 
 // The capture setup dialog from the File menu: while it is open its input keys switch the
@@ -185,30 +204,139 @@ TEST_F(EditorProgram, TheCaptureDialogLeavesTheEditorOnTheInputItChose)
 
 // The timeline clip's information sheet from its popup command: shown over the editor with the
 // clip's name, and gone with Escape.
-TEST_F(EditorProgram, TheTimelineClipsSheetShowsOverTheEditorAndClosesWithEscape)
+TEST_F(ClipOnTimeline, TheTimelineClipsSheetShowsOverTheEditorAndClosesWithEscape)
 {
     if (!OnDisplay())
         GTEST_SKIP() << "the sheet on the X display";
-    PalMachine(root, "");
-    const std::string a = MakeClip(root, "a.avi");
-    ASSERT_FALSE(a.empty());
-    ASSERT_TRUE(Start(a));
-    HWND editor = WaitForEditor();
-    ASSERT_NE(editor, HWND(NULL)) << BoxLog();
-    ASSERT_TRUE(WaitUntil([&] {
-        ::PostMessageA(editor, WM_COMMAND, ID_EDIT_COPY_CLIP, 0);
-        return PeerSays("clipboard").find(a) != std::string::npos;
-    }));
+    HWND editor = NULL;
+    ASSERT_NO_FATAL_FAILURE(StartOnClip("", &editor));
     ::PostMessageA(editor, WM_COMMAND, ID_TL_PROPERTY, 0);
     const std::string sheet = WaitXWindow("^a.avi Properties$");
     ASSERT_FALSE(sheet.empty()) << BoxLog();
     XKeys(sheet, "Escape");
     ASSERT_TRUE(WaitUntil([&] { return XWindows("^a.avi Properties$").empty(); }));
+    CloseUnsaved(editor);
+}
+
+// The pictures of a file's video frames as FFmpeg's DV decoder gives them, one hash a frame.
+std::vector<std::string> DecodedFrames(const std::string& file)
+{
+    const std::string out = Shell("ffmpeg -loglevel error -c:v dvvideo -i '" + file + "' -map 0:v -f framemd5 - 2>&1");
+    std::vector<std::string> hashes;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#')
+            hashes.push_back(line.substr(line.rfind(',') + 1));
+    return hashes;
+}
+
+// A copy and a reference copy of the timeline's clip through its popup commands, the real save
+// dialog and the copy's progress dialog: the copy holds the clip's frames, the reference file
+// is a small part of its size, and both come into the bin (seen in the saved project).
+TEST_F(ClipOnTimeline, AClipIsCopiedAndReferencedThroughTheSaveDialogIntoTheBin)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "the file dialogs on the X display";
+    // The dialogs open in the clips' folder.
+    HWND editor = NULL;
+    ASSERT_NO_FATAL_FAILURE(StartOnClip("OpenDir3=C:\\Clips\nOpenDir5=C:\\Clips\n", &editor));
+    const std::string clips = root.driveC() + "/Clips/";
+    const struct {
+        UINT id;
+        const char* title;
+        const char* name;
+    } copies[] = {{ID_TL_CREATE_AVI, "クリップをＡＶＩファイルに保存", "copy.avi"},
+                  {ID_TL_CREATE_REFAVI, "クリップを参照ＡＶＩとして保存", "ref.avi"}};
+    for (const auto& c : copies) {
+        ::PostMessageA(editor, WM_COMMAND, c.id, 0);
+        ASSERT_TRUE(AnswerFileDialog(c.title, c.name)) << c.name;
+        // The copy's progress dialog closes by itself when the file is whole.
+        ASSERT_TRUE(WaitUntil([&] {
+            return std::filesystem::exists(clips + c.name) && XWindows("^(Save clip|ｸﾘｯﾌﾟの保存)$").empty();
+        })) << c.name;
+    }
+    const std::vector<std::string> source = DecodedFrames(clips + "a.avi");
+    ASSERT_EQ(source.size(), 25u);
+    EXPECT_EQ(DecodedFrames(clips + "copy.avi"), source);
+    EXPECT_LT(std::filesystem::file_size(clips + "ref.avi") * 10, std::filesystem::file_size(clips + "copy.avi"));
+
+    const std::string project = clips + "p.tsm";
+    ::PostMessageA(editor, WM_COMMAND, 0xE103 /* ID_FILE_SAVE */, 0);
+    ASSERT_TRUE(AnswerFileDialog("Save As", project));
+    Saved s;
+    ASSERT_TRUE(WaitUntil([&] {
+        return (s = ReadProject(project, {a, "C:\\Clips\\copy.avi", "C:\\Clips\\ref.avi"})).clips.size() == 3;
+    }));
+    EXPECT_EQ(s.bin, 2u);
+    EXPECT_EQ(s.clips, (std::vector<std::string>{"a.avi 0-24", "copy.avi 0-24", "ref.avi 0-24"}));
     ::PostMessageA(editor, WM_CLOSE, 0, 0);
-    const std::string ask = WaitXWindow("^Zun Edit$");
-    ASSERT_FALSE(ask.empty());
-    XKeys(ask, "alt+n");
     EXPECT_EQ(WaitExit(), 0u) << BoxLog();
+}
+
+// A target that is the file being read is refused with the stop message, the dialog comes back,
+// and nothing is written: the clip's own file under another case, the timeline's clip file.
+TEST_F(ClipOnTimeline, ACopyOntoItsOwnSourceIsRefusedAndWritesNothing)
+{
+    if (!OnDisplay())
+        GTEST_SKIP() << "the file dialogs on the X display";
+    HWND editor = NULL;
+    ASSERT_NO_FATAL_FAILURE(StartOnClip("OpenDir3=C:\\Clips\nOpenDir5=C:\\Clips\n", &editor));
+    const auto bytes = std::filesystem::file_size(file);
+    const auto written = std::filesystem::last_write_time(file);
+    // The clip's own file under another case, and the timeline's clip file.
+    const struct {
+        UINT id;
+        const char* title;
+        const char* name;
+    } cases[] = {{ID_TL_CREATE_AVI, "クリップをＡＶＩファイルに保存", "A.AVI"},
+                 {ID_FILE_AVI_FROM_TIMELINE, "タイムラインをＡＶＩファイルに保存", "a.avi"}};
+    for (const auto& c : cases) {
+        ::PostMessageA(editor, WM_COMMAND, c.id, 0);
+        // The name typed and confirmed once; the dialog's replace question answered yes.
+        const std::string dialog = WaitXWindow(std::string("^") + c.title + "$");
+        ASSERT_FALSE(dialog.empty()) << c.name;
+        Shell("xdotool mousemove 0 0");
+        XKeys(dialog, "ctrl+a");
+        Shell(std::string("xdotool type --delay 20 '") + c.name + "'");
+        // A completion list the typing opened is closed with a click on the dialog's margin
+        // (Escape would reach the dialog itself once the list closed by itself).
+        for (int round = 0; round < 10; ++round) {
+            for (int k = 0; k < 10 && !CompletionListShown(); ++k)
+                ::Sleep(50);
+            if (!CompletionListShown())
+                break;
+            Shell("xdotool mousemove --window " + dialog + " 3 3 click 1");
+            for (int k = 0; k < 40 && CompletionListShown(); ++k)
+                ::Sleep(50);
+        }
+        XKeys(dialog, "Return");
+        std::string replace;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const std::string& w : XWindows(std::string("^") + c.title + "$"))
+                if (w != dialog)
+                    replace = w;
+            return !replace.empty();
+        })) << c.name;
+        XKeys(replace, "alt+y");
+        // The editor refuses the name with its stop message (on the display the box's text is
+        // not logged; the copy's own dialog never opens, and the file dialog comes back).
+        const std::string stop = WaitXWindow("^Zun Edit$");
+        ASSERT_FALSE(stop.empty()) << c.name;
+        XKeys(stop, "Return");
+        // The dialog comes back for another name: cancelled.
+        std::string again;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const std::string& w : XWindows(std::string("^") + c.title + "$"))
+                if (w != dialog && w != replace)
+                    again = w;
+            return !again.empty();
+        })) << c.name;
+        XKeys(again, "Escape");
+        ASSERT_TRUE(WaitUntil([&] { return XWindows(std::string("^") + c.title + "$").empty(); }));
+    }
+    EXPECT_EQ(std::filesystem::file_size(file), bytes);
+    EXPECT_EQ(std::filesystem::last_write_time(file), written);
+    CloseUnsaved(editor);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and ownership.
 #include "PreviewPnl.h"
 #include "TextSetting.h"
+#include "command_host_fake.h"
 
 #include <fxbroker.h>
 #include <testroot.h>
@@ -190,15 +191,7 @@ TEST(TitleColors, EdgeWidthsSwitchTheEdgeAndDirectionsGoThroughTheVector)
 
 // The window layer, started before anything draws (drawing alone would start a GUI application
 // without the widgets that windows need).
-void StartWindowLayer()
-{
-    static int argc = 1;
-    static char name[] = "editor_title_tests";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    winqt::Start(argc, argv);
-}
+void StartWindowLayer() { commandtest::StartWindowLayerOnce(); }
 
 // Started before the fixture's members, so that the scripted message boxes stay the presenter.
 struct WindowLayerStarted {

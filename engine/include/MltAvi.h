@@ -18,6 +18,7 @@
 
 #include <afxwin.h>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -288,7 +289,11 @@ public:
     void SetTitleOutData(int n, BYTE* pBlock, DWORD nSize);
     void SetTitleStart(int n, DWORD nStart);
     void SetTitleLength(int n, DWORD nLength);
+    // The in and out effects' lengths and names (a null name keeps the one there).
+    void SetTitleMotion(int n, DWORD nInLength, LPCTSTR lpszInName, DWORD nOutLength, LPCTSTR lpszOutName);
     BOOL TakeTitleRendered(int n);
+    // Gives back a flag TakeTitleRendered took; a title without a render file stays unrendered.
+    void RestoreTitleRendered(int n, BOOL bRendered);
     void DeleteTitle(int n);
     int SortTitle(int n);
     BOOL CanPlaceTitle(int n, LONG nStart) const;
@@ -452,6 +457,12 @@ public:
     // and adds nothing.
     void SerializeTransitions(CArchive& ar);
     void SerializeTitles(CArchive& ar);
+    // A title effect's parameter block as the project stores it: its size, then its bytes (0 and
+    // none without a block). Read back, a block is kept only at the size the effect manager
+    // gives for the effect (nKept); any other size is read past without allocating, and a
+    // block running past the archive's end is its end-of-file error.
+    static std::unique_ptr<BYTE[]> LoadTitleBlock(CArchive& ar, const CString& strName, DWORD& nKept);
+    static void StoreTitleBlock(CArchive& ar, const BYTE* pData, DWORD nSize);
     // The stored Main AV indexes of the clips the track reader left out (their media missing).
     // The next loading of transitions maps stored indexes past them and drops every transition
     // that touches one; it then forgets them, as does a new timeline (ResetTimeline).

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,6 +40,33 @@ class TavikRtSteppedTest : public TavikRtTest
 protected:
     TavikRtSteppedTest() : TavikRtTest(kRealtimeBuildStepped) {}
 
+    void TearDown() override
+    {
+        TavikRtTest::TearDown();
+        device = nullptr;
+        volx = nullptr;
+        ntsc_.reset();
+    }
+
+    // The same machine with an NTSC board, under a root of its own, VOLX loaded again.
+    void UseNtscMachine()
+    {
+        device->Release();
+        device = nullptr;
+        FreeLibrary(volx);
+        volx = nullptr;
+        ntsc_ = std::make_unique<win32test::ScopedMachineRoot>();
+        ntsc_->appendMachineIni(std::string("[Boards]\n1=Tavik Q7\n[Families]\nStandard=NTSC\n") +
+                                kRealtimeBuildStepped);
+        volx = haltest::LoadVolx();
+        ASSERT_NE(volx, nullptr);
+        device = haltest::CreateDevice(volx);
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->GetVideoStandard(), 0);
+        board = families::FamilyBoard::Open("kvtxrt");
+        ASSERT_FALSE(board->Status().pal);
+    }
+
     int32_t BufferPairs() { return int32_t(board->AudioBanks() * board->AudioBankBytes() / 4); }
     int32_t ResumePair() { return int32_t(board->AudioResume() / 4); }
     std::vector<int16_t> PairsAt(int32_t pair, int32_t count)
@@ -54,6 +83,17 @@ protected:
             out[i] = int16_t(base + int16_t(i % 5000));
         return out;
     }
+
+    // For each DV status byte (the constructor's rate), the lead after the switch on and after
+    // a play's stop.
+    struct LeadCase {
+        uint8_t status;
+        int32_t lead;
+    };
+    void ExpectLeads(const std::vector<LeadCase>& cases);
+
+private:
+    std::unique_ptr<win32test::ScopedMachineRoot> ntsc_;
 };
 
 // The board's audio plays from the resume position on, so the tone reaches output.wav as one
@@ -67,13 +107,9 @@ TEST_F(TavikRtTest, PlaysEveryQueuedFrameInOrderWithItsAudio)
 // The audio rate comes from the DV status block's byte 577 until Initialize gives one; after the
 // switch on the audio goes the rate's lead ahead of the board's resume position, and so again
 // after a stop, wherever the resume position stands.
-TEST_F(TavikRtSteppedTest, TheAudioGoesTheRatesLeadAheadOfTheResumePosition)
+void TavikRtSteppedTest::ExpectLeads(const std::vector<LeadCase>& cases)
 {
-    struct Case {
-        uint8_t status;
-        int32_t lead;
-    } cases[] = {{0, 3360}, {1, 3087}, {2, 2240}};
-    for (const Case& c : cases) {
+    for (const LeadCase& c : cases) {
         SCOPED_TRACE(int(c.status));
         device->Release();
         static_cast<uint8_t*>(board->DvStatus())[577] = c.status;
@@ -99,6 +135,17 @@ TEST_F(TavikRtSteppedTest, TheAudioGoesTheRatesLeadAheadOfTheResumePosition)
         EXPECT_EQ(PairsAt(ResumePair() + c.lead, 4), second);
         ASSERT_EQ(device->Enable(nullptr, 0), 1);
     }
+}
+
+TEST_F(TavikRtSteppedTest, TheAudioGoesTheRatesLeadAheadOfTheResumePosition)
+{
+    ExpectLeads({{0, 3360}, {1, 3087}, {2, 2240}});
+}
+
+TEST_F(TavikRtSteppedTest, OnAnNtscBoardTheLeadIsTheStandards)
+{
+    UseNtscMachine();
+    ExpectLeads({{0, 2801}, {1, 2574}, {2, 1867}});
 }
 
 // A write across the buffer's end goes on at its start.

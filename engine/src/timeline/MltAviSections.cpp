@@ -35,10 +35,24 @@ void SkipBytes(CArchive& ar, DWORD n)
     }
 }
 
+// A record header of a segment file: "00db" and the frame's size.
+BOOL IsRecordHeader(const BYTE* head, DWORD nFrameBytes)
+{
+    const DWORD nSize = head[4] | (head[5] << 8) | (head[6] << 16) | (static_cast<DWORD>(head[7]) << 24);
+    return std::memcmp(head, "00db", 4) == 0 && nSize == nFrameBytes;
+}
+
+BOOL ReadRecordHeader(CNoBufferingFile& file, DWORD nOffset, BYTE* head)
+{
+    return file.Seek(nOffset, 0) == nOffset && file.Read(head, 8) == 8;
+}
+
+}  // namespace
+
 // A title effect's parameter block as stored: the size, then that many bytes. The block is kept
 // only when its size is the one the effect manager gives for the effect; any other block is
 // read past, so that a stale or damaged block never reaches the effect.
-std::unique_ptr<BYTE[]> LoadTitleBlock(CArchive& ar, const CString& strName, DWORD& nKept)
+std::unique_ptr<BYTE[]> CMltAvi::LoadTitleBlock(CArchive& ar, const CString& strName, DWORD& nKept)
 {
     nKept = 0;
     DWORD nSize = 0;
@@ -60,27 +74,13 @@ std::unique_ptr<BYTE[]> LoadTitleBlock(CArchive& ar, const CString& strName, DWO
     return block;
 }
 
-void StoreTitleBlock(CArchive& ar, const BYTE* pData, DWORD nSize)
+void CMltAvi::StoreTitleBlock(CArchive& ar, const BYTE* pData, DWORD nSize)
 {
     const DWORD n = pData ? nSize : 0;
     ar << n;
     if (n)
         ar.Write(pData, n);
 }
-
-// A record header of a segment file: "00db" and the frame's size.
-BOOL IsRecordHeader(const BYTE* head, DWORD nFrameBytes)
-{
-    const DWORD nSize = head[4] | (head[5] << 8) | (head[6] << 16) | (static_cast<DWORD>(head[7]) << 24);
-    return std::memcmp(head, "00db", 4) == 0 && nSize == nFrameBytes;
-}
-
-BOOL ReadRecordHeader(CNoBufferingFile& file, DWORD nOffset, BYTE* head)
-{
-    return file.Seek(nOffset, 0) == nOffset && file.Read(head, 8) == 8;
-}
-
-}  // namespace
 
 BOOL CMltAvi::AdoptSegment(const CString& strName, LONG nFrames, CString*& pName, CNoBufferingFile*& pSegment)
 {

@@ -167,6 +167,19 @@ void CMltAvi::SetTitleLength(int n, DWORD nLength)
     }
 }
 
+void CMltAvi::SetTitleMotion(int n, DWORD nInLength, LPCTSTR lpszInName, DWORD nOutLength, LPCTSTR lpszOutName)
+{
+    if (!ValidTitle(n))
+        return;
+    Title& t = m_Titles[n];
+    t.nInLength = nInLength;
+    t.nOutLength = nOutLength;
+    if (lpszInName != NULL)
+        t.strInName = lpszInName;
+    if (lpszOutName != NULL)
+        t.strOutName = lpszOutName;
+}
+
 BOOL CMltAvi::TakeTitleRendered(int n)
 {
     if (!ValidTitle(n))
@@ -174,6 +187,12 @@ BOOL CMltAvi::TakeTitleRendered(int n)
     const BOOL b = m_Titles[n].wRendered;
     m_Titles[n].wRendered = 0;
     return b;
+}
+
+void CMltAvi::RestoreTitleRendered(int n, BOOL bRendered)
+{
+    if (ValidTitle(n))
+        m_Titles[n].wRendered = bRendered && m_Titles[n].pRenderedName != NULL ? 1 : 0;
 }
 
 void CMltAvi::DeleteTitle(int n)

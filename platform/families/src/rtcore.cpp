@@ -90,7 +90,7 @@ DWORD WINAPI KvtGetSamplingRate(void)
 }
 // The board's drawing into the overlay surface; the family's overlay takes the output itself.
 #ifdef FAMILY_TAVIK_RT
-BOOL WINAPI KvtStartOverlay(HWND, DWORD, DWORD, DWORD, DWORD)
+BOOL WINAPI KvtStartOverlay(HWND, DWORD_PTR, DWORD, DWORD, DWORD)
 {
     return TRUE;
 }

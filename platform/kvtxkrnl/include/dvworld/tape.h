@@ -6,8 +6,10 @@
 
 #include <dvworld/timecode.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,8 +66,10 @@ class Tape
 {
 public:
     // `recording` is the raw DV file that holds what was recorded onto the tape; it is made
-    // when the first frame is recorded.
-    Tape(std::unique_ptr<TapeSource> source, std::filesystem::path recording);
+    // when the first frame is recorded. Of the source, the first `recordedFrames` are on the
+    // tape (all of them when it is larger); the rest is blank tape until recorded onto.
+    Tape(std::unique_ptr<TapeSource> source, std::filesystem::path recording,
+         int64_t recordedFrames = std::numeric_limits<int64_t>::max());
     ~Tape();
     Tape(const Tape&) = delete;
     Tape& operator=(const Tape&) = delete;
@@ -75,12 +79,17 @@ public:
     std::string Describe() const;
     const std::filesystem::path& RecordingPath() const { return recordingPath_; }
 
+    // Blank tape holds no frame and no timecode.
     bool ReadFrame(int64_t position, uint8_t* frame);
     bool ReadControl(int64_t position, uint8_t* frame);
     std::optional<Timecode> TimecodeAt(int64_t position);
     // Records a whole frame of the tape's standard at a position on the tape.
     bool Record(int64_t position, const uint8_t* frame);
     bool Recorded(int64_t position);
+    // Nothing at the position: beyond the source's recorded part and never recorded onto.
+    bool Blank(int64_t position);
+    // The frames of the source that are on the tape.
+    int64_t RecordedFrames() const { return std::min(recordedFrames_, Frames()); }
 
 private:
     bool ReadRecorded(int64_t position, uint8_t* frame);
@@ -88,6 +97,7 @@ private:
     std::unique_ptr<TapeSource> source_;
     std::filesystem::path recordingPath_;
     int recordingFd_ = -1;
+    int64_t recordedFrames_;
 };
 
 }  // namespace dvworld

@@ -11,6 +11,9 @@
 //     Timecode=hh:mm:ss:ff                         00:00:00:00 (the first frame's)
 //     DropFrame=0 | 1                              1 (525/60 only)
 //     Length=hh:mm:ss:ff                           01:00:00:00 (a generated tape's)
+//     Recorded=hh:mm:ss:ff                         the whole tape: how much of it from its start
+//                                                  holds the programme; blank tape after it until
+//                                                  recorded onto (no track number, timecode or frame)
 //     Transport=stop | play | pause                play (how the deck stands when plugged in)
 //     Format=SP | LP | DVCAM | DVCPRO              SP (what the deck reports)
 //     Name=<name>                                  DVn-generated or DVn-<file name>: recordings go
@@ -57,6 +60,7 @@ struct DvPortSettings
     Timecode start;
     bool dropFrame = true;
     std::optional<Timecode> length;  // none: one hour
+    std::optional<Timecode> recorded;  // none: the whole tape
     DeckSettings deck{Transport::Play};
     std::string name;  // empty: the default
     bool operator==(const DvPortSettings&) const = default;

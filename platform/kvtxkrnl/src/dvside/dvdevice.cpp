@@ -186,7 +186,9 @@ public:
 
     std::string Describe() const override
     {
-        return HasTape() ? "deck with " + tape_->Describe() : "deck without a tape";
+        if (!HasTape())
+            return "deck without a tape";
+        return "deck with " + tape_->Describe() + ", at frame " + std::to_string(at_.load());
     }
     Standard standard() const override { return standard_; }
 
@@ -200,6 +202,7 @@ public:
         motion_.Tick();
         if (search_)
             Search();
+        at_.store(motion_.Frame());
         if (engaging_ && motion_.transport() != engagingFrom_)
             engaging_.reset();  // the end of the tape stopped it
         if (engaging_ && --engageIn_ <= 0) {
@@ -225,7 +228,7 @@ public:
         s.transport = HasTape() ? motion_.transport() : Transport::Eject;
         s.valid = true;
         s.format = settings_.format;
-        if (HasTape())
+        if (HasTape() && !tape_->Blank(motion_.Frame()))
             s.track = TrackOfFrame(motion_.Frame(), settings_.format, standard_);
         return s;
     }
@@ -353,6 +356,7 @@ private:
     int engageIn_ = 0;
     std::vector<uint8_t> received_;
     bool haveReceived_ = false;
+    std::atomic<int64_t> at_{0};  // the tape position, for the status text of another thread
 };
 
 class Camera final : public DvDevice

@@ -198,8 +198,8 @@ std::unique_ptr<TapeSource> OpenDvFile(const std::filesystem::path& path, std::s
 
 // ---- Tape
 
-Tape::Tape(std::unique_ptr<TapeSource> source, std::filesystem::path recording)
-    : source_(std::move(source)), recordingPath_(std::move(recording))
+Tape::Tape(std::unique_ptr<TapeSource> source, std::filesystem::path recording, int64_t recordedFrames)
+    : source_(std::move(source)), recordingPath_(std::move(recording)), recordedFrames_(std::max<int64_t>(0, recordedFrames))
 {
     // An existing recording is opened at once; a new one is made by the first recorded frame.
     // The daemon writes into it: never through a link, never into what is not a regular file.
@@ -212,7 +212,13 @@ Tape::~Tape()
         ::close(recordingFd_);
 }
 
-std::string Tape::Describe() const { return source_->Describe() + ", recordings in " + recordingPath_.string(); }
+std::string Tape::Describe() const
+{
+    std::string text = source_->Describe();
+    if (recordedFrames_ < Frames())
+        text += ", recorded up to frame " + std::to_string(recordedFrames_) + " and blank after";
+    return text + ", recordings in " + recordingPath_.string();
+}
 
 // The recording file holds frame n at n x frame bytes; what was never recorded reads as zero
 // (a hole of the file), which is no DV header.
@@ -225,6 +231,11 @@ bool Tape::Recorded(int64_t position)
            StandardOfHead(head) == standard();
 }
 
+bool Tape::Blank(int64_t position)
+{
+    return position >= recordedFrames_ && !Recorded(position);
+}
+
 bool Tape::ReadRecorded(int64_t position, uint8_t* frame)
 {
     return Recorded(position) &&
@@ -233,12 +244,12 @@ bool Tape::ReadRecorded(int64_t position, uint8_t* frame)
 
 bool Tape::ReadFrame(int64_t position, uint8_t* frame)
 {
-    return ReadRecorded(position, frame) || source_->ReadFrame(position, frame);
+    return ReadRecorded(position, frame) || (position < recordedFrames_ && source_->ReadFrame(position, frame));
 }
 
 bool Tape::ReadControl(int64_t position, uint8_t* frame)
 {
-    return ReadRecorded(position, frame) || source_->ReadControl(position, frame);
+    return ReadRecorded(position, frame) || (position < recordedFrames_ && source_->ReadControl(position, frame));
 }
 
 std::optional<Timecode> Tape::TimecodeAt(int64_t position)
@@ -248,7 +259,7 @@ std::optional<Timecode> Tape::TimecodeAt(int64_t position)
         if (ReadRecorded(position, frame.data()))
             return dv::ReadTimecode(frame.data(), standard());
     }
-    return source_->TimecodeAt(position);
+    return position < recordedFrames_ ? source_->TimecodeAt(position) : std::nullopt;
 }
 
 bool Tape::Record(int64_t position, const uint8_t* frame)

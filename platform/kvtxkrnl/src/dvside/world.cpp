@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace dvworld {
@@ -24,9 +25,9 @@ struct KeyList
 const std::vector<KeyList>& Keys()
 {
     static const std::vector<KeyList> keys = {
-        {"DV1", {"Device", "Tape", "Standard", "AudioRate", "Timecode", "DropFrame", "Length", "Transport", "Format", "StepFrames", "Name"}},
-        {"DV2", {"Device", "Tape", "Standard", "AudioRate", "Timecode", "DropFrame", "Length", "Transport", "Format", "StepFrames", "Name"}},
-        {"DV3", {"Device", "Tape", "Standard", "AudioRate", "Timecode", "DropFrame", "Length", "Transport", "Format", "StepFrames", "Name"}},
+        {"DV1", {"Device", "Tape", "Standard", "AudioRate", "Timecode", "DropFrame", "Length", "Recorded", "Transport", "Format", "StepFrames", "Name"}},
+        {"DV2", {"Device", "Tape", "Standard", "AudioRate", "Timecode", "DropFrame", "Length", "Recorded", "Transport", "Format", "StepFrames", "Name"}},
+        {"DV3", {"Device", "Tape", "Standard", "AudioRate", "Timecode", "DropFrame", "Length", "Recorded", "Transport", "Format", "StepFrames", "Name"}},
         {"Analog", {"Signal1", "Signal2", "Timecode", "DigitalRate"}},
         {"Deck422", {"Connected", "Port", "Protocol", "Timecode", "Length", "Transport", "UserBits", "Fault"}},
         {"Monitor", {"Connected", "KeepFrames"}},
@@ -136,6 +137,11 @@ void ReadDv(const SectionReader& r, DvPortSettings& s)
             s.length = length;
         else
             r.Error("Length", *r.Text("Length"), "not a length");
+    }
+    if (r.Text("Recorded")) {
+        Timecode recorded;
+        r.Time("Recorded", recorded);
+        s.recorded = recorded;
     }
     // A deck stands in stop, play or pause when plugged in; a camera's recorder in stop, record
     // pause or record.
@@ -454,7 +460,13 @@ std::shared_ptr<DvDevice> World::MakeDevice(int dv, const DvPortSettings& s)
         if (name.empty())
             name = slot + "-" + path.stem().string();
     }
-    auto tape = std::make_unique<Tape>(std::move(source), TapesFolder(root_) / (SafeName(name) + ".dv"));
+    int64_t recorded = std::numeric_limits<int64_t>::max();
+    if (s.recorded) {
+        Timecode tc = *s.recorded;
+        tc.dropFrame = g.dropFrame;
+        recorded = FrameOfTimecode(tc, source->standard());
+    }
+    auto tape = std::make_unique<Tape>(std::move(source), TapesFolder(root_) / (SafeName(name) + ".dv"), recorded);
     return MakeDeck(std::move(tape), s.deck);
 }
 

@@ -326,6 +326,76 @@ TEST_F(Deck, CommandsWaitWhileTheLastBlockIsNotYetSent)
 // drives it (each period a tick, the board side's command, then the frame of the output), the
 // first frame a record or a pause command applies to is the one sent that many periods after
 // the command's. Any other command drops a change still to engage and takes effect at once.
+// A tape recorded for two seconds of its ten: the deck plays on into the blank part, where it
+// reports no track number and no timecode and sends no frame; winding back finds the recording.
+TEST_F(Deck, OnBlankTapeTheDeckReportsNoTrackTimecodeOrFrame)
+{
+    BuildDeck("Transport=play\nLength=00:00:10:00\nRecorded=00:00:02:00\n");
+    EXPECT_NE(world->StatusText().find("recorded up to frame 50 and blank after"), std::string::npos)
+        << world->StatusText();
+    std::vector<uint32_t> tracks;
+    for (int i = 0; i < 200 && (tracks.empty() || tracks.back() != 0x7FFFFFu); ++i) {
+        Frames(1);
+        tracks.push_back(Track());
+    }
+    ASSERT_EQ(tracks.back(), 0x7FFFFFu) << "the blank part is reached";
+    tracks.pop_back();
+    ASSERT_FALSE(tracks.empty());
+    EXPECT_EQ(tracks.back(), dvworld::TrackOfFrame(49, dvworld::DvFormat::Sp, Standard::Pal)) << "the last recorded frame";
+    Frames(5);
+    EXPECT_EQ(Transport(), 7) << "the tape plays on";
+    EXPECT_EQ(Track(), 0x7FFFFFu);
+    EXPECT_EQ(RequestTimecode().second, 0xFFFFFFFFu);
+    EXPECT_FALSE(world->Device(1)->CurrentTimecode());
+    std::vector<uint8_t> frame(dvworld::FrameBytes(Standard::Pal));
+    EXPECT_FALSE(world->Device(1)->SentFrame(frame.data(), true));
+
+    SendDeckCommand(0xC4, 0x65);
+    for (int i = 0; i < 200 && Track() == 0x7FFFFFu; ++i)
+        Frames(1);
+    EXPECT_EQ(Transport(), 4);
+    EXPECT_LT(Track(), dvworld::TrackOfFrame(50, dvworld::DvFormat::Sp, Standard::Pal));
+    EXPECT_TRUE(world->Device(1)->CurrentTimecode());
+}
+
+// What the deck records onto blank tape is recorded tape from then on: played back, it has its
+// track numbers and the timecode of what was recorded.
+TEST_F(Deck, RecordingOntoBlankTapeExtendsTheRecordedPart)
+{
+    using dvworld::Transport;
+    dvworld::GeneratedTapeSettings programme;
+    programme.standard = Standard::Pal;
+    programme.frames = 200;
+    auto deck = dvworld::MakeDeck(std::make_unique<dvworld::Tape>(dvworld::MakeGeneratedTape(programme),
+                                                                  std::filesystem::path(root.path()) / "blank.dv", 10),
+                                  {.transport = Transport::Stop});
+    auto send = [&](uint8_t opcode, uint8_t operand) {
+        const uint8_t command[] = {0x00, 0x20, opcode, operand};
+        return deck->Command(command);
+    };
+    dvworld::GeneratedTapeSettings other = programme;
+    other.start = {7, 0, 0, 0};
+    auto source = dvworld::MakeGeneratedTape(other);
+    std::vector<uint8_t> frame(dvworld::FrameBytes(Standard::Pal));
+    ASSERT_TRUE(source->ReadFrame(0, frame.data()));
+    ASSERT_EQ(send(0xC2, 0x75), dvworld::AvcResponse::Accepted);
+    for (int t = 0; t < 60; ++t) {  // threading, then frames 0 to about 47
+        deck->Tick();
+        deck->Receive(frame.data());
+    }
+    ASSERT_EQ(send(0xC4, 0x60), dvworld::AvcResponse::Accepted);
+    deck->Tick();
+    EXPECT_FALSE(deck->Status().track) << "where the recording stopped";
+    ASSERT_EQ(send(0xC3, 0x65), dvworld::AvcResponse::Accepted);  // back at play speed
+    for (int t = 0; t < 100 && !deck->Status().track; ++t)
+        deck->Tick();
+    ASSERT_TRUE(deck->Status().track);
+    EXPECT_GT(*deck->Status().track, dvworld::TrackOfFrame(10, dvworld::DvFormat::Sp, Standard::Pal));
+    EXPECT_EQ(deck->CurrentTimecode(), (dvworld::Timecode{7, 0, 0, 0}));
+    std::vector<uint8_t> sent(frame.size());
+    EXPECT_TRUE(deck->SentFrame(sent.data(), true));
+}
+
 struct EngageCase
 {
     const char* name;

@@ -150,4 +150,42 @@ TEST_F(Tapes, RecordingsStayOnTheTapeAndLeaveItsSourceAlone)
     EXPECT_EQ(tape.TimecodeAt(19), (Timecode{0, 0, 0, 19}));
 }
 
+// A tape recorded only part of its length: beyond the programme nothing is there (no frame, no
+// timecode) until something is recorded onto it, which stays when the tape comes again.
+TEST_F(Tapes, BeyondItsRecordedPartATapeIsBlankUntilRecordedOnto)
+{
+    std::vector<uint8_t> frame(144000), other(144000);
+    ASSERT_TRUE(MakeGeneratedTape({Standard::Pal, 48000, {7, 0, 0, 0}, false, 50})->ReadFrame(0, other.data()));
+    const auto recording = Path("tapes/part.dv");
+    {
+        Tape tape(MakeGeneratedTape({Standard::Pal, 48000, {}, false, 50}), recording, 20);
+        EXPECT_EQ(tape.RecordedFrames(), 20);
+        EXPECT_NE(tape.Describe().find("recorded up to frame 20"), std::string::npos) << tape.Describe();
+        EXPECT_FALSE(tape.Blank(19));
+        EXPECT_TRUE(tape.ReadFrame(19, frame.data()));
+        EXPECT_EQ(tape.TimecodeAt(19), (Timecode{0, 0, 0, 19}));
+        for (int64_t p : {20, 30, 49}) {
+            SCOPED_TRACE(p);
+            EXPECT_TRUE(tape.Blank(p));
+            EXPECT_FALSE(tape.ReadFrame(p, frame.data()));
+            EXPECT_FALSE(tape.ReadControl(p, frame.data()));
+            EXPECT_FALSE(tape.TimecodeAt(p));
+        }
+        ASSERT_TRUE(tape.Record(30, other.data())) << "blank tape takes a recording";
+    }
+    Tape tape(MakeGeneratedTape({Standard::Pal, 48000, {}, false, 50}), recording, 20);
+    EXPECT_FALSE(tape.Blank(30));
+    ASSERT_TRUE(tape.ReadFrame(30, frame.data()));
+    EXPECT_EQ(frame, other);
+    EXPECT_EQ(tape.TimecodeAt(30), (Timecode{7, 0, 0, 0}));
+    EXPECT_TRUE(tape.Blank(29) && tape.Blank(31)) << "only what was recorded";
+
+    Tape whole(MakeGeneratedTape({Standard::Pal, 48000, {}, false, 50}), Path("tapes/whole.dv"));
+    EXPECT_FALSE(whole.Blank(49));
+    EXPECT_EQ(whole.RecordedFrames(), 50);
+    EXPECT_EQ(whole.Describe().find("blank"), std::string::npos);
+    Tape empty(MakeGeneratedTape({Standard::Pal, 48000, {}, false, 50}), Path("tapes/empty.dv"), 0);
+    EXPECT_TRUE(empty.Blank(0));
+}
+
 }  // namespace

@@ -45,7 +45,7 @@ TEST(WorldSettingsRead, KeysOfEverySection)
 {
     const WorldSettings w = Read(
         "[dv2]\ndevice=CAMERA\nstandard=ntsc\naudiorate=32000\ntimecode=01:02:03;04\ndropframe=0\n"
-        "[DV3]\nDevice=deck\nTape=tapes/old.avi\nLength=00:10:00:00\nTransport=stop\nFormat=DVCPRO\nName=archive\n"
+        "[DV3]\nDevice=deck\nTape=tapes/old.avi\nLength=00:10:00:00\nRecorded=00:04:00:00\nTransport=stop\nFormat=DVCPRO\nName=archive\n"
         "[Analog]\nSignal2=no\nDigitalRate=44100\nTimecode=10:00:00:00\n"
         "[Deck422]\nPort=COM3:\nProtocol=dk422ajd.dll\nUserBits=0x01020304\nFault=status\nTransport=play\n"
         "[Monitor]\nKeepFrames=20\n");
@@ -56,6 +56,8 @@ TEST(WorldSettingsRead, KeysOfEverySection)
     EXPECT_FALSE(w.dv[1].dropFrame);
     EXPECT_EQ(w.dv[2].tape, "tapes/old.avi");
     EXPECT_EQ(w.dv[2].length, (Timecode{0, 10, 0, 0}));
+    EXPECT_EQ(w.dv[2].recorded, (Timecode{0, 4, 0, 0}));
+    EXPECT_FALSE(w.dv[1].recorded) << "the whole tape";
     EXPECT_EQ(w.dv[2].deck.transport, Transport::Stop);
     EXPECT_EQ(w.dv[2].deck.format, DvFormat::Dvcpro);
     EXPECT_EQ(w.dv[2].name, "archive");

@@ -490,6 +490,8 @@ WIN32_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCST
 WIN32_API BOOL WINAPI DestroyWindow(HWND hWnd);
 WIN32_API BOOL WINAPI IsWindow(HWND hWnd);
 WIN32_API DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
+// The program file of the process that owns the window, also of another process's window.
+WIN32_API UINT WINAPI GetWindowModuleFileNameA(HWND hwnd, LPSTR pszFileName, UINT cchFileNameMax);
 WIN32_API HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName);
 WIN32_API HWND WINAPI FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass, LPCSTR lpszWindow);
 WIN32_API HWND WINAPI GetParent(HWND hWnd);

@@ -11,6 +11,7 @@
 #include <win32x/machine.h>
 #include <win32x/modules.h>
 #include <win32x/paths.h>
+#include <win32x/process.h>
 #include <win32x/threads.h>
 
 #include <algorithm>
@@ -505,6 +506,18 @@ std::string ModuleWindowsPath(HMODULE module)
         }))
         return "";
     return ToWindowsPath(folder) + "\\" + name;
+}
+
+std::string ProgramWindowsPath(uint32_t pid, uint64_t startTime)
+{
+    if (!IsProcessAlive(pid, startTime))
+        return "";
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    // The process may end meanwhile and its id go to another: asked again after the link is read.
+    if (ec || program.empty() || !IsProcessAlive(pid, startTime))
+        return "";
+    return ToWindowsPath(program.parent_path().string()) + "\\" + ModuleStem(program.filename().string()) + ".exe";
 }
 
 std::string ModuleLinuxPath(HMODULE module)

@@ -58,5 +58,8 @@ namespace win32::detail {
 
 // GetModuleFileName's answer: the Windows path of the module's folder and its Windows name.
 std::string ModuleWindowsPath(HMODULE module);
+// The same for the program of another running process (empty when there is none, or the process
+// that runs now under the id started at another time than `startTime`).
+std::string ProgramWindowsPath(uint32_t pid, uint64_t startTime);
 
 }  // namespace win32::detail

@@ -3,6 +3,7 @@
 #include "menu.h"
 #include "user.h"
 #include "gdi/paint.h"
+#include "modules/loader.h"
 
 #include <win32x/surface.h>
 #include <win32x/windows.h>
@@ -814,6 +815,32 @@ WIN32_API DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId
     if (lpdwProcessId)
         *lpdwProcessId = static_cast<DWORD>(slot.ownerPid);
     return slot.ownerTid;
+}
+
+WIN32_API UINT WINAPI GetWindowModuleFileNameA(HWND hwnd, LPSTR pszFileName, UINT cchFileNameMax)
+{
+    bool remote;
+    WindowSlot slot;
+    std::string path;
+    if (LocalOrError(hwnd, remote, &slot))
+        path = detail::ModuleWindowsPath(nullptr);
+    else if (remote)
+        path = detail::ProgramWindowsPath(static_cast<uint32_t>(slot.ownerPid), slot.ownerStart);
+    if (path.empty()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (!pszFileName || cchFileNameMax == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    // A short buffer gets as much as fits and its terminator.
+    const UINT n = static_cast<UINT>(std::min<size_t>(path.size(), cchFileNameMax - 1));
+    std::memcpy(pszFileName, path.data(), n);
+    pszFileName[n] = '\0';
+    if (n < path.size())
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return n;
 }
 
 WIN32_API HWND WINAPI GetDesktopWindow(void)

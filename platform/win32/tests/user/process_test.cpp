@@ -88,6 +88,43 @@ TEST_F(Processes, FindWindowSeesTheWindowOfAnotherProcess)
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
 }
 
+// A window tells the program of the process that owns it: this one's for its own windows, the
+// helper's for the helper's, nothing once the helper has ended.
+TEST_F(Processes, AWindowNamesTheProgramOfItsOwnerProcess)
+{
+    char own[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, own, sizeof own), 0u);
+    const std::string folder(own, std::strrchr(own, '\\') - own);
+    Recorder r;
+    HWND mine = MakeWindow(r, "mine");
+    char text[MAX_PATH];
+    EXPECT_EQ(GetWindowModuleFileNameA(mine, text, sizeof text), UINT(std::strlen(own)));
+    EXPECT_STREQ(text, own);
+
+    std::string helperProgram;
+    {
+        Helper helper({"serve", "HelperWindow", "program"});
+        const UINT n = GetWindowModuleFileNameA(helper.hwnd, text, sizeof text);
+        helperProgram = text;
+        EXPECT_EQ(n, helperProgram.size());
+        EXPECT_EQ(helperProgram, folder + "\\win32_user_helper.exe");
+        // A short buffer gets the start and its terminator.
+        char shortText[8];
+        SetLastError(0);
+        EXPECT_EQ(GetWindowModuleFileNameA(helper.hwnd, shortText, sizeof shortText), 7u);
+        EXPECT_EQ(std::string(shortText), helperProgram.substr(0, 7));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+        PostMessageA(helper.hwnd, WM_APP + 5, 0, 0);  // it quits
+        helper.wait();
+        SetLastError(0);
+        EXPECT_EQ(GetWindowModuleFileNameA(helper.hwnd, text, sizeof text), 0u) << "the helper has ended";
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
+    }
+    DestroyWindow(mine);
+    EXPECT_EQ(GetWindowModuleFileNameA(mine, text, sizeof text), 0u);
+    EXPECT_EQ(GetWindowModuleFileNameA(nullptr, text, sizeof text), 0u);
+}
+
 TEST_F(Processes, CopyDataCarriesItsBytesBothWays)
 {
     Helper helper({"serve", "HelperWindow", "copy"});
