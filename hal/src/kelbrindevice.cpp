@@ -102,13 +102,7 @@ private:
             return false;
         if (!AttachCommon(c))
             return false;
-        c.pal = (g_kvt.KvtGetAdjustment(0x101) & 0xFFFF) == 1;
-        c.lines = c.pal ? 576 : 480;
-        c.pictureBytes = size_t(kPictureWidth) * size_t(c.lines) * 2;
-        uint8_t record[64] = {};
-        DWORD frames = 0;
-        ring::Entry<BOOL(WINAPI*)(LPVOID, DWORD*)>(ring::kVideoDmaInfo)(record, &frames);
-        c.ringFrames = int32_t(frames);
+        ReadRingGeometry(c, 0x101);
         TakeBoard(c);
         return true;
     }
@@ -122,15 +116,7 @@ private:
         }
         if (c.resources != 1)
             return;
-        KillReleaseTimer(c);
-        if (g_kvt.KvtStopOverlay)
-            g_kvt.KvtStopOverlay();
-        if (c.ringBegun) {
-            if (ring::State() != 0 && ring::Stop() && ring::End())
-                c.ringBegun = false;
-            Word(c.common->boardReleased).store(1);
-        }
-        LetBoardGo(c);
+        EndRingAtLastRelease(c);
     }
 };
 

@@ -121,6 +121,34 @@ struct OwnLocks {
     }
 };
 
+// The board's standard (adjustment standardId, 1 for PAL), the picture's size and the ring's
+// frames, read at a family's first set-up.
+inline void ReadRingGeometry(RingClass& c, DWORD standardId)
+{
+    c.pal = (g_kvt.KvtGetAdjustment(standardId) & 0xFFFF) == 1;
+    c.lines = c.pal ? 576 : 480;
+    c.pictureBytes = size_t(kPictureWidth) * size_t(c.lines) * 2;
+    uint32_t record[16] = {};
+    DWORD frames = 0;
+    ring::Entry<BOOL(WINAPI*)(LPVOID, DWORD*)>(ring::kVideoDmaInfo)(record, &frames);
+    c.ringFrames = int32_t(frames);
+}
+
+// The last release of a family that hands the board back: the board's overlay stopped, the
+// ring ended and the board let go.
+inline void EndRingAtLastRelease(RingClass& c)
+{
+    KillReleaseTimer(c);
+    if (g_kvt.KvtStopOverlay)
+        g_kvt.KvtStopOverlay();
+    if (c.ringBegun) {
+        if (ring::State() != 0 && ring::Stop() && ring::End())
+            c.ringBegun = false;
+        Word(c.common->boardReleased).store(1);
+    }
+    LetBoardGo(c);
+}
+
 // The release timer's work once no device of the family has the output on: the ring stopped
 // and ended, the board's overlay stopped (tried up to overlayTries times) and the board marked
 // released.

@@ -359,13 +359,7 @@ private:
             c.locks.Delete();
             return false;
         }
-        c.pal = (g_kvt.KvtGetAdjustment(kStandard) & 0xFFFF) == 1;
-        c.lines = c.pal ? 576 : 480;
-        c.pictureBytes = size_t(kPictureWidth) * size_t(c.lines) * 2;
-        uint8_t record[64] = {};
-        DWORD frames = 0;
-        ring::Entry<BOOL(WINAPI*)(LPVOID, DWORD*)>(ring::kVideoDmaInfo)(record, &frames);
-        c.ringFrames = int32_t(frames);
+        ReadRingGeometry(c, kStandard);
         TakeBoard(c);
         return true;
     }
@@ -380,15 +374,7 @@ private:
         }
         if (c.resources != 1)
             return false;
-        KillReleaseTimer(c);
-        if (g_kvt.KvtStopOverlay)
-            g_kvt.KvtStopOverlay();
-        if (c.ringBegun) {
-            if (ring::State() != 0 && ring::Stop() && ring::End())
-                c.ringBegun = false;
-            Word(c.common->boardReleased).store(1);
-        }
-        LetBoardGo(c);
+        EndRingAtLastRelease(c);
         return true;
     }
 

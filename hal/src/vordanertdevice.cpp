@@ -158,14 +158,7 @@ private:
             Word(c.resources).store(0);
             return false;
         }
-        c.pal = (g_kvt.KvtGetAdjustment(0x101) & 0xFFFF) == 1;
-        c.lines = c.pal ? 576 : 480;
-        c.pictureBytes = size_t(kPictureWidth) * size_t(c.lines) * 2;
-        uint32_t record[16] = {};
-        DWORD frames = 0;
-        ring::Entry<BOOL(WINAPI*)(LPVOID, DWORD*)>(ring::kVideoDmaInfo)(record, &frames);
-        c.ringFrames = int32_t(frames);
-        record[1] = 32;
+        ReadRingGeometry(c, 0x101);
         c.locks.Make();
         MakeStatusFont(c);
         Word(c.common->useCount).fetch_add(1);
