@@ -2,6 +2,7 @@
 
 #include "AudioRecApp.h"
 #include "AudioRecDoc.h"
+#include "BoardSheet.h"
 #include "LimitCaptureTimeDlg.h"
 #include "MainFrm.h"
 #include "StartupInterlock.h"
@@ -916,29 +917,10 @@ void CAudioRecView::OnUpdateCheckOverwrite(CCmdUI* pCmdUI)
 
 void CAudioRecView::OnBoardProperties()
 {
-    using Construct = DWORD(WINAPI*)(LPCSTR, HWND);
-    using DoModal = DWORD(WINAPI*)(DWORD);
-    using Destruct = DWORD(WINAPI*)(DWORD);
     OnStop();
     m_bSuppressDrawing = TRUE;
-    if (HMODULE hSheet = ::LoadLibrary("boardset.dll")) {
-        // The sheet's entries exist by ordinal only.
-        Construct construct = NULL;
-        DoModal doModal = NULL;
-        Destruct destruct = NULL;
-        FARPROC p1 = ::GetProcAddress(hSheet, MAKEINTRESOURCE(1)), p3 = ::GetProcAddress(hSheet, MAKEINTRESOURCE(3)),
-                p2 = ::GetProcAddress(hSheet, MAKEINTRESOURCE(2));
-        std::memcpy(&construct, &p1, sizeof construct);
-        std::memcpy(&doModal, &p3, sizeof doModal);
-        std::memcpy(&destruct, &p2, sizeof destruct);
-        if (construct != NULL && doModal != NULL && destruct != NULL) {
-            CMainFrame* pFrame = Frame();
-            DWORD key = construct(NULL, pFrame != NULL ? pFrame->m_hWnd : NULL);
-            doModal(key);
-            destruct(key);
-        }
-        ::FreeLibrary(hSheet);
-    }
+    CMainFrame* pFrame = Frame();
+    RunBoardSheet(pFrame != NULL ? pFrame->m_hWnd : NULL);
     ::KvtSetInputChannel(m_nInputChannel);
     m_nDeckProtocol = static_cast<WORD>(::KvtGetAdjustment(10));
     if (m_nRate == 44100 && ::KvtGetAdjustment(8) == 0)

@@ -5,7 +5,7 @@
 #include "resource.h"
 
 #include <kvtx32.h>
-#include <win32/shellapi.h>
+#include <shellapi.h>
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 

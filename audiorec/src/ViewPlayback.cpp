@@ -7,7 +7,7 @@
 
 #include <afxole.h>
 #include <kvtx32.h>
-#include <win32/shellapi.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstring>

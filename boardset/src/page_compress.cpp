@@ -5,7 +5,7 @@
 
 #include "driverlink.h"
 #include "resource.h"
-#include <win32/vfw.h>
+#include <vfw.h>
 
 namespace boardset {
 

@@ -1,6 +1,7 @@
 #include "KolvapView.h"
 
 #include "DeckOps.h"
+#include "InfoBand.h"
 
 #include "KolvapApp.h"
 #include "KolvapDoc.h"
@@ -38,6 +39,43 @@ BEGIN_MESSAGE_MAP(CKolvapView, CView)
     ON_COMMAND(ID_RELEASE_OVERLAY, OnReleaseOverlay)
     ON_UPDATE_COMMAND_UI(ID_RELEASE_OVERLAY, OnUpdateReleaseOverlay)
     ON_COMMAND(ID_INFO_DISPLAY, OnInfoDisplay)
+    ON_COMMAND(ID_NO_AUDIO_TRACK, OnNoAudioTrack)
+    ON_UPDATE_COMMAND_UI(ID_NO_AUDIO_TRACK, OnUpdateNoAudioTrack)
+    ON_COMMAND_RANGE(ID_REPEAT_PLAYBACK, ID_REPEAT_PLAYBACK, OnSettingToggle)
+    ON_COMMAND_RANGE(ID_SYNC_CAMCODER, ID_NEW_FILE_NAMES, OnSettingToggle)
+    ON_COMMAND_RANGE(ID_SQUARE_PIXEL, ID_SQUARE_PIXEL, OnSettingToggle)
+    ON_COMMAND_RANGE(ID_CONFIRM_OVERWRITE, ID_CONFIRM_OVERWRITE, OnSettingToggle)
+    ON_COMMAND_RANGE(ID_REFERENCE_CAPTURE, ID_REFERENCE_CAPTURE, OnSettingToggle)
+    ON_UPDATE_COMMAND_UI(ID_REPEAT_PLAYBACK, OnUpdateSettingToggle)
+    ON_UPDATE_COMMAND_UI(ID_SYNC_CAMCODER, OnUpdateSettingToggle)
+    ON_UPDATE_COMMAND_UI(ID_NEW_FILE_NAMES, OnUpdateSettingToggle)
+    ON_UPDATE_COMMAND_UI(ID_SQUARE_PIXEL, OnUpdateSettingToggle)
+    ON_UPDATE_COMMAND_UI(ID_CONFIRM_OVERWRITE, OnUpdateSettingToggle)
+    ON_UPDATE_COMMAND_UI(ID_REFERENCE_CAPTURE, OnUpdateSettingToggle)
+    ON_COMMAND(ID_LIMIT_CAPTURE_TIME, OnLimitCaptureTime)
+    ON_UPDATE_COMMAND_UI(ID_LIMIT_CAPTURE_TIME, OnUpdateLimitCaptureTime)
+    ON_COMMAND_RANGE(ID_SAMPLING_48, ID_SAMPLING_32, OnSampling)
+    ON_UPDATE_COMMAND_UI(ID_SAMPLING_48, OnUpdateSampling)
+    ON_UPDATE_COMMAND_UI(ID_SAMPLING_44, OnUpdateSampling)
+    ON_UPDATE_COMMAND_UI(ID_SAMPLING_32, OnUpdateSampling)
+    ON_COMMAND(ID_BOARD_PROPERTIES, OnBoardProperties)
+    ON_UPDATE_COMMAND_UI(ID_BOARD_PROPERTIES, OnUpdateBoardSettings)
+    ON_UPDATE_COMMAND_UI(ID_INPUT_1, OnUpdateInput)
+    ON_UPDATE_COMMAND_UI(ID_INPUT_2, OnUpdateInput)
+    ON_UPDATE_COMMAND_UI(ID_INPUT_DV1, OnUpdateInput)
+    ON_UPDATE_COMMAND_UI(ID_INPUT_DV2, OnUpdateInput)
+    ON_COMMAND_RANGE(ID_PAUSE_FIELD_BOTH, ID_PAUSE_FIELD_SECOND, OnPauseField)
+    ON_COMMAND(ID_FILE_PROPERTY, OnFileProperty)
+    ON_UPDATE_COMMAND_UI(ID_FILE_PROPERTY, OnUpdateFileProperty)
+    ON_COMMAND(ID_FIRST_FRAME, OnFirstFrame)
+    ON_COMMAND(ID_LAST_FRAME, OnLastFrame)
+    ON_COMMAND(ID_WRITE_RAW_FRAMES, OnWriteRawFrames)
+    ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
+    ON_COMMAND(ID_PREV_INDEX, OnPrevIndex)
+    ON_COMMAND(ID_NEXT_INDEX, OnNextIndex)
+    ON_UPDATE_COMMAND_UI(ID_PREV_INDEX, OnUpdateIndexSearch)
+    ON_UPDATE_COMMAND_UI(ID_NEXT_INDEX, OnUpdateIndexSearch)
     ON_COMMAND(ID_START_CAPTURE, OnCapture)
     ON_COMMAND(ID_PLAY, OnPlay)
     ON_COMMAND(ID_STOP, OnStop)
@@ -146,6 +184,9 @@ CKolvapView::~CKolvapView()
     Shutdown();
     if (m_bSmartPlayback && m_pShared != NULL)
         std::atomic_ref<int32_t>(m_pShared->smartPlayer.running).store(0);
+    m_pBand.reset();
+    if (m_hBandDigits != NULL)
+        ::DeleteObject(m_hBandDigits);
 }
 
 CKolvapDoc* CKolvapView::GetDocument() const
@@ -326,6 +367,7 @@ void CKolvapView::OnDraw(CDC* pDC)
         pDC->FillSolidRect(&band, ::GetSysColor(COLOR_BTNFACE));
         pDC->FillSolidRect(band.left, band.top, band.Width(), 1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
         pDC->FillSolidRect(band.left, band.top + 3, band.Width(), 1, ::GetSysColor(COLOR_BTNSHADOW));
+        OnDriverTick(TRUE);
     }
 }
 

@@ -15,6 +15,8 @@
 #include <memory>
 
 class CKolvapDoc;
+class CInfoBand;
+class CFilePropertySheet;
 class CDeckOps;
 class CDeckPort;
 
@@ -44,6 +46,27 @@ public:
     // frames of the live input. FALSE when none could be had.
     BOOL GrabStillFrames(BYTE* pFirst, BYTE* pSecond);
     BOOL IsTakingBack() const { return m_nReacquireTimer != 0; }
+    // The driver tick (ViewBand.cpp): the information band, fully drawn at paint. The source's
+    // frame number of the tick, or -1.
+    void OnDriverTick(BOOL bFull);
+    LONG GetSourceFrame();
+    // Settings (ViewSettings.cpp).
+    BOOL IsCapturing() const;
+    BOOL BoardSettingsAllowed() const;
+    BOOL IsLiveOnOutput() const;
+    void SetCaptureFormat(int nRate, int nBits);
+    void FollowDigitalInput();
+    DWORD GetConnectedDV() const;
+    void SetConnectedDV(DWORD nType);
+    void OnSettingToggle(UINT nID);
+    // Frame tools (ViewFrameTools.cpp): a file is open on the engine; the clip information
+    // sheet's Rec Information page for a cursor frame while the sheet is open.
+    BOOL HasOpenFile() const;
+    void FillRecInfo(LONG nFrame, BOOL bRefresh);
+    BOOL CanSearchIndex() const;
+    // The open file dragged out of the window (ViewClipboard.cpp); FALSE when no drag starts.
+    BOOL DragOpenFile();
+    void SearchIndex(BOOL bForward);
 
     // Files and jobs.
     BOOL OpenDocumentFile(int nPurpose);
@@ -153,6 +176,13 @@ public:
     BOOL m_bReopenOverlay = FALSE;
     BOOL m_bBoardShutDown = FALSE;
     BOOL m_bPosted32819 = FALSE;
+    std::unique_ptr<CInfoBand> m_pBand;
+    HBITMAP m_hBandDigits = NULL;
+    BOOL m_bSourceFrameValid = FALSE;
+    BOOL m_bSheetOpen = FALSE;
+    CFilePropertySheet* m_pSheet = NULL;
+    int m_nIndexSearch = 0;  // 1 while an index search runs, 2 once told to stop
+    LONG m_nSourceFrame = -1;
     // Slider tracking (a thumb drag): the engine state and pause when it began.
     BOOL m_bTracking = FALSE;
     int m_nTrackState = 0;
@@ -204,6 +234,27 @@ public:
     afx_msg void OnUpdateOpenEditor(CCmdUI* pCmdUI);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg void OnUpdateSyncRec(CCmdUI* pCmdUI);
+    afx_msg void OnNoAudioTrack();
+    afx_msg void OnUpdateNoAudioTrack(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSettingToggle(CCmdUI* pCmdUI);
+    afx_msg void OnLimitCaptureTime();
+    afx_msg void OnUpdateLimitCaptureTime(CCmdUI* pCmdUI);
+    afx_msg void OnSampling(UINT nID);
+    afx_msg void OnUpdateSampling(CCmdUI* pCmdUI);
+    afx_msg void OnBoardProperties();
+    afx_msg void OnUpdateBoardSettings(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateInput(CCmdUI* pCmdUI);
+    afx_msg void OnPauseField(UINT nID);
+    afx_msg void OnFileProperty();
+    afx_msg void OnUpdateFileProperty(CCmdUI* pCmdUI);
+    afx_msg void OnFirstFrame();
+    afx_msg void OnLastFrame();
+    afx_msg void OnWriteRawFrames();
+    afx_msg void OnEditCopy();
+    afx_msg void OnUpdateEditCopy(CCmdUI* pCmdUI);
+    afx_msg void OnPrevIndex();
+    afx_msg void OnNextIndex();
+    afx_msg void OnUpdateIndexSearch(CCmdUI* pCmdUI);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     DECLARE_MESSAGE_MAP()
@@ -220,4 +271,6 @@ private:
     void FinishReacquire();
     void RestoreAfterRelease();
     void ShowWideFromEngine();
+    int* SettingOf(UINT nID, const char** ppKey);
+    void StopForSettings();
 };

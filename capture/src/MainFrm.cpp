@@ -220,10 +220,14 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     case ID_MEDIA_FRAME_SHOWN:
         ShowFramePosition(value);
-        if (pView != NULL)
+        if (pView != NULL) {
             pView->UpdateSliderPosition();
+            pView->OnDriverTick(FALSE);
+        }
         return TRUE;
     case ID_BOARD_INTERRUPT:
+        if (pView != NULL)
+            pView->OnDriverTick(FALSE);
         return TRUE;
     case ID_MEDIA_CAPTURE_DONE:
         if (pView != NULL) {
@@ -234,12 +238,16 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
         ShowFramePosition(0);
         SetBehindCount(0);
         SetStatusText("STOP");
+        if (pView != NULL)
+            pView->OnDriverTick(FALSE);
         return TRUE;
     case ID_STATUS_TEXT:
         if (lParam != 0 && m_wndStatusBar.m_hWnd != NULL)
             m_wndStatusBar.SetPaneText(0, reinterpret_cast<LPCTSTR>(lParam));
-        if (pView != NULL)
+        if (pView != NULL) {
             pView->UpdateSliderPosition();
+            pView->OnDriverTick(FALSE);
+        }
         return TRUE;
     case ID_MEDIA_PLAY_DONE:
     case ID_MEDIA_SHUTTLE_DONE:
@@ -495,10 +503,6 @@ void CMainFrame::OnOriginalSize()
 
 void CMainFrame::OnSquarePixelSwitch()
 {
-    if (CKolvapView* pView = GetKolvapView()) {
-        pView->m_nSquarePixel = !pView->m_nSquarePixel;
-        AfxGetApp()->WriteProfileInt("Config", "SquarePixel", pView->m_nSquarePixel);
-        pView->PositionOverlay(TRUE);
-        ::InvalidateRect(pView->m_hWnd, NULL, FALSE);
-    }
+    if (CKolvapView* pView = GetKolvapView())
+        pView->OnSettingToggle(ID_SQUARE_PIXEL);
 }

@@ -464,6 +464,10 @@ void CKolvapView::OnPlay()
 
 void CKolvapView::OnStop()
 {
+    if (m_nIndexSearch != 0) {
+        m_nIndexSearch = 2;
+        return;
+    }
     if (m_nModalLoop != 0) {
         m_nModalLoop = 2;
         return;
@@ -659,6 +663,8 @@ void CKolvapView::OnLButtonDown(UINT nFlags, CPoint point)
 {
     if (m_pEngine->IsShuttling())
         m_pEngine->ShuttleStep(0);
+    else
+        DragOpenFile();
     CView::OnLButtonDown(nFlags, point);
 }
 

@@ -711,6 +711,19 @@ TEST_F(VideoProgram, TheFunctionKeysDriveTheDeck)
     EXPECT_EQ(BoxLog(), "");
 }
 
+// Sends the points (32823) until the program has given the board up after them: taken back
+// just now, it may not have its file open again yet (at most a minute).
+bool SendPointsUntilReleased(HWND w)
+{
+    for (int i = 0; i < 120; ++i) {
+        ::PostMessageA(w, WM_COMMAND, 32823, 0);
+        ::Sleep(250);
+        if (win32test::RunTestProgram("zunvideo_peer").output.find("released=1") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 // Started by hand on a file, with an editor on the board: Ctrl+I and Ctrl+O mark two frames and
 // Ctrl+S gives them to the editor as a loose clip from this program, and tells the editor's
 // window. A window of another program at the handle, and a window that is gone, are not told.
@@ -738,27 +751,19 @@ TEST_F(VideoProgram, ThePointsGoToTheEditorAsALooseClip)
     EXPECT_EQ(d.sender, static_cast<unsigned>(reinterpret_cast<uintptr_t>(w)));
     EXPECT_EQ(d.path, WindowsPath(clip));
     // The handle names a live window of another program (a handle left in the block, since
-    // reused): the clip is written again, that window is not told.
+    // reused): that window is not told.
     EditorWindow other(root.path(), "zunvideo");
     ASSERT_NE(other.hwnd, HWND(NULL));
     ASSERT_TRUE(Peer("set editor=" + std::to_string(other.Handle())).ok);
+    // Each time, the points are sent in full: the program gives the board up after them.
     Reactivate(w);
-    ::PostMessageA(w, WM_COMMAND, 32821, 0);
-    ::PostMessageA(w, WM_COMMAND, 32823, 0);
-    for (int i = 0; i < 100 && PeerDeck().in != 7; ++i)
-        ::Sleep(50);
-    EXPECT_EQ(PeerDeck().in, 7);
-    // The editor's window is gone: the clip is written again, nobody is told.
+    EXPECT_TRUE(SendPointsUntilReleased(w));
+    // The editor's window is gone: nobody is told.
     ASSERT_TRUE(Peer("set editor=" + std::to_string(editor->Handle())).ok);
     const std::string log = editor->Log();
     editor.reset();
     Reactivate(w);
-    ::PostMessageA(w, WM_COMMAND, 32782, 0);
-    ::PostMessageA(w, WM_COMMAND, 32822, 0);
-    ::PostMessageA(w, WM_COMMAND, 32823, 0);
-    for (int i = 0; i < 100 && PeerDeck().out != 8; ++i)
-        ::Sleep(50);
-    EXPECT_EQ(PeerDeck().out, 8);
+    EXPECT_TRUE(SendPointsUntilReleased(w));
     EXPECT_EQ(EditorWindow::Told(log), 1);
     EXPECT_EQ(other.Told(), 0) << "another program's window";
     ::PostMessageA(w, WM_CLOSE, 0, 0);

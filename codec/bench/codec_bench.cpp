@@ -9,7 +9,7 @@
 
 #include <qmcmzdv.h>
 #include <windows.h>
-#include <win32/vfw.h>
+#include <vfw.h>
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <windows.h>
-#include <win32/vfw.h>
+#include <vfw.h>
 
 #include <cstdint>
 #include <memory>

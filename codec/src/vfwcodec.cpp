@@ -15,7 +15,7 @@
 // File names are the program's (Windows) paths. Exit code 0 on success, 1 on a failure, 2 on bad
 // arguments; a failure names the step and the codec's answer.
 #include <windows.h>
-#include <win32/vfw.h>
+#include <vfw.h>
 #include <win32x/exports.h>
 
 #include <RiffWords.h>

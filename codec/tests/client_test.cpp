@@ -6,7 +6,7 @@
 #include <dvworld/world.h>
 
 #include <windows.h>
-#include <win32/vfw.h>
+#include <vfw.h>
 
 #include <gtest/gtest.h>
 #include <testroot.h>

@@ -6,7 +6,7 @@
 
 #include <qmcmzdv.h>
 #include <softcodec/dvframe.h>
-#include <win32/vfw.h>
+#include <vfw.h>
 
 #include <gtest/gtest.h>
 

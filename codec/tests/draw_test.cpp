@@ -6,7 +6,7 @@
 #include <dvworld/monitor.h>
 #include <dvworld/tape.h>
 #include <kvtxdd.h>
-#include <win32/vfw.h>
+#include <vfw.h>
 
 #include <gtest/gtest.h>
 

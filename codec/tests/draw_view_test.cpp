@@ -10,7 +10,7 @@
 #include <dvworld/tape.h>
 #include <kvtxdd.h>
 #include <qmcmzdv.h>
-#include <win32/vfw.h>
+#include <vfw.h>
 #include <win32test/dialoguser.h>
 #include <win32x/surface.h>
 #include <winqt/winqt.h>

@@ -4,7 +4,7 @@
 
 #include "MediaFiles.h"
 
-#include <win32/shellapi.h>
+#include <shellapi.h>
 #include <win32/stringapiset.h>
 
 #include <algorithm>

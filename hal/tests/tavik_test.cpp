@@ -7,7 +7,7 @@
 
 #include "avworldtest.h"
 
-#include "../../platform/kvtxkrnl/tests/dvside/dvtest.h"
+#include "../../platform/kvtxkrnl/tests/dvworld/dvtest.h"
 #include <hal/dvaudio.h>
 #include <qmcmzdv.h>
 

@@ -7,7 +7,7 @@
 
 #include "avworldtest.h"
 
-#include "../../platform/kvtxkrnl/tests/dvside/dvtest.h"
+#include "../../platform/kvtxkrnl/tests/dvworld/dvtest.h"
 #include <dvworld/monitor.h>
 #include <hal/dvaudio.h>
 #include <premiere/play.h>
@@ -351,9 +351,13 @@ TEST_F(TavikPlayTest, AHostProjectOfAFadeATitleAMatteAndADissolvePlaysThroughThe
         c.lpfnWndProc = DefWindowProcA;
         c.lpszClassName = "HostProgramWindow";
         RegisterClassA(&c);
+        // The host's main window takes the module's timers; the picture goes to another.
+        HWND main = CreateWindowExA(0, c.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                                    nullptr, nullptr);
         HWND window = CreateWindowExA(0, c.lpszClassName, "", WS_POPUP | WS_VISIBLE, 40, 40, 360, 240, nullptr,
                                       nullptr, nullptr, nullptr);
-        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(main && window);
+        player.SetMainWindow(main);
         ASSERT_EQ(player.NewTimeline(window, &hostProject.Sound()), 0);
         for (const PrCutRecord* cut : hostProject.Cuts())
             ASSERT_EQ(player.Insert(cut), 0);
@@ -393,8 +397,50 @@ TEST_F(TavikPlayTest, AHostProjectOfAFadeATitleAMatteAndADissolvePlaysThroughThe
                 expected.push_back(base + i);
         EXPECT_EQ(shown, expected);
 
+        // A frame shown: the device's preview surface (at half size) holds the 2 x 2 means of the
+        // picture the engine made, here composed from FFmpeg's decodes of the sources by the
+        // layers' rules. Half the fade's way in, the upper clip's field opacities are
+        // 4096 (2x + 2) / g and 4096 (2x + 1) / g with g = 2 x 9 + 2; the title's box is white;
+        // outside it the clip below shows; the dissolve is halfway.
+        HMODULE dd = LoadLibraryA("kvtxdd.dll");
+        ASSERT_NE(dd, nullptr);
+        auto pitchOf = reinterpret_cast<LONG(WINAPI*)(void)>(GetProcAddress(dd, "DDGetOverlayPitch"));
+        auto surfaceOf = reinterpret_cast<void*(WINAPI*)(void)>(GetProcAddress(dd, "DDGetSurfaceLinearAddress"));
+        ASSERT_TRUE(pitchOf && surfaceOf);
+        auto decodedY = [&](int mark) {
+            const auto decoded = dvtest::FfmpegDecode(dvOf[mark].data(), dvOf[mark].size());
+            return decoded ? int(decoded->Y(360, 240)) : -1;
+        };
+        auto faded = [](int lower, int upper, int x, int field) {
+            const int t = 4096 * (2 * x + 2 - field) / 20, d = (upper - lower) * t;
+            return lower + (d >= 0 ? d / 4096 : -((-d + 4095) / 4096));
+        };
+        const int lowerY = decodedY(5), upperY = decodedY(105);
+        struct Still {
+            int frame, x, y, want;
+        };
+        const Still stills[] = {
+            {5, 180, 120, (2 * faded(lowerY, upperY, 5, 0) + 2 * faded(lowerY, upperY, 5, 1)) >> 2},
+            {15, 150, 75, 255},
+            {15, 20, 20, decodedY(45)},
+            {25, 180, 120, (decodedY(65) * 5 + decodedY(75) * 5) / 10},
+        };
+        for (const Still& still : stills) {
+            ASSERT_EQ(player.Call(33, intptr_t(player.List()), still.frame * 100), 0);
+            int seen = -1;
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    const auto* surface = static_cast<const uint8_t*>(surfaceOf());
+                    seen = surface ? surface[still.y * pitchOf() + still.x * 2] : -1;
+                    return seen == still.want;
+                },
+                30000))
+                << "frame " << still.frame << ": " << seen << " for " << still.want;
+        }
+        FreeLibrary(dd);
         player.End();
         DestroyWindow(window);
+        DestroyWindow(main);
     }
     FreeLibrary(module);
 }

@@ -1,7 +1,7 @@
 // The library's effects and the two places where it reaches its own resources.
 #pragma once
 
-#include <win32/types.h>
+#include <windef.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // two capability words.
 #pragma once
 
-#include <win32/types.h>
+#include <windef.h>
 
 #include <cstdint>
 

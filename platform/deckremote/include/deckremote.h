@@ -3,7 +3,7 @@
 // remote protocol names and calls these entries, C calling convention, from its interrupt thread.
 #pragma once
 
-#include <win32/types.h>
+#include <windef.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -9,7 +9,7 @@
 // FAMILY_CORE the module.
 #include <families/board.h>
 
-#include <win32/types.h>
+#include <windef.h>
 #include <win32x/exports.h>
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // ("zelrdd.dll"), FAMILY_OVERLAY naming the module. The simulated families have no overlay of
 // their own yet: the library opens for nobody, and the device keeps the picture as its
 // still painting.
-#include <win32/types.h>
+#include <windef.h>
 #include <win32x/exports.h>
 
 extern "C" {

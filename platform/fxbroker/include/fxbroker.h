@@ -8,7 +8,7 @@
 // hosts store them as they are in project and title files.
 #pragma once
 
-#include <win32/types.h>
+#include <windef.h>
 
 #include <cstddef>
 #include <cstdint>

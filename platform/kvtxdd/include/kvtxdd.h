@@ -12,7 +12,7 @@
 // reserved and always 0.
 #pragma once
 
-#include <win32/types.h>
+#include <windef.h>
 
 #define KVTXDD_API extern "C" __attribute__((visibility("default")))
 

@@ -5,10 +5,6 @@
 
 #include <afx.h>
 
-#ifndef _MAX_PATH
-#  define _MAX_PATH 260
-#endif
-
 struct CFileStatus {
     CTime m_ctime;        // creation
     CTime m_mtime;        // last write

@@ -11,7 +11,7 @@
 // with nothing left allocated.
 #pragma once
 
-#include <win32/types.h>
+#include <windef.h>
 
 #include <stddef.h>
 

@@ -330,7 +330,6 @@ int32_t PlayHost::Start()
 
 int32_t PlayHost::NewTimeline(HWND window, const TimelineSound* sound)
 {
-    mainWindow_ = window;
     window_ = {};
     window_.window = window;
     if (window) {

@@ -7,6 +7,7 @@
 //   prhost [--plugins DIR] deck status | mode N | shuttle S | goto TC | locate TC [--preroll N] | preview | setup
 //   prhost [--plugins DIR] play PROJECT [--rate N] [--loop] [--range F T] [--version N]
 //   prhost [--plugins DIR] setup [--version N]
+//   prhost [--plugins DIR] print PROJECT --at TC
 //
 // capture opens the record module's capture window, lets it idle for a second, captures into
 // FILE (a Windows or Linux path) until the module answers or Esc is pressed, and prints the
@@ -16,7 +17,8 @@
 // command's result. play hands the play module the project's spans (see premiere/play.h) and
 // plays them in the host's window from frame F to frame T (the whole project unless given) at
 // N hundredths of the normal speed, until the end or Esc, and prints the last position; setup
-// opens the module's settings dialog and prints its result and the choices.
+// opens the module's settings dialog and prints its result and the choices; print records the
+// project onto the deck's tape from the timecode.
 #include "premiere/devctl.h"
 #include "premiere/host.h"
 #include "premiere/play.h"
@@ -31,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,7 +48,8 @@ int Usage()
                  "       prhost [--plugins DIR] deck status | mode N | shuttle S | goto TC | locate TC [--preroll N]"
                  " | preview | setup\n"
                  "       prhost [--plugins DIR] play PROJECT [--rate N] [--loop] [--range F T] [--version N]\n"
-                 "       prhost [--plugins DIR] setup [--version N]\n");
+                 "       prhost [--plugins DIR] setup [--version N]\n"
+                 "       prhost [--plugins DIR] print PROJECT --at TC\n");
     return 2;
 }
 
@@ -240,7 +244,9 @@ LRESULT CALLBACK PlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND MakePlayWindow()
+// The host's main window and, inside it, the program window the picture is shown in.
+constexpr int kPlayMargin = 8;
+HWND MakePlayWindow(HWND* program)
 {
     WNDCLASSA wc{};
     wc.lpfnWndProc = PlayWindowProc;
@@ -248,11 +254,14 @@ HWND MakePlayWindow()
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kPlayWindowClass;
     RegisterClassA(&wc);
-    RECT frame{0, 0, 720, 480};
+    RECT frame{0, 0, 720 + 2 * kPlayMargin, 480 + 2 * kPlayMargin};
     AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    HWND window = CreateWindowExA(0, kPlayWindowClass, "Program", WS_OVERLAPPEDWINDOW, 40, 40,
+    HWND window = CreateWindowExA(0, kPlayWindowClass, "Program", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40,
                                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
+    *program = window ? CreateWindowExA(0, kPlayWindowClass, "", WS_CHILD | WS_VISIBLE, kPlayMargin, kPlayMargin, 720,
+                                        480, window, nullptr, GetModuleHandleA(nullptr), nullptr)
+                      : nullptr;
     if (window) {
         ShowWindow(window, SW_SHOW);
         UpdateWindow(window);
@@ -274,7 +283,7 @@ void CALLBACK PlayStarted(void*) { std::printf("playing\n"); std::fflush(stdout)
 // The host's play of a project: the module's start (1), its timeline (21, 31 a span), the
 // picture window (4, 5), activation (13), play (9) followed by its position (8) with the sound
 // pumped (11), a stop (10) on Esc, then the timeline and the module ended (12, 2).
-int Play(HMODULE module, const PlayRequest& request)
+int Play(HMODULE module, const PlayRequest& request, const std::function<bool()>& beforePlay = nullptr)
 {
     std::string path = request.project;
     DWORD error = 0;
@@ -291,9 +300,11 @@ int Play(HMODULE module, const PlayRequest& request)
         return 1;
     }
     int32_t result = host.Start();
-    HWND window = MakePlayWindow();
+    HWND program = nullptr;
+    HWND window = MakePlayWindow(&program);
+    host.SetMainWindow(window);
     if (result == 0)
-        result = host.NewTimeline(window, &project.Sound());
+        result = host.NewTimeline(program, &project.Sound());
     if (result != 0) {
         std::fprintf(stderr, "prhost: the play module does not play here (%d)\n", result);
         if (window)
@@ -303,9 +314,15 @@ int Play(HMODULE module, const PlayRequest& request)
     for (const PrCutRecord* cut : project.Cuts())
         host.Insert(cut);
     const intptr_t list = intptr_t(host.List());
+    if (beforePlay && !beforePlay()) {
+        host.End();
+        if (window)
+            DestroyWindow(window);
+        return 1;
+    }
     int32_t fields[8] = {};
     host.Call(4, list, intptr_t(fields));
-    PrWindowRecord picture{window, 0, 0, 720, fields[7] ? fields[7] : 480};
+    PrWindowRecord picture{program, 0, 0, 720, fields[7] ? fields[7] : 480};
     host.Call(5, list, intptr_t(&picture));
     host.Call(13, list, 1);
     const int last = request.last >= 0 ? request.last : project.Frames();
@@ -336,6 +353,32 @@ int Play(HMODULE module, const PlayRequest& request)
     if (window)
         DestroyWindow(window);
     return result == 0 ? 0 : 1;
+}
+
+// Print to tape: once the module has its device (which disarms the board when it is made),
+// the device control module locates the timecode with three seconds of pre-roll before the
+// picture window is up and the output on; once the deck has reached it the board is armed to
+// record (the locate's last step), and the project plays onto the tape.
+int Print(HMODULE module, premiere::DeviceSession& device, const PlayRequest& request, const std::string& timecode)
+{
+    const int32_t frame = Frames(device, timecode);
+    if (frame < 0)
+        return Usage();
+    return Play(module, request, [&] {
+        const int16_t preroll = static_cast<int16_t>(3 * device.Record().timeRate);
+        GotoAndFollow(device, std::max(0, frame - preroll));
+        const int32_t located = device.Execute(premiere::cmdLocate, 0, frame, preroll);
+        if (located != 0) {
+            std::fprintf(stderr, "prhost: the deck did not reach %s (%d)\n", timecode.c_str(), located);
+            return false;
+        }
+        // The locate runs the deck past the point: it is cued back onto it and waits there in
+        // pause, and the board's play makes it ready to record there.
+        device.Execute(premiere::cmdNewMode, premiere::modePause);
+        GotoAndFollow(device, frame);
+        std::printf("located %s\n", Timecode(device.Record(), device.Record().position).c_str());
+        return true;
+    });
 }
 
 // The module's settings dialog over the project's record.
@@ -370,23 +413,40 @@ int main(int argc, char** argv)
     if (at >= argc)
         return Usage();
     std::string command = argv[at++];
-    if (command == "play" || command == "setup") {
+    if (command == "play" || command == "setup" || command == "print") {
         PlayRequest play;
-        if (command == "play" ? !ParsePlay(argc, argv, at, play)
-                              : !(at == argc || (at + 2 == argc && std::strcmp(argv[at], "--version") == 0 &&
-                                                 ParseNumber(argv[at + 1], play.version))))
+        std::string timecode;
+        if (command == "print") {
+            // print PROJECT --at TC
+            if (at + 3 != argc || std::strcmp(argv[at + 1], "--at") != 0)
+                return Usage();
+            play.project = argv[at];
+            timecode = argv[at + 2];
+        } else if (command == "play" ? !ParsePlay(argc, argv, at, play)
+                                     : !(at == argc || (at + 2 == argc && std::strcmp(argv[at], "--version") == 0 &&
+                                                        ParseNumber(argv[at + 1], play.version)))) {
             return Usage();
+        }
         const char* display = std::getenv("DISPLAY");
         const char* platform = std::getenv("QT_QPA_PLATFORM");
         if ((display && *display) || (platform && *platform))
-            win32::detail::StartWindowLayer(argc, argv);
+            win32::detail::StartWindowLayer(argc, argv, win32::detail::kDesktopWindowLayer);
         std::vector<premiere::PluginModule> plugins = premiere::LoadPlugins(folder);
         HMODULE module = premiere::FindPlugin(plugins, premiere::FourCC("PLYM"));
         int status = 1;
-        if (!premiere::PlayHost::FindEntry(module))
+        if (!premiere::PlayHost::FindEntry(module)) {
             std::fprintf(stderr, "prhost: no play module in %s\n", folder.c_str());
-        else
+        } else if (command == "print") {
+            std::unique_ptr<premiere::DeviceSession> device = OpenDevice(plugins);
+            if (!device) {
+                std::fprintf(stderr, "prhost: no device control module to open in %s\n", folder.c_str());
+            } else {
+                status = Print(module, *device, play, timecode);
+                device->Call(premiere::dsClose);
+            }
+        } else {
             status = command == "play" ? Play(module, play) : Setup(module, play.version);
+        }
         premiere::UnloadPlugins(plugins);
         return status;
     }
@@ -431,7 +491,7 @@ int main(int argc, char** argv)
     const char* display = std::getenv("DISPLAY");
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if ((command == "capture" || command == "deck") && ((display && *display) || (platform && *platform)))
-        win32::detail::StartWindowLayer(argc, argv);
+        win32::detail::StartWindowLayer(argc, argv, win32::detail::kDesktopWindowLayer);
 
     std::vector<premiere::PluginModule> plugins = premiere::LoadPlugins(folder);
     if (command == "list") {

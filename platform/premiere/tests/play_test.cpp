@@ -143,8 +143,8 @@ TEST_F(PlayHostTest, AProjectBecomesTheLayeredRecordsOfItsSpans)
     const PrFilterBody* f = PrFilterBodyOf(fade->layers->next->clip);
     EXPECT_STREQ(f->name, "Fade");
     EXPECT_STREQ(f->input->body.path, "C:\\b.avi");
-    ASSERT_EQ(f->keyframeCount, 2);
-    EXPECT_EQ(f->keyframes[1].time, 900);
+    ASSERT_EQ(+f->keyframeCount, 2);
+    EXPECT_EQ(+f->keyframes[1].time, 900);
     EXPECT_EQ(word(f->keyframes[1].data, 0), 256);
 
     // The title: the host's transparency settings (key type 4) over the title record, which
@@ -154,22 +154,22 @@ TEST_F(PlayHostTest, AProjectBecomesTheLayeredRecordsOfItsSpans)
     EXPECT_STREQ(settings->name, "Prem50 Transparency");
     EXPECT_EQ(word(settings->keyframes[0].data, 2), 4);
     const PrTitleBody* title = PrTitleBodyOf(&settings->input->body);
-    EXPECT_EQ(title->fileType, premiere::kTitleFileHost);
-    EXPECT_EQ(title->titleWord, 1);
-    EXPECT_EQ(title->fileReference, 0);
+    EXPECT_EQ(+title->fileType, premiere::kTitleFileHost);
+    EXPECT_EQ(+title->titleWord, 1);
+    EXPECT_EQ(+title->fileReference, 0);
     EXPECT_EQ(memory->getHandleSize(title->fileData), int32_t(premiere::kTitleHeader + 4 * 2 * 4));
 
     const PrTitleBody* matte = PrTitleBodyOf(&project.Cuts()[2]->layers->clip->body);
-    EXPECT_EQ(matte->fileType, kPrFileTypeColr);
-    EXPECT_EQ(matte->fileReference, 1);
+    EXPECT_EQ(+matte->fileType, kPrFileTypeColr);
+    EXPECT_EQ(+matte->fileReference, 1);
 
     const PrClipRecord* effect = project.Cuts()[3]->layers->clip;
-    EXPECT_EQ(effect->type, 2);
+    EXPECT_EQ(+effect->type, 2);
     const PrTransitionBody* dissolve = PrTransitionBodyOf(effect);
     EXPECT_STREQ(dissolve->name, "fx-Sarvico Transition");
-    EXPECT_EQ(dissolve->variant, 1);
+    EXPECT_EQ(+dissolve->variant, 1);
     EXPECT_STREQ(dissolve->second->body.path, "C:\\b.avi");
-    EXPECT_EQ(dissolve->length, 500);
+    EXPECT_EQ(+dissolve->length, 500);
 
     const PrFilterBody* filter = PrFilterBodyOf(project.Cuts()[4]->layers->clip);
     EXPECT_STREQ(filter->name, "fl-Sarvico Video Filter");

@@ -8,7 +8,7 @@
 //   in the raster library).
 #pragma once
 
-#include <win32/types.h>
+#include <windef.h>
 
 #define QMCOMMON_API __attribute__((visibility("default")))
 

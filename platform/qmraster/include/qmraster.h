@@ -39,7 +39,7 @@
 #pragma once
 
 #include <qmcommon.h>
-#include <win32/types.h>
+#include <windef.h>
 
 #define QMRASTER_API __attribute__((visibility("default")))
 

@@ -9,7 +9,7 @@
 //   setuphost fixture drivers      the registry entries of an installed driver (9x)
 #include "setuphost.h"
 
-#include <win32/vfw.h>
+#include <vfw.h>
 #include <win32x/windows.h>
 
 #include <cstdio>
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
         if (command == "install") {
             // The wizard's page and the restart prompt are shown on the display; with --defaults
             // they are answered as they come up (on a display or without one).
-            win32::detail::StartWindowLayer(argc, argv);
+            win32::detail::StartWindowLayer(argc, argv, win32::detail::kDesktopWindowLayer);
             UINT_PTR answering = defaults ? SetTimer(nullptr, 0, 20, AnswerDialogs) : 0;
             // The installer registers the board's codec for any Video for Windows application.
             if (!ICInstall(ICTYPE_VIDEO, mmioFOURCC('M', 'Z', 'D', 'V'), reinterpret_cast<LPARAM>("kvtxcodc.dll"),

@@ -26,7 +26,7 @@
 // coder state: any number of threads may code at once.
 #pragma once
 
-#include <win32/types.h>
+#include <windef.h>
 #include <win32/wingdi.h>
 
 #define SOFTCODEC_API __attribute__((visibility("default")))

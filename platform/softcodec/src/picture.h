@@ -3,7 +3,7 @@
 #pragma once
 
 #include <softcodec/dvframe.h>
-#include <win32/types.h>
+#include <windef.h>
 #include <win32/wingdi.h>
 
 #include <cstddef>

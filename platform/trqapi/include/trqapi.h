@@ -6,7 +6,7 @@
 // Every call answers TRQ_SUCCESS or an error status.
 #pragma once
 
-#include <win32/types.h>
+#include <windef.h>
 
 // Status words.
 #define TRQ_SUCCESS 0x53555345u        // done

@@ -21,9 +21,7 @@
 #define PSP_USETITLE 0x00000008
 #define PSP_HASHELP 0x00000020
 
-#ifndef IDHELP
-#  define IDHELP 9
-#endif
+#define IDHELP 9
 
 struct _PSP;
 typedef struct _PSP* HPROPSHEETPAGE;

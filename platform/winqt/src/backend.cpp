@@ -803,14 +803,27 @@ void DetachWidget(HWND child)
 
 }  // namespace winqt
 
-int TavikStartWindowLayer(int* argc, char** argv)
+namespace {
+
+bool StartDesktopLayer(int& argc, char** argv)
 {
-    winqt::Start(*argc, argv);
+    winqt::Start(argc, argv);
     // A program without a screen has nobody to answer its message boxes: they stay with the
     // headless presenter, which logs them and answers with their default button.
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         winqt::RemovePresenter();
         winqt::RemoveCommonDialogs();
     }
-    return 1;
+    return true;
 }
+
+// The desktop's layer is there as soon as this library is: loaded by the program entry's start
+// of the layer, or linked.
+struct DesktopLayerRegistration {
+    DesktopLayerRegistration()
+    {
+        win32::detail::RegisterWindowLayer(win32::detail::kDesktopWindowLayer, &StartDesktopLayer);
+    }
+} g_desktopLayer;
+
+}  // namespace

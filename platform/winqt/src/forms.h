@@ -58,7 +58,7 @@ private:
     QImage composed_;  // the final copy with the overlay, kept between paints
 };
 
-// Input translation (input.cpp).
+// Input translation (events.cpp).
 void RouteMouse(Form* form, QMouseEvent* e, UINT kind);  // kind: press, release, move, double
 void RouteWheel(Form* form, QWheelEvent* e);
 void RouteKey(Form* form, QKeyEvent* e, bool down);

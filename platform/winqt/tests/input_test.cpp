@@ -2,7 +2,7 @@
 // double clicks, capture, the wheel, keys with their parameters, closing, dropped files.
 #include "guitest.h"
 
-#include <win32/shellapi.h>
+#include <shellapi.h>
 
 #include <QDropEvent>
 #include <QMimeData>

@@ -270,4 +270,7 @@ struct Board::Impl
     uint64_t fields = 0;
 };
 
+// "PAL" or "NTSC", for the log (standard.cpp).
+const char* StandardName(VideoStandard standard);
+
 }  // namespace boardsim

@@ -3,7 +3,7 @@
 // device instead (testboard.cpp). The device code (device.cpp) is the same for both.
 #pragma once
 
-#include <win32/types.h>
+#include <windef.h>
 #include <win32x/devices.h>
 
 #include <atomic>

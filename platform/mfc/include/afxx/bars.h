@@ -37,9 +37,7 @@
 #define CBRS_RIGHT (CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT)
 #define CBRS_BOTTOM (CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP)
 
-#ifndef ID_SEPARATOR
-#  define ID_SEPARATOR 0
-#endif
+#define ID_SEPARATOR 0
 
 // The modes of CalcDynamicLayout: what the size is asked for.
 #define LM_STRETCH 0x01    // the whole length of the edge

@@ -5,9 +5,7 @@
 #include <afx.h>
 #include <afxcoll.h>
 
-#ifndef afx_msg
-#  define afx_msg
-#endif
+#define afx_msg
 
 struct AFX_MSGMAP;
 struct AFX_CMDHANDLERINFO;
@@ -266,8 +264,3 @@ public:
 
 // The entry point of a library with an application object (see CWinApp).
 BOOL WINAPI AfxDllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved);
-
-// The string table id of the application's title.
-#ifndef AFX_IDS_APP_TITLE
-#  define AFX_IDS_APP_TITLE 0xE000
-#endif

@@ -9,12 +9,8 @@
 
 #include <vector>
 
-#ifndef ID_APPLY_NOW
-#  define ID_APPLY_NOW 0x3021
-#endif
-#ifndef AFX_IDC_TAB_CONTROL
-#  define AFX_IDC_TAB_CONTROL 0x3020
-#endif
+#define ID_APPLY_NOW 0x3021
+#define AFX_IDC_TAB_CONTROL 0x3020
 
 class CPropertySheet;
 

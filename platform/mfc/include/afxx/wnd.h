@@ -4,38 +4,11 @@
 
 #include <afxx/cmdtarget.h>
 #include <afxx/gdi.h>
-#include <win32/shellapi.h>
+#include <shellapi.h>
 
 #include <bit>
 
-#ifndef afx_msg
-#  define afx_msg
-#endif
 #define AFX_MSG_CALL
-
-// Notification codes of the standard controls, for the ON_ forms below.
-#ifndef BN_CLICKED
-#  define BN_CLICKED 0
-#  define BN_DOUBLECLICKED 5
-#endif
-#ifndef EN_SETFOCUS
-#  define EN_SETFOCUS 0x0100
-#  define EN_KILLFOCUS 0x0200
-#  define EN_CHANGE 0x0300
-#  define EN_UPDATE 0x0400
-#endif
-#ifndef LBN_SELCHANGE
-#  define LBN_SELCHANGE 1
-#  define LBN_DBLCLK 2
-#endif
-#ifndef CBN_SELCHANGE
-#  define CBN_SELCHANGE 1
-#  define CBN_DBLCLK 2
-#  define CBN_EDITCHANGE 5
-#  define CBN_DROPDOWN 7
-#  define CBN_CLOSEUP 8
-#  define CBN_SELENDOK 9
-#endif
 
 class CWnd;
 class CScrollBar;
@@ -94,16 +67,6 @@ enum AfxSig : UINT_PTR {
     AfxSig_cmdui_range,  // void (UINT id, CCmdUI*)
     AfxSig_registered,   // (nSig holds the message number's address; handler LRESULT (WPARAM, LPARAM))
 };
-
-// Notifications of the common controls (WM_NOTIFY): lParam points at this header.
-#ifndef NMHDR_DEFINED_
-#  define NMHDR_DEFINED_
-typedef struct tagNMHDR {
-    HWND hwndFrom;
-    UINT_PTR idFrom;
-    UINT code;
-} NMHDR, *LPNMHDR;
-#endif
 
 // A control's notification comes back to the control itself as this message plus the
 // original message (reflection), before its parent's map sees it.

@@ -6,7 +6,7 @@
 
 #include "framework.h"
 
-#include <win32/shellapi.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <map>

@@ -3,7 +3,7 @@
 // they ask, over the layer's drag loop.
 #include <afxole.h>
 
-#include <win32/shellapi.h>
+#include <shellapi.h>
 #include <win32x/windows.h>
 
 #include <algorithm>

@@ -72,9 +72,12 @@ public:
     // Selector 1: the module registers its class; the project's settings record is a copy of
     // the one it registered.
     int32_t Start();
-    // Selector 21 for a timeline of the project values' format, the host's window record and
+    // The host's main window, which the timeline group names (the module's timers go there);
+    // the picture is shown in another window.
+    void SetMainWindow(HWND window) { mainWindow_ = window; }
+    // Selector 21 for a timeline of the project values' format, the host's picture window and
     // its audio readers over the sound; the list is kept for the later selectors.
-    int32_t NewTimeline(HWND window, const TimelineSound* sound);
+    int32_t NewTimeline(HWND picture, const TimelineSound* sound);
     // Selector 31 for each cut record.
     int32_t Insert(const PrCutRecord* cut) { return Call(31, intptr_t(list_), intptr_t(cut)); }
     // Selector 34 on the project's settings slot; the record the module leaves there is kept.

@@ -6,15 +6,6 @@
 #include <win32/types.h>
 #include <win32/winuser.h>
 
-#ifndef NMHDR_DEFINED_
-#  define NMHDR_DEFINED_
-typedef struct tagNMHDR {
-    HWND hwndFrom;
-    UINT_PTR idFrom;
-    UINT code;
-} NMHDR, *LPNMHDR;
-#endif
-
 typedef struct tagINITCOMMONCONTROLSEX {
     DWORD dwSize;
     DWORD dwICC;

@@ -13,14 +13,12 @@
 #define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
 #define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
 
-#ifndef LANG_NEUTRAL
-#  define LANG_NEUTRAL 0x00
-#  define LANG_ENGLISH 0x09
-#  define LANG_JAPANESE 0x11
-#  define SUBLANG_NEUTRAL 0x00
-#  define SUBLANG_DEFAULT 0x01
-#  define SUBLANG_SYS_DEFAULT 0x02
-#endif
+#define LANG_NEUTRAL 0x00
+#define LANG_ENGLISH 0x09
+#define LANG_JAPANESE 0x11
+#define SUBLANG_NEUTRAL 0x00
+#define SUBLANG_DEFAULT 0x01
+#define SUBLANG_SYS_DEFAULT 0x02
 
 // System texts are English; a Japanese text exists for the errors that the suite shows to users
 // (files, disks, the registry, privileges, restarts) and is given when the language asked for is

@@ -6,18 +6,10 @@
 
 // ---- access, sharing, creation ----
 
-#ifndef GENERIC_READ
-#  define GENERIC_READ 0x80000000u
-#  define GENERIC_WRITE 0x40000000u
-#  define GENERIC_EXECUTE 0x20000000u
-#  define GENERIC_ALL 0x10000000u
-#endif
-#ifndef DELETE
-#  define DELETE 0x00010000u
-#endif
-#ifndef SYNCHRONIZE
-#  define SYNCHRONIZE 0x00100000u
-#endif
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define GENERIC_EXECUTE 0x20000000u
+#define GENERIC_ALL 0x10000000u
 #define FILE_READ_DATA 0x0001
 #define FILE_WRITE_DATA 0x0002
 #define FILE_APPEND_DATA 0x0004

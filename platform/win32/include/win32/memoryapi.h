@@ -5,9 +5,7 @@
 #include <win32/types.h>
 #include <win32/winerror.h>
 
-#ifndef ERROR_MAPPED_ALIGNMENT
-#  define ERROR_MAPPED_ALIGNMENT 1132L
-#endif
+#define ERROR_MAPPED_ALIGNMENT 1132L
 
 #define PAGE_NOACCESS 0x01
 #define PAGE_READONLY 0x02

@@ -6,9 +6,7 @@
 #include <win32/winerror.h>
 #include <win32/errmsg.h>  // LANG_NEUTRAL, LANG_ENGLISH, LANG_JAPANESE and the SUBLANG_ values
 
-#ifndef ERROR_RESOURCE_LANG_NOT_FOUND
-#  define ERROR_RESOURCE_LANG_NOT_FOUND 1815L
-#endif
+#define ERROR_RESOURCE_LANG_NOT_FOUND 1815L
 
 // Predefined resource types.
 #define RT_CURSOR MAKEINTRESOURCE(1)
@@ -169,6 +167,4 @@ WIN32_API int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, 
 #define SBS_SIZEGRIP 0x0010L
 
 // The id of controls that are never addressed (labels).
-#ifndef IDC_STATIC
-#  define IDC_STATIC (-1)
-#endif
+#define IDC_STATIC (-1)

@@ -12,10 +12,6 @@
 
 // The plain edit's messages and notifications, which the rich edit answers too, are winuser.h's.
 
-#ifndef ES_READONLY
-#  define ES_READONLY 0x0800L
-#endif
-
 #define ES_SAVESEL 0x00008000
 #define ES_SUNKEN 0x00004000
 #define ES_DISABLENOSCROLL 0x00002000

@@ -5,13 +5,9 @@
 
 #include <win32/sysinfoapi.h>
 #include <win32/types.h>
+#include <win32/winerror.h>
 
-#ifndef MB_ERR_INVALID_CHARS
-#  define MB_ERR_INVALID_CHARS 0x00000008
-#endif
-#ifndef ERROR_NO_UNICODE_TRANSLATION
-#  define ERROR_NO_UNICODE_TRANSLATION 1113L
-#endif
+#define MB_ERR_INVALID_CHARS 0x00000008
 
 WIN32_API int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                                          LPWSTR lpWideCharStr, int cchWideChar);

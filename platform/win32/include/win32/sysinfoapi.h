@@ -98,21 +98,11 @@ static_assert(sizeof(MEMORYSTATUSEX) == 64, "MEMORYSTATUSEX layout");
 #define MAX_COMPUTERNAME_LENGTH 15
 
 // Language and locale identifiers.
-#ifndef SORT_DEFAULT
-#  define SORT_DEFAULT 0x0
-#endif
-#ifndef MAKELCID
-#  define MAKELCID(lgid, srtid) ((DWORD)((((DWORD)((WORD)(srtid))) << 16) | ((DWORD)((WORD)(lgid)))))
-#endif
-#ifndef LANGIDFROMLCID
-#  define LANGIDFROMLCID(lcid) ((WORD)(lcid))
-#endif
-#ifndef CP_ACP
-#  define CP_ACP 0
-#endif
-#ifndef CP_UTF8
-#  define CP_UTF8 65001
-#endif
+#define SORT_DEFAULT 0x0
+#define MAKELCID(lgid, srtid) ((DWORD)((((DWORD)((WORD)(srtid))) << 16) | ((DWORD)((WORD)(lgid)))))
+#define LANGIDFROMLCID(lcid) ((WORD)(lcid))
+#define CP_ACP 0
+#define CP_UTF8 65001
 
 WIN32_API DWORD WINAPI GetVersion(void);
 WIN32_API BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation);

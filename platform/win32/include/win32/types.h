@@ -26,9 +26,7 @@
 
 // Functions of the layer with C linkage (the Win32 API) and with C++ linkage (hooks and helpers
 // that other layers and tests use). The library is built with hidden visibility otherwise.
-#ifndef WIN32_API
-#  define WIN32_API extern "C" __attribute__((visibility("default")))
-#endif
+#define WIN32_API extern "C" __attribute__((visibility("default")))
 #define WIN32_CXXAPI __attribute__((visibility("default")))
 
 typedef int BOOL;
@@ -140,6 +138,20 @@ typedef void* PROC;
 #define MAX_PATH 260
 #define INFINITE 0xFFFFFFFFu
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
+
+// Access rights: the standard rights that every kind of object shares.
+#define DELETE 0x00010000u
+#define READ_CONTROL 0x00020000L
+#define WRITE_DAC 0x00040000L
+#define WRITE_OWNER 0x00080000L
+#define SYNCHRONIZE 0x00100000u
+#define STANDARD_RIGHTS_REQUIRED 0x000F0000L
+#define STANDARD_RIGHTS_READ READ_CONTROL
+#define STANDARD_RIGHTS_WRITE READ_CONTROL
+#define STANDARD_RIGHTS_EXECUTE READ_CONTROL
+#define STANDARD_RIGHTS_ALL 0x001F0000L
+#define MAXIMUM_ALLOWED 0x02000000L
+
 #define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
 #define INVALID_SET_FILE_POINTER ((DWORD)-1)
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
@@ -166,7 +178,6 @@ typedef void* PROC;
 #define GetBValue(rgb) (LOBYTE((rgb) >> 16))
 #define _countof(a) (sizeof(a) / sizeof((a)[0]))
 #define TEXT(s) s
-#define _T(s) s
 
 typedef union _LARGE_INTEGER {
     struct { DWORD LowPart; LONG HighPart; };

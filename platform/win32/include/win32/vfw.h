@@ -134,9 +134,7 @@ typedef LRESULT(CALLBACK* DRIVERPROC)(DWORD_PTR dwDriverId, HDRVR hDriver, UINT 
 #define ICINSTALL_HDRV 0x0004
 
 // The index entry flag of a key frame, as compressors report it.
-#ifndef AVIIF_KEYFRAME
-#  define AVIIF_KEYFRAME 0x00000010L
-#endif
+#define AVIIF_KEYFRAME 0x00000010L
 
 typedef struct {
   DWORD dwSize;

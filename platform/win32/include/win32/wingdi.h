@@ -10,14 +10,10 @@
 #define BI_RLE4 2L
 #define BI_BITFIELDS 3L
 
-#ifndef MAKEFOURCC
-#  define MAKEFOURCC(ch0, ch1, ch2, ch3)                                                 \
+#define MAKEFOURCC(ch0, ch1, ch2, ch3)                                                   \
     ((DWORD)(BYTE)(ch0) | ((DWORD)(BYTE)(ch1) << 8) | ((DWORD)(BYTE)(ch2) << 16) |       \
      ((DWORD)(BYTE)(ch3) << 24))
-#endif
-#ifndef mmioFOURCC
-#  define mmioFOURCC(ch0, ch1, ch2, ch3) MAKEFOURCC(ch0, ch1, ch2, ch3)
-#endif
+#define mmioFOURCC(ch0, ch1, ch2, ch3) MAKEFOURCC(ch0, ch1, ch2, ch3)
 
 typedef struct tagRGBQUAD {
   BYTE rgbBlue;

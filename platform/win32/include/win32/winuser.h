@@ -7,21 +7,11 @@
 #include <win32/types.h>
 #include <win32/winerror.h>
 
-#ifndef ERROR_CANNOT_FIND_WND_CLASS
-#  define ERROR_CANNOT_FIND_WND_CLASS 1407L
-#endif
-#ifndef ERROR_CLASS_HAS_WINDOWS
-#  define ERROR_CLASS_HAS_WINDOWS 1412L
-#endif
-#ifndef ERROR_INVALID_INDEX
-#  define ERROR_INVALID_INDEX 1413L
-#endif
-#ifndef ERROR_MESSAGE_SYNC_ONLY
-#  define ERROR_MESSAGE_SYNC_ONLY 1159L
-#endif
-#ifndef ERROR_NO_SYSTEM_RESOURCES
-#  define ERROR_NO_SYSTEM_RESOURCES 1450L
-#endif
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#define ERROR_CLASS_HAS_WINDOWS 1412L
+#define ERROR_INVALID_INDEX 1413L
+#define ERROR_MESSAGE_SYNC_ONLY 1159L
+#define ERROR_NO_SYSTEM_RESOURCES 1450L
 
 typedef DWORD_PTR* PDWORD_PTR;
 
@@ -469,6 +459,13 @@ typedef CREATESTRUCTA CREATESTRUCT;
 typedef LPCREATESTRUCTA LPCREATESTRUCT;
 
 // WM_COPYDATA: lParam points at this; the bytes travel to the receiving process.
+// The header of a WM_NOTIFY notification; lParam points at it.
+typedef struct tagNMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+} NMHDR, *LPNMHDR;
+
 typedef struct tagCOPYDATASTRUCT {
     ULONG_PTR dwData;
     DWORD cbData;
@@ -1140,7 +1137,6 @@ WIN32_API BOOL WINAPI EmptyClipboard(void);
 WIN32_API HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
 WIN32_API HANDLE WINAPI GetClipboardData(UINT uFormat);
 WIN32_API BOOL WINAPI IsClipboardFormatAvailable(UINT format);
-
 
 // ---- menus ----
 #define MF_INSERT 0x00000000L

@@ -87,10 +87,24 @@ public:
     }
 };
 
-// Loads the GUI library from the program folder and starts it on the calling thread, which
-// becomes the GUI thread; false (the program runs headless) when the library is not there. argc
-// and argv must live as long as the program.
-WIN32_CXXAPI bool StartWindowLayer(int& argc, char** argv);
+// The start of a window layer: makes the calling thread the GUI thread and installs the layer's
+// window backend; false when the layer could not start. argc and argv must live as long as the
+// program.
+using WindowLayerStart = bool (*)(int& argc, char** argv);
+
+// Registers (or, with null, removes) the window layer of a name; names compare without regard
+// to case. A library that shows windows registers its layer from its static initialiser, as a
+// device's driver does.
+WIN32_CXXAPI void RegisterWindowLayer(const std::string& name, WindowLayerStart start);
+
+// The window layer of the desktop, which the program entries start.
+inline constexpr char kDesktopWindowLayer[] = "winqt";
+
+// Starts the window layer of the name on the calling thread, which becomes the GUI thread. When
+// no layer of the name is registered, loads lib<lower-case name>.so from the folder of the
+// layer's libraries once, whose static initialiser is expected to register one. False (the
+// program runs headless) when there is none; true at once when a backend is installed already.
+WIN32_CXXAPI bool StartWindowLayer(int& argc, char** argv, const std::string& name);
 
 // Called on the creating thread for every window made, once its handle exists and before its
 // first message: the class library attaches its window object here. Null removes it.

@@ -12,13 +12,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#ifndef ERROR_DISCARDED
-#  define ERROR_DISCARDED 157L
-#endif
-#ifndef ERROR_NOT_LOCKED
-#  define ERROR_NOT_LOCKED 158L
-#endif
-
 namespace {
 
 constexpr uintptr_t kGranularity = 65536;

@@ -1,5 +1,6 @@
 // Devices opened as "\\.\NAME": a registry of drivers that other layers fill, and
 // DeviceIoControl on their handles.
+#include "core/providers.h"
 #include "files/fileimpl.h"
 
 #include <win32/ioapi.h>
@@ -7,33 +8,13 @@
 #include <win32x/devices.h>
 #include <win32x/machine.h>
 
-#include <algorithm>
-#include <cctype>
-#include <map>
-#include <mutex>
-#include <set>
-
-#include <dlfcn.h>
-
 namespace win32::detail {
 namespace {
 
-std::string Lower(std::string s)
+NamedProviders<DeviceOpener>& drivers()
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-struct Registry {
-    std::mutex lock;
-    std::map<std::string, DeviceOpener> drivers;  // by lower-case name
-    std::set<std::string> loadTried;
-};
-
-Registry& registry()
-{
-    static Registry* r = new Registry;
-    return *r;
+    static auto* d = new NamedProviders<DeviceOpener>;
+    return *d;
 }
 
 // What a device HANDLE names. The device learns of the last close at once, while requests that
@@ -49,42 +30,22 @@ private:
     std::shared_ptr<DeviceObject> device_;
 };
 
+// A driver not registered yet may come from a library beside the program.
 DeviceOpener FindDriver(const std::string& name)
 {
-    std::string key = Lower(name);
-    Registry& r = registry();
-    {
-        std::lock_guard<std::mutex> guard(r.lock);
-        auto it = r.drivers.find(key);
-        if (it != r.drivers.end())
-            return it->second;
-        if (!r.loadTried.insert(key).second)
-            return nullptr;
-    }
-    // Not registered yet: a library beside the program may provide it. Its static
-    // initialiser registers the driver (outside the registry's lock). It stays loaded.
-    std::string library = ProgramFolder() + "/libdev_" + key + ".so";
-    if (!::dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL))
-        return nullptr;
-    std::lock_guard<std::mutex> guard(r.lock);
-    auto it = r.drivers.find(key);
-    return it != r.drivers.end() ? it->second : nullptr;
+    return drivers().find(name, [](const std::string& key) { return ProgramFolder() + "/libdev_" + key + ".so"; });
 }
 
 }  // namespace
 
 void RegisterDeviceDriver(const std::string& name, DeviceOpener opener)
 {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.drivers[Lower(name)] = std::move(opener);
+    drivers().set(name, std::move(opener));
 }
 
 void UnregisterDeviceDriver(const std::string& name)
 {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.drivers.erase(Lower(name));
+    drivers().set(name, nullptr);
 }
 
 bool IsDeviceObject(const KernelObject* object)

@@ -9,10 +9,6 @@
 #include <cstring>
 #include <map>
 
-#ifndef ERROR_CLIPBOARD_NOT_OPEN
-#  define ERROR_CLIPBOARD_NOT_OPEN 1418L
-#endif
-
 namespace {
 
 struct Clipboard {

@@ -10,10 +10,6 @@
 
 #include <algorithm>
 
-#ifndef ERROR_CONTROL_ID_NOT_FOUND
-#  define ERROR_CONTROL_ID_NOT_FOUND 1421L
-#endif
-
 namespace win32::user {
 namespace {
 

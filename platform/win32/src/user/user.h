@@ -1,7 +1,7 @@
 // The window and message machinery shared by the sources of this folder.
 #pragma once
 
-#include "seam.h"
+#include "waits.h"
 #include "table.h"
 
 #include <win32/winuser.h>
@@ -162,7 +162,7 @@ bool DefaultScreenProcessing(const std::shared_ptr<LocalWindow>& w, UINT msg, WP
                              LRESULT& result);
 // Where CW_USEDEFAULT puts the n-th overlapped window.
 RECT DefaultWindowRect(int n);
-// Capture (input.cpp): forgets a window that goes.
+// Capture (inputstate.cpp): forgets a window that goes.
 void ForgetCapture(uint32_t handle);
 // GUI thread waits (queue.cpp): the backend when the calling thread is its GUI thread.
 win32::detail::WindowBackend* GuiBackendHere();
@@ -204,10 +204,10 @@ bool RemoteActivate(const WindowSlot& slot);
 void ResetTransport();
 
 // The keys GetKeyState answers as of the message a thread took last rather than from the
-// keyboard now (Shift, Ctrl, Alt and the mouse buttons), as bits (input.cpp).
+// keyboard now (Shift, Ctrl, Alt and the mouse buttons), as bits (inputstate.cpp).
 int KeySnapshot();
 
-// Activation (input.cpp).
+// Activation (inputstate.cpp).
 void ActivateLocal(uint32_t handle, bool notifyBackend, bool clickActivation = false);
 void ForgetActivation(uint32_t handle);
 void ResetInput();

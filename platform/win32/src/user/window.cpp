@@ -14,10 +14,6 @@
 #include <strings.h>
 #include <unordered_map>
 
-#ifndef ERROR_TLW_WITH_WSCHILD
-#  define ERROR_TLW_WITH_WSCHILD 1406L
-#endif
-
 namespace win32::user {
 namespace {
 

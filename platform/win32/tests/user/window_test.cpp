@@ -1,5 +1,5 @@
 // Window classes and windows: creation and destruction messages, handles, texts, styles, window
-// longs, parents, finding windows, visibility and the backend hooks.
+// longs, parents, finding windows, visibility, the backend hooks and the window layers.
 #include "usertest.h"
 
 #include <win32x/windows.h>
@@ -350,6 +350,58 @@ TEST_F(Windows, BackendGivesFormsToWindowsThatAreNotMessageOnly)
     win32::detail::SetWindowBackend(nullptr);
     EXPECT_EQ(backend.calls, (std::vector<std::string>{"create form", "show", "create no form", "text renamed",
                                                         "move 640", "hide", "destroy"}));
+}
+
+// Window layers are found as device drivers are: by the name the program entry gives, registered
+// by the library that provides them, loaded from the layer's folder when nobody registered them.
+struct LayerCall {
+    int argc = 0;
+    char** argv = nullptr;
+    int calls = 0;
+};
+LayerCall g_layerCall;
+
+bool StartNotingLayer(int& argc, char** argv)
+{
+    g_layerCall = LayerCall{argc, argv, g_layerCall.calls + 1};
+    return true;
+}
+
+bool StartFailingLayer(int&, char**)
+{
+    ++g_layerCall.calls;
+    return false;
+}
+
+TEST_F(Windows, WindowLayerIsStartedByTheNameItWasRegisteredUnder)
+{
+    char program[] = "program";
+    char* argv[] = {program, nullptr};
+    int argc = 1;
+    g_layerCall = LayerCall{};
+    win32::detail::RegisterWindowLayer("NotingLayer", &StartNotingLayer);
+    win32::detail::RegisterWindowLayer("failinglayer", &StartFailingLayer);
+
+    EXPECT_TRUE(win32::detail::StartWindowLayer(argc, argv, "notinglayer"));  // names ignore case
+    EXPECT_EQ(g_layerCall.calls, 1);
+    EXPECT_EQ(g_layerCall.argc, 1);
+    EXPECT_EQ(g_layerCall.argv, argv);
+    EXPECT_FALSE(win32::detail::StartWindowLayer(argc, argv, "FailingLayer"));  // its own answer
+    EXPECT_EQ(g_layerCall.calls, 2);
+
+    // With a backend installed the layer already runs: nothing starts again.
+    NotingBackend backend;
+    win32::detail::SetWindowBackend(&backend);
+    EXPECT_TRUE(win32::detail::StartWindowLayer(argc, argv, "notinglayer"));
+    win32::detail::SetWindowBackend(nullptr);
+    EXPECT_EQ(g_layerCall.calls, 2);
+
+    // A layer removed, or one no library provides, leaves the program headless.
+    win32::detail::RegisterWindowLayer("notinglayer", nullptr);
+    win32::detail::RegisterWindowLayer("failinglayer", nullptr);
+    for (const char* name : {"notinglayer", "nosuchlayer"})
+        EXPECT_FALSE(win32::detail::StartWindowLayer(argc, argv, name)) << name;
+    EXPECT_EQ(g_layerCall.calls, 2);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The compressor host: registration, the driver protocol around instances, and message routing.
 #include <windows.h>
-#include <win32/vfw.h>
+#include <vfw.h>
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // DISPLAY is set, else offscreen (QT_QPA_PLATFORM, when set, wins).
 #pragma once
 
-#include <win32/types.h>
+#include <windef.h>
 
 class QWidget;
 
@@ -28,6 +28,3 @@ bool AttachWidget(HWND child, QWidget* widget);
 void DetachWidget(HWND child);
 
 }  // namespace winqt
-
-// The entry that the program entry looks up when it loads this library.
-extern "C" __attribute__((visibility("default"))) int TavikStartWindowLayer(int* argc, char** argv);

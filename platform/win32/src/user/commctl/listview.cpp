@@ -7,13 +7,6 @@
 #include <algorithm>
 #include <vector>
 
-#ifndef DLGC_WANTARROWS
-#  define DLGC_WANTARROWS 0x0001
-#endif
-#ifndef DLGC_WANTCHARS
-#  define DLGC_WANTCHARS 0x0080
-#endif
-
 namespace win32::commctl {
 
 namespace {

@@ -25,25 +25,6 @@
 #include <cmath>
 #include <cstring>
 
-#ifndef ES_MULTILINE
-#  define ES_MULTILINE 0x0004L
-#endif
-#ifndef ES_AUTOHSCROLL
-#  define ES_AUTOHSCROLL 0x0080L
-#endif
-#ifndef DLGC_WANTCHARS
-#  define DLGC_WANTCHARS 0x0080
-#endif
-#ifndef DLGC_WANTARROWS
-#  define DLGC_WANTARROWS 0x0001
-#endif
-#ifndef DLGC_HASSETSEL
-#  define DLGC_HASSETSEL 0x0008
-#endif
-#ifndef DLGC_WANTALLKEYS
-#  define DLGC_WANTALLKEYS 0x0004
-#endif
-
 namespace win32::detail {
 namespace {
 std::atomic<RichEditHost*> g_host{nullptr};

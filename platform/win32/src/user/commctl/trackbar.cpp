@@ -7,10 +7,6 @@
 #include <algorithm>
 #include <vector>
 
-#ifndef DLGC_WANTARROWS
-#  define DLGC_WANTARROWS 0x0001
-#endif
-
 namespace win32::commctl {
 
 namespace {

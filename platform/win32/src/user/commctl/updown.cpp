@@ -16,10 +16,6 @@
 #include <unordered_map>
 #include <vector>
 
-#ifndef DLGC_WANTARROWS
-#  define DLGC_WANTARROWS 0x0001
-#endif
-
 namespace win32::commctl {
 
 namespace {

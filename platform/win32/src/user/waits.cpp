@@ -1,4 +1,4 @@
-#include "seam.h"
+#include "waits.h"
 
 #include <win32x/threads.h>
 
