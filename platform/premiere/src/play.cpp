@@ -173,12 +173,14 @@ struct PlayHostServices {
 
 std::vector<uint8_t> TitleFileBytes(const TitleFile& title)
 {
-    std::vector<uint8_t> bytes(kTitleHeader, 0);
+    // Sized once and filled in place: the picture follows the header.
+    std::vector<uint8_t> bytes(kTitleHeader + title.pixels.size(), 0);
     PutWord(&bytes[0], title.type);
     PutWord(&bytes[4], uint32_t(title.width));
     PutWord(&bytes[8], uint32_t(title.height));
     std::memcpy(&bytes[18], title.background, 3);
-    bytes.insert(bytes.end(), title.pixels.begin(), title.pixels.end());
+    if (!title.pixels.empty())
+        std::memcpy(&bytes[kTitleHeader], title.pixels.data(), title.pixels.size());
     return bytes;
 }
 
